@@ -336,7 +336,7 @@ int ReedSolomon8Bit::DecodeWithErasures(uint8_t* data, int n, int k, const uint8
                                         int e, int firstRoot, int maxErrors)
 {
     correctedCount = 0;
-    if (e < 0 || e > n || (e > 0 && !erasures))
+    if (e < 0 || e > 255 || e > n || (e > 0 && !erasures))
         return -1;
     std::vector<int32_t> positions(erasures, erasures + e);
     return DecodeBytes(data, n, k, positions.data(), e, firstRoot, maxErrors);
