@@ -69,13 +69,13 @@ bool QRMatrix::ReadFormatInfo(int32_t& outEcLevel, int32_t& outMask)
     if (winner < 0)
         return false;
 
-    normalFallback_ = QRFormatReading();
-    mirrored_ = winner >= 2;
-    if (mirrored_) {
-        const QRFormatReading& normal =
-            readings[1].found && (!readings[0].found || readings[1].distance < readings[0].distance) ? readings[1]
-                                                                                                     : readings[0];
-        normalFallback_ = normal;
+    // Keep the best reading of the other orientation for a retry when this one fails
+    // correction (on equal distances the earlier reading is the better one).
+    const int otherFirst = winner >= 2 ? 0 : 2;
+    const QRFormatReading& a = readings[otherFirst];
+    const QRFormatReading& b = readings[otherFirst + 1];
+    otherOrientation_ = b.found && (!a.found || b.distance < a.distance) ? b : a;
+    if (winner >= 2) {  // a reversed reading: the symbol is mirrored
         std::swap(corners[1], corners[3]);
         Transpose();
     }

@@ -35,15 +35,16 @@ bool QRMatrix::ReadCodewordsAndData()
     bool correctionFailed = false;
     if (DecodeWithCurrentFormat(correctionFailed))
         return true;
-    // A reversed format reading can win by chance on a damaged normal symbol: when the
-    // mirrored reading fails correction, undo the mirroring and try the normal reading.
-    if (mirrored_ && normalFallback_.found && correctionFailed) {
+    // A format reading of the wrong orientation can win by chance on a damaged symbol (a
+    // reversed reading of an upright one, or the other way round): when it fails correction,
+    // undo its orientation and try the best reading of the other one.
+    if (correctionFailed && otherOrientation_.found) {
         ClearPlacement();
         Transpose();
         std::swap(corners[1], corners[3]);
-        mirrored_ = false;
-        ecLevel = normalFallback_.ecLevel;
-        mask = normalFallback_.mask;
+        ecLevel = otherOrientation_.ecLevel;
+        mask = otherOrientation_.mask;
+        otherOrientation_ = QRFormatReading();
         return DecodeWithCurrentFormat(correctionFailed);
     }
     return false;

@@ -52,8 +52,7 @@ bool QRMatrix::SetVersion(int32_t newVersion)
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < columns; ++c)
             modules[r][c].Reset();
-    mirrored_ = false;
-    normalFallback_ = QRFormatReading();
+    otherOrientation_ = QRFormatReading();
     MarkFunctionPatterns();
     MarkInfoAreas();
     return true;

@@ -129,7 +129,6 @@ private:
 
     // Data codewords in de-interleaved order, corrected in place; the stream is filled from it.
     uint8_t dataCodewords_[QRMaxDataCodewords + 2] = {};
-    // The best normal-orientation reading, kept for the retry when a reversed reading won.
-    QRFormatReading normalFallback_;
-    bool mirrored_ = false;
+    // The best reading of the orientation that lost, kept for a retry.
+    QRFormatReading otherOrientation_;
 };
