@@ -209,3 +209,46 @@ TEST(QRModel, GridEntryRejectsBadSizes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QRModelExtraction, StalePlacementOfALargerLevelStaysWithinThisSymbolsCounts)
+{
+    // Placement for 1-L (19 data codewords) read back as 1-H (9): the codewords beyond the
+    // level's own counts are ignored and the stream holds exactly the 9 data codewords.
+    auto m = NewMatrix();
+    ASSERT_TRUE(m->SetVersion(1));
+    m->ecLevel = QRLevelL;
+    ASSERT_TRUE(m->PlaceCodewords());
+    for (int r = 0; r < m->rows; ++r)
+        for (int c = 0; c < m->columns; ++c)
+            m->ModuleAt(r, c).value = 1;
+    m->ecLevel = QRLevelH;
+    ASSERT_TRUE(m->ExtractCodewords());
+    EXPECT_EQ(m->stream.GetReadableEnd(), 9 * 8);
+    EXPECT_EQ(m->stream.GetBitsLeft(), 9 * 8);
+    for (int i = 17; i < QRMaxEcCodewords; ++i)
+        ASSERT_EQ(m->ecCodewords[i], 0) << i;
+}
+
+TEST(QRModelExtraction, ASymbolWithoutDataIsNotARead)
+{
+    // All codewords zero is a valid Reed-Solomon codeword whose data starts with the
+    // terminator: nothing decoded, and that is not reported as a symbol.
+    qrtest::ModuleGrid grid = qrtest::EncodeQR("BLANK", 2, 2, 3);
+    auto layout = NewMatrix();
+    ASSERT_TRUE(qrtest::DecodeGrid(*layout, grid));
+    for (int r = 0; r < grid.size; ++r) {
+        for (int c = 0; c < grid.size; ++c) {
+            const int32_t kind = layout->ModuleAt(r, c).kind;
+            if (kind == QRModuleData || kind == QRModuleErrorCorrection)
+                grid.At(r, c) = layout->IsMaskedModule(r, c) ? 1 : 0;
+        }
+    }
+    auto m = NewMatrix();
+    EXPECT_FALSE(qrtest::DecodeGrid(*m, grid));
+    EXPECT_EQ(m->textLength, 0);
+    EXPECT_EQ(m->confidence, 30);
+}
+
+}  // namespace
