@@ -146,6 +146,7 @@ public:
     using Base::pop_front;
     using Base::rbegin;
     using Base::remove;
+    using Base::remove_if;
     using Base::rend;
     using Base::size;
 
