@@ -7,20 +7,12 @@ BarCode::BarCode() : confidence(100) {}
 
 BarCode::~BarCode() = default;
 
-std::string BarCode::GetSymbologyName() const {
-    return symbologyName;
-}
+std::string BarCode::GetSymbologyName() const { return symbologyName; }
 
-std::string BarCode::GetText() const {
-    return text;
-}
+std::string BarCode::GetText() const { return text; }
 
-int32_t BarCode::GetConfidence() const {
-    return confidence;
-}
+int32_t BarCode::GetConfidence() const { return confidence; }
 
-Rectangle* BarCode::GetRectangle() const {
-    return rectangle.get();
-}
+Rectangle* BarCode::GetRectangle() const { return rectangle.get(); }
 
 }  // namespace veltro

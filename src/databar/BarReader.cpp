@@ -8,8 +8,6 @@ BarReader::BarReader(const Bitmap* image) : bitmap(image) {}
 
 BarReader::~BarReader() = default;
 
-std::vector<BarCode*> BarReader::Read(const ReadOptions& /*options*/) {
-    return {};
-}
+std::vector<BarCode*> BarReader::Read(const ReadOptions& /*options*/) { return {}; }
 
 }  // namespace veltro

@@ -13,7 +13,7 @@ namespace {
 // The readers in the order they run; that order is also the order of preference between
 // symbologies, since with maxResults 1 the first recognised result stops the dispatch.
 struct DispatchStep {
-    int32_t mask;                 // the reader runs when the options' mask meets this one
+    int32_t mask;  // the reader runs when the options' mask meets this one
     ReaderSlot ReaderSlots::*run;
 };
 constexpr DispatchStep kDispatchOrder[] = {
@@ -124,4 +124,3 @@ void BarcodeRecognizer::DropUndersized() {
         }
     }
 }
-

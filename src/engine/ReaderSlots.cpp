@@ -45,8 +45,8 @@ int32_t RunDataMatrix(const RecognizerOptions* options, const Bitmap* bitmap,
     return reader.Read(options, bitmap, results);
 }
 
-int32_t RunAztec(const RecognizerOptions* options, const Bitmap* bitmap,
-                 BarcodeResultList* results, const int32_t* /*reserved*/) {
+int32_t RunAztec(const RecognizerOptions* options, const Bitmap* bitmap, BarcodeResultList* results,
+                 const int32_t* /*reserved*/) {
     ReaderAztec reader;
     return reader.Read(options, bitmap, results);
 }
@@ -107,21 +107,15 @@ const ReaderSlots* activeSlots = &kProductionSlots;
 
 }  // namespace
 
-const ReaderSlots& ProductionReaderSlots() {
-    return kProductionSlots;
-}
+const ReaderSlots& ProductionReaderSlots() { return kProductionSlots; }
 
-const ReaderSlots& ActiveReaderSlots() {
-    return *activeSlots;
-}
+const ReaderSlots& ActiveReaderSlots() { return *activeSlots; }
 
 ScopedReaderSlots::ScopedReaderSlots(const ReaderSlots& slots) : previous(activeSlots) {
     activeSlots = &slots;
 }
 
-ScopedReaderSlots::~ScopedReaderSlots() {
-    activeSlots = previous;
-}
+ScopedReaderSlots::~ScopedReaderSlots() { activeSlots = previous; }
 
 void ConfigureDataBarOptions(ReadOptions& readOptions, int32_t direction) {
     readOptions.readRSS14 = 1;

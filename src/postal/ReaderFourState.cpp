@@ -3,11 +3,9 @@
 
 #include "core/util/StatusCodes.h"
 
-ReaderFourState::ReaderFourState() {
-    outputOptions.Reset();
-}
+ReaderFourState::ReaderFourState() { outputOptions.Reset(); }
 
 int32_t ReaderFourState::Read(const RecognizerOptions* /*options*/, const Bitmap* /*bitmap*/,
-                             BarcodeResultList* /*engineList*/) {
+                              BarcodeResultList* /*engineList*/) {
     return StatusOk;
 }

@@ -1,4 +1,5 @@
-// The 4-state postal reader: Royal Mail, Australia Post and Intelligent Mail through the postal codecs. Built by the dispatch on its stack for one run; no destructor work.
+// The 4-state postal reader: Royal Mail, Australia Post and Intelligent Mail through the postal
+// codecs. Built by the dispatch on its stack for one run; no destructor work.
 #pragma once
 
 #include <cstdint>

@@ -3,11 +3,9 @@
 
 #include "core/util/StatusCodes.h"
 
-ReaderPostNet::ReaderPostNet() {
-    outputOptions.Reset();
-}
+ReaderPostNet::ReaderPostNet() { outputOptions.Reset(); }
 
 int32_t ReaderPostNet::Read(const RecognizerOptions* /*options*/, const Bitmap* /*bitmap*/,
-                           BarcodeResultList* /*engineList*/) {
+                            BarcodeResultList* /*engineList*/) {
     return StatusOk;
 }

@@ -1,4 +1,5 @@
-// The PostNet reader: decodes PostNet symbols of 32, 52 or 62 bars itself. Built by the dispatch on its stack for one run; no destructor work.
+// The PostNet reader: decodes PostNet symbols of 32, 52 or 62 bars itself. Built by the dispatch on
+// its stack for one run; no destructor work.
 #pragma once
 
 #include <cstdint>

@@ -19,8 +19,8 @@ TEST(DataBarConversionTest, ScanDirectionsFollowTheDirectionOption) {
         uint8_t rowsForward, rowsBackward, columnsUp, columnsDown;
     };
     const Case cases[] = {
-        {1, 1, 1, 0, 0},  {2, 0, 0, 1, 1},  {0, 1, 1, 1, 1},
-        {3, 1, 1, 1, 1},  {7, 1, 1, 1, 1},  {-1, 1, 1, 1, 1},
+        {1, 1, 1, 0, 0}, {2, 0, 0, 1, 1}, {0, 1, 1, 1, 1},
+        {3, 1, 1, 1, 1}, {7, 1, 1, 1, 1}, {-1, 1, 1, 1, 1},
     };
     for (const Case& c : cases) {
         ReadOptions options;
@@ -48,8 +48,7 @@ TEST(DataBarConversionTest, CandidateBecomesARecognisedResultWithBoxCorners) {
     box.width = 100;
     box.height = 40;
     const std::string text = "(01)00012345678905";
-    std::unique_ptr<BarcodeResult> r =
-        MakeDataBarResult("GS1 DataBar Expanded", text, 100, &box);
+    std::unique_ptr<BarcodeResult> r = MakeDataBarResult("GS1 DataBar Expanded", text, 100, &box);
     EXPECT_TRUE(r->GetName() == "GS1 DataBar Expanded");
     EXPECT_EQ(r->GetType(), SymbologyDataBar);
     EXPECT_EQ(r->GetConfidence(), 100);

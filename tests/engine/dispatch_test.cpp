@@ -71,12 +71,8 @@ constexpr ReaderSlots kScriptedSlots = {
     ScriptedReader<4>, ScriptedReader<5>, ScriptedReader<6>, ScriptedReader<7>,
 };
 
-std::vector<BarcodeResult*> OneRecognised() {
-    return {NewResult(0x800, 90)};
-}
-std::vector<BarcodeResult*> OneUnrecognised() {
-    return {NewResult(0, 30)};
-}
+std::vector<BarcodeResult*> OneRecognised() { return {NewResult(0x800, 90)}; }
+std::vector<BarcodeResult*> OneUnrecognised() { return {NewResult(0, 30)}; }
 // An unrecognised result first, then a weaker recognised one, then a stronger one.
 std::vector<BarcodeResult*> MixedUnranked() {
     return {NewResult(0, 30, 0, 0, 10, 10), NewResult(0x100, 40, 0, 0, 10, 10),
@@ -195,7 +191,10 @@ TEST_F(DispatchTest, MaxResultsGatesEveryReaderAfterTheFirst) {
         {"maxResults 0 runs the 1D reader only", 0, nullptr, nullptr, {kOneD}},
         {"negative maxResults runs the 1D reader only", -1, nullptr, nullptr, {kOneD}},
         {"unrecognised results do not count", 1, OneUnrecognised, OneUnrecognised, all},
-        {"the count is taken before each reader", 2, OneRecognised, OneRecognised,
+        {"the count is taken before each reader",
+         2,
+         OneRecognised,
+         OneRecognised,
          {kOneD, kPostNet}},
         {"below the limit every reader runs", 3, OneRecognised, OneRecognised, all},
     };
@@ -235,16 +234,16 @@ TEST_F(DispatchTest, AnyExceptionFromAReaderBecomesInternalError) {
         scripts[kOneD].make = OneUnrecognised;
         scripts[kDataMatrix].make = MixedUnranked;  // held by the reader when it throws
         scripts[kDataMatrix].throws = t;
-        const int32_t status = Run(
-            [](BarcodeRecognizer& r) { r.SetSymbologies(kAllSymbologies); },
-            [](BarcodeRecognizer& r) {
-                // Only the earlier reader's result survives; the failed reader's own
-                // results were deleted with it (TearDown checks that nothing leaked).
-                ASSERT_NE(r.GetResult(0), nullptr);
-                EXPECT_EQ(r.GetResult(1), nullptr);
-                EXPECT_EQ(r.GetResult(0)->GetType(), 0);
-                EXPECT_EQ(CountedResult::live, 1);
-            });
+        const int32_t status = Run([](BarcodeRecognizer& r) { r.SetSymbologies(kAllSymbologies); },
+                                   [](BarcodeRecognizer& r) {
+                                       // Only the earlier reader's result survives; the failed
+                                       // reader's own results were deleted with it (TearDown checks
+                                       // that nothing leaked).
+                                       ASSERT_NE(r.GetResult(0), nullptr);
+                                       EXPECT_EQ(r.GetResult(1), nullptr);
+                                       EXPECT_EQ(r.GetResult(0)->GetType(), 0);
+                                       EXPECT_EQ(CountedResult::live, 1);
+                                   });
         EXPECT_EQ(status, ErrorInternal) << t;
         EXPECT_EQ(calls, (std::vector<int>{kOneD, kPostNet, kPDF417, kDataMatrix})) << t;
     }
@@ -364,10 +363,10 @@ TEST_F(DispatchTest, RegionMustLieInsideTheImage) {
     };
     for (const Case& c : cases) {
         calls.clear();
-        const int32_t status = Run([&](BarcodeRecognizer& r) { r.SetRegion(c.region); },
-                                   [](BarcodeRecognizer&) {});
-        EXPECT_EQ(status, c.status) << c.region.left << "," << c.region.top << ","
-                                    << c.region.right << "," << c.region.bottom;
+        const int32_t status =
+            Run([&](BarcodeRecognizer& r) { r.SetRegion(c.region); }, [](BarcodeRecognizer&) {});
+        EXPECT_EQ(status, c.status) << c.region.left << "," << c.region.top << "," << c.region.right
+                                    << "," << c.region.bottom;
         EXPECT_EQ(calls.empty(), c.status != StatusOk);
     }
 }

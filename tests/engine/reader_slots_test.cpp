@@ -23,8 +23,8 @@ TEST(ReaderSlotsTest, EveryProductionReaderRunsOnABlankBitmap) {
     const Bitmap before = bitmap;
 
     const ReaderSlots& slots = ProductionReaderSlots();
-    const ReaderSlot all[] = {slots.reader1D, slots.postNet,   slots.pdf417, slots.dataMatrix,
-                              slots.aztec,    slots.qrCode,    slots.fourState, slots.dataBar};
+    const ReaderSlot all[] = {slots.reader1D, slots.postNet, slots.pdf417,    slots.dataMatrix,
+                              slots.aztec,    slots.qrCode,  slots.fourState, slots.dataBar};
     RecognizerOptions options;
     options.symbologies = 0x7fffffff;
     const int32_t reserved[2] = {0, 0};

@@ -24,7 +24,7 @@ public:
     int32_t imageHeight;
     int32_t symbologies;
     int32_t orientationMode;
-    float maxSkew;                // largest accepted skew of the scan lines, degrees
-    BarcodeResultList results;    // candidates of this run until handed to the engine
+    float maxSkew;              // largest accepted skew of the scan lines, degrees
+    BarcodeResultList results;  // candidates of this run until handed to the engine
     DecodeOutputOptions outputOptions;
 };
