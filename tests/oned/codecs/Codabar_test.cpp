@@ -83,6 +83,25 @@ TEST(Codabar, Cases)
     }
 }
 
+TEST(Codabar, NoSingleFlipReadsAsAnotherText)
+{
+    // No two data characters (nor two start/stop characters) differ in one element; with
+    // A to D refused as data, every single narrow/wide flip makes the symbol unreadable.
+    const std::string widths = Symbol("A0123456789-$:/.+B");
+    for (int keep : {0, 1}) {
+        Codabar2Barcode codec;
+        codec.outputOptions.keepCodabarStartStop = static_cast<uint8_t>(keep);
+        ASSERT_EQ(codec.Decode(widths.c_str()), 100);
+        for (size_t pos = 0; pos < widths.size(); ++pos) {
+            if (pos % 8 == 7)
+                continue; // inter-character gaps are not read
+            std::string flipped = widths;
+            flipped[pos] = flipped[pos] == '1' ? '2' : '1';
+            EXPECT_EQ(codec.Decode(flipped.c_str()), 0) << pos;
+        }
+    }
+}
+
 TEST(Codabar, KeepOptionShowsStartAndStop)
 {
     Codabar2Barcode codec;
