@@ -258,3 +258,24 @@ TEST(Code93Ext, TablesAgree)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Code93, EncoderCheckAccumulatorMatchesTheDecoder)
+{
+    for (const std::string& text : std::vector<std::string>{"HELLO93", "A", std::string(45, 'Q') + "-. $/+%"}) {
+        Code93Barcode codec;
+        int accumulator = codec.BeginCheckSum(static_cast<int>(text.size()));
+        for (char c : text)
+            accumulator = codec.AddToCheckSum(accumulator, c);
+        accumulator = codec.FinishCheckSum(accumulator);
+        const std::vector<int> expected = WithChecks(Values(text));
+        const int c = accumulator & 0xff;
+        // The accumulator's K sum covers the data; C itself enters K with weight 1.
+        const int k = ((accumulator >> 8 & 0xff) + c) % 47;
+        EXPECT_EQ(c, expected[expected.size() - 2]) << text;
+        EXPECT_EQ(k, expected[expected.size() - 1]) << text;
+    }
+}
+
+} // namespace
