@@ -109,4 +109,36 @@ inline std::string Exact(const std::string& widths)
     return std::string(widths.size(), '\x06');
 }
 
+// The published digit table, N narrow and W wide.
+constexpr const char* kNarrowWide[10] = {"NNWWN", "WNNNW", "NWNNW", "WWNNN", "NNWNW",
+                                         "WNWNN", "NWWNN", "NNNWW", "WNNWN", "NWNWN"};
+
+inline char Width(char nw)
+{
+    return nw == 'W' ? '2' : '1';
+}
+
+// Inverted 2 of 5: start, per digit the five pattern widths in the spaces with a narrow bar
+// after each, stop.
+inline std::string InvertedWidths(const std::string& digits)
+{
+    std::string w = "1212111";
+    for (char d : digits)
+        for (const char* p = kNarrowWide[d - '0']; *p; ++p) {
+            w += Width(*p);
+            w += '1';
+        }
+    return w + "211121";
+}
+
+// BCD Matrix: start, the first four widths of every digit, stop.
+inline std::string BcdWidths(const std::string& digits)
+{
+    std::string w = "112211";
+    for (char d : digits)
+        for (int i = 0; i < 4; ++i)
+            w += Width(kNarrowWide[d - '0'][i]);
+    return w + "11221";
+}
+
 }  // namespace eantest

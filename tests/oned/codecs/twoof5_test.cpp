@@ -27,37 +27,10 @@ using eantest::Reading;
 
 namespace {
 
-// The published digit table, N narrow and W wide.
-constexpr const char* kNarrowWide[10] = {"NNWWN", "WNNNW", "NWNNW", "WWNNN", "NNWNW",
-                                         "WNWNN", "NWWNN", "NNNWW", "WNNWN", "NWNWN"};
-
-char Width(char nw)
-{
-    return nw == 'W' ? '2' : '1';
-}
-
-// Inverted 2 of 5: start, per digit the five pattern widths in the spaces with a narrow bar
-// after each, stop.
-std::string InvertedWidths(const std::string& digits)
-{
-    std::string w = "1212111";
-    for (char d : digits)
-        for (const char* p = kNarrowWide[d - '0']; *p; ++p) {
-            w += Width(*p);
-            w += '1';
-        }
-    return w + "211121";
-}
-
-// BCD Matrix: start, the first four widths of every digit, stop.
-std::string BcdWidths(const std::string& digits)
-{
-    std::string w = "112211";
-    for (char d : digits)
-        for (int i = 0; i < 4; ++i)
-            w += Width(kNarrowWide[d - '0'][i]);
-    return w + "11221";
-}
+using eantest::BcdWidths;
+using eantest::InvertedWidths;
+using eantest::kNarrowWide;
+using eantest::Width;
 
 // Check digit over the digits before it, weight 3 on the nearest one, alternating leftwards.
 char CheckFromRight(const std::string& digits)
@@ -307,6 +280,41 @@ TEST(TwoOfFiveCodec, GuardAndLengthCases)
     EXPECT_EQ(interleaved.DecodeWithAlternatives(w.data(), a.data()), 100);
     a.pop_back();
     EXPECT_EQ(interleaved.DecodeWithAlternatives(w.data(), a.data()), 0);
+}
+
+// The text holds at most 999 characters and its terminating zero: a longer symbol is not
+// decoded rather than cut short.
+TEST(TwoOfFiveCodec, TextIsBoundedByItsCapacity)
+{
+    auto datalogic = [](int digits) {
+        std::string w = "1111";
+        for (int i = 0; i < digits; ++i) {
+            for (int e = 0; e < 5; ++e)
+                w += Width(kNarrowWide[i % 10][e]);
+            w += '1';
+        }
+        return w + "211";
+    };
+    auto interleaved = [](int pairs) {
+        std::string w = "1111";
+        for (int i = 0; i < pairs; ++i)
+            for (int e = 0; e < 5; ++e) {
+                w += Width(kNarrowWide[(2 * i) % 10][e]);
+                w += Width(kNarrowWide[(2 * i + 1) % 10][e]);
+            }
+        return w + "211";
+    };
+    DataLogic2of5Barcode datalogic999;
+    ASSERT_EQ(datalogic999.Decode(datalogic(999).c_str()), 100);
+    EXPECT_EQ(datalogic999.TextLength(), 1000);
+    EXPECT_EQ(std::string(datalogic999.Text()).substr(990), "012345678");
+    EXPECT_EQ(datalogic999.Decode(datalogic(1000).c_str()), 0);
+    EXPECT_STREQ(datalogic999.Text(), "");
+    Interleaved2of5Barcode interleaved2of5;
+    EXPECT_EQ(interleaved2of5.Decode(interleaved(499).c_str()), 100);
+    EXPECT_EQ(interleaved2of5.TextLength(), 999);
+    EXPECT_EQ(interleaved2of5.Decode(interleaved(500).c_str()), 0);
+    EXPECT_EQ(interleaved2of5.Confidence(), 0);
 }
 
 TEST(TwoOfFiveCodec, ClassValues)
