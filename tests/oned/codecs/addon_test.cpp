@@ -176,6 +176,24 @@ TEST(AddOnCodec, ParityCases)
     EXPECT_EQ(add5.CheckCharacterCount(), 0);
 }
 
+// "2222" with its first and last element uncertain reads as set A '1' and as set B '1' with
+// one change each; a tie goes to set B. 10 mod 4 = 2 needs the parities B A, so only the set B
+// reading passes the check.
+TEST(AddOnAlternatives, TiedDigitTakesSetB)
+{
+    std::string widths = BuildAddOn("10", "BA");
+    ASSERT_EQ(widths.substr(3, 4), "1222");
+    widths.replace(3, 4, "2222");
+    std::string codes = eantest::Exact(widths);
+    codes[3] = 1;
+    codes[6] = 1;
+    Add2Barcode add2;
+    EXPECT_EQ(add2.Decode(widths.c_str()), 0);
+    std::string w(widths), a(codes);
+    EXPECT_EQ(add2.DecodeWithAlternatives(w.data(), a.data()), 100);
+    EXPECT_STREQ(add2.Text(), "10");
+}
+
 // Reading one digit in the other number set flips one parity, which both checks catch.
 TEST(AddOnMutation, FlippedParityIsRejected)
 {
