@@ -28,7 +28,8 @@ int BCDMatrixBarcode::DecodePass(const char* widths, const char* alternatives)
         return 0;
     // Weights counted from the first digit, unlike the rest of the family.
     const int count = static_cast<int>(digits.size());
-    const bool checks = digits[count - 1] - '0' == twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1);
+    const bool checks =
+        digits[count - 1] - '0' == twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1);
     checkVerified = checks ? 1 : 0;
     checkCharacterCount = checks ? 1 : 0;
     confidence = 100;

@@ -1,4 +1,5 @@
-// BCD Matrix: four elements per digit (the 2 of 5 pattern without its parity element); optional check digit weighted from the first digit.
+// BCD Matrix: four elements per digit (the 2 of 5 pattern without its parity element);
+// optional check digit weighted from the first digit.
 #pragma once
 
 #include "oned/codecs/Barcodes.h"

@@ -22,7 +22,8 @@ int DataLogic2of5Barcode::DecodePass(const char* widths, const char* alternative
     const char* data = start + kStartLength;
     const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 6, kElements, 6, twoof5::kDatalogicTree.data(), false, digits))
+    if (!twoof5::ReadDigits(*this, data, codes, n, 6, kElements, 6, twoof5::kDatalogicTree.data(), false,
+                            digits))
         return 0;
     if (!SetText(digits.data(), static_cast<int>(digits.size())))
         return 0;

@@ -39,7 +39,8 @@ int RightOffset(int rightDigit)  // rightDigit 1..6
 int LeadingDigit(Barcodes& codec, const char* parity)
 {
     int16_t value = -1;
-    if (codec.LookupPattern(parity, eanupc::kEan13ParityTree.data(), 6, &value) <= 0 || value < 0 || value > 9)
+    if (codec.LookupPattern(parity, eanupc::kEan13ParityTree.data(), 6, &value) <= 0 || value < 0 ||
+        value > 9)
         return -1;
     return value;
 }

@@ -39,8 +39,8 @@ public:
     {
         int16_t found = -1;
         const int score =
-            alternatives_ ? codec_.LookupPatternWithAlternatives(mutableWidths_ + offset, tree, kDigitElements,
-                                                                 alternatives_ + offset, &found)
+            alternatives_ ? codec_.LookupPatternWithAlternatives(
+                                mutableWidths_ + offset, tree, kDigitElements, alternatives_ + offset, &found)
                           : codec_.LookupPattern(widths_ + offset, tree, kDigitElements, &found);
         if (score <= 0 || found < 0 || found > 9)
             return 0;

@@ -1,4 +1,5 @@
-// IATA 2 of 5: Industrial 2 of 5 characters between short guards; the last digit is the check digit.
+// IATA 2 of 5: Industrial 2 of 5 characters between short guards; the last digit is the
+// check digit.
 #pragma once
 
 #include "oned/codecs/Barcodes.h"

@@ -22,7 +22,8 @@ int Invertiert2of5Barcode::DecodePass(const char* widths, const char* alternativ
     const char* data = start + kStartLength;
     const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 10, kElements, 10, twoof5::kInvertedTree.data(), false, digits))
+    if (!twoof5::ReadDigits(*this, data, codes, n, 10, kElements, 10, twoof5::kInvertedTree.data(), false,
+                            digits))
         return 0;
     if (!SetText(digits.data(), static_cast<int>(digits.size())))
         return 0;

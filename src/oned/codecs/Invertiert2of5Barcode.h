@@ -1,4 +1,5 @@
-// Inverted 2 of 5: the digit is carried by the five spaces of each character, the bars are narrow; optional mod-10 check digit.
+// Inverted 2 of 5: the digit is carried by the five spaces of each character, the bars are
+// narrow; optional mod-10 check digit.
 #pragma once
 
 #include "oned/codecs/Barcodes.h"

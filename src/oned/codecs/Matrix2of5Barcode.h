@@ -1,4 +1,5 @@
-// Matrix 2 of 5: bar, space, bar, space, bar and a free gap per digit; optional mod-10 check digit.
+// Matrix 2 of 5: bar, space, bar, space, bar and a free gap per digit; optional mod-10
+// check digit.
 #pragma once
 
 #include "oned/codecs/Barcodes.h"

@@ -3,7 +3,6 @@
 
 #include "oned/codecs/TwoOfFiveTables.h"
 
-
 namespace twoof5 {
 
 namespace {
@@ -42,8 +41,9 @@ bool ReadDigits(Barcodes& codec, const char* data, const char* codes, int n, int
         const char* character = data + static_cast<size_t>(stride) * k;
         if (equalSpaces && !InnerSpacesEqual(character))
             return false;
-        const int digit = LookupGathered(codec, character, codes ? codes + static_cast<size_t>(stride) * k : nullptr,
-                                         offsets, count, tree);
+        const int digit =
+            LookupGathered(codec, character, codes ? codes + static_cast<size_t>(stride) * k : nullptr,
+                           offsets, count, tree);
         if (digit < 0)
             return false;
         digits.push_back(static_cast<char>('0' + digit));

@@ -101,7 +101,7 @@ int UPCEBarcode::ValidateText(TextString text, int* characterCount)
                 return false;
         return true;
     };
-    const bool compressible = (body[2] <= '2' && zeros(4, 7)) || zeros(4, 8) || zeros(5, 9) ||
-                              (zeros(6, 9) && body[9] >= '5');
+    const bool compressible =
+        (body[2] <= '2' && zeros(4, 7)) || zeros(4, 8) || zeros(5, 9) || (zeros(6, 9) && body[9] >= '5');
     return compressible ? StatusOk : ErrorNotCompressible;
 }

@@ -22,7 +22,8 @@ using eantest::Reading;
 
 namespace {
 
-constexpr const char* kSetA[10] = {"3211", "2221", "2122", "1411", "1132", "1231", "1114", "1312", "1213", "3112"};
+constexpr const char* kSetA[10] = {"3211", "2221", "2122", "1411", "1132",
+                                   "1231", "1114", "1312", "1213", "3112"};
 
 // Add-on width string built from digits and a parity string of 'A' / 'B'.
 std::string BuildAddOn(const std::string& digits, const std::string& parity)
@@ -115,7 +116,7 @@ TEST(AddOnRoundTrip, AddOnSplitOffTheMainSymbol)
                 addOnWidths += static_cast<char>('0' + runs[i]);
         }
         std::unique_ptr<Barcodes> main(c.symbology == BARCODE_EANX ? static_cast<Barcodes*>(new EAN13Barcode)
-                                                                    : static_cast<Barcodes*>(new UPCEBarcode));
+                                                                   : static_cast<Barcodes*>(new UPCEBarcode));
         EXPECT_EQ(DecodeEitherWay(*main, mainWidths).text, c.mainText) << c.data;
         Add2Barcode add2;
         Add5Barcode add5;
@@ -140,8 +141,8 @@ TEST(AddOnCodec, ParityCases)
         {"2 digits, parity met", BuildAddOn("34", "BA"), false, 100, "34"},
         {"2 digits, parity failed", BuildAddOn("34", "AA"), false, 0, ""},
         {"2 digits, 14 elements", BuildAddOn("34", "BA") + "1", false, 0, ""},
-        {"2 digits, wrong separator", "1122" + BuildAddOn("34", "BA").substr(4, 3) + "2" + BuildAddOn("34", "BA").substr(8),
-         false, 0, ""},
+        {"2 digits, wrong separator",
+         "1122" + BuildAddOn("34", "BA").substr(4, 3) + "2" + BuildAddOn("34", "BA").substr(8), false, 0, ""},
         // 2 4 5 9 5: K = 3; BAAAB carries 3, ABBAA carries 4.
         {"5 digits, parity met", BuildAddOn("24595", "BAAAB"), true, 100, "24595"},
         {"5 digits, parity of another value", BuildAddOn("24595", "ABBAA"), true, 0, ""},
@@ -149,12 +150,12 @@ TEST(AddOnCodec, ParityCases)
         {"5 digits, parity without value", BuildAddOn("24595", "AABBB"), true, 0, ""},
         {"5 digits, 32 elements", BuildAddOn("24595", "BAAAB") + "1", true, 0, ""},
         {"5 digits, wrong start", "2" + BuildAddOn("24595", "BAAAB").substr(1), true, 0, ""},
-        {"5 digits, wrong separator", BuildAddOn("24595", "BAAAB").substr(0, 13) + "12" +
-                                          BuildAddOn("24595", "BAAAB").substr(15),
-         true, 0, ""},
-        {"5 digits, unreadable digit", BuildAddOn("24595", "BAAAB").substr(0, 9) + "1111" +
-                                           BuildAddOn("24595", "BAAAB").substr(13),
-         true, 0, ""},
+        {"5 digits, wrong separator",
+         BuildAddOn("24595", "BAAAB").substr(0, 13) + "12" + BuildAddOn("24595", "BAAAB").substr(15), true, 0,
+         ""},
+        {"5 digits, unreadable digit",
+         BuildAddOn("24595", "BAAAB").substr(0, 9) + "1111" + BuildAddOn("24595", "BAAAB").substr(13), true,
+         0, ""},
     };
     for (const Case& c : cases) {
         Add2Barcode add2;

@@ -1,4 +1,4 @@
-// EAN-13, UPC-A and EAN-8 codecs: round trips against zint, the Part-level edge cases of the
+// EAN-13, UPC-A and EAN-8 codecs: round trips against zint, the edge cases of the
 // layout, the check digit and the restore of one unreadable digit, and mutations.
 #include "EanTwoOfFiveHelpers.h"
 
@@ -19,7 +19,8 @@ using eantest::Reading;
 
 namespace {
 
-constexpr const char* kSetA[10] = {"3211", "2221", "2122", "1411", "1132", "1231", "1114", "1312", "1213", "3112"};
+constexpr const char* kSetA[10] = {"3211", "2221", "2122", "1411", "1132",
+                                   "1231", "1114", "1312", "1213", "3112"};
 
 int Ean13Check(const std::string& twelve)
 {
@@ -413,7 +414,7 @@ TEST(EanEncoderSide, ValidationCheckDigitsAndPatterns)
         int status;
     };
     const Case cases[] = {
-        {&ean13, "400638133393", 0},   {&ean13, "4006381333931", 0}, {&ean13, "40063813339", 9007},
+        {&ean13, "400638133393", 0},    {&ean13, "4006381333931", 0}, {&ean13, "40063813339", 9007},
         {&ean13, "40063813339A", 9007}, {&upca, "01234567890", 0},    {&upca, "012345678905", 0},
         {&upca, "0123456789012", 9007}, {&ean8, "9638507", 0},        {&ean8, "96385074", 0},
         {&ean8, "963850", 9007},        {&ean8, "963850-", 9007},
@@ -425,7 +426,7 @@ TEST(EanEncoderSide, ValidationCheckDigitsAndPatterns)
     // Weights 3, 1, 3, ... from the first digit handed over.
     EXPECT_EQ(ean8.EanCheckDigit(TextString("9638507"), 7, 0), '4');
     EXPECT_EQ(ean13.EanCheckDigit(TextString("400638133393"), 12, 0), '7');  // 12 digits, weights 3 first
-    EXPECT_EQ(ean13.EanCheckDigit(TextString("00638133393"), 11, 4), '1');  // leading 4 passed as initial
+    EXPECT_EQ(ean13.EanCheckDigit(TextString("00638133393"), 11, 4), '1');   // leading 4 passed as initial
     // Leading digit 1 = AABABB: position 2 is set B (the set A pattern reversed).
     EXPECT_STREQ(ean13.ParityPattern('5', 1, 2).CStr(), "1321");
     EXPECT_STREQ(ean13.ParityPattern('5', 1, 1).CStr(), "1231");

@@ -47,28 +47,29 @@ bool PassesMandatoryCheck(int type, const std::string& text)
     case 0x1000:  // EAN-13: weights 1, 3, 1, ... from the leading digit
         return text.size() == 13 && text[12] - '0' == WeightedCheck(text.substr(0, 12), 1);
     case 0x4000:  // UPC-A and UPC-E deliver the UPC-A number: weights 3, 1, 3, ...
-    case 0x8000:
-        return text.size() == 12 && text[11] - '0' == WeightedCheck(text.substr(0, 11), 3);
-    case 0x2000:
-        return text.size() == 8 && text[7] - '0' == WeightedCheck(text.substr(0, 7), 3);
-    case 0x20000:
-        return text.size() == 2;
-    case 0x10000:
-        return text.size() == 5;
-    default:
-        return true;
+    case 0x8000: return text.size() == 12 && text[11] - '0' == WeightedCheck(text.substr(0, 11), 3);
+    case 0x2000: return text.size() == 8 && text[7] - '0' == WeightedCheck(text.substr(0, 7), 3);
+    case 0x20000: return text.size() == 2;
+    case 0x10000: return text.size() == 5;
+    default: return true;
     }
 }
 
 std::vector<std::function<std::unique_ptr<Barcodes>()>> AllCodecs()
 {
     return {
-        [] { return std::make_unique<EAN13Barcode>(); },          [] { return std::make_unique<UPCABarcode>(); },
-        [] { return std::make_unique<EAN8Barcode>(); },           [] { return std::make_unique<UPCEBarcode>(); },
-        [] { return std::make_unique<Add2Barcode>(); },           [] { return std::make_unique<Add5Barcode>(); },
-        [] { return std::make_unique<Industrie2of5Barcode>(); },  [] { return std::make_unique<Interleaved2of5Barcode>(); },
-        [] { return std::make_unique<IATA2of5Barcode>(); },       [] { return std::make_unique<DataLogic2of5Barcode>(); },
-        [] { return std::make_unique<Invertiert2of5Barcode>(); }, [] { return std::make_unique<BCDMatrixBarcode>(); },
+        [] { return std::make_unique<EAN13Barcode>(); },
+        [] { return std::make_unique<UPCABarcode>(); },
+        [] { return std::make_unique<EAN8Barcode>(); },
+        [] { return std::make_unique<UPCEBarcode>(); },
+        [] { return std::make_unique<Add2Barcode>(); },
+        [] { return std::make_unique<Add5Barcode>(); },
+        [] { return std::make_unique<Industrie2of5Barcode>(); },
+        [] { return std::make_unique<Interleaved2of5Barcode>(); },
+        [] { return std::make_unique<IATA2of5Barcode>(); },
+        [] { return std::make_unique<DataLogic2of5Barcode>(); },
+        [] { return std::make_unique<Invertiert2of5Barcode>(); },
+        [] { return std::make_unique<BCDMatrixBarcode>(); },
         [] { return std::make_unique<Matrix2of5Barcode>(); },
     };
 }
@@ -113,7 +114,8 @@ std::string Framed(Barcodes& codec, std::mt19937& rng, int characters)
 int CheckOne(Barcodes& codec, const std::string& widths, const std::string& alternatives)
 {
     auto checkResult = [&](int result, const char* how) {
-        ASSERT_TRUE(result == 0 || result == 50 || result == 100) << codec.Name() << " " << how << " " << result;
+        ASSERT_TRUE(result == 0 || result == 50 || result == 100)
+            << codec.Name() << " " << how << " " << result;
         ASSERT_EQ(codec.Confidence(), result) << codec.Name() << " " << how;
         const char* text = codec.Text();
         const size_t length = strnlen(text, Barcodes::kTextCapacity);
@@ -255,12 +257,8 @@ TEST(EanTwoOfFiveFuzz, DamagedValidSymbols)
                 const size_t at = rng() % widths.size();
                 switch (rng() % 6) {
                 case 0:
-                case 1:
-                    widths[at] = static_cast<char>('1' + rng() % static_cast<unsigned>(classes));
-                    break;
-                case 2:
-                    widths.erase(at, 1);
-                    break;
+                case 1: widths[at] = static_cast<char>('1' + rng() % static_cast<unsigned>(classes)); break;
+                case 2: widths.erase(at, 1); break;
                 case 3:
                     widths.insert(at, 1, static_cast<char>('1' + rng() % static_cast<unsigned>(classes)));
                     break;

@@ -74,13 +74,40 @@ struct ZintMember {
 const std::vector<ZintMember>& ZintMembers()
 {
     static const std::vector<ZintMember> members = {
-        {"Matrix", BARCODE_C25STANDARD, [] { return std::make_unique<Matrix2of5Barcode>(); }, 6, 6, 1, {0, 1, 2, 3, 4}},
-        {"Interleaved", BARCODE_C25INTER, [] { return std::make_unique<Interleaved2of5Barcode>(); }, 4, 10, 2,
+        {"Matrix",
+         BARCODE_C25STANDARD,
+         [] { return std::make_unique<Matrix2of5Barcode>(); },
+         6,
+         6,
+         1,
+         {0, 1, 2, 3, 4}},
+        {"Interleaved",
+         BARCODE_C25INTER,
+         [] { return std::make_unique<Interleaved2of5Barcode>(); },
+         4,
+         10,
+         2,
          {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
-        {"IATA", BARCODE_C25IATA, [] { return std::make_unique<IATA2of5Barcode>(); }, 4, 10, 1, {0, 2, 4, 6, 8}},
-        {"Datalogic", BARCODE_C25LOGIC, [] { return std::make_unique<DataLogic2of5Barcode>(); }, 4, 6, 1,
+        {"IATA",
+         BARCODE_C25IATA,
+         [] { return std::make_unique<IATA2of5Barcode>(); },
+         4,
+         10,
+         1,
+         {0, 2, 4, 6, 8}},
+        {"Datalogic",
+         BARCODE_C25LOGIC,
+         [] { return std::make_unique<DataLogic2of5Barcode>(); },
+         4,
+         6,
+         1,
          {0, 1, 2, 3, 4, 5}},
-        {"Industrial", BARCODE_C25IND, [] { return std::make_unique<Industrie2of5Barcode>(); }, 6, 10, 1,
+        {"Industrial",
+         BARCODE_C25IND,
+         [] { return std::make_unique<Industrie2of5Barcode>(); },
+         6,
+         10,
+         1,
          {0, 2, 4, 6, 8}},
     };
     return members;
@@ -155,13 +182,15 @@ TEST(TwoOfFiveRoundTrip, PublishedPatternVectorsForInvertedAndBcdMatrix)
             std::string widths;
             bool fromLeft;
         };
-        for (const Member& m : {Member{&inverted, InvertedWidths(digits), false}, Member{&bcd, BcdWidths(digits), true}}) {
+        for (const Member& m :
+             {Member{&inverted, InvertedWidths(digits), false}, Member{&bcd, BcdWidths(digits), true}}) {
             for (const std::string& scan : {m.widths, eantest::Reversed(m.widths)}) {
                 Reading r = DecodeEitherWay(*m.codec, scan);
                 ASSERT_EQ(r.result, 100) << m.codec->Name() << " " << digits;
                 EXPECT_EQ(r.text, digits);
                 EXPECT_EQ(r.forward, scan == m.widths);
-                EXPECT_EQ(r.checkVerified, LastChecks(digits, m.fromLeft) ? 1 : 0) << m.codec->Name() << " " << digits;
+                EXPECT_EQ(r.checkVerified, LastChecks(digits, m.fromLeft) ? 1 : 0)
+                    << m.codec->Name() << " " << digits;
                 EXPECT_EQ(DecodeEitherWayWithAlternatives(*m.codec, scan, eantest::Exact(scan)).text, digits);
             }
         }
@@ -222,12 +251,12 @@ TEST(TwoOfFiveCodec, CheckDigitCases)
         {"Matrix single 0 checks itself", M25, matrix("0"), false, 100, "0", 1, 1},
         {"Matrix single 5", M25, matrix("5"), false, 100, "5", 0, 0},
         {"Industrial 1234 + 8", IND, bars("212111", "12348", "21112"), false, 100, "12348", 1, 1},
-        {"Industrial with a wide bar measured 3", IND,
-         bars("212111", "12348", "21112").replace(6, 1, "3"), false, 100, "12348", 1, 1},
-        {"Industrial with one wide space", IND, bars("212111", "12348", "21112").replace(7, 1, "2"), false, 0, "",
-         0, 0},
-        {"Industrial with an unreadable element", IND, bars("212111", "12348", "21112").replace(8, 1, "0"), false, 0,
+        {"Industrial with a wide bar measured 3", IND, bars("212111", "12348", "21112").replace(6, 1, "3"),
+         false, 100, "12348", 1, 1},
+        {"Industrial with one wide space", IND, bars("212111", "12348", "21112").replace(7, 1, "2"), false, 0,
          "", 0, 0},
+        {"Industrial with an unreadable element", IND, bars("212111", "12348", "21112").replace(8, 1, "0"),
+         false, 0, "", 0, 0},
     };
     for (const Case& c : cases) {
         auto codec = c.make();
@@ -354,7 +383,8 @@ TEST(TwoOfFiveMutation, OneElementChangedNeverGivesAnotherText)
         for (int n = 0; n < 20; ++n) {
             const std::string data = eantest::RandomDigits(rng, 2 + static_cast<int>(rng() % 10));
             std::string zintText;
-            const std::string widths = eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, {}, &zintText));
+            const std::string widths =
+                eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, {}, &zintText));
             auto codec = m.make();
             codec->outputOptions.appendCheckCharacters = 1;
             for (size_t e = 0; e < widths.size(); ++e) {
@@ -382,7 +412,8 @@ TEST(TwoOfFiveMutation, SwappedDigitFailsTheCheck)
             testsupport::ZintOptions options;
             options.option2 = 1;
             std::string zintText;
-            std::string widths = eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, options, &zintText));
+            std::string widths =
+                eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, options, &zintText));
             // Swap one digit's pattern for another digit's, in the elements that carry it.
             const int digitIndex = static_cast<int>(rng() % zintText.size());
             const int character = digitIndex / m.digitsPerCharacter;
@@ -412,7 +443,8 @@ TEST(TwoOfFiveAlternatives, OneElementOffPerCharacterIsCorrected)
         for (int n = 0; n < 40; ++n) {
             const std::string data = eantest::RandomDigits(rng, 2 + static_cast<int>(rng() % 12));
             std::string zintText;
-            std::string widths = eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, {}, &zintText));
+            std::string widths =
+                eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, {}, &zintText));
             std::string codes = eantest::Exact(widths);
             const int characters = static_cast<int>(zintText.size()) / m.digitsPerCharacter;
             for (int k = 0; k < characters; ++k) {
