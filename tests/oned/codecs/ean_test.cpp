@@ -154,6 +154,9 @@ TEST(Ean13Codec, LayoutAndCheckCases)
         {"wrong start guard", "2" + widths.substr(1), 0, "", 0},
         {"wrong centre guard", widths.substr(0, 29) + "2" + widths.substr(30), 0, "", 0},
         {"wrong stop guard", widths.substr(0, 58) + "2", 0, "", 0},
+        // EAN/UPC have no tolerant guard search.
+        {"stray bar and space before the start", "11" + widths, 0, "", 0},
+        {"junk after the stop", widths + "1111", 0, "", 0},
         {"unreadable right digit restored", unreadable(widths, 9), 50, "4006381333931", 0},
         {"unreadable check digit restored", unreadable(widths, 12), 50, "4006381333931", 0},
         {"unreadable left digit 1 restored", unreadable(widths, 1), 50, "4006381333931", 0},

@@ -296,6 +296,10 @@ TEST(TwoOfFiveCodec, GuardAndLengthCases)
         // The guard comparison reads three digits; the exact decode wants all four.
         {"interleaved, start 1112", I25, "1112" + i25.substr(4), 0},
         {"interleaved, odd element count", I25, i25 + "1", 0},
+        // No member has the tolerant guard search.
+        {"interleaved, stray bar and space before the start", I25, "11" + i25, 0},
+        {"interleaved, junk after the stop", I25, i25 + "12", 0},
+        {"BCD, stray bar and space before the start", BCD, "11" + bcd, 0},
         {"empty", INV, "", 0},
     };
     for (const Case& c : cases) {
