@@ -24,7 +24,7 @@ int EAN128Barcode::DecodeChecked(const char* widths, const char* alternatives)
     if (start < 0 || !FindStop(widths, length, true, &n))
         return Fail();
     if (std::memcmp(widths + 6, kFnc1Pattern, 6) != 0)
-        return 0;  // a plain Code 128 symbol; the guard confidence stays
+        return 0; // a plain Code 128 symbol; the guard confidence stays
     const int result = DecodeSymbols(widths + 6, alternatives ? alternatives + 6 : nullptr, n, start);
     if (result <= 0)
         return result;
@@ -33,10 +33,7 @@ int EAN128Barcode::DecodeChecked(const char* widths, const char* alternatives)
     return result;
 }
 
-int EAN128Barcode::Decode(const char* widths)
-{
-    return DecodeChecked(widths, nullptr);
-}
+int EAN128Barcode::Decode(const char* widths) { return DecodeChecked(widths, nullptr); }
 
 int EAN128Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
 {
