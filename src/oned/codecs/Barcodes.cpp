@@ -276,6 +276,47 @@ int Barcodes::LookupPatternWithAlternatives(char* widths, const uint16_t* tree, 
     }
 }
 
+int Barcodes::FullAsciiCharacter(char shift, char next)
+{
+    switch (shift) {
+    case '$':
+        if (next >= 'A' && next <= 'Z')
+            return next - 64;
+        break;
+    case '%':
+        if (next >= 'A' && next <= 'E')
+            return next - 38;
+        if (next >= 'F' && next <= 'J')
+            return next - 11;
+        if (next >= 'K' && next <= 'O')
+            return next + 16;
+        if (next >= 'P' && next <= 'S')
+            return next + 43;
+        if (next == 'U')
+            return 0;
+        if (next == 'V')
+            return 64;
+        if (next == 'W')
+            return '`';
+        if (next == 'T' || (next >= 'X' && next <= 'Z'))
+            return 127;
+        break;
+    case '+':
+        if (next >= 'A' && next <= 'Z')
+            return next + 32;
+        break;
+    case '/':
+        if (next >= 'A' && next <= 'L')
+            return next - 32;
+        if (next == 'O')
+            return '/';
+        if (next == 'Z')
+            return ':';
+        break;
+    }
+    return -1;
+}
+
 int Barcodes::ExpandFullAscii(char* text, int* count)
 {
     const int n = *count;
@@ -287,44 +328,7 @@ int Barcodes::ExpandFullAscii(char* text, int* count)
             text[out++] = ch;
             continue;
         }
-        const char next = text[i + 1];
-        int mapped = -1;
-        switch (ch) {
-        case '$':
-            if (next >= 'A' && next <= 'Z')
-                mapped = next - 64;
-            break;
-        case '%':
-            if (next >= 'A' && next <= 'E')
-                mapped = next - 38;
-            else if (next >= 'F' && next <= 'J')
-                mapped = next - 11;
-            else if (next >= 'K' && next <= 'O')
-                mapped = next + 16;
-            else if (next >= 'P' && next <= 'S')
-                mapped = next + 43;
-            else if (next == 'U')
-                mapped = 0;
-            else if (next == 'V')
-                mapped = 64;
-            else if (next == 'W')
-                mapped = '`';
-            else if (next == 'T' || (next >= 'X' && next <= 'Z'))
-                mapped = 127;
-            break;
-        case '+':
-            if (next >= 'A' && next <= 'Z')
-                mapped = next + 32;
-            break;
-        case '/':
-            if (next >= 'A' && next <= 'L')
-                mapped = next - 32;
-            else if (next == 'O')
-                mapped = '/';
-            else if (next == 'Z')
-                mapped = ':';
-            break;
-        }
+        const int mapped = FullAsciiCharacter(ch, text[i + 1]);
         if (mapped < 0)
             continue; // the shift is dropped; the next character is handled on its own
         text[out++] = static_cast<char>(mapped);

@@ -70,6 +70,9 @@ public:
     // Rewrites the first *count bytes of text in place; on return *count holds the number of
     // bytes written, so a text holding a NUL (from "%U") keeps its real length.
     virtual int ExpandFullAscii(char* text, int* count);
+    // The ASCII character of a full-ASCII pair (shift '$', '%', '+' or '/' and its partner),
+    // -1 when the partner is outside the shift's range.
+    static int FullAsciiCharacter(char shift, char next);
     virtual int MatchGuards(const char* widths, const char** dataStart);
     virtual int MinimumLength();
     virtual int ElementsPerCharacter();

@@ -44,10 +44,7 @@ int Code32Barcode::DecodeCharacters(const char* widths, const char* alternatives
 {
     const char* dataStart = nullptr;
     const int n = MatchGuards(widths, &dataStart);
-    if (n <= 0) {
-        ClearResult();
-        return 0;
-    }
+    // Exactly six characters; anything else is no Code 32.
     if (n != 6) {
         ClearResult();
         return 0;

@@ -23,8 +23,13 @@ int EAN128Barcode::DecodeChecked(const char* widths, const char* alternatives)
     int n = 0;
     if (start < 0 || !FindStop(widths, length, true, &n))
         return Fail();
-    if (std::memcmp(widths + 6, kFnc1Pattern, 6) != 0)
-        return 0; // a plain Code 128 symbol; the guard confidence stays
+    if (std::memcmp(widths + 6, kFnc1Pattern, 6) != 0) {
+        // A plain Code 128 symbol: no text is left, but the guard confidence stays.
+        const int guardConfidence = confidence;
+        Fail();
+        confidence = guardConfidence;
+        return 0;
+    }
     const int result = DecodeSymbols(widths + 6, alternatives ? alternatives + 6 : nullptr, n, start);
     if (result <= 0)
         return result;

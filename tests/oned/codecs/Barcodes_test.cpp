@@ -142,6 +142,8 @@ struct GuardCase {
     int dataOffset;
 };
 
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+
 class MatchGuardsTest : public ::testing::TestWithParam<GuardCase> {};
 
 TEST_P(MatchGuardsTest, SplitsGuardsAndCharacters)

@@ -135,9 +135,11 @@ TEST(EAN128, RoundTripsGs1ElementStrings)
 TEST(EAN128, RefusesSymbolsWithoutLeadingFnc1)
 {
     EAN128Barcode ean;
+    ASSERT_GT(ean.Decode(Symbol(Code128Barcode::kStartB, {102, ValueB('Z')}).c_str()), 0);
     const std::string widths = Symbol(Code128Barcode::kStartB, {ValueB('A'), ValueB('B'), ValueB('C')});
     EXPECT_EQ(ean.Decode(widths.c_str()), 0);
     EXPECT_EQ(ean.confidence, 100) << "the guard confidence stays when only the FNC1 is missing";
+    EXPECT_EQ(ean.TextLength(), 1) << "no text of the earlier decode is left";
     EAN128Barcode encoder;
     const TextString encoded = encoder.Encode(TextString("ABC12345"));
     ASSERT_GT(ean.Decode(encoded.CStr()), 0);
