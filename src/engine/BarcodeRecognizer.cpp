@@ -7,9 +7,7 @@
 
 namespace {
 
-uint8_t AsFlag(int32_t value) {
-    return value != 0 ? 1 : 0;
-}
+uint8_t AsFlag(int32_t value) { return value != 0 ? 1 : 0; }
 
 int32_t WriteValue(int32_t* out, int32_t value) {
     if (out == nullptr) {
@@ -26,9 +24,7 @@ constexpr int32_t kMaxScanStep = 10;
 
 BarcodeRecognizer::BarcodeRecognizer() : reserved{0, 0} {}
 
-int32_t BarcodeRecognizer::GetRecognizedCount() const {
-    return results.CountRecognized();
-}
+int32_t BarcodeRecognizer::GetRecognizedCount() const { return results.CountRecognized(); }
 
 BarcodeResult* BarcodeRecognizer::GetResult(int32_t index) const {
     if (index < 0 || static_cast<size_t>(index) >= results.size()) {

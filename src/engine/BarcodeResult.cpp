@@ -24,9 +24,7 @@ std::unique_ptr<uint8_t[]> CopyBytes(const void* source, int32_t length) {
     return copy;
 }
 
-tagPOINT SumOf(const tagPOINT& a, const tagPOINT& b) {
-    return tagPOINT{a.x + b.x, a.y + b.y};
-}
+tagPOINT SumOf(const tagPOINT& a, const tagPOINT& b) { return tagPOINT{a.x + b.x, a.y + b.y}; }
 
 // Codec symbology codes that differ from the public SymbologyMask bits.
 struct SymbologyCodeMapping {
@@ -34,12 +32,9 @@ struct SymbologyCodeMapping {
     int32_t publicType;
 };
 constexpr SymbologyCodeMapping kRenumberedCodes[] = {
-    {0x80000, SymbologyCode39Extended},
-    {0x100000, SymbologyCode93Extended},
-    {0x200000, SymbologyPatchCode},
-    {0x400000, SymbologyPostNet},
-    {0x800000, SymbologyPDF417},
-    {0x1000000, SymbologyDataMatrix},
+    {0x80000, SymbologyCode39Extended}, {0x100000, SymbologyCode93Extended},
+    {0x200000, SymbologyPatchCode},     {0x400000, SymbologyPostNet},
+    {0x800000, SymbologyPDF417},        {0x1000000, SymbologyDataMatrix},
 };
 // Single bits the codecs share with the public mask: bits 0 to 18 and 25 to 28.
 constexpr uint32_t kUnchangedCodeBits = 0x7ffffu | 0x1e000000u;
@@ -84,9 +79,7 @@ void BarcodeResult::CopyScalarsFrom(const BarcodeResult& other) {
     checkCharacterCount = other.checkCharacterCount;
 }
 
-void BarcodeResult::MakeBoundsStale() {
-    bounds = IntRect{0, 0, 0, 0};
-}
+void BarcodeResult::MakeBoundsStale() { bounds = IntRect{0, 0, 0, 0}; }
 
 void BarcodeResult::SetCorner1(const tagPOINT& p) {
     corner1 = p;
@@ -190,12 +183,10 @@ void BarcodeResult::SetTypeFromSymbology(int32_t codecCode) {
 }
 
 void BarcodeResult::SetData(const void* source, int32_t length) {
-    data.reset();
-    dataLength = 0;
-    data = CopyBytes(source, length);
-    if (data) {
-        dataLength = length;
-    }
+    // Copy before releasing the old bytes: the source may point into them.
+    std::unique_ptr<uint8_t[]> copy = CopyBytes(source, length);
+    dataLength = copy ? length : 0;
+    data = std::move(copy);
 }
 
 void BarcodeResult::UpdateBounds() {

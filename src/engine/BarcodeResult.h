@@ -146,6 +146,7 @@ public:
     using Base::pop_front;
     using Base::rbegin;
     using Base::remove;
+    using Base::remove_if;
     using Base::rend;
     using Base::size;
 
@@ -153,7 +154,9 @@ public:
     void push_front(BarcodeResult* result);
     iterator insert(const_iterator position, BarcodeResult* result);
     // Moves every node of other, in order, before position; other is left empty.
-    void splice(const_iterator position, BarcodeResultList& other) { Base::splice(position, other); }
+    void splice(const_iterator position, BarcodeResultList& other) {
+        Base::splice(position, other);
+    }
     void splice(const_iterator position, BarcodeResultList& other, const_iterator node) {
         Base::splice(position, other, node);
     }

@@ -4,9 +4,7 @@
 
 #include "engine/BarcodeResult.h"
 
-BarcodeResultList::~BarcodeResultList() {
-    Clear();
-}
+BarcodeResultList::~BarcodeResultList() { Clear(); }
 
 void BarcodeResultList::push_back(BarcodeResult* result) {
     if (result != nullptr) {
@@ -72,9 +70,7 @@ void BarcodeResultList::SortUnique() {
     Base::unique();
 }
 
-void BarcodeResultList::FreeNodes() {
-    Base::clear();
-}
+void BarcodeResultList::FreeNodes() { Base::clear(); }
 
 bool BarcodeResultList::ContainsPoint(const tagPOINT& p) const {
     for (BarcodeResult* result : static_cast<const Base&>(*this)) {

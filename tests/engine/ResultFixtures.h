@@ -24,8 +24,8 @@ inline void SetRectCorners(BarcodeResult& r, int32_t left, int32_t top, int32_t 
                  tagPOINT{left, bottom});
 }
 
-inline BarcodeResult* NewResult(int32_t type, int32_t confidence, int32_t left = 0,
-                                int32_t top = 0, int32_t right = 10, int32_t bottom = 10) {
+inline BarcodeResult* NewResult(int32_t type, int32_t confidence, int32_t left = 0, int32_t top = 0,
+                                int32_t right = 10, int32_t bottom = 10) {
     BarcodeResult* r = new CountedResult();
     r->SetType(type);
     r->SetConfidence(confidence);

@@ -43,6 +43,14 @@ TEST(BarcodeResultTest, SetDataKeepsBytesAndATerminatingZero) {
     EXPECT_EQ(r.GetData()[3], 0);  // not the source's 'd'
 }
 
+TEST(BarcodeResultTest, SetDataFromItsOwnBytes) {
+    BarcodeResult r;
+    r.SetData("ABCDEF", 6);
+    r.SetData(r.GetData() + 2, 3);  // a part of the data it replaces
+    EXPECT_EQ(DataOf(r), "CDE");
+    EXPECT_EQ(r.GetData()[3], 0);
+}
+
 TEST(BarcodeResultTest, SetDataWithoutBytesClearsTheData) {
     struct Case {
         const char* source;
@@ -141,8 +149,8 @@ TEST(BarcodeResultTest, AngleIsComputedFromTheFirstTwoCorners) {
         BarcodeResult r;
         r.SetCorner1(c.c1);
         r.SetCorner2(c.c2);
-        EXPECT_EQ(r.GetAngle(), c.angle) << c.c1.x << "," << c.c1.y << " " << c.c2.x << ","
-                                         << c.c2.y;
+        EXPECT_EQ(r.GetAngle(), c.angle)
+            << c.c1.x << "," << c.c1.y << " " << c.c2.x << "," << c.c2.y;
     }
 }
 
@@ -156,7 +164,7 @@ TEST(BarcodeResultTest, AngleIsCachedOnceComputed) {
 }
 
 TEST(BarcodeResultTest, SetAngleNormalisesIntoZeroTo360) {
-    const int32_t cases[][2] = {{-30, 330}, {360, 360}, {720, 360}, {725, 5}, {0, 0},
+    const int32_t cases[][2] = {{-30, 330}, {360, 360},  {720, 360}, {725, 5},      {0, 0},
                                 {-360, 0},  {-390, 330}, {359, 359}, {INT_MIN, 232}};
     for (const auto& c : cases) {
         BarcodeResult r;
@@ -240,13 +248,26 @@ TEST(BarcodeResultTest, ContainsPointDoesNotOverflowOnLargeCoordinates) {
 
 TEST(BarcodeResultTest, SymbologyCodesMapToPublicBits) {
     const int32_t cases[][2] = {
-        {0x80000, 0x800000},    {0x100000, 0x1000000}, {0x200000, 0x80000},
-        {0x400000, 0x100000},   {0x800000, 0x200000},  {0x1000000, 0x400000},
-        {0, 0},                 {1, 1},                {0x2, 0x2},
-        {0x800, 0x800},         {0x40000, 0x40000},    {0x2000000, 0x2000000},
-        {0x4000000, 0x4000000}, {0x10000000, 0x10000000},
-        {3, 0},                 {0x20000000, 0},       {0x40000000, 0},
-        {-1, 0},                {INT_MIN, 0},          {0x800 | 0x1000, 0},
+        {0x80000, 0x800000},
+        {0x100000, 0x1000000},
+        {0x200000, 0x80000},
+        {0x400000, 0x100000},
+        {0x800000, 0x200000},
+        {0x1000000, 0x400000},
+        {0, 0},
+        {1, 1},
+        {0x2, 0x2},
+        {0x800, 0x800},
+        {0x40000, 0x40000},
+        {0x2000000, 0x2000000},
+        {0x4000000, 0x4000000},
+        {0x10000000, 0x10000000},
+        {3, 0},
+        {0x20000000, 0},
+        {0x40000000, 0},
+        {-1, 0},
+        {INT_MIN, 0},
+        {0x800 | 0x1000, 0},
     };
     for (const auto& c : cases) {
         BarcodeResult r;
@@ -265,14 +286,20 @@ struct MergeCase {
 TEST(BarcodeResultTest, MergeJoinsTwoHalvesIntoOneLocatedResult) {
     const MergeCase cases[] = {
         // The other half lies right of this one: the start end comes from this result.
-        {"small piece near the far end", {0, 0, 10, 5}, {12, 0, 14, 5},
+        {"small piece near the far end",
+         {0, 0, 10, 5},
+         {12, 0, 14, 5},
          {{0, 0}, {14, 0}, {14, 5}, {0, 5}}},
         // This result is the right half: the other's start end becomes the new start.
-        {"other half on the left", {20, 0, 30, 5}, {0, 0, 10, 5},
+        {"other half on the left",
+         {20, 0, 30, 5},
+         {0, 0, 10, 5},
          {{0, 0}, {30, 0}, {30, 5}, {0, 5}}},
         // Equal distances pick the other's far end as the start: the merged symbol reads
         // right to left.
-        {"other half on the right", {0, 0, 10, 5}, {20, 0, 30, 5},
+        {"other half on the right",
+         {0, 0, 10, 5},
+         {20, 0, 30, 5},
          {{30, 5}, {0, 5}, {0, 0}, {30, 0}}},
     };
     for (const MergeCase& c : cases) {

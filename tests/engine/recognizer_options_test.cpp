@@ -16,7 +16,7 @@ struct OptionCase {
     Getter get;
     Setter set;
     int32_t defaultValue;
-    int32_t stored;    // what the getter reports after setting 7
+    int32_t stored;  // what the getter reports after setting 7
 };
 
 const OptionCase kOptions[] = {
@@ -90,8 +90,10 @@ TEST(RecognizerOptionsTest, ScanStepOutsideOneToTenIsRejected) {
         int32_t status;
         int32_t after;
     };
-    const Case cases[] = {{1, StatusOk, 1},          {10, StatusOk, 10},
-                          {0, ErrorValueOutOfRange, 5}, {11, ErrorValueOutOfRange, 5},
+    const Case cases[] = {{1, StatusOk, 1},
+                          {10, StatusOk, 10},
+                          {0, ErrorValueOutOfRange, 5},
+                          {11, ErrorValueOutOfRange, 5},
                           {-3, ErrorValueOutOfRange, 5}};
     for (const Case& c : cases) {
         BarcodeRecognizer recognizer;
