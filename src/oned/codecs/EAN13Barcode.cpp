@@ -47,6 +47,14 @@ int LeadingDigit(Barcodes& codec, const char* parity)
 
 }  // namespace
 
+void EAN13Barcode::SetDigitText(const int* digits)
+{
+    char textDigits[kDigitCount];
+    for (int i = 0; i < kDigitCount; ++i)
+        textDigits[i] = static_cast<char>('0' + digits[i]);
+    SetText(textDigits, kDigitCount);
+}
+
 int EAN13Barcode::Decode(const char* widths)
 {
     const int characters = MatchGuards(widths, nullptr);
@@ -92,10 +100,7 @@ int EAN13Barcode::Decode(const char* widths)
             return 0;
     }
 
-    char textDigits[kDigitCount];
-    for (int i = 0; i < kDigitCount; ++i)
-        textDigits[i] = static_cast<char>('0' + digits[i]);
-    SetText(textDigits, kDigitCount);
+    SetDigitText(digits);
     checkCharacterCount = 1;
     // A restored digit passes the check by construction, so the check proves nothing then.
     checkVerified = verified ? 1 : 0;
@@ -140,8 +145,8 @@ int EAN13Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
     if (LeadingDigit(*this, parity) < 0)
         return 0;
 
-    // Odometer over the ambiguous digits, the last one turning fastest: bit k set means
-    // ambiguous digit k takes its set A reading.
+    // Odometer over the ambiguous digits, the last one turning fastest: ambiguous digit k
+    // takes its set A reading when bit (ambiguousCount - 1 - k) of the combination is set.
     for (int combination = 0; combination < (1 << ambiguousCount); ++combination) {
         int trial[kDigitCount];
         char trialParity[7] = "111111";
@@ -160,10 +165,7 @@ int EAN13Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
             continue;
         if (trial[12] != eanupc::CheckDigitOfSum(WeightedSum(trial, 12)))
             continue;
-        char textDigits[kDigitCount];
-        for (int i = 0; i < kDigitCount; ++i)
-            textDigits[i] = static_cast<char>('0' + trial[i]);
-        SetText(textDigits, kDigitCount);
+        SetDigitText(trial);
         checkCharacterCount = 1;
         checkVerified = 1;
         confidence = 100;

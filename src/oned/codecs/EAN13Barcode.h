@@ -28,4 +28,8 @@ public:
 protected:
     // Text lengths the encoder side accepts (with and without the check digit).
     virtual bool ValidTextLength(int length) { return length == 12 || length == 13; }
+
+private:
+    // The 13 digit values (leading digit first) as the text.
+    void SetDigitText(const int* digits);
 };
