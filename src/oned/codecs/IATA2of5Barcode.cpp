@@ -24,14 +24,17 @@ int IATA2of5Barcode::DecodePass(const char* widths, const char* alternatives)
     std::string digits;
     if (!twoof5::ReadDigits(*this, data, codes, n, 10, kElements, 5, twoof5::kDigitTree.data(), true, digits))
         return 0;
-    // The last digit is the check digit; the text keeps it only when asked to.
-    const bool checks = twoof5::LastDigitChecks(digits);
+    // The last digit is the check digit, and it is mandatory: a text whose check fails is not
+    // a read (one misread digit would otherwise be delivered as data).
+    if (!twoof5::LastDigitChecks(digits))
+        return 0;
+    // The text keeps the check digit only when asked to.
     const int textLength = static_cast<int>(digits.size()) - (outputOptions.appendCheckCharacters ? 0 : 1);
     if (!SetText(digits.data(), textLength))
         return 0;
     checkCharacterCount = 1;
-    checkVerified = checks ? 1 : 0;
-    confidence = checks ? 100 : 50;
+    checkVerified = 1;
+    confidence = 100;
     return confidence;
 }
 

@@ -217,8 +217,11 @@ TEST(EanTwoOfFiveFuzz, RandomCharactersBetweenValidGuards)
 std::string ValidSymbol(Barcodes& codec, std::mt19937& rng)
 {
     auto zint = [&](int symbology, int digits, bool twoWidth) {
+        // IATA's check digit is mandatory for the reader, so ask zint to add it.
+        testsupport::ZintOptions options;
+        options.option2 = symbology == BARCODE_C25IATA ? 1 : 0;
         for (;;) {
-            auto w = eantest::ZintWidths(symbology, eantest::RandomDigits(rng, digits));
+            auto w = eantest::ZintWidths(symbology, eantest::RandomDigits(rng, digits), options);
             if (w)
                 return twoWidth ? eantest::ToNarrowWide(*w) : *w;
         }

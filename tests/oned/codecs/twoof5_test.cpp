@@ -140,6 +140,12 @@ TEST(TwoOfFiveRoundTrip, ZintSymbolsDecodeBothWays)
                 codec->outputOptions.appendCheckCharacters = static_cast<uint8_t>(append);
                 for (const std::string& scan : {widths, eantest::Reversed(widths)}) {
                     Reading r = DecodeEitherWay(*codec, scan);
+                    if (m.symbology == BARCODE_C25IATA && !LastChecks(zintText)) {
+                        // IATA's check digit is mandatory: a symbol without a valid one is no read.
+                        EXPECT_EQ(r.result, 0) << m.name << " " << data;
+                        EXPECT_EQ(r.confidence, 0);
+                        continue;
+                    }
                     ASSERT_GT(r.result, 0) << m.name << " " << data;
                     EXPECT_EQ(r.text, ExpectedText(m, zintText, append == 1)) << m.name << " " << data;
                     EXPECT_EQ(r.forward, scan == widths) << m.name;
@@ -148,8 +154,8 @@ TEST(TwoOfFiveRoundTrip, ZintSymbolsDecodeBothWays)
                         EXPECT_EQ(r.confidence, 100);
                     } else if (m.symbology == BARCODE_C25IATA) {
                         EXPECT_EQ(r.checkCharacterCount, 1);
-                        EXPECT_EQ(r.checkVerified, LastChecks(zintText) ? 1 : 0) << m.name << " " << data;
-                        EXPECT_EQ(r.confidence, r.checkVerified ? 100 : 50);
+                        EXPECT_EQ(r.checkVerified, 1) << m.name << " " << data;
+                        EXPECT_EQ(r.confidence, 100);
                     } else {
                         EXPECT_EQ(r.checkVerified, LastChecks(zintText) ? 1 : 0) << m.name << " " << data;
                         EXPECT_EQ(r.checkCharacterCount, r.checkVerified);
@@ -245,7 +251,7 @@ TEST(TwoOfFiveCodec, CheckDigitCases)
         {"interleaved 17: 7 checks 1", I25, interleaved("17"), false, 100, "17", 1, 1},
         {"IATA 123 + check 6", IATA, bars("1111", "1236", "211"), false, 100, "123", 1, 1},
         {"IATA 123 + check 6, appended", IATA, bars("1111", "1236", "211"), true, 100, "1236", 1, 1},
-        {"IATA 123 + wrong check 7", IATA, bars("1111", "1237", "211"), false, 50, "123", 0, 1},
+        {"IATA 123 + wrong check 7", IATA, bars("1111", "1237", "211"), false, 0, "", 0, 0},
         {"BCD 1234 + 2 (weights from the left)", BCD, BcdWidths("12342"), false, 100, "12342", 1, 1},
         {"BCD 1234 + 8 (weights from the right)", BCD, BcdWidths("12348"), false, 100, "12348", 0, 0},
         {"Matrix single 0 checks itself", M25, matrix("0"), false, 100, "0", 1, 1},
@@ -404,7 +410,8 @@ TEST(TwoOfFiveMutation, OneElementChangedNeverGivesAnotherText)
 }
 
 // A digit replaced by another one is caught by the check digit where there is one: the
-// text is still delivered (the check is optional), but not as verified; IATA lowers it to 50.
+// text is still delivered where the check is optional, but not as verified; IATA's check is
+// mandatory, so there the symbol is not read at all.
 TEST(TwoOfFiveMutation, SwappedDigitFailsTheCheck)
 {
     std::mt19937 rng(2504);
@@ -432,10 +439,15 @@ TEST(TwoOfFiveMutation, SwappedDigitFailsTheCheck)
             auto codec = m.make();
             codec->outputOptions.appendCheckCharacters = 1;
             Reading r = DecodeEitherWay(*codec, widths);
+            if (m.symbology == BARCODE_C25IATA) {
+                EXPECT_EQ(r.result, 0) << m.name << " " << data;
+                EXPECT_EQ(r.text, "");
+                continue;
+            }
             ASSERT_GT(r.result, 0) << m.name << " " << data;
             EXPECT_EQ(r.text, expected);
             EXPECT_EQ(r.checkVerified, 0) << m.name << " " << data;
-            EXPECT_EQ(r.confidence, m.symbology == BARCODE_C25IATA ? 50 : 100);
+            EXPECT_EQ(r.confidence, 100);
         }
     }
 }
@@ -447,8 +459,10 @@ TEST(TwoOfFiveAlternatives, OneElementOffPerCharacterIsCorrected)
         for (int n = 0; n < 40; ++n) {
             const std::string data = eantest::RandomDigits(rng, 2 + static_cast<int>(rng() % 12));
             std::string zintText;
+            testsupport::ZintOptions options;
+            options.option2 = m.symbology == BARCODE_C25IATA ? 1 : 0;  // IATA needs its check digit
             std::string widths =
-                eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, {}, &zintText));
+                eantest::ToNarrowWide(*eantest::ZintWidths(m.symbology, data, options, &zintText));
             std::string codes = eantest::Exact(widths);
             const int characters = static_cast<int>(zintText.size()) / m.digitsPerCharacter;
             for (int k = 0; k < characters; ++k) {
