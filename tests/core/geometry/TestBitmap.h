@@ -4,10 +4,21 @@
 
 #include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <vector>
 
 #include "core/image/Bitmap.h"
+
+// Points compare and print by value in the tests (ADL finds these beside the global tagPOINT).
+inline bool operator==(const tagPOINT& a, const tagPOINT& b)
+{
+    return a.x == b.x && a.y == b.y;
+}
+inline std::ostream& operator<<(std::ostream& os, const tagPOINT& p)
+{
+    return os << "(" << p.x << ", " << p.y << ")";
+}
 
 struct TestBitmap {
     // Rows carry `extraBytes` bytes of padding; padding bits stay 0 as in the engine's bitmaps.
