@@ -406,8 +406,9 @@ TEST(TransitionTest, SlopedWalksStayInside)
         EXPECT_EQ(n, int(out.size()));
         for (size_t i = 1; i < out.size(); ++i)
             EXPECT_LT(out[i - 1], out[i]);
-        if (std::abs(dd[0]) > std::abs(dd[1]))
+        if (std::abs(dd[0]) > std::abs(dd[1])) {
             EXPECT_GE(n, 3); // several bars crossed
+        }
     }
 }
 
