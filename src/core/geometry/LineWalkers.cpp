@@ -82,11 +82,12 @@ void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int
         const tagPOINT current = walk.Point();
         if (Ink(bitmap, current.x, current.y) != inkSought) {
             run = 0;
-        } else if (++run == 1) {
-            *p = forward ? current : previous;
+        } else {
+            if (++run == 1)
+                *p = forward ? current : previous;
+            if (run == count)
+                return;
         }
-        if (run == count)
-            return;
         previous = current;
         walk.Forward();
         if (!Inside(bitmap, walk.X(), walk.Y()))
@@ -231,16 +232,17 @@ void WalkInkWithSideSteps(const Bitmap* bitmap, tagPOINT* p, Direction* d, int f
         tagPOINT current = walk.Point();
         if (Ink(bitmap, current.x, current.y)) {
             run = 0;
-        } else if (++run == 1) {
-            *p = forward ? current : previous;
-        }
-        if (run == count) {
-            tagPOINT aside{};
-            if (StepAsideOntoInk(bitmap, &aside, *d, origin.x, origin.y, previous.x, previous.y) == 0)
-                return;
-            walk.MoveTo(aside, 0.5);
-            current = aside;
-            run = 0;
+        } else {
+            if (++run == 1)
+                *p = forward ? current : previous;
+            if (run == count) {
+                tagPOINT aside{};
+                if (StepAsideOntoInk(bitmap, &aside, *d, origin.x, origin.y, previous.x, previous.y) == 0)
+                    return;
+                walk.MoveTo(aside, 0.5);
+                current = aside;
+                run = 0;
+            }
         }
         previous = current;
         walk.Forward();

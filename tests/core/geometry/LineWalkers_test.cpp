@@ -40,6 +40,7 @@ TEST(WalkUntilTest, RunsAlongARow)
         {"backward records the pixel before the run", 5, 0, 1, 2},
         {"backward from background: the start", 10, 0, 1, 10},
         {"no run long enough: last background run met", 3, 1, 10, 30},
+        {"a count of 0 is never reached", 3, 1, 0, 30},
     };
     const WalkCase ink[] = {
         {"to the first ink", 0, 1, 1, 2},
