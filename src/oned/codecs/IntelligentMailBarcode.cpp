@@ -14,15 +14,7 @@
 
 namespace {
 
-// Character and bit set by each bar's descender, then by its ascender.
-struct BarBits {
-    uint8_t descenderCharacter;
-    uint8_t descenderBit;
-    uint8_t ascenderCharacter;
-    uint8_t ascenderBit;
-};
-
-constexpr BarBits kBarTable[IntelligentMailBarcode::kBarCount] = {
+constexpr IntelligentMailBarBits kBarTable[IntelligentMailBarcode::kBarCount] = {
     {7, 2, 4, 3},   {1, 10, 0, 0},  {9, 12, 2, 8},  {5, 5, 6, 11},  {8, 9, 3, 1},
     {0, 1, 5, 12},  {2, 5, 1, 8},   {4, 4, 9, 11},  {6, 3, 8, 10},  {3, 9, 7, 6},
     {5, 11, 1, 4},  {8, 5, 2, 12},  {9, 10, 0, 2},  {7, 1, 6, 7},   {3, 6, 4, 9},
@@ -118,6 +110,8 @@ constexpr int kValueBytes = 13;
 
 } // namespace
 
+const IntelligentMailBarBits* IntelligentMailBarcode::BarTable() { return kBarTable; }
+
 int IntelligentMailBarcode::CodewordOf(int character)
 {
     if (character < 0 || character > kCharacterMask)
@@ -153,7 +147,7 @@ int IntelligentMailBarcode::Decode(const char* bars)
 
     int characters[kCharacterCount] = {};
     for (int i = 0; i < kBarCount; ++i) {
-        const BarBits& entry = kBarTable[i];
+        const IntelligentMailBarBits& entry = kBarTable[i];
         if (bars[i] == 'D' || bars[i] == 'F')
             characters[entry.descenderCharacter] |= 1 << entry.descenderBit;
         if (bars[i] == 'A' || bars[i] == 'F')

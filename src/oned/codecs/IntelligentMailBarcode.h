@@ -6,6 +6,14 @@
 
 #include "oned/codecs/PostalBarcode.h"
 
+// Character and bit that a bar's descender sets, then those its ascender sets.
+struct IntelligentMailBarBits {
+    uint8_t descenderCharacter;
+    uint8_t descenderBit;
+    uint8_t ascenderCharacter;
+    uint8_t ascenderBit;
+};
+
 class IntelligentMailBarcode : public PostalBarcode {
 public:
     static constexpr int kBarCount = 65;
@@ -28,6 +36,8 @@ public:
     static int CodewordOf(int character);
     // Frame check sequence of the 102-bit value given as 13 bytes, most significant first.
     static int FrameCheck(const uint8_t* bytes);
+    // The 65 bars' entries, first bar first.
+    static const IntelligentMailBarBits* BarTable();
     // Checks the arithmetic on the published example; 1 when it holds.
     static int SelfTest();
 };
