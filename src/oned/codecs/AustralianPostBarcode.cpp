@@ -25,7 +25,7 @@ constexpr int kCustomerAsDigits = 1;
 constexpr int kCustomerAsCharacters = 2;
 constexpr int kCustomerOmitted = 3;
 
-// Characters of the three-bar table, indexed by 16a + 4b + c of the bar values.
+// The three-bar table of the customer field, in character order.
 struct TripleRow {
     const char bars[4];
     char character;
