@@ -24,7 +24,8 @@ public:
     virtual int32_t PixelAtReal(double x, double y) const;
     // Up to n pixel values of row y from x (or of column x from y); returns the count written.
     virtual int32_t ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const = 0;
-    virtual int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const = 0;
+    // Column reads step one stride per pixel whatever the depth, so one PixelAt loop serves all.
+    virtual int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const;
     // Up to n pixel values along a Bresenham line from (x, y), stopping at the image edge.
     virtual int32_t ReadLine(int32_t x, int32_t y, Direction direction, uint8_t* out, int32_t n) const;
     // Complements the pixels; 1, or 0 without block or rows.
