@@ -84,14 +84,19 @@ int32_t ImageBase::PixelAtReal(double x, double y) const
     return PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y));
 }
 
-int32_t ImageBase::ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const
+int32_t ImageBase::ReadableCount(int32_t x, int32_t y, const uint8_t* out, int32_t n, bool alongRow) const
 {
     if (n <= 0 || !out || !HasPixels())
         return 0;
     const int32_t width = Width(), height = Height();
     if (x < 0 || y < 0 || x >= width || y >= height)
         return 0;
-    const int32_t count = std::min(n, height - y);
+    return std::min(n, alongRow ? width - x : height - y);
+}
+
+int32_t ImageBase::ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const
+{
+    const int32_t count = ReadableCount(x, y, out, n, false);
     for (int32_t i = 0; i < count; ++i)
         out[i] = static_cast<uint8_t>(PixelAt(x, y + i));
     return count;

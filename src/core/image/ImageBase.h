@@ -64,6 +64,9 @@ protected:
     // expects, then loads them; header.height is the positive row count.
     int32_t LoadStridedRows(const DibHeader& header, const RGBQUAD* palette, const uint8_t* topRow,
                             int64_t rowStep);
+    // The number of pixels a row (or column) read from (x, y) may write: at most n, up to the
+    // image edge; 0 without pixels, output or a start inside the image.
+    int32_t ReadableCount(int32_t x, int32_t y, const uint8_t* out, int32_t n, bool alongRow) const;
     // Replaces the block (the old one is freed only now, after the source was read).
     void AdoptBlock(uint8_t* newBlock);
 };
