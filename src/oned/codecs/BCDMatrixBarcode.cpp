@@ -22,6 +22,6 @@ int BCDMatrixBarcode::DecodePass(const char* widths, const char* alternatives)
         return 0;
     // Weights counted from the first digit, unlike the rest of the family.
     const int count = static_cast<int>(digits.size());
-    return DeliverDigits(digits,
-                         digits[count - 1] - '0' == twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1));
+    const int check = twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1);
+    return DeliverDigits(digits, digits[count - 1] - '0' == check);
 }

@@ -58,7 +58,8 @@ TEST(PostalFuzz, RandomBarStrings)
     std::mt19937 rng(4242);
     auto codecs = AllPostalCodecs();
     // The symbol lengths of every codec and their neighbours, then random lengths.
-    std::vector<int> lengths = {0, 1, 2, 5, 6, 7, 31, 32, 33, 37, 38, 51, 52, 53, 62, 65, 66, 67, 68, 76, 300};
+    std::vector<int> lengths = {0,  1,  2,  5,  6,  7,  31, 32, 33, 37, 38,
+                                51, 52, 53, 62, 65, 66, 67, 68, 76, 300};
     for (int i = 0; i < 120; ++i)
         lengths.push_back(static_cast<int>(rng() % 120));
     for (int n : lengths) {
