@@ -184,7 +184,9 @@ int32_t ImageBase::LoadStridedRows(const DibHeader& header, const RGBQUAD* palet
     const int64_t needed = PackedRowBytes(header.bitsPerPixel, header.width);
     if (available < needed)
         return ErrorInvalidArgument;
-    if (rowStep == expected)
+    // Rows already in LoadDib's layout are loaded in place, unless that layout pads them: the
+    // caller's last row need not carry the padding, so such rows are repacked.
+    if (rowStep == expected && needed == expected)
         return LoadDib(&header, palette, topRow);
     const int64_t height = header.height;
     std::vector<uint8_t> packed;
