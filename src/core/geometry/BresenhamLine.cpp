@@ -1,0 +1,263 @@
+// Integer line rasterising and ink-line following.
+#include "core/geometry/BresenhamLine.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+
+int SignOrPlus(int64_t v)
+{
+    return v < 0 ? -1 : 1;
+}
+
+void ReservePoints(int64_t n, std::vector<tagPOINT>* out)
+{
+    if (n > kMaxLinePoints)
+        throw std::length_error("vector::reserve");
+    out->clear();
+    out->reserve(static_cast<size_t>(n));
+}
+
+// Error-term stepping shared by the rasteriser and the ink follower: the major coordinate moves
+// every step, the minor one when twice the accumulated error reaches the major length.
+struct LineStepper {
+    LineStepper(int64_t dx, int64_t dy)
+        : sx(SignOrPlus(dx)), sy(SignOrPlus(dy)), ax(std::llabs(dx)), ay(std::llabs(dy)),
+          shallow(ay < ax)
+    {
+    }
+    void Step(int64_t* x, int64_t* y)
+    {
+        if (shallow) {
+            *x += sx;
+            error += ay;
+            if (2 * error >= ax) {
+                *y += sy;
+                error -= ax;
+            }
+        } else {
+            *y += sy;
+            error += ax;
+            if (2 * error >= ay) {
+                *x += sx;
+                error -= ay;
+            }
+        }
+    }
+    int sx, sy;
+    int64_t ax, ay;
+    bool shallow;
+    int64_t error = 0;
+};
+
+tagPOINT Point(int64_t x, int64_t y)
+{
+    return tagPOINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+}
+
+int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
+{
+    if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
+        return 0;
+    return BitmapInkAt(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+// The follower's own stepping: error starts at half the major length and the minor step is
+// taken when it reaches the major length.
+struct FollowStepper {
+    FollowStepper(const Direction& d)
+        : sx(SignOrPlus(d.dx)), sy(SignOrPlus(d.dy)),
+          shallow(std::llabs(int64_t{d.dy}) < std::llabs(int64_t{d.dx})),
+          major(shallow ? std::llabs(int64_t{d.dx}) : std::llabs(int64_t{d.dy})),
+          minor(shallow ? std::llabs(int64_t{d.dy}) : std::llabs(int64_t{d.dx})), error(major / 2)
+    {
+    }
+    void Step(int64_t* x, int64_t* y)
+    {
+        error += minor;
+        if (error >= major) {
+            error -= major;
+            *x += sx;
+            *y += sy;
+        } else if (shallow) {
+            *x += sx;
+        } else {
+            *y += sy;
+        }
+    }
+    int sx, sy;
+    bool shallow;
+    int64_t major, minor, error;
+};
+
+template <typename SideCounts>
+void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
+            SideCounts sideCounts)
+{
+    if (!out || !bitmap)
+        return;
+    FollowStepper stepper(d);
+    Direction probe;
+    probe.SetRotated90(d);
+    int64_t x = start.x, y = start.y;
+    for (;;) {
+        if (Ink(bitmap, x, y)) {
+            stepper.Step(&x, &y);
+            continue;
+        }
+        if (tolerance <= 0)
+            break;
+        // Gap: walk on (sharing the error term) until the line or a side pixel shows ink,
+        // giving up after more than `tolerance` steps.
+        int64_t gx = x, gy = y;
+        bool crossed = false;
+        for (int steps = 0;;) {
+            bool side = false;
+            const tagPOINT g = Point(gx, gy);
+            for (int k = 1; k <= tolerance && !side; ++k)
+                side = sideCounts(MovePointAlong(g, probe, -k)) || sideCounts(MovePointAlong(g, probe, k));
+            if (side || Ink(bitmap, gx, gy)) {
+                crossed = true;
+                break;
+            }
+            stepper.Step(&gx, &gy);
+            if (++steps > tolerance)
+                break;
+        }
+        if (!crossed)
+            break;
+        x = gx;
+        y = gy;
+        stepper.Step(&x, &y);
+    }
+    *out = Point(x, y);
+}
+
+} // namespace
+
+int BresenhamLine::LinePoints(tagPOINT a, tagPOINT b, std::vector<tagPOINT>* out)
+{
+    if (!out)
+        return 0;
+    const int64_t dx = int64_t{b.x} - a.x;
+    const int64_t dy = int64_t{b.y} - a.y;
+    ReservePoints(std::max(std::llabs(dx), std::llabs(dy)) + 1, out);
+    int64_t x = a.x, y = a.y;
+    out->push_back(a);
+    if (dy == 0) {
+        const int sx = SignOrPlus(dx);
+        while (x != b.x) {
+            x += sx;
+            out->push_back(Point(x, y));
+        }
+    } else if (dx == 0) {
+        const int sy = SignOrPlus(dy);
+        while (y != b.y) {
+            y += sy;
+            out->push_back(Point(x, y));
+        }
+    } else {
+        LineStepper stepper(dx, dy);
+        while (stepper.shallow ? x != b.x : y != b.y) {
+            stepper.Step(&x, &y);
+            out->push_back(Point(x, y));
+        }
+    }
+    return 1;
+}
+
+int BresenhamLine::StepPoints(tagPOINT start, Direction d, unsigned n, std::vector<tagPOINT>* out)
+{
+    if (!out)
+        return 0;
+    ReservePoints(n, out);
+    int64_t x = start.x, y = start.y;
+    out->push_back(start);
+    LineStepper stepper(d.dx, d.dy);
+    for (unsigned i = 1; i < n; ++i) {
+        if (d.dy == 0)
+            x += SignOrPlus(d.dx);
+        else if (d.dx == 0)
+            y += SignOrPlus(d.dy);
+        else
+            stepper.Step(&x, &y);
+        out->push_back(Point(x, y));
+    }
+    return 1;
+}
+
+int BresenhamLine::PointAtDistance(tagPOINT p, Direction d, int distance, tagPOINT* out)
+{
+    if (!out)
+        return 0;
+    int64_t t = distance;
+    int64_t dx = d.dx, dy = d.dy;
+    if (t < 0) {
+        t = -t;
+        dx = -dx;
+        dy = -dy;
+    }
+    const int sx = SignOrPlus(dx), sy = SignOrPlus(dy);
+    const int64_t ax = std::llabs(dx), ay = std::llabs(dy);
+    if (dy == 0)
+        *out = Point(p.x + t * sx, p.y);
+    else if (dx == 0)
+        *out = Point(p.x, p.y + t * sy);
+    else if (ay < ax)
+        *out = Point(p.x + t * sx, p.y + sy * (t * ay / ax));
+    else
+        *out = Point(p.x + sx * (t * ax / ay), p.y + t * sy);
+    return 1;
+}
+
+int BresenhamLine::SubPixelLine(FPixel start, FPixel end, std::vector<FPixel>* out, int density)
+{
+    if (!out)
+        return 0;
+    const double length = std::sqrt((end.x - start.x) * (end.x - start.x) +
+                                    (end.y - start.y) * (end.y - start.y));
+    const double count = density * (length + 1.0) + 0.5;
+    out->clear();
+    if (!(count >= 1.0)) // below one point, or not a number
+        return 1;
+    if (count > kMaxLinePoints)
+        throw std::length_error("vector::reserve");
+    const int n = static_cast<int>(count);
+    out->reserve(static_cast<size_t>(n));
+    FPixel step{1.0, 1.0};
+    if (n >= 2) {
+        step.x = (end.x - start.x) / (n - 1);
+        step.y = (end.y - start.y) / (n - 1);
+    }
+    FPixel p = start;
+    out->push_back(p);
+    for (int i = 1; i < n; ++i) {
+        p.x += step.x;
+        p.y += step.y;
+        out->push_back(p);
+    }
+    return 1;
+}
+
+void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance)
+{
+    Follow(out, start, d, bitmap, tolerance,
+           [bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; });
+}
+
+void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
+                        int tolerance, int minInk)
+{
+    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk](tagPOINT p) {
+        if (!Ink(bitmap, p.x, p.y))
+            return false;
+        int around = 0;
+        for (int64_t v = int64_t{p.y} - 1; v <= int64_t{p.y} + 1; ++v)
+            for (int64_t u = int64_t{p.x} - 1; u <= int64_t{p.x} + 1; ++u)
+                around += Ink(bitmap, u, v);
+        return around >= minInk;
+    });
+}

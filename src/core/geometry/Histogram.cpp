@@ -1,0 +1,764 @@
+// Histograms of ink over lines and rectangles, smoothing, rebinning and peak finding.
+#include "core/geometry/Histogram.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+#include "core/util/StatusCodes.h"
+
+namespace {
+
+constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
+constexpr int64_t kIntMin = std::numeric_limits<int32_t>::min();
+
+bool FitsInt(int64_t v)
+{
+    return v >= kIntMin && v <= kIntMax;
+}
+
+int Sign(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+int64_t FloorDiv8(int64_t v)
+{
+    return v >= 0 ? v / 8 : -((-v + 7) / 8);
+}
+
+int64_t CeilDiv8(int64_t v)
+{
+    return -FloorDiv8(-v);
+}
+
+bool HasPixels(const Bitmap* bitmap)
+{
+    return bitmap != nullptr && BitmapRows(bitmap) != nullptr;
+}
+
+bool Inside(const Bitmap* bitmap, int64_t x, int64_t y)
+{
+    return x >= 0 && y >= 0 && x < BitmapWidth(bitmap) && y < BitmapHeight(bitmap);
+}
+
+int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
+{
+    return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
+}
+
+// Ink pixels of row y over the columns xFrom .. xTo inclusive; pixels outside count nothing.
+int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
+{
+    if (y < 0 || y >= BitmapHeight(bitmap))
+        return 0;
+    xFrom = std::max<int64_t>(xFrom, 0);
+    xTo = std::min<int64_t>(xTo, BitmapWidth(bitmap) - 1);
+    int count = 0;
+    for (int64_t x = xFrom; x <= xTo; ++x)
+        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
+    return count;
+}
+
+int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
+{
+    if (x < 0 || x >= BitmapWidth(bitmap))
+        return 0;
+    yFrom = std::max<int64_t>(yFrom, 0);
+    yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap) - 1);
+    int count = 0;
+    for (int64_t y = yFrom; y <= yTo; ++y)
+        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
+    return count;
+}
+
+// Ink pixels of one byte of the rows; bytes beyond the pixels of a row and rows outside the
+// bitmap count nothing.
+int InkInByte(const Bitmap* bitmap, int64_t byteColumn, int64_t row)
+{
+    const int64_t bytesWithPixels = (static_cast<int64_t>(BitmapWidth(bitmap)) + 7) / 8;
+    if (byteColumn < 0 || byteColumn >= bytesWithPixels || byteColumn >= BitmapStride(bitmap) ||
+        row < 0 || row >= BitmapHeight(bitmap))
+        return 0;
+    return BitmapInkCountInByte(bitmap, static_cast<int>(byteColumn), static_cast<int>(row));
+}
+
+// The 8 rows of a row group in one byte column.
+int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
+{
+    int count = 0;
+    for (int r = 0; r < 8; ++r)
+        count += InkInByte(bitmap, byteColumn, group * 8 + r);
+    return count;
+}
+
+// The profile walk: major steps along the line, and at each step a cross walk of width
+// positions turned by 90 degrees that follows the line's own stepping, so that neighbouring
+// cross walks cover the band without gaps. count(x, y) counts one unit.
+template <typename CountUnit>
+void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
+                 int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
+                 CountUnit count)
+{
+    const int cx = sy;
+    const int cy = -sx;
+    int64_t phase = major / 2;
+    for (int k = 0; k < binCount; ++k) {
+        int64_t px = x, py = y;
+        int64_t e = major / 2;
+        int64_t w = phase;
+        int total = 0;
+        for (int64_t j = 0; j < width; ++j) {
+            total += count(px, py);
+            const int64_t before = e;
+            e += minor;
+            if (steep) {
+                px += cx;
+                if (e >= major) {
+                    py += cy;
+                    w -= minor;
+                    if (w < 0) {
+                        px -= cx;
+                        e = before - major;
+                        w += major;
+                    } else {
+                        e -= major;
+                    }
+                }
+            } else {
+                py += cy;
+                if (e >= major) {
+                    px += cx;
+                    w -= minor;
+                    if (w < 0) {
+                        py -= cy;
+                        e = before - major;
+                        w += major;
+                    } else {
+                        e -= major;
+                    }
+                }
+            }
+            // Both coordinates move monotonically: once one has left the bitmap in its
+            // direction of travel no later position can count.
+            if ((cx > 0 && px >= limitX) || (cx < 0 && px < 0) || (cy > 0 && py >= limitY) ||
+                (cy < 0 && py < 0))
+                break;
+        }
+        bins[k] = total;
+
+        phase += minor;
+        if (phase >= major) {
+            phase -= major;
+            x += sx;
+            y += sy;
+        } else if (steep) {
+            y += sy;
+        } else {
+            x += sx;
+        }
+    }
+}
+
+} // namespace
+
+int Histogram::Create(int n)
+{
+    bins.reset();
+    binCount = 0;
+    if (n < 1)
+        return ErrorInvalidArgument;
+    bins.reset(new (std::nothrow) int32_t[n]());
+    if (!bins)
+        return ErrorOutOfMemory;
+    binCount = n;
+    return StatusOk;
+}
+
+int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1, int width)
+{
+    if (!HasPixels(bitmap) || width <= 0 || (x1 == x0 && y1 == y0))
+        return ErrorInvalidArgument;
+    const int64_t dx = static_cast<int64_t>(x1) - x0;
+    const int64_t dy = static_cast<int64_t>(y1) - y0;
+    const int64_t major = std::max(std::llabs(dx), std::llabs(dy));
+    const int64_t minor = std::min(std::llabs(dx), std::llabs(dy));
+    if (major > kIntMax)
+        return ErrorInvalidArgument;
+    const int status = Create(static_cast<int>(major));
+    if (status != StatusOk)
+        return status;
+
+    if (dy == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = dx > 0 ? InkInColumn(bitmap, x0 + int64_t{k}, int64_t{y0} - width + 1, y0)
+                             : InkInColumn(bitmap, x0 - int64_t{k}, int64_t{y0} + 1, int64_t{y0} + width);
+        return StatusOk;
+    }
+    if (dx == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = dy > 0 ? InkInRow(bitmap, x0, int64_t{x0} + width - 1, y0 + int64_t{k})
+                             : InkInRow(bitmap, int64_t{x0} - width, int64_t{x0} - 1, y0 - int64_t{k});
+        return StatusOk;
+    }
+    ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
+                std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
+                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); });
+    return StatusOk;
+}
+
+int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int n, int width)
+{
+    if (!HasPixels(bitmap) || width <= 0 || n <= 0 || (d.dx == 0 && d.dy == 0))
+        return ErrorInvalidArgument;
+    const int status = Create(n);
+    if (status != StatusOk)
+        return status;
+    const int64_t ax = std::llabs(static_cast<int64_t>(d.dx));
+    const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
+    ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
+                std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
+                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); });
+    return StatusOk;
+}
+
+int Histogram::ProfileLineBytes(const Bitmap* bitmap, int x0, int y0, int x1, int y1, int width)
+{
+    if (!HasPixels(bitmap) || width <= 0 || (x1 == x0 && y1 == y0))
+        return ErrorInvalidArgument;
+    const int64_t w = width;
+    if (y1 == y0 || x1 == x0) {
+        int64_t left, top, right, bottom;
+        int reverse;
+        if (y1 == y0) {
+            reverse = x1 < x0;
+            left = reverse ? x1 : x0;
+            right = reverse ? x0 : x1;
+            top = reverse ? y0 : y0 - w;
+            bottom = reverse ? y0 + w : y0;
+        } else {
+            reverse = y1 < y0;
+            top = reverse ? y1 : y0;
+            bottom = reverse ? y0 : y1;
+            left = reverse ? x0 - w : x0;
+            right = reverse ? x0 : x0 + w;
+        }
+        if (!FitsInt(left) || !FitsInt(top) || !FitsInt(right) || !FitsInt(bottom))
+            return ErrorInvalidArgument;
+        const IntRect r{static_cast<int32_t>(left), static_cast<int32_t>(top),
+                        static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+        return y1 == y0 ? CountColumnInkBytes(bitmap, &r, reverse)
+                        : CountRowInkBytes(bitmap, &r, reverse);
+    }
+    // Other lines: the profile walk over the grid of byte columns and 8-row groups.
+    const int64_t ux0 = FloorDiv8(x0), uy0 = FloorDiv8(y0);
+    const int64_t dx = FloorDiv8(x1) - ux0, dy = FloorDiv8(y1) - uy0;
+    if (dx == 0 && dy == 0)
+        return ErrorInvalidArgument;
+    const int64_t major = std::max(std::llabs(dx), std::llabs(dy));
+    const int status = Create(static_cast<int>(major));
+    if (status != StatusOk)
+        return status;
+    ProfileWalk(bins.get(), binCount, ux0, uy0, Sign(dx), Sign(dy), major,
+                std::min(std::llabs(dx), std::llabs(dy)), std::llabs(dy) >= std::llabs(dx),
+                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)),
+                [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); });
+    return StatusOk;
+}
+
+void Histogram::AddRange(int from, int to, int value)
+{
+    if (!bins)
+        return;
+    const int last = std::min(to, binCount);
+    for (int i = std::max(from, 0); i < last; ++i)
+        bins[i] += value;
+}
+
+void Histogram::Add(int i, int value)
+{
+    if (bins && i >= 0 && i < binCount)
+        bins[i] += value;
+}
+
+void Histogram::AddInterpolated(float x, int weight)
+{
+    // Positions left of -1 or at or beyond the last bin touch no bin; excluding them first
+    // also keeps NaN and huge values away from the conversion to int.
+    if (!bins || !(x >= -1.0f && x < static_cast<float>(binCount)))
+        return;
+    // Floor, not truncation: -0.25 lies between bins -1 and 0, and its weight must not be
+    // split with a negative share.
+    const int b = static_cast<int>(std::floor(x));
+    const double f = static_cast<double>(x) - b;
+    const int c = static_cast<int>((1.0 - f) * weight);
+    Add(b, c);
+    Add(b + 1, weight - c);
+}
+
+int Histogram::Get(int i) const
+{
+    return bins && i >= 0 && i < binCount ? bins[i] : 0;
+}
+
+int Histogram::GetSize() const
+{
+    return binCount;
+}
+
+int Histogram::GetSum() const
+{
+    if (!bins)
+        return 0;
+    int64_t sum = 0;
+    for (int i = 0; i < binCount; ++i)
+        sum += bins[i];
+    return static_cast<int>(sum);
+}
+
+int Histogram::GetMax() const
+{
+    if (!bins)
+        return 0;
+    int m = 0;
+    for (int i = 0; i < binCount; ++i)
+        m = std::max(m, static_cast<int>(bins[i]));
+    return m;
+}
+
+void Histogram::Invert()
+{
+    const int m = GetMax();
+    for (int i = 0; bins && i < binCount; ++i)
+        bins[i] = m - bins[i];
+}
+
+int Histogram::Convolve(int k, const int* kernel)
+{
+    if (binCount <= 0 || !bins || !kernel || k <= 0)
+        return ErrorInvalidArgument;
+    int64_t kernelSum = 0;
+    for (int t = 0; t < k; ++t)
+        kernelSum += kernel[t];
+    if (kernelSum <= 0)
+        return ErrorInvalidArgument;
+    std::unique_ptr<int32_t[]> smoothed(new (std::nothrow) int32_t[binCount]);
+    if (!smoothed)
+        return ErrorOutOfMemory;
+    const int half = k / 2;
+    for (int j = 0; j < binCount; ++j) {
+        int64_t acc = 0;
+        for (int t = 0; t < k; ++t) {
+            const int64_t i = int64_t{j} - half + t;
+            if (i >= 0 && i < binCount)
+                acc += int64_t{kernel[t]} * bins[i];
+        }
+        // The full kernel sum divides at the edges too, as callers expect.
+        smoothed[j] = static_cast<int32_t>(acc / kernelSum);
+    }
+    bins = std::move(smoothed);
+    return StatusOk;
+}
+
+int Histogram::Rebin(int factor)
+{
+    if (binCount < 1 || !bins)
+        return ErrorInvalidArgument;
+    if (factor < 2)
+        return StatusOk;
+    scale = static_cast<int32_t>(std::min<int64_t>(int64_t{scale} * factor, kIntMax));
+    const int full = binCount / factor;
+    const int newCount = full + (binCount % factor != 0 ? 1 : 0);
+    std::unique_ptr<int32_t[]> merged(new (std::nothrow) int32_t[newCount]());
+    if (!merged)
+        return ErrorOutOfMemory;
+    for (int i = 0; i < binCount; ++i)
+        merged[i / factor] += bins[i];
+    bins = std::move(merged);
+    binCount = newCount;
+    return StatusOk;
+}
+
+int Histogram::GetPeakCount() const
+{
+    return peakCount;
+}
+
+HistogramPeak* Histogram::GetPeak(int i)
+{
+    return peaks && i >= 0 && i < peakCount ? &peaks[i] : nullptr;
+}
+
+int Histogram::AllocatePeaks(int capacity)
+{
+    peaks.reset();
+    peakCount = 0;
+    peakCapacity_ = 0;
+    peaks.reset(new (std::nothrow) HistogramPeak[static_cast<size_t>(capacity) + 1]());
+    if (!peaks)
+        return ErrorOutOfMemory;
+    peakCapacity_ = capacity;
+    return StatusOk;
+}
+
+int Histogram::GrowPeaks()
+{
+    const int64_t grown = std::min<int64_t>(int64_t{peakCapacity_} * 2, kIntMax - 1);
+    std::unique_ptr<HistogramPeak[]> larger(new (std::nothrow) HistogramPeak[grown + 1]());
+    if (!larger) {
+        peaks.reset();
+        peakCount = 0;
+        peakCapacity_ = 0;
+        return ErrorOutOfMemory;
+    }
+    std::copy(peaks.get(), peaks.get() + peakCount, larger.get());
+    peaks = std::move(larger);
+    peakCapacity_ = static_cast<int32_t>(grown);
+    return StatusOk;
+}
+
+void Histogram::ErasePeak(int i)
+{
+    std::copy(peaks.get() + i + 1, peaks.get() + peakCount, peaks.get() + i);
+    --peakCount;
+}
+
+// With the peak array full under a limit on the count, the least prominent peak (the first
+// on ties) gives way to a new one that rises more than its prominence; otherwise the new peak
+// is dropped (false) and the threshold becomes that prominence + 1.
+bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold)
+{
+    int weakest = 0;
+    int64_t weakestProminence = std::numeric_limits<int64_t>::max();
+    for (int p = 0; p < peakCount; ++p) {
+        const HistogramPeak& peak = peaks[p];
+        const int64_t prominence =
+            int64_t{peak.peakValue} - std::max(peak.leftValley, peak.rightValley);
+        if (prominence < weakestProminence) {
+            weakestProminence = prominence;
+            weakest = p;
+        }
+    }
+    if (weakestProminence >= rise) {
+        *threshold = static_cast<int>(std::min<int64_t>(weakestProminence + 1, kIntMax));
+        return false;
+    }
+    if (weakest + 1 < peakCount)
+        peaks[weakest + 1].leftValley =
+            std::min(peaks[weakest + 1].leftValley, peaks[weakest].leftValley);
+    ErasePeak(weakest);
+    return true;
+}
+
+void Histogram::AppendPeak(int i, int value, int valley)
+{
+    HistogramPeak& peak = peaks[peakCount++];
+    peak = HistogramPeak{};
+    peak.firstMaxIndex = peak.maxIndex = peak.plateauEnd = i;
+    peak.peakValue = value;
+    peak.leftValley = valley;
+}
+
+int Histogram::FindPeaks(int maxPeaks, int minRise)
+{
+    if (binCount < 1 || !bins || maxPeaks < 0)
+        return ErrorInvalidArgument;
+    // No more peaks than bins can ever be found, so a larger limit changes nothing.
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    if (status != StatusOk)
+        return status;
+    minRise = std::max(minRise, 1);
+    int valley = 0;
+    int i = 0;
+    while (i < binCount) {
+        int h = bins[i];
+        if (h < valley) {
+            valley = h;
+            if (peakCount > 0)
+                peaks[peakCount - 1].rightValley = h;
+            ++i;
+            continue;
+        }
+        if (int64_t{h} - valley < minRise) {
+            ++i;
+            continue;
+        }
+        if (peakCount == peakCapacity_) {
+            if (maxPeaks == 0 && GrowPeaks() != StatusOk)
+                return ErrorOutOfMemory;
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &minRise)) {
+                ++i;
+                continue;
+            }
+        }
+        AppendPeak(i, h, valley);
+        ++i;
+        while (i < binCount) {
+            HistogramPeak& peak = peaks[peakCount - 1];
+            h = bins[i];
+            if (h > peak.peakValue) {
+                peak.firstMaxIndex = peak.maxIndex = peak.plateauEnd = i;
+                peak.peakValue = h;
+                ++i;
+            } else if (h == peak.peakValue) {
+                peak.plateauEnd = i;
+                ++i;
+            } else if (int64_t{peak.peakValue} - h >= minRise) {
+                peak.rightValley = h;
+                valley = h;
+                ++i;
+                break;
+            } else {
+                ++i; // a dip smaller than minRise stays inside the peak
+            }
+        }
+    }
+    if (peakCount > 0)
+        peaks[peakCount - 1].rightValley = 0;
+    for (int p = 0; p < peakCount; ++p)
+        ComputePeakExtent(&peaks[p]);
+    return StatusOk;
+}
+
+int Histogram::FindPeaksAbove(int maxPeaks, int minHeight)
+{
+    if (binCount < 1 || !bins || maxPeaks < 0)
+        return ErrorInvalidArgument;
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    if (status != StatusOk)
+        return status;
+    int threshold = std::max(minHeight, 1);
+    int valley = 0;
+    int i = 0;
+    while (i < binCount) {
+        int h = bins[i];
+        if (h < valley) {
+            valley = h;
+            if (peakCount > 0)
+                peaks[peakCount - 1].rightValley = h;
+            ++i;
+            continue;
+        }
+        if (h < threshold) {
+            ++i;
+            continue;
+        }
+        if (peakCount == peakCapacity_) {
+            if (maxPeaks == 0 && GrowPeaks() != StatusOk)
+                return ErrorOutOfMemory;
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &threshold)) {
+                ++i;
+                continue;
+            }
+        }
+        AppendPeak(i, h, valley);
+        peaks[peakCount - 1].start = i;
+        ++i;
+        bool closed = false;
+        while (i < binCount) {
+            HistogramPeak& peak = peaks[peakCount - 1];
+            h = bins[i];
+            if (h > peak.peakValue) {
+                peak.firstMaxIndex = peak.maxIndex = peak.plateauEnd = i;
+                peak.peakValue = h;
+            } else if (h == peak.peakValue) {
+                peak.plateauEnd = i;
+            } else if (h < threshold) {
+                peak.rightValley = h;
+                peak.end = i;
+                valley = h;
+                ++i;
+                closed = true;
+                break;
+            }
+            ++i;
+        }
+        // A peak still above the threshold at the last bin extends to that bin.
+        if (!closed)
+            peaks[peakCount - 1].end = binCount - 1;
+    }
+    return StatusOk;
+}
+
+void Histogram::ComputePeakExtent(HistogramPeak* p)
+{
+    if (!p || !bins)
+        return;
+    const int64_t leftMid = (int64_t{p->peakValue} + p->leftValley) / 2;
+    const int64_t rightMid = (int64_t{p->peakValue} + p->rightValley) / 2;
+    int start = p->firstMaxIndex;
+    while (start - 1 >= 0 && start - 1 < binCount && bins[start - 1] > leftMid)
+        --start;
+    int end = p->plateauEnd;
+    while (end + 1 >= 0 && end + 1 < binCount && bins[end + 1] > rightMid)
+        ++end;
+    p->start = start;
+    p->end = end;
+}
+
+void Histogram::MergePeakWithNext(int i)
+{
+    if (!peaks || i < 0 || i >= peakCount - 1)
+        return;
+    HistogramPeak& peak = peaks[i];
+    const HistogramPeak& next = peaks[i + 1];
+    peak.rightValley = next.rightValley;
+    peak.plateauEnd = next.plateauEnd;
+    if (next.peakValue > peak.peakValue) {
+        peak.peakValue = next.peakValue;
+        peak.maxIndex = next.maxIndex;
+    }
+    ComputePeakExtent(&peak);
+    ErasePeak(i + 1);
+}
+
+void Histogram::RemovePeak(int i)
+{
+    if (!peaks || i < 0 || i >= peakCount)
+        return;
+    const HistogramPeak& gone = peaks[i];
+    if (i >= 1 && gone.rightValley < peaks[i - 1].rightValley) {
+        peaks[i - 1].rightValley = gone.rightValley;
+        ComputePeakExtent(&peaks[i - 1]);
+    }
+    if (i < peakCount - 1 && gone.leftValley < peaks[i + 1].leftValley) {
+        peaks[i + 1].leftValley = gone.leftValley;
+        ComputePeakExtent(&peaks[i + 1]);
+    }
+    ErasePeak(i);
+}
+
+float Histogram::PeakCentroid(const HistogramPeak* p) const
+{
+    if (!p || !bins || p->end < p->start)
+        return 0.0f;
+    double weighted = 0.0;
+    int64_t sum = 0;
+    for (int64_t i = std::max(p->start, 0); i <= p->end && i < binCount; ++i) {
+        weighted += static_cast<double>(i) * bins[i];
+        sum += bins[i];
+    }
+    return sum == 0 ? 0.0f : static_cast<float>(weighted / static_cast<double>(sum));
+}
+
+int Histogram::GetScale() const
+{
+    return scale;
+}
+
+int Histogram::CountRowInk(const Bitmap* bitmap, const IntRect* r, int reverse)
+{
+    if (!HasPixels(bitmap) || !r)
+        return ErrorInvalidArgument;
+    const int status = Create(binCount);
+    if (status != StatusOk)
+        return status;
+    if (r->right <= r->left)
+        return StatusOk;
+    for (int k = 0; k < binCount; ++k) {
+        const int64_t row = reverse ? int64_t{r->bottom} - k : int64_t{r->top} + k;
+        bins[k] = InkInRow(bitmap, r->left, int64_t{r->right} - 1, row);
+    }
+    return StatusOk;
+}
+
+int Histogram::CountColumnInk(const Bitmap* bitmap, const IntRect* r, int reverse)
+{
+    if (!HasPixels(bitmap) || !r)
+        return ErrorInvalidArgument;
+    const int status = Create(binCount);
+    if (status != StatusOk)
+        return status;
+    if (r->bottom <= r->top)
+        return StatusOk;
+    for (int k = 0; k < binCount; ++k) {
+        const int64_t column = reverse ? int64_t{r->right} - k : int64_t{r->left} + k;
+        bins[k] = InkInColumn(bitmap, column, int64_t{r->top} + 1, r->bottom);
+    }
+    return StatusOk;
+}
+
+int Histogram::CountRowInkBytes(const Bitmap* bitmap, const IntRect* r, int reverse)
+{
+    if (!HasPixels(bitmap) || !r)
+        return ErrorInvalidArgument;
+    const int64_t firstGroup = FloorDiv8(r->top);
+    const int64_t endGroup = CeilDiv8(r->bottom); // one past the last group
+    const int64_t groups = endGroup - firstGroup;
+    if (groups <= 0)
+        return ErrorInvalidArgument;
+    const int status = Create(static_cast<int>(groups));
+    if (status != StatusOk)
+        return status;
+    const int64_t firstColumn = FloorDiv8(r->left);
+    const int64_t endColumn = CeilDiv8(r->right);
+    for (int k = 0; k < binCount; ++k) {
+        int total = 0;
+        for (int j = 0; j < 8; ++j) {
+            // Reversed, the groups are walked from the rounded-up bottom row upward.
+            const int64_t row = reverse ? endGroup * 8 - int64_t{k} * 8 - j : (firstGroup + k) * 8 + j;
+            for (int64_t c = firstColumn; c < endColumn; ++c)
+                total += InkInByte(bitmap, c, row);
+        }
+        bins[k] = total;
+    }
+    return StatusOk;
+}
+
+int Histogram::CountColumnInkBytes(const Bitmap* bitmap, const IntRect* r, int reverse)
+{
+    if (!HasPixels(bitmap) || !r)
+        return ErrorInvalidArgument;
+    const int64_t firstColumn = FloorDiv8(r->left);
+    const int64_t endColumn = CeilDiv8(r->right);
+    const int64_t columns = endColumn - firstColumn;
+    if (columns <= 0)
+        return ErrorInvalidArgument;
+    const int status = Create(static_cast<int>(columns));
+    if (status != StatusOk)
+        return status;
+    const int64_t firstRow = FloorDiv8(r->top) * 8;
+    const int64_t endRow = CeilDiv8(r->bottom) * 8;
+    for (int k = 0; k < binCount; ++k) {
+        const int64_t column = reverse ? endColumn - k : firstColumn + k;
+        int total = 0;
+        for (int64_t row = firstRow; row < endRow; ++row)
+            total += InkInByte(bitmap, column, row);
+        bins[k] = total;
+    }
+    return StatusOk;
+}
+
+int VertHistogram::ProjectRect(const Bitmap* bitmap, const IntRect* r)
+{
+    if (!r)
+        return ErrorInvalidArgument;
+    const int64_t rows = int64_t{r->bottom} - r->top;
+    if (rows <= 0 || rows > kIntMax)
+        return ErrorInvalidArgument;
+    binCount = static_cast<int32_t>(rows);
+    return CountRowInk(bitmap, r, 0);
+}
+
+int VertHistogram::ProjectRectBytes(const Bitmap* bitmap, const IntRect* r)
+{
+    return CountRowInkBytes(bitmap, r, 0);
+}
+
+int HorzHistogram::ProjectRect(const Bitmap* bitmap, const IntRect* r)
+{
+    if (!r)
+        return ErrorInvalidArgument;
+    const int64_t columns = int64_t{r->right} - r->left;
+    if (columns <= 0 || columns > kIntMax)
+        return ErrorInvalidArgument;
+    binCount = static_cast<int32_t>(columns);
+    return CountColumnInk(bitmap, r, 0);
+}
+
+int HorzHistogram::ProjectRectBytes(const Bitmap* bitmap, const IntRect* r)
+{
+    return CountColumnInkBytes(bitmap, r, 0);
+}

@@ -1,0 +1,583 @@
+// Histograms: profiles against per-pixel loops and rendered bars, projections, counters,
+// smoothing, rebinning and both peak finders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "TestBitmap.h"
+#include "core/geometry/Histogram.h"
+#include "core/util/StatusCodes.h"
+
+namespace {
+
+std::vector<int> Bins(const Histogram& h)
+{
+    std::vector<int> v;
+    for (int i = 0; i < h.binCount; ++i)
+        v.push_back(h.bins[i]);
+    return v;
+}
+
+void Fill(Histogram& h, const std::vector<int>& values)
+{
+    ASSERT_EQ(h.Create(int(values.size())), StatusOk);
+    for (size_t i = 0; i < values.size(); ++i)
+        h.bins[i] = values[i];
+}
+
+int NaiveColumn(const TestBitmap& t, int x, int yFrom, int yTo)
+{
+    int n = 0;
+    for (int y = yFrom; y <= yTo; ++y)
+        n += t.Ink(x, y);
+    return n;
+}
+
+int NaiveRow(const TestBitmap& t, int xFrom, int xTo, int y)
+{
+    int n = 0;
+    for (int x = xFrom; x <= xTo; ++x)
+        n += t.Ink(x, y);
+    return n;
+}
+
+TEST(HistogramProfileTest, AxisParallelLinesCountRowsAndColumns)
+{
+    std::mt19937 rng(11);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(37, 29, flags, 2);
+        t.Randomise(rng, 40);
+        struct {
+            int x0, y0, x1, y1, width;
+        } lines[] = {
+            {3, 10, 30, 10, 4},   // rightward: rows y0-width+1 .. y0
+            {30, 10, 3, 10, 4},   // leftward: rows y0+1 .. y0+width
+            {5, 2, 5, 25, 6},     // downward: columns x0 .. x0+width-1
+            {20, 25, 20, 2, 6},   // upward: columns x0-width .. x0-1
+            {-5, 1, 45, 1, 5},    // running off both sides and the top
+            {34, -3, 34, 33, 9},  // off the top, bottom and right
+        };
+        for (const auto& l : lines) {
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " line " << l.x0 << ","
+                                              << l.y0 << " -> " << l.x1 << "," << l.y1);
+            Histogram h;
+            ASSERT_EQ(h.ProfileLine(&t.bitmap, l.x0, l.y0, l.x1, l.y1, l.width), StatusOk);
+            std::vector<int> expected;
+            if (l.y1 == l.y0 && l.x1 > l.x0)
+                for (int k = 0; k < l.x1 - l.x0; ++k)
+                    expected.push_back(NaiveColumn(t, l.x0 + k, l.y0 - l.width + 1, l.y0));
+            else if (l.y1 == l.y0)
+                for (int k = 0; k < l.x0 - l.x1; ++k)
+                    expected.push_back(NaiveColumn(t, l.x0 - k, l.y0 + 1, l.y0 + l.width));
+            else if (l.y1 > l.y0)
+                for (int k = 0; k < l.y1 - l.y0; ++k)
+                    expected.push_back(NaiveRow(t, l.x0, l.x0 + l.width - 1, l.y0 + k));
+            else
+                for (int k = 0; k < l.y0 - l.y1; ++k)
+                    expected.push_back(NaiveRow(t, l.x0 - l.width, l.x0 - 1, l.y0 - k));
+            EXPECT_EQ(Bins(h), expected);
+        }
+    }
+}
+
+TEST(HistogramProfileTest, AxisParallelDirectionsWalkFromTheStart)
+{
+    std::mt19937 rng(12);
+    TestBitmap t(40, 40, kBitmapInkIsZero);
+    t.Randomise(rng, 50);
+    const int x = 20, y = 20, n = 15, w = 7;
+    struct {
+        int dx, dy;
+    } dirs[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {5, 0}, {0, -9}};
+    for (const auto& d : dirs) {
+        SCOPED_TRACE(::testing::Message() << d.dx << "," << d.dy);
+        Histogram h;
+        ASSERT_EQ(h.ProfileAlong(&t.bitmap, x, y, Direction(d.dx, d.dy), n, w), StatusOk);
+        std::vector<int> expected;
+        for (int k = 0; k < n; ++k) {
+            // The cross walk turns the line direction (sx, sy) to (sy, -sx).
+            if (d.dx > 0)
+                expected.push_back(NaiveColumn(t, x + k, y - w + 1, y));
+            else if (d.dx < 0)
+                expected.push_back(NaiveColumn(t, x - k, y, y + w - 1));
+            else if (d.dy > 0)
+                expected.push_back(NaiveRow(t, x, x + w - 1, y + k));
+            else
+                expected.push_back(NaiveRow(t, x - w + 1, x, y - k));
+        }
+        EXPECT_EQ(Bins(h), expected);
+    }
+}
+
+TEST(HistogramProfileTest, VerticalBarCrossedRightward)
+{
+    TestBitmap t(30, 20, kBitmapInkIsZero);
+    t.FillRect(12, 0, 15, 20); // columns 12..14
+    Histogram h;
+    ASSERT_EQ(h.ProfileLine(&t.bitmap, 2, 10, 25, 10, 5), StatusOk);
+    ASSERT_EQ(h.GetSize(), 23);
+    for (int k = 0; k < 23; ++k)
+        EXPECT_EQ(h.Get(k), (2 + k >= 12 && 2 + k <= 14) ? 5 : 0) << k;
+}
+
+// The stepping of a sloped profile worked by hand for (2, 2) -> (7, 4), width 3 (shallow,
+// cross walk up and to the right). Bin 2's cross walk meets w < 0 and turns its diagonal
+// step into a sideways one; (5, 2) is then walked by bins 2 and 3, and (6, 2) by none.
+TEST(HistogramProfileTest, SlopedProfileStepping)
+{
+    const std::vector<std::vector<tagPOINT>> walks = {
+        {{2, 2}, {2, 1}, {3, 0}},
+        {{3, 2}, {3, 1}, {4, 0}},
+        {{4, 3}, {4, 2}, {5, 2}},
+        {{5, 3}, {5, 2}, {6, 1}},
+        {{6, 4}, {6, 3}, {7, 3}},
+    };
+    for (size_t bin = 0; bin < walks.size(); ++bin) {
+        for (const tagPOINT& p : walks[bin]) {
+            TestBitmap t(12, 8, kBitmapInkIsZero);
+            t.SetInk(p.x, p.y, true);
+            Histogram h;
+            ASSERT_EQ(h.ProfileLine(&t.bitmap, 2, 2, 7, 4, 3), StatusOk);
+            ASSERT_EQ(h.GetSize(), 5);
+            EXPECT_EQ(h.Get(int(bin)), 1) << "pixel " << p.x << "," << p.y;
+        }
+    }
+    TestBitmap t(12, 8, kBitmapInkIsZero);
+    t.SetInk(5, 2, true);
+    t.SetInk(6, 2, true);
+    Histogram h;
+    ASSERT_EQ(h.ProfileLine(&t.bitmap, 2, 2, 7, 4, 3), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{0, 0, 1, 1, 0}));
+
+    // Every cross walk of a sloped line inside an all-ink bitmap counts its full width.
+    const int lines[][4] = {{10, 30, 50, 41}, {10, 30, 50, 10}, {40, 10, 13, 50}, {10, 10, 40, 40}};
+    TestBitmap ink(64, 64, 0);
+    ink.FillRect(0, 0, 64, 64);
+    for (const auto& l : lines) {
+        ASSERT_EQ(h.ProfileLine(&ink.bitmap, l[0], l[1], l[2], l[3], 9), StatusOk);
+        EXPECT_EQ(Bins(h), std::vector<int>(h.binCount, 9));
+    }
+}
+
+// Bars rendered at known places across profiles at many angles: one peak per bar, its
+// centroid at the bar's distance along the line.
+TEST(HistogramProfileTest, RenderedBarsGivePeaksAtTheirCentres)
+{
+    const double angles[] = {0, 90, 180, 270, 15, 30, 45, 60, -30, 120, 200, 315, 8, 82};
+    const int width = 11;
+    const double length = 150;
+    const double offsets[] = {20, 38, 60, 80, 101, 124};
+    for (double deg : angles) {
+        SCOPED_TRACE(::testing::Message() << "angle " << deg);
+        const double a = deg * M_PI / 180.0;
+        const double ux = std::cos(a), uy = std::sin(a);
+        const int x0 = int(std::lround(110 - length / 2 * ux)), y0 = int(std::lround(110 - length / 2 * uy));
+        const int x1 = int(std::lround(110 + length / 2 * ux)), y1 = int(std::lround(110 + length / 2 * uy));
+        // Unit vector of the rounded line, whose steps the bins follow.
+        const double len = std::hypot(x1 - x0, y1 - y0);
+        const double lx = (x1 - x0) / len, ly = (y1 - y0) / len;
+        TestBitmap t(220, 220, kBitmapInkIsZero);
+        for (double s : offsets)
+            t.FillBar(x0 + 0.5 + s * lx, y0 + 0.5 + s * ly, deg + 90, 2.5);
+
+        Histogram h;
+        ASSERT_EQ(h.ProfileLine(&t.bitmap, x0, y0, x1, y1, width), StatusOk);
+        const int major = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+        ASSERT_EQ(h.GetSize(), major);
+        ASSERT_EQ(h.FindPeaks(0, width / 2), StatusOk);
+        ASSERT_EQ(h.GetPeakCount(), 6);
+        for (int i = 0; i < 6; ++i) {
+            const double centre = h.PeakCentroid(h.GetPeak(i)) * len / major;
+            EXPECT_NEAR(centre, offsets[i], 1.0) << "bar " << i;
+        }
+
+        // The same profile walked as n steps along the reduced direction finds the same bars
+        // at axis-parallel and diagonal angles, where both walks agree.
+        if (std::fmod(deg + 360, 45) == 0) {
+            Histogram along;
+            ASSERT_EQ(along.ProfileAlong(&t.bitmap, x0, y0, Direction(x1 - x0, y1 - y0), major, width),
+                      StatusOk);
+            ASSERT_EQ(along.FindPeaks(0, width / 2), StatusOk);
+            ASSERT_EQ(along.GetPeakCount(), 6);
+            for (int i = 0; i < 6; ++i)
+                EXPECT_NEAR(along.PeakCentroid(along.GetPeak(i)) * len / major, offsets[i], 1.0);
+        }
+    }
+}
+
+TEST(HistogramProfileTest, ByteProfilesCountWholeUnits)
+{
+    std::mt19937 rng(13);
+    TestBitmap t(70, 60, kBitmapInkIsZero);
+    t.Randomise(rng, 45);
+    Histogram h;
+    // Rightward along row 23 with width 8: the rectangle from row 15 to row 23 widened to
+    // whole 8-row groups (rows 8 .. 23), byte columns 1 .. 4.
+    ASSERT_EQ(h.ProfileLineBytes(&t.bitmap, 8, 23, 40, 23, 8), StatusOk);
+    std::vector<int> expected;
+    for (int c = 1; c <= 4; ++c) {
+        int n = 0;
+        for (int x = c * 8; x < c * 8 + 8; ++x)
+            n += NaiveColumn(t, x, 8, 23);
+        expected.push_back(n);
+    }
+    EXPECT_EQ(Bins(h), expected);
+
+    // Sloped: one bin per unit step from byte column 2, group 2 to column 7, group 5, each
+    // crossing two whole 8 x 8 units of an all-ink bitmap.
+    TestBitmap ink(70, 60, 0);
+    ink.FillRect(0, 0, 70, 60);
+    ASSERT_EQ(h.ProfileLineBytes(&ink.bitmap, 20, 20, 60, 44, 16), StatusOk);
+    EXPECT_EQ(Bins(h), std::vector<int>(5, 128));
+}
+
+TEST(HistogramProfileTest, BadArgumentsAreRejected)
+{
+    TestBitmap t(16, 16, 0);
+    Histogram h;
+    EXPECT_EQ(h.ProfileLine(&t.bitmap, 1, 1, 5, 5, 0), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileLine(&t.bitmap, 3, 3, 3, 3, 4), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileLine(nullptr, 1, 1, 5, 5, 2), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileLine(&t.bitmap, std::numeric_limits<int>::min(), 0,
+                            std::numeric_limits<int>::max(), 0, 2),
+              ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileAlong(&t.bitmap, 1, 1, Direction(), 5, 2), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileAlong(&t.bitmap, 1, 1, Direction(1, 0), 0, 2), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileAlong(&t.bitmap, 1, 1, Direction(1, 0), 5, -1), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProfileLineBytes(&t.bitmap, 1, 1, 5, 5, 0), ErrorInvalidArgument);
+}
+
+TEST(HistogramProfileTest, HugeWidthCountsOnlyThePixelsInside)
+{
+    TestBitmap t(20, 20, kBitmapInkIsZero);
+    t.FillRect(0, 0, 20, 20);
+    Histogram h;
+    const int huge = std::numeric_limits<int>::max();
+    ASSERT_EQ(h.ProfileLine(&t.bitmap, 0, 19, 19, 19, huge), StatusOk);
+    EXPECT_EQ(h.Get(0), 20);
+    ASSERT_EQ(h.ProfileLine(&t.bitmap, 2, 2, 12, 7, huge), StatusOk);
+    EXPECT_GT(h.Get(0), 0);
+    EXPECT_LE(h.GetMax(), 20);
+}
+
+TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
+{
+    std::mt19937 rng(21);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(45, 33, flags, 3);
+        t.Randomise(rng, 35);
+        const IntRect rects[] = {{0, 0, 45, 33}, {3, 5, 20, 9}, {-4, -2, 50, 40}, {17, 30, 41, 33}};
+        for (const IntRect& r : rects) {
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " rect " << r.left << ","
+                                              << r.top << "," << r.right << "," << r.bottom);
+            VertHistogram v;
+            ASSERT_EQ(v.ProjectRect(&t.bitmap, &r), StatusOk);
+            std::vector<int> rows;
+            for (int y = r.top; y < r.bottom; ++y)
+                rows.push_back(NaiveRow(t, r.left, r.right - 1, y));
+            EXPECT_EQ(Bins(v), rows);
+
+            HorzHistogram hz;
+            ASSERT_EQ(hz.ProjectRect(&t.bitmap, &r), StatusOk);
+            std::vector<int> columns;
+            for (int x = r.left; x < r.right; ++x)
+                columns.push_back(NaiveColumn(t, x, r.top + 1, r.bottom));
+            EXPECT_EQ(Bins(hz), columns);
+
+            // Byte units: 8-row groups and byte columns, widened to whole units.
+            const int top8 = int(std::floor(r.top / 8.0)) * 8, bottom8 = int(std::ceil(r.bottom / 8.0)) * 8;
+            const int left8 = int(std::floor(r.left / 8.0)) * 8, right8 = int(std::ceil(r.right / 8.0)) * 8;
+            VertHistogram vb;
+            ASSERT_EQ(vb.ProjectRectBytes(&t.bitmap, &r), StatusOk);
+            std::vector<int> groups;
+            for (int g = top8; g < bottom8; g += 8) {
+                int n = 0;
+                for (int y = g; y < g + 8; ++y)
+                    n += NaiveRow(t, left8, right8 - 1, y);
+                groups.push_back(n);
+            }
+            EXPECT_EQ(Bins(vb), groups);
+
+            HorzHistogram hb;
+            ASSERT_EQ(hb.ProjectRectBytes(&t.bitmap, &r), StatusOk);
+            std::vector<int> byteColumns;
+            for (int c = left8; c < right8; c += 8) {
+                int n = 0;
+                for (int x = c; x < c + 8; ++x)
+                    n += NaiveColumn(t, x, top8, bottom8 - 1);
+                byteColumns.push_back(n);
+            }
+            EXPECT_EQ(Bins(hb), byteColumns);
+        }
+    }
+}
+
+TEST(HistogramProjectTest, ReversedCountsStartFromTheFarSide)
+{
+    std::mt19937 rng(22);
+    TestBitmap t(30, 30, kBitmapInkIsZero);
+    t.Randomise(rng, 50);
+    const IntRect r{4, 6, 19, 25};
+    Histogram h;
+    h.binCount = 10;
+    ASSERT_EQ(h.CountRowInk(&t.bitmap, &r, 1), StatusOk);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(h.Get(k), NaiveRow(t, 4, 18, 25 - k)) << k;
+    h.binCount = 10;
+    ASSERT_EQ(h.CountColumnInk(&t.bitmap, &r, 1), StatusOk);
+    for (int k = 0; k < 10; ++k)
+        EXPECT_EQ(h.Get(k), NaiveColumn(t, 19 - k, 7, 25)) << k;
+}
+
+TEST(HistogramProjectTest, EmptyRectanglesAreRejected)
+{
+    TestBitmap t(16, 16, 0);
+    const IntRect flat{2, 5, 10, 5}, narrow{7, 1, 7, 9}, noByte{9, 1, 8, 9};
+    VertHistogram v;
+    HorzHistogram h;
+    EXPECT_EQ(v.ProjectRect(&t.bitmap, &flat), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProjectRect(&t.bitmap, &narrow), ErrorInvalidArgument);
+    EXPECT_EQ(v.ProjectRect(&t.bitmap, nullptr), ErrorInvalidArgument);
+    EXPECT_EQ(h.ProjectRectBytes(&t.bitmap, &noByte), ErrorInvalidArgument);
+    EXPECT_EQ(v.binCount, 0);
+    EXPECT_EQ(v.bins, nullptr);
+}
+
+TEST(HistogramBinsTest, CreateAddGetAndBounds)
+{
+    Histogram h;
+    EXPECT_EQ(h.GetScale(), 1);
+    EXPECT_EQ(h.Get(0), 0);
+    h.Add(0, 5); // no bins: ignored
+    h.AddRange(0, 3, 1);
+    EXPECT_EQ(h.GetSum(), 0);
+    EXPECT_EQ(h.GetMax(), 0);
+
+    ASSERT_EQ(h.Create(6), StatusOk);
+    EXPECT_EQ(Bins(h), std::vector<int>(6, 0));
+    h.Add(-1, 9);
+    h.Add(6, 9);
+    h.Add(2, 4);
+    h.AddRange(-3, 2, 1);
+    h.AddRange(4, 99, 2);
+    EXPECT_EQ(Bins(h), (std::vector<int>{1, 1, 4, 0, 2, 2}));
+    EXPECT_EQ(h.Get(-1), 0);
+    EXPECT_EQ(h.Get(6), 0);
+    EXPECT_EQ(h.GetSum(), 10);
+    EXPECT_EQ(h.GetMax(), 4);
+    h.Invert();
+    EXPECT_EQ(Bins(h), (std::vector<int>{3, 3, 0, 4, 2, 2}));
+
+    // A failed Create leaves no bins and a bin count that says so.
+    EXPECT_EQ(h.Create(0), ErrorInvalidArgument);
+    EXPECT_EQ(h.bins, nullptr);
+    EXPECT_EQ(h.GetSize(), 0);
+
+    Fill(h, {-5, -2, -9});
+    EXPECT_EQ(h.GetMax(), 0);
+}
+
+TEST(HistogramBinsTest, AddInterpolatedSplitsAroundFlooredPosition)
+{
+    struct {
+        float x;
+        std::vector<int> expected;
+    } cases[] = {
+        {2.25f, {0, 0, 75, 25, 0}},
+        {0.0f, {100, 0, 0, 0, 0}},
+        {-0.25f, {75, 0, 0, 0, 0}}, // between bins -1 and 0, not a negative share for bin 1
+        {-1.0f, {0, 0, 0, 0, 0}},
+        {-1.5f, {0, 0, 0, 0, 0}},
+        {4.5f, {0, 0, 0, 0, 50}},
+        {5.0f, {0, 0, 0, 0, 0}},
+        {1e30f, {0, 0, 0, 0, 0}},
+        {-1e30f, {0, 0, 0, 0, 0}},
+        {std::numeric_limits<float>::quiet_NaN(), {0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        Histogram h;
+        ASSERT_EQ(h.Create(5), StatusOk);
+        h.AddInterpolated(c.x, 100);
+        EXPECT_EQ(Bins(h), c.expected);
+    }
+}
+
+TEST(HistogramBinsTest, ConvolveAndRebin)
+{
+    Histogram h;
+    const int kernel[] = {1, 2, 1};
+    Fill(h, {0, 0, 4, 0, 0});
+    ASSERT_EQ(h.Convolve(3, kernel), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{0, 1, 2, 1, 0}));
+    // The edges are divided by the whole kernel sum; an even kernel leans left.
+    const int pair[] = {1, 1};
+    Fill(h, {8, 0, 0, 6});
+    ASSERT_EQ(h.Convolve(2, pair), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{4, 4, 0, 3}));
+
+    const int zeroSum[] = {1, -1};
+    EXPECT_EQ(h.Convolve(2, zeroSum), ErrorInvalidArgument);
+    EXPECT_EQ(h.Convolve(0, kernel), ErrorInvalidArgument);
+    EXPECT_EQ(h.Convolve(3, nullptr), ErrorInvalidArgument);
+
+    Fill(h, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    ASSERT_EQ(h.Rebin(3), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{6, 15, 24, 10}));
+    EXPECT_EQ(h.GetScale(), 3);
+    ASSERT_EQ(h.Rebin(2), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{21, 34}));
+    EXPECT_EQ(h.GetScale(), 6);
+    ASSERT_EQ(h.Rebin(1), StatusOk);
+    EXPECT_EQ(h.GetScale(), 6);
+    ASSERT_EQ(h.Rebin(50), StatusOk);
+    EXPECT_EQ(Bins(h), (std::vector<int>{55}));
+
+    Histogram empty;
+    EXPECT_EQ(empty.Rebin(2), ErrorInvalidArgument);
+    EXPECT_EQ(empty.Convolve(3, kernel), ErrorInvalidArgument);
+}
+
+struct PeakShape {
+    int start, firstMax, max, plateauEnd, end, leftValley, value, rightValley;
+};
+
+void ExpectPeaks(Histogram& h, const std::vector<PeakShape>& expected)
+{
+    ASSERT_EQ(h.GetPeakCount(), int(expected.size()));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const HistogramPeak* p = h.GetPeak(int(i));
+        ASSERT_NE(p, nullptr);
+        const PeakShape& e = expected[i];
+        EXPECT_EQ(p->start, e.start);
+        EXPECT_EQ(p->firstMaxIndex, e.firstMax);
+        EXPECT_EQ(p->maxIndex, e.max);
+        EXPECT_EQ(p->plateauEnd, e.plateauEnd);
+        EXPECT_EQ(p->end, e.end);
+        EXPECT_EQ(p->leftValley, e.leftValley);
+        EXPECT_EQ(p->peakValue, e.value);
+        EXPECT_EQ(p->rightValley, e.rightValley);
+    }
+}
+
+TEST(HistogramPeaksTest, FindPeaksByProminence)
+{
+    struct {
+        const char* name;
+        std::vector<int> bins;
+        int maxPeaks, minRise;
+        std::vector<PeakShape> peaks;
+    } cases[] = {
+        {"two separate peaks", {0, 5, 0, 5, 0}, 0, 2,
+         {{1, 1, 1, 1, 1, 0, 5, 0}, {3, 3, 3, 3, 3, 0, 5, 0}}},
+        {"a small dip stays inside", {0, 5, 4, 5, 0}, 0, 2, {{1, 1, 1, 3, 3, 0, 5, 0}}},
+        {"full array drops the less prominent", {0, 3, 0, 9, 0}, 1, 1, {{3, 3, 3, 3, 3, 0, 9, 0}}},
+        // 3 rises only 2 over the valley while both kept peaks are more prominent: dropped, and
+        // the threshold becomes 5, so the last peak (rise 7) replaces the weaker first one.
+        {"threshold raised by a full array", {0, 4, 0, 9, 1, 3, 0, 7, 0}, 2, 1,
+         {{3, 3, 3, 3, 3, 0, 9, 0}, {7, 7, 7, 7, 7, 0, 7, 0}}},
+        {"wide peak extent at half height", {1, 2, 6, 9, 9, 7, 3, 1, 1}, 0, 3,
+         {{2, 3, 3, 4, 5, 0, 9, 0}}},
+        {"leading peak at the first bin", {8, 2, 8}, 0, 1,
+         {{0, 0, 0, 0, 0, 0, 8, 2}, {2, 2, 2, 2, 2, 2, 8, 0}}},
+        {"flat histogram has none", {4, 4, 4, 4}, 0, 5, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Histogram h;
+        Fill(h, c.bins);
+        ASSERT_EQ(h.FindPeaks(c.maxPeaks, c.minRise), StatusOk);
+        ExpectPeaks(h, c.peaks);
+    }
+}
+
+TEST(HistogramPeaksTest, FindPeaksAboveHeight)
+{
+    struct {
+        const char* name;
+        std::vector<int> bins;
+        int maxPeaks, minHeight;
+        std::vector<PeakShape> peaks;
+    } cases[] = {
+        // The second peak is still above the threshold at the last bin: it ends there.
+        {"open at the last bin", {0, 6, 7, 2, 0, 5, 5}, 0, 4,
+         {{1, 2, 2, 2, 3, 0, 7, 0}, {5, 5, 5, 6, 6, 0, 5, 0}}},
+        {"one bin, above", {9}, 0, 1, {{0, 0, 0, 0, 0, 0, 9, 0}}},
+        {"a bin below the threshold ends the peak", {5, 5, 1, 5}, 0, 3,
+         {{0, 0, 0, 1, 2, 0, 5, 1}, {3, 3, 3, 3, 3, 1, 5, 0}}},
+        {"a dip above the threshold stays inside", {0, 9, 6, 8, 0}, 0, 5, {{1, 1, 1, 1, 4, 0, 9, 0}}},
+        {"limited to one peak", {0, 4, 0, 9, 0, 5, 0}, 1, 2, {{3, 3, 3, 3, 4, 0, 9, 0}}},
+        {"nothing reaches the threshold", {1, 2, 3, 2}, 0, 4, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Histogram h;
+        Fill(h, c.bins);
+        ASSERT_EQ(h.FindPeaksAbove(c.maxPeaks, c.minHeight), StatusOk);
+        ExpectPeaks(h, c.peaks);
+    }
+}
+
+TEST(HistogramPeaksTest, FinderArgumentsAndLookups)
+{
+    Histogram h;
+    EXPECT_EQ(h.FindPeaks(0, 1), ErrorInvalidArgument);
+    EXPECT_EQ(h.FindPeaksAbove(0, 1), ErrorInvalidArgument);
+    Fill(h, {0, 3, 0});
+    EXPECT_EQ(h.FindPeaks(-1, 1), ErrorInvalidArgument);
+    // A huge limit is no different from a limit of the bin count.
+    ASSERT_EQ(h.FindPeaks(std::numeric_limits<int>::max(), 1), StatusOk);
+    EXPECT_EQ(h.GetPeakCount(), 1);
+    EXPECT_EQ(h.GetPeak(-1), nullptr);
+    EXPECT_EQ(h.GetPeak(1), nullptr);
+    EXPECT_NE(h.GetPeak(0), nullptr);
+}
+
+TEST(HistogramPeaksTest, MergeAndRemovePeaks)
+{
+    Histogram h;
+    Fill(h, {0, 5, 1, 8, 0});
+    ASSERT_EQ(h.FindPeaks(0, 2), StatusOk);
+    ASSERT_EQ(h.GetPeakCount(), 2);
+    h.MergePeakWithNext(1); // no next peak: nothing
+    h.MergePeakWithNext(-1);
+    ASSERT_EQ(h.GetPeakCount(), 2);
+    h.MergePeakWithNext(0);
+    ExpectPeaks(h, {{1, 1, 3, 3, 3, 0, 8, 0}});
+
+    Fill(h, {0, 5, 1, 8, 2, 6, 0});
+    ASSERT_EQ(h.FindPeaks(0, 2), StatusOk);
+    ASSERT_EQ(h.GetPeakCount(), 3);
+    h.RemovePeak(3);
+    h.RemovePeak(-1);
+    ASSERT_EQ(h.GetPeakCount(), 3);
+    h.RemovePeak(1); // its left valley 1 is lower than the next peak's 2
+    ExpectPeaks(h, {{1, 1, 1, 1, 1, 0, 5, 1}, {5, 5, 5, 5, 5, 1, 6, 0}});
+
+    Fill(h, {0, 5, 3, 8, 1, 6, 0});
+    ASSERT_EQ(h.FindPeaks(0, 2), StatusOk);
+    h.RemovePeak(1); // its right valley 1 is lower than the previous peak's 3
+    ExpectPeaks(h, {{1, 1, 1, 1, 1, 0, 5, 1}, {5, 5, 5, 5, 5, 1, 6, 0}});
+}
+
+TEST(HistogramPeaksTest, Centroid)
+{
+    Histogram h;
+    Fill(h, {0, 1, 3, 1, 0, 0, 2, 2});
+    HistogramPeak p{};
+    p.start = 0, p.end = 4;
+    EXPECT_FLOAT_EQ(h.PeakCentroid(&p), 2.0f);
+    p.start = 5, p.end = 20; // indexes past the bins are skipped
+    EXPECT_FLOAT_EQ(h.PeakCentroid(&p), 6.5f);
+    p.start = 4, p.end = 5; // all zero
+    EXPECT_EQ(h.PeakCentroid(&p), 0.0f);
+    p.start = 3, p.end = 2;
+    EXPECT_EQ(h.PeakCentroid(&p), 0.0f);
+    EXPECT_EQ(h.PeakCentroid(nullptr), 0.0f);
+}
+
+} // namespace
