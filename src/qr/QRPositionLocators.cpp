@@ -10,18 +10,17 @@ namespace {
 
 constexpr int kNoValue = 999999;
 
-// Opposite sides agree within a fifth of the shorter one, or 5 pixels below 30.
-bool SidesAgree(int len1, int len2)
+int Cyclic(int i, int n) { return ((i % n) + n) % n; }
+
+} // namespace
+
+bool OppositeSidesAgree(int len1, int len2)
 {
     const int d = std::abs(len1 - len2);
     const int m = std::min(len1, len2);
     const int tolerance = m > 29 ? m / 5 : 5;
     return d <= tolerance;
 }
-
-int Cyclic(int i, int n) { return ((i % n) + n) % n; }
-
-} // namespace
 
 bool QRPositionLocators::CoversCandidate(const tagQRCandidateRun& c) const
 {
@@ -202,8 +201,8 @@ bool QRPositionLocators::AddCandidate(const tagQRCandidateRun& c, Bitmap* bitmap
         tagPOINT p[4];
         if (!FindCorners(trace, p))
             return false;
-        if (!SidesAgree(DistanceChebyshev(p[0], p[3]), DistanceChebyshev(p[1], p[2])) ||
-            !SidesAgree(DistanceChebyshev(p[0], p[1]), DistanceChebyshev(p[3], p[2])))
+        if (!OppositeSidesAgree(DistanceChebyshev(p[0], p[3]), DistanceChebyshev(p[1], p[2])) ||
+            !OppositeSidesAgree(DistanceChebyshev(p[0], p[1]), DistanceChebyshev(p[3], p[2])))
             return false;
         tagQRCandidateRun g1{}, g2{};
         if (!CrossCheckFinderRuns(bitmap, options, p[0], p[3], p[1], p[2], &g1, 0, 1))

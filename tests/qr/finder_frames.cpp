@@ -94,6 +94,14 @@ OwnedBitmap BitmapFromInk(int width, int height, const std::vector<uint8_t>& ink
     return out;
 }
 
+OwnedBitmap ThresholdGrey(int width, int height, const std::vector<uint8_t>& grey)
+{
+    std::vector<uint8_t> ink(grey.size());
+    for (size_t i = 0; i < grey.size(); ++i)
+        ink[i] = grey[i] < 125 ? 1 : 0;
+    return BitmapFromInk(width, height, ink);
+}
+
 std::vector<uint8_t> FinderModules()
 {
     std::vector<uint8_t> m(49, 0);

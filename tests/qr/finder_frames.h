@@ -49,6 +49,8 @@ struct OwnedBitmap {
     std::vector<uint8_t> rows;
     Bitmap bitmap{};
 };
+// A grey frame cut at a fixed level (below 125 = ink), for tests that need the exact drawing.
+OwnedBitmap ThresholdGrey(int width, int height, const std::vector<uint8_t>& grey);
 OwnedBitmap BitmapFromInk(int width, int height, const std::vector<uint8_t>& ink);
 
 // A 7 x 7 finder pattern's modules (1 = dark).
