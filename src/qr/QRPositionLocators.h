@@ -40,5 +40,9 @@ public:
 bool CrossCheckFinderRuns(Bitmap* bitmap, const RecognizerOptions* options, tagPOINT p, tagPOINT q,
                           tagPOINT r, tagPOINT s, tagQRCandidateRun* out, int dx, int dy);
 
+// Opposite sides of a traced pattern (Chebyshev lengths) agree within a fifth of the shorter
+// one, or within 5 pixels when the shorter is below 30.
+bool OppositeSidesAgree(int len1, int len2);
+
 // The point 4 steps beyond the midpoint of ab, in the direction from c to a.
 tagPOINT PointBeyondEdgeMidpoint(tagPOINT a, tagPOINT b, tagPOINT c);
