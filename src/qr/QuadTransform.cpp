@@ -7,6 +7,8 @@
 namespace {
 
 constexpr double kDegenerate = 1e30;
+// Coefficients of real maps between image and module coordinates stay far below this.
+constexpr double kUsableLimit = 1e20;
 // Pixel coordinates beyond this are no pixel of any bitmap the reader accepts.
 constexpr double kPixelLimit = 1 << 30;
 
@@ -48,6 +50,11 @@ QuadTransform UnitSquareTo(const tagPOINT q[4])
 
 QuadPointD QuadTransform::MapPoint(const QuadTransform& m, double x, double y)
 {
+    // A degenerate map (its 1e30 coefficients, or products of them) maps nowhere; left as it
+    // is, its ratios would come out as plausible small numbers.
+    for (double c : m.t)
+        if (!(std::fabs(c) < kUsableLimit))
+            return {kDegenerate, kDegenerate};
     const double w = m.t[6] * x + m.t[7] * y + m.t[8];
     if (w == 0.0)
         return {kDegenerate, kDegenerate};

@@ -14,7 +14,7 @@ struct QuadTransform {
     // Row-major; (x, y) -> ((t0 x + t1 y + t2) / w, (t3 x + t4 y + t5) / w), w = t6 x + t7 y + t8.
     double t[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
 
-    // (1e30, 1e30) when w is 0.
+    // (1e30, 1e30) when w is 0 or the map is degenerate (a coefficient not finite or huge).
     static QuadPointD MapPoint(const QuadTransform& transform, double x, double y);
     static QuadTransform Adjugate(const QuadTransform& transform);
     static QuadTransform Multiply(const QuadTransform& a, const QuadTransform& b);

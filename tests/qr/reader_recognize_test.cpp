@@ -48,7 +48,12 @@ const Condition kConditions[] = {
 
 constexpr int kVersions[] = {1, 2, 7, 10, 25, 40};
 constexpr int kModuleSizes[] = {2, 3, 4, 6, 8};
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer build runs every cell once; the rates come from the normal build.
+constexpr int kTrials = 1;
+#else
 constexpr int kTrials = 2;
+#endif
 
 struct Tally {
     int reads = 0;
