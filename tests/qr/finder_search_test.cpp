@@ -267,6 +267,23 @@ TEST(FinderSearch, ClutterFramesStayBounded)
         frames.push_back(std::move(f));
     }
     {
+        // Stripes in the finder proportion with mixed module sizes, both ways, XOR-ed: every
+        // row and column is full of finder groups that cross each other.
+        Frame f{"plaid", std::vector<uint8_t>(width * height, 0), 0};
+        std::vector<uint8_t> stripes(width);
+        for (size_t p = 0; p < stripes.size();) {
+            const int m = 2 + static_cast<int>(rng() % 4);
+            const int widths[6] = {m, m, 3 * m, m, m, m};
+            for (int s = 0; s < 6; ++s)
+                for (int i = 0; i < widths[s] && p < stripes.size(); ++i)
+                    stripes[p++] = s % 2 == 0 ? 1 : 0;
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                f.ink[y * width + x] = stripes[x] ^ stripes[y];
+        frames.push_back(std::move(f));
+    }
+    {
         // A hundred finder-like squares of 3-pixel modules, 10 x 10.
         Frame f{"100 finders", std::vector<uint8_t>(width * height, 0), 100};
         const std::vector<uint8_t> m = FinderModules();
