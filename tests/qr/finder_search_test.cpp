@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "finder_frames.h"
+#include "core/geometry/PixelRun.h"
+#include "qr/QRFinderSearch.h"
 #include "qr/QRTestGrid.h"
 #include "qr/QRTriangles.h"
 #include "qr/ReaderQR.h"
@@ -319,6 +321,102 @@ TEST(FinderSearch, ClutterFramesStayBounded)
             EXPECT_EQ(handed, n < 3 ? 0 : n * (n - 1) * (n - 2) / 6) << f.name;
         }
     }
+}
+
+// The column groups built from byte differences between rows agree with a plain column scan,
+// for regions that start and end inside a byte.
+TEST(FinderSearch, ColumnGroupsMatchAColumnScan)
+{
+    std::mt19937 rng(9);
+    const int width = 83, height = 70;
+    std::vector<uint8_t> ink(width * height, 0);
+    // Horizontal bands in finder proportion with random module sizes, broken up per column.
+    for (int x = 0; x < width; ++x) {
+        int y = static_cast<int>(rng() % 5);
+        while (y < height) {
+            const int m = 2 + static_cast<int>(rng() % 3);
+            const int widths[6] = {m, m, 3 * m + static_cast<int>(rng() % 2), m, m, 1 + static_cast<int>(rng() % 6)};
+            for (int s = 0; s < 6; ++s)
+                for (int i = 0; i < widths[s] && y < height; ++i, ++y)
+                    ink[y * width + x] = s % 2 == 0 ? 1 : 0;
+        }
+    }
+    OwnedBitmap b = BitmapFromInk(width, height, ink);
+    struct Region {
+        int left, top, right, bottom;
+    };
+    for (const Region& r : {Region{0, 0, width - 1, height - 1}, Region{3, 5, 77, 61}, Region{9, 0, 14, 69},
+                            Region{8, 2, 15, 40}, Region{80, 0, 82, 69}}) {
+        for (int filter : {0, 1, 2}) {
+            std::vector<tagQRCandidateRun> got;
+            CollectFinderColumnGroups(&b.bitmap, r.left, r.top, r.right, r.bottom, filter, &got);
+            std::vector<tagQRCandidateRun> expected;
+            PixelRunList runs(64);
+            for (int x = r.left; x <= r.right; ++x) {
+                ASSERT_EQ(runs.ScanColumn(&b.bitmap, x, r.top, r.bottom - r.top + 1), 0);
+                const FinderRunSequence sequence(&runs, filter);
+                const FinderRunIterator end = FinderRunSequence::End(sequence);
+                for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it))
+                    expected.push_back(FinderRunIterator::Get(it));
+            }
+            ASSERT_EQ(got.size(), expected.size()) << r.left << " " << r.right << " filter " << filter;
+            EXPECT_FALSE(expected.empty());
+            for (size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].colour, expected[i].colour);
+                EXPECT_EQ(got[i].firstStart.x, expected[i].firstStart.x);
+                EXPECT_EQ(got[i].firstStart.y, expected[i].firstStart.y);
+                EXPECT_EQ(got[i].lastEnd.y, expected[i].lastEnd.y);
+                EXPECT_EQ(got[i].total, expected[i].total);
+                for (int k = 0; k < 5; ++k)
+                    EXPECT_EQ(got[i].runLengths[k], expected[i].runLengths[k]);
+            }
+        }
+    }
+}
+
+TEST(FinderSearch, ThinningRemovesTheMostFrequentModules)
+{
+    const auto make = [](int module) {
+        tagQRCandidateRun c{};
+        c.module = module;
+        c.total = module * 7;
+        return c;
+    };
+    // 12,000 row and 500 column candidates; module 2 is the most frequent (4,000 together).
+    std::vector<tagQRCandidateRun> rows, columns;
+    for (int i = 0; i < 12000; ++i)
+        rows.push_back(make(i < 3800 ? 2 : (i < 7000 ? 3 : 4 + i % 5)));
+    for (int i = 0; i < 500; ++i)
+        columns.push_back(make(i < 200 ? 2 : 5));
+    // Module 3 has 3,200, every other value below 2,000: one pass leaves 8,200 rows.
+    ThinFinderCandidates(&rows, &columns);
+    EXPECT_EQ(rows.size(), 8200u);
+    EXPECT_EQ(columns.size(), 300u);
+    for (const auto* list : {&rows, &columns})
+        for (const tagQRCandidateRun& c : *list)
+            EXPECT_NE(c.module, 2);
+
+    // Still too many after the first value: the next most frequent goes too, ties to the
+    // smaller value.
+    rows.clear();
+    columns.clear();
+    for (int i = 0; i < 12000; ++i)
+        rows.push_back(make(i < 2500 ? 6 : (i < 5000 ? 4 : (i < 7000 ? 3 : 9))));
+    ThinFinderCandidates(&rows, &columns);
+    // 9 (5,000) goes first, leaving 7,000: done.
+    EXPECT_EQ(rows.size(), 7000u);
+    rows.clear();
+    for (int i = 0; i < 12000; ++i)
+        rows.push_back(make(i < 1500 ? 6 : (i < 3000 ? 4 : 7 + i % 2)));
+    // 7 and 8 hold 4,500 each: 7 goes first, leaving 7,500.
+    ThinFinderCandidates(&rows, &columns);
+    EXPECT_EQ(rows.size(), 7500u);
+    for (const tagQRCandidateRun& c : rows)
+        EXPECT_NE(c.module, 7);
+    // Lists that fit are left alone.
+    std::vector<tagQRCandidateRun> small(9999, make(2));
+    ThinFinderCandidates(&small, &columns);
+    EXPECT_EQ(small.size(), 9999u);
 }
 
 } // namespace
