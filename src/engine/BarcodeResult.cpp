@@ -183,12 +183,10 @@ void BarcodeResult::SetTypeFromSymbology(int32_t codecCode) {
 }
 
 void BarcodeResult::SetData(const void* source, int32_t length) {
-    data.reset();
-    dataLength = 0;
-    data = CopyBytes(source, length);
-    if (data) {
-        dataLength = length;
-    }
+    // Copy before releasing the old bytes: the source may point into them.
+    std::unique_ptr<uint8_t[]> copy = CopyBytes(source, length);
+    dataLength = copy ? length : 0;
+    data = std::move(copy);
 }
 
 void BarcodeResult::UpdateBounds() {

@@ -43,6 +43,14 @@ TEST(BarcodeResultTest, SetDataKeepsBytesAndATerminatingZero) {
     EXPECT_EQ(r.GetData()[3], 0);  // not the source's 'd'
 }
 
+TEST(BarcodeResultTest, SetDataFromItsOwnBytes) {
+    BarcodeResult r;
+    r.SetData("ABCDEF", 6);
+    r.SetData(r.GetData() + 2, 3);  // a part of the data it replaces
+    EXPECT_EQ(DataOf(r), "CDE");
+    EXPECT_EQ(r.GetData()[3], 0);
+}
+
 TEST(BarcodeResultTest, SetDataWithoutBytesClearsTheData) {
     struct Case {
         const char* source;

@@ -14,12 +14,29 @@ constexpr int32_t kBands = 3;
 int32_t RoundUp8(int64_t v) { return static_cast<int32_t>((v + 7) & ~int64_t(7)); }
 
 // Bits of eight consecutive pixels brighter than threshold, first pixel in the high bit.
+// Eight bytes are compared at once: x >= y per byte from the high bits and a borrow-free
+// subtraction of the low seven bits, then the eight flags are gathered by one multiply.
 inline uint8_t PackBrighter8(const uint8_t* p, int32_t threshold)
 {
+    if (threshold < 0)
+        return 0xff;
+    if (threshold >= 255)
+        return 0x00;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLow = 0x7f7f7f7f7f7f7f7full;
+    uint64_t x;
+    std::memcpy(&x, p, 8);
+    const uint64_t y = uint64_t(threshold + 1) * 0x0101010101010101ull; // p > t  <=>  p >= t + 1
+    const uint64_t lowGreaterOrEqual = (x | kHigh) - (y & kLow);
+    const uint64_t greaterOrEqual = ((x & ~y) | (~(x ^ y) & lowGreaterOrEqual)) & kHigh;
+    // Byte k's flag (bit 8k + 7) moves to bit 63 - k.
+    return static_cast<uint8_t>(((greaterOrEqual >> 7) * 0x8040201008040201ull) >> 56);
+#else
     unsigned bits = 0;
     for (int k = 0; k < 8; ++k)
         bits = (bits << 1) | (int32_t(p[k]) > threshold ? 1u : 0u);
     return static_cast<uint8_t>(bits);
+#endif
 }
 
 inline uint8_t PackBrighterPartial(const uint8_t* p, int32_t count, int32_t threshold)
@@ -49,12 +66,34 @@ int32_t TileThreshold(const uint8_t* pixels, int32_t rowStride, IntRect tile)
     const int64_t tileHeight = int64_t(tile.bottom) - tile.top;
     if (tileWidth <= 0 || tileHeight <= 0)
         return 0;
+    // Four partial histograms: runs of equal pixels would otherwise chain every increment
+    // on the one before. The 32-bit partials are folded into 64-bit totals before any of
+    // them could pass 2^32.
     int64_t histogram[256] = {};
+    uint32_t partial[4][256] = {};
+    int64_t pending = 0;
+    auto fold = [&]() {
+        for (int k = 0; k < 256; ++k)
+            histogram[k] += int64_t(partial[0][k]) + partial[1][k] + partial[2][k] + partial[3][k];
+        std::memset(partial, 0, sizeof partial);
+        pending = 0;
+    };
     for (int32_t y = tile.top; y < tile.bottom; ++y) {
+        if (pending + tileWidth > INT32_MAX)
+            fold();
+        pending += tileWidth;
         const uint8_t* row = pixels + static_cast<intptr_t>(y) * rowStride;
-        for (int32_t x = tile.left; x < tile.right; ++x)
-            ++histogram[row[x]];
+        int32_t x = tile.left;
+        for (; x + 4 <= tile.right; x += 4) {
+            ++partial[0][row[x]];
+            ++partial[1][row[x + 1]];
+            ++partial[2][row[x + 2]];
+            ++partial[3][row[x + 3]];
+        }
+        for (; x < tile.right; ++x)
+            ++partial[0][row[x]];
     }
+    fold();
     // Counts and sums in 64 bits: a large frame's tile sum passes 2^31.
     int64_t count[256], sum[256];
     int64_t c = 0, s = 0;

@@ -62,15 +62,21 @@ void DibWriteHeader(uint8_t* b, const DibHeader& h)
     Write32(b + 36, h.importantColours);
 }
 
+int64_t DibRowBytesWide(int32_t bitsPerPixel, int32_t width)
+{
+    const int64_t w = width;
+    if (bitsPerPixel > 7)
+        return (w * ((int64_t(bitsPerPixel) + 7) / 8) + 3) & ~int64_t(3);
+    if (bitsPerPixel == 1)
+        return ((w + 7) / 8 + 3) & ~int64_t(3);
+    if (bitsPerPixel == 4)
+        return ((w + 1) / 2 + 3) & ~int64_t(3);
+    return 0;
+}
+
 int32_t DibRowBytes(int32_t bitsPerPixel, int32_t width)
 {
-    if (bitsPerPixel > 7)
-        return (width * ((bitsPerPixel + 7) / 8) + 3) & ~3;
-    if (bitsPerPixel == 1)
-        return ((width + 7) / 8 + 3) & ~3;
-    if (bitsPerPixel == 4)
-        return ((width + 1) / 2 + 3) & ~3;
-    return 0;
+    return static_cast<int32_t>(DibRowBytesWide(bitsPerPixel, width));
 }
 
 int32_t DibRowBytesAnyDepth(int32_t bitsPerPixel, int32_t width)

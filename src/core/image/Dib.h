@@ -36,6 +36,8 @@ void DibWriteHeader(uint8_t* bytes, const DibHeader& header);
 
 // Row bytes of a block row, padded to 4: depths above 7, 1 and 4; 0 for any other depth.
 int32_t DibRowBytes(int32_t bitsPerPixel, int32_t width);
+// The same in 64 bits, for checking sizes before they are used.
+int64_t DibRowBytesWide(int32_t bitsPerPixel, int32_t width);
 // Row bytes for any depth, rounded up to 4 (platform conversion only).
 int32_t DibRowBytesAnyDepth(int32_t bitsPerPixel, int32_t width);
 // Palette bytes that follow a 40-byte info header or a 12-byte core header.

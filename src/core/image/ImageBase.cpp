@@ -146,7 +146,7 @@ int64_t PackedRowBytes(int32_t bitsPerPixel, int32_t width)
 int64_t LoadDibRowBytes(int32_t bitsPerPixel, int32_t width)
 {
     switch (bitsPerPixel) {
-    case 1: return DibRowBytes(1, width);
+    case 1: return DibRowBytesWide(1, width);
     case 8: return width;
     case 24: return 3 * int64_t(width);
     default: return 0;
@@ -192,7 +192,8 @@ int32_t ImageBase::LoadPixels(int32_t height, int32_t width, int32_t stride, int
     const int64_t rowStep = stride;
     const int64_t absStride = rowStep < 0 ? -rowStep : rowStep;
     if (width <= 0 || height <= 0 || bitsPerPixel <= 0 || coloursUsed < 0 ||
-        absStride < PackedRowBytes(bitsPerPixel, width) || int64_t(height) * absStride > INT32_MAX) {
+        absStride < PackedRowBytes(bitsPerPixel, width) || int64_t(height) * absStride > INT32_MAX ||
+        int64_t(height) * DibRowBytesWide(1, width) > INT32_MAX) {
         FreeBlock();
         return ErrorInvalidArgument;
     }
@@ -233,8 +234,13 @@ int32_t ImageBase::LoadPackedDib(const uint8_t* packed)
         palette = reinterpret_cast<const RGBQUAD*>(packed + header.headerSize);
         paletteEntries = header.coloursUsed != 0 ? header.coloursUsed : size_t(1) << depth;
     }
+    const int64_t dibStride = DibRowBytesWide(depth, header.width);
+    const int64_t rowCount = header.height < 0 ? -int64_t(header.height) : header.height;
+    if (rowCount * dibStride > INT32_MAX || rowCount * DibRowBytesWide(1, header.width) > INT32_MAX) {
+        FreeBlock();
+        return ErrorInvalidArgument;
+    }
     const uint8_t* dibRows = packed + header.headerSize + 4 * paletteEntries;
-    const int64_t dibStride = DibRowBytes(depth, header.width);
     try {
         if (header.height < 0) { // top-down rows, loaded as they are
             header.height = -header.height;

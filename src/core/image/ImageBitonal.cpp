@@ -76,7 +76,10 @@ int32_t ImageBitonal::LoadDib(const DibHeader* header, const RGBQUAD* palette, c
         FreeBlock();
         return ErrorInvalidImage;
     }
-    if (header->width <= 0 || header->height == 0 || header->height == INT32_MIN) {
+    const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
+    const int64_t rowBytes = DibRowBytesWide(1, header->width);
+    // Every block the image keeps is 1 bit deep; its size must fit the header's 32 bits.
+    if (header->width <= 0 || height == 0 || height * rowBytes > INT32_MAX) {
         FreeBlock();
         return ErrorInvalidArgument;
     }
@@ -102,12 +105,6 @@ int32_t ImageBitonal::LoadDib(const DibHeader* header, const RGBQUAD* palette, c
 
     const uint32_t entries = header->coloursUsed != 0 ? header->coloursUsed : 2;
     if (entries > 256) {
-        FreeBlock();
-        return ErrorInvalidArgument;
-    }
-    const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
-    const int64_t rowBytes = DibRowBytes(1, header->width);
-    if (height * rowBytes > INT32_MAX) {
         FreeBlock();
         return ErrorInvalidArgument;
     }

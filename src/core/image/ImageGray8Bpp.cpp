@@ -79,7 +79,7 @@ int32_t ImageGray8Bpp::LoadDib(const DibHeader* header, const RGBQUAD*, const ui
     }
     const int32_t width = header->width;
     const int64_t height = header->height < 0 ? -int64_t(header->height) : header->height;
-    const int64_t rowBytes = DibRowBytes(8, width);
+    const int64_t rowBytes = DibRowBytesWide(8, width);
     if (height * rowBytes > INT32_MAX) {
         FreeBlock();
         return ErrorInvalidArgument;

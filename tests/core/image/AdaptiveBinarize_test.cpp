@@ -113,15 +113,18 @@ TEST(AdaptiveBinarizeTest, ByteWisePassMatchesPerPixelRule)
     std::vector<std::pair<int, int>> sizes;
     for (const auto& s : fixedSizes)
         sizes.emplace_back(s[0], s[1]);
-    for (int k = 0; k < 30; ++k)
+    for (int k = 0; k < 60; ++k)
         sizes.emplace_back(1 + int(rng() % 150), 1 + int(rng() % 120));
     for (const auto& [width, height] : sizes) {
-        // A lit ramp with random blobs, so tiles and bands get different thresholds.
+        // A noisy lit ramp, so tiles and bands get different thresholds; every third frame
+        // is plain random bytes over the whole range.
+        const bool ramp = rng() % 3 != 0;
         std::vector<uint8_t> pixels(size_t(width) * height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const int base = 60 + 120 * x / std::max(width, 1) + 40 * y / std::max(height, 1);
-                pixels[y * width + x] = uint8_t(std::clamp(base + int(rng() % 101) - 50, 0, 255));
+                pixels[y * width + x] =
+                    ramp ? uint8_t(std::clamp(base + int(rng() % 101) - 50, 0, 255)) : uint8_t(rng());
             }
         Block block = Binarize(pixels, width, height);
         ASSERT_TRUE(block);

@@ -304,6 +304,15 @@ TEST(ImagePackedDibTest, OneBitWithPaletteAndErrors)
     auto zeroHeight = dib;
     std::memset(zeroHeight.data() + 8, 0, 4);
     EXPECT_EQ(failing.LoadPackedDib(zeroHeight.data()), ErrorInvalidArgument);
+    // A header whose rows could not fit 32 bits is refused before any row is read.
+    const struct {
+        int width, height, depth;
+    } huge[] = {{1 << 30, 4, 24}, {1 << 30, -4, 8}, {2147483647, 1, 32}, {65536, 65536, 8}};
+    for (const auto& h : huge) {
+        auto big = dib;
+        DibWriteHeader(big.data(), DibHeader{40, h.width, h.height, 1, uint16_t(h.depth), 0, 0, 0, 0, 0, 0});
+        EXPECT_EQ(failing.LoadPackedDib(big.data()), ErrorInvalidArgument) << h.width << "x" << h.height;
+    }
 }
 
 TEST(ImageCopyTest, CopiesAreIndependentAndSelfCopyIsSafe)
