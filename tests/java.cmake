@@ -39,3 +39,11 @@ if(OV_SANITIZE)
     "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 endif()
+
+# The shared library's exports: the JNI methods as C symbols, the helpers as C++ symbols.
+find_program(OV_NM NAMES nm)
+if(OV_NM)
+  add_test(NAME jni_exports
+    COMMAND ${CMAKE_COMMAND} -DNM=${OV_NM} -DLIBRARY=$<TARGET_FILE:ovapi>
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/jni/CheckExports.cmake)
+endif()
