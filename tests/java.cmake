@@ -27,18 +27,39 @@ add_test(NAME java_ovapi
   COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
           -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
           -cp ${OV_JAVA_CLASSES} ovtest.OVAPITest ${OV_JAVA_SAMPLE})
-# -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
-set_tests_properties(java_ovapi PROPERTIES
-  TIMEOUT 600
-  FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|Exception in thread")
 if(OV_SANITIZE)
+  # The C++ runtime is preloaded too: the java launcher does not link it, and ASan resolves
+  # its exception interceptors only at start-up; without it the first C++ throw aborts.
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
                   OUTPUT_VARIABLE OV_ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
-  set_property(TEST java_ovapi APPEND PROPERTY ENVIRONMENT
-    "LD_PRELOAD=${OV_ASAN_RUNTIME}"
-    "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"
-    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so
+                  OUTPUT_VARIABLE OV_CXX_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
 endif()
+
+# The result-object suite runs against a test build of the library whose 1D reader slot a
+# scripted stand-in can replace (tests/javahost), so success objects and engine failures are
+# seen from Java before the real readers exist.
+add_library(ovapi_standins SHARED ${CMAKE_CURRENT_SOURCE_DIR}/javahost/StandInReaders.cpp)
+target_link_libraries(ovapi_standins PRIVATE -Wl,--whole-archive ovjni ovengine -Wl,--no-whole-archive m)
+target_link_options(ovapi_standins PRIVATE -Wl,--no-undefined)
+add_dependencies(ovjava ovapi_standins)
+add_test(NAME java_result_objects
+  COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+          -Dovapi.library=$<TARGET_FILE:ovapi_standins>
+          -cp ${OV_JAVA_CLASSES} ovtest.ResultObjectTest)
+set(OV_JAVA_TESTS java_ovapi java_result_objects)
+foreach(t ${OV_JAVA_TESTS})
+  # -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
+  set_tests_properties(${t} PROPERTIES
+    TIMEOUT 600
+    FAIL_REGULAR_EXPRESSION "WARNING in native method|FATAL ERROR in native method|Exception in thread")
+  if(OV_SANITIZE)
+    set_property(TEST ${t} APPEND PROPERTY ENVIRONMENT
+      "LD_PRELOAD=${OV_ASAN_RUNTIME}:${OV_CXX_RUNTIME}"
+      "ASAN_OPTIONS=detect_leaks=0:handle_segv=0"
+      "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  endif()
+endforeach()
 
 # The shared library's exports: the JNI methods as C symbols, the helpers as C++ symbols.
 find_program(OV_NM NAMES nm)

@@ -24,7 +24,7 @@ public final class OVAPI {
             return;
         String path = libraryPath != null ? libraryPath : System.getProperty(LIBRARY_PROPERTY);
         if (path != null && !path.isEmpty())
-            System.load(path);
+            System.load(new java.io.File(path).getAbsolutePath());
         else
             System.loadLibrary("ovapi");
         loaded = true;
