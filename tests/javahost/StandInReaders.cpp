@@ -1,7 +1,7 @@
 // Test-only JNI hook for the Java result-object suite: ovtest.StandIns.script(n) replaces the
 // 1D reader slot of the dispatch with a scripted stand-in, so the Java side can see the
 // success objects that the real readers will produce (and the engine failures around them)
-// before those readers exist. Built into libovapi_standins.so, never into libovapi.so.
+// before those readers exist. ovtest.StandIns.setField reaches the exported setStringField. Built into libovapi_standins.so, never into libovapi.so.
 #include <jni.h>
 
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "engine/BarcodeResult.h"
 #include "engine/ReaderSlots.h"
 #include "engine/RecognizerOptions.h"
+#include "jni/PixelHelpers.h"
 
 namespace {
 
@@ -103,4 +104,14 @@ extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_script(JNIEnv*, jclass, j
         active.reset();
     else if (!active)
         active = std::make_unique<ScopedReaderSlots>(ScriptedSlots());
+}
+
+extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_setField(JNIEnv* env, jclass, jobject object, jstring name,
+                                                               jstring value)
+{
+    const char* field = env->GetStringUTFChars(name, nullptr);
+    if (!field)
+        return;
+    setStringField(env, object, field, value);
+    env->ReleaseStringUTFChars(name, field);
 }

@@ -1,5 +1,6 @@
 // The success objects of the recognise call, and its answers after engine failures, with a
-// scripted stand-in in place of the 1D reader (run against libovapi_standins.so).
+// scripted stand-in in place of the 1D reader (run against libovapi_standins.so); also the
+// exported setStringField.
 package ovtest;
 
 import com.tolvaric.Ostrevane.OVAPI.OVAPI;
@@ -106,11 +107,37 @@ public final class ResultObjectTest {
         Check.equal(base, echo(0, argb, W * 4, 32), "ARGB frame binarises like the grey one");
     }
 
+    static final class Labelled {
+        public String label = "before";
+        public int count = 3;
+    }
+
+    static void stringField() {
+        Labelled target = new Labelled();
+        StandIns.setField(target, "label", "after");
+        Check.equal("after", target.label, "String field set");
+        StandIns.setField(target, "label", null);
+        Check.equal(null, target.label, "String field set to null");
+        String[] wrong = {"missing", "count"};
+        for (String name : wrong) {
+            boolean thrown = false;
+            try {
+                StandIns.setField(target, name, "x");
+            } catch (NoSuchFieldError e) {
+                thrown = true;
+            }
+            Check.isTrue(thrown, "no String field '" + name + "': NoSuchFieldError");
+        }
+        Check.equal(3, target.count, "int field untouched");
+        StandIns.setField(null, "label", "x"); // nothing to set, no crash
+    }
+
     public static void main(String[] args) {
         api = new OVAPI();
         Check.group("success objects", ResultObjectTest::successObjects);
         Check.group("engine failures", ResultObjectTest::engineFailures);
         Check.group("what the engine receives", ResultObjectTest::whatTheEngineReceives);
+        Check.group("setStringField", ResultObjectTest::stringField);
         StandIns.script(0);
         System.exit(Check.finish());
     }
