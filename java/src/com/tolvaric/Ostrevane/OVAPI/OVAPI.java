@@ -36,8 +36,10 @@ public final class OVAPI {
     public native OVResult JNIRecognizeImage(byte[] image, int width, int height, int stride,
                                              int bitsPerPixel, long types, boolean checkBlur);
 
-    // The library's black-and-white rendering of a frame: RGB565 for 8 and 16 bits per pixel,
-    // ARGB_8888 for 32. An empty array for a frame it cannot read.
+    // The library's black-and-white rendering of a frame. 8 bits per pixel: width * height * 2
+    // bytes of packed RGB565. 16 and 32: the input's own layout (height * stride bytes) with
+    // every pixel replaced by RGB565 or ARGB_8888 white or black, padding bytes kept. 24: the
+    // input unchanged. An empty array for a frame it cannot read.
     public native byte[] JNIBinarizeImage(byte[] image, int width, int height, int stride,
                                           int bitsPerPixel);
 
