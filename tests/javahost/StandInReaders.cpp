@@ -1,18 +1,21 @@
 // Test-only JNI hook for the Java result-object suite: ovtest.StandIns.script(n) replaces the
 // 1D reader slot of the dispatch with a scripted stand-in, so the Java side can see the
 // success objects that the real readers will produce (and the engine failures around them)
-// before those readers exist. ovtest.StandIns.setField reaches the exported setStringField. Built into libovapi_standins.so, never into libovapi.so.
+// before those readers exist. ovtest.StandIns.setField reaches the exported setStringField,
+// ovtest.StandIns.throwInside the exception barrier of the native entries. Built into libovapi_standins.so, never into libovapi.so.
 #include <jni.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 #include <new>
 #include <string>
 
 #include "engine/BarcodeResult.h"
 #include "engine/ReaderSlots.h"
 #include "engine/RecognizerOptions.h"
+#include "jni/JniUtil.h"
 #include "jni/PixelHelpers.h"
 
 namespace {
@@ -114,4 +117,19 @@ extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_setField(JNIEnv* env, jcl
         return;
     setStringField(env, object, field, value);
     env->ReleaseStringUTFChars(name, field);
+}
+
+// Throws kind 1 std::bad_alloc, 2 std::runtime_error, 3 a std::string, 4 an int inside the
+// barrier every native entry runs in; anything else returns a string.
+extern "C" JNIEXPORT jstring JNICALL Java_ovtest_StandIns_throwInside(JNIEnv* env, jclass, jint kind)
+{
+    return Guarded(env, [&]() -> jstring {
+        switch (kind) {
+        case 1: throw std::bad_alloc();
+        case 2: throw std::runtime_error("stand-in failure");
+        case 3: throw std::string("thrown text");
+        case 4: throw 42;
+        default: return env->NewStringUTF("no throw");
+        }
+    });
 }

@@ -132,12 +132,36 @@ public final class ResultObjectTest {
         StandIns.setField(null, "label", "x"); // nothing to set, no crash
     }
 
+    static void exceptionBarrier() {
+        Object[][] cases = {
+            {1, OutOfMemoryError.class, "native allocation failed"},
+            {2, IllegalStateException.class, "stand-in failure"},
+            {3, IllegalStateException.class, "native failure"},
+            {4, IllegalStateException.class, "native failure"},
+        };
+        for (Object[] c : cases) {
+            Throwable caught = null;
+            try {
+                StandIns.throwInside((Integer) c[0]);
+            } catch (Throwable t) {
+                caught = t;
+            }
+            Check.isTrue(caught != null && caught.getClass() == c[1],
+                         "C++ exception " + c[0] + " arrives as " + ((Class<?>) c[1]).getSimpleName() + ", got " + caught);
+            Check.equal(c[2], caught == null ? null : caught.getMessage(), "message of exception " + c[0]);
+        }
+        Check.equal("no throw", StandIns.throwInside(0), "no exception, normal result");
+        // The library still works after each of them.
+        Check.equal("10.0.0.9", api.JNIWorkerLibraryVersion(), "version after the exceptions");
+    }
+
     public static void main(String[] args) {
         api = new OVAPI();
         Check.group("success objects", ResultObjectTest::successObjects);
         Check.group("engine failures", ResultObjectTest::engineFailures);
         Check.group("what the engine receives", ResultObjectTest::whatTheEngineReceives);
         Check.group("setStringField", ResultObjectTest::stringField);
+        Check.group("exception barrier", ResultObjectTest::exceptionBarrier);
         StandIns.script(0);
         System.exit(Check.finish());
     }

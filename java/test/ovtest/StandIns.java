@@ -10,4 +10,7 @@ final class StandIns {
 
     // Calls the library's setStringField(env, object, name, value).
     static native void setField(Object object, String name, String value);
+
+    // Throws a C++ exception of the given kind inside the native entries' exception barrier.
+    static native String throwInside(int kind);
 }
