@@ -64,9 +64,6 @@ jbyteArray ConvertNv21(JNIEnv* env, jbyteArray yuv, jint width, jint height)
     std::vector<unsigned char> input;
     if (!ReadBytes(env, yuv, inputBytes, &input))
         return nullptr;
-    // A 1 x 1 frame carries no chroma byte at all; keep the pointer valid anyway.
-    if (input.empty())
-        input.push_back(0);
     std::vector<unsigned char> out(static_cast<size_t>(int64_t(width) * height * 2));
     YUVtoRGB565(input.data(), width, height, out.data());
     return NewJavaBytes(env, out.data(), static_cast<int64_t>(out.size()));

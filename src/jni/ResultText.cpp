@@ -1,6 +1,7 @@
 // Data bytes to modified UTF-8. Readers deliver text in whatever encoding the symbol carried
-// (ISO 8859-1 for most 1D symbologies, UTF-8 for some 2D ones), and NewStringUTF aborts the
-// JVM on malformed input, so anything that is not well-formed UTF-8 is taken as Latin-1.
+// (ISO 8859-1 for most 1D symbologies, UTF-8 for some 2D ones), while NewStringUTF takes
+// only modified UTF-8 (CheckJNI aborts on anything else; without it the text comes out
+// garbled), so anything that is not well-formed UTF-8 is taken as Latin-1.
 #include "jni/ResultText.h"
 
 #include <cstdint>
