@@ -7,6 +7,7 @@
 
 #include "core/geometry/PixelRun.h"
 #include "core/util/StatusCodes.h"
+#include "qr/QRFinderSearch.h"
 #include "qr/ReaderQR.h"
 
 namespace {
@@ -22,10 +23,12 @@ void CollectGroups(const PixelRunList& runs, int32_t filter, std::vector<tagQRCa
         out->push_back(FinderRunIterator::Get(it));
 }
 
+} // namespace
+
 // Column runs from the rows where each column's bit changes: whole bytes of consecutive rows
 // are compared and only the differing bits are looked at.
-void CollectColumnGroups(const Bitmap* bitmap, int left, int top, int right, int bottom, int32_t filter,
-                         std::vector<tagQRCandidateRun>* out)
+void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int right, int bottom, int32_t filter,
+                               std::vector<tagQRCandidateRun>* out)
 {
     const int firstByte = left / 8;
     const int lastByte = (right + 8) / 8 - 1;
@@ -74,10 +77,10 @@ void CollectColumnGroups(const Bitmap* bitmap, int left, int top, int right, int
     }
 }
 
-// Removes the most frequent module values, one at a time, until both lists fit.
-void ThinCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQRCandidateRun>* cols)
+void ThinFinderCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQRCandidateRun>* cols,
+                          size_t maxCandidates)
 {
-    if (rows->size() <= kMaxCandidates && cols->size() <= kMaxCandidates)
+    if (rows->size() <= maxCandidates && cols->size() <= maxCandidates)
         return;
     int maxModule = 0;
     for (const auto* list : {rows, cols})
@@ -87,7 +90,7 @@ void ThinCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQRCandi
     for (const auto* list : {rows, cols})
         for (const tagQRCandidateRun& c : *list)
             ++histogram[c.module];
-    while (rows->size() > kMaxCandidates || cols->size() > kMaxCandidates) {
+    while (rows->size() > maxCandidates || cols->size() > maxCandidates) {
         const int module = static_cast<int>(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
         histogram[module] = 0;
         for (auto* list : {rows, cols})
@@ -96,6 +99,8 @@ void ThinCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQRCandi
                         list->end());
     }
 }
+
+namespace {
 
 bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
 {
@@ -143,8 +148,8 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         return StatusOk;
 
     std::vector<tagQRCandidateRun> columnCandidates;
-    CollectColumnGroups(bitmap, left, top, right, bottom, filter, &columnCandidates);
-    ThinCandidates(&rowCandidates, &columnCandidates);
+    CollectFinderColumnGroups(bitmap, left, top, right, bottom, filter, &columnCandidates);
+    ThinFinderCandidates(&rowCandidates, &columnCandidates, kMaxCandidates);
 
     std::array<std::vector<int>, kGrid * kGrid> rowGrid;
     std::array<std::vector<int>, kGrid * kGrid> columnGrid;

@@ -25,7 +25,9 @@ DrawnSymbol DrawModules(int rows, int columns, const std::vector<uint8_t>& modul
     const double bh = std::fabs(w * s) + std::fabs(h * c);
     out.width = static_cast<int>(std::ceil(bw)) + 2;
     out.height = static_cast<int>(std::ceil(bh)) + 2;
-    const double cx = out.width / 2.0, cy = out.height / 2.0;
+    // Centre chosen so that an upright symbol with whole-pixel modules sits on pixel edges.
+    const double cx = std::floor(out.width / 2.0) + std::fmod(columns * module / 2.0, 1.0);
+    const double cy = std::floor(out.height / 2.0) + std::fmod(rows * module / 2.0, 1.0);
 
     // Symbol coordinates (u, v) in pixels from the symbol's top-left module corner.
     const auto toFrame = [&](double u, double v) {

@@ -95,8 +95,9 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 }
 
 // The profile walk: major steps along the line, and at each step a cross walk of width
-// positions turned by 90 degrees that follows the line's own stepping, so that neighbouring
-// cross walks cover the band without gaps. count(x, y) counts one unit.
+// positions turned by 90 degrees whose stepping takes its phase from the line's error term,
+// so that neighbouring cross walks stay in step. (Across a sloped band a few pixels are still
+// walked twice or not at all; bar profiles do not suffer from it.) count(x, y) counts one unit.
 template <typename CountUnit>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,

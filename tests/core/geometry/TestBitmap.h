@@ -31,6 +31,7 @@ struct TestBitmap {
                 SetInk(x, y, false);
     }
     TestBitmap(const TestBitmap&) = delete;
+    TestBitmap(TestBitmap&&) = default; // the moved vector keeps its buffer, so rows stay valid
 
     void SetInk(int x, int y, bool ink)
     {

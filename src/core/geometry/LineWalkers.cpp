@@ -1,0 +1,405 @@
+// Bitmap line walkers with real-valued stepping.
+#include "core/geometry/LineWalkers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+int Sign(int64_t v)
+{
+    return (v > 0) - (v < 0);
+}
+
+bool Inside(const Bitmap* b, int64_t x, int64_t y)
+{
+    return x >= 0 && y >= 0 && x < b->width && y < b->height;
+}
+
+int Ink(const Bitmap* b, int64_t x, int64_t y)
+{
+    return Inside(b, x, y) ? BitmapInkAt(b, static_cast<int32_t>(x), static_cast<int32_t>(y)) : 0;
+}
+
+bool SteepForWalkers(const Direction& d)
+{
+    return std::llabs(int64_t{d.dx}) < std::llabs(int64_t{d.dy});
+}
+
+// Real-valued stepping: the major coordinate is an integer moved by its sign, the minor one a
+// double moved by minor / |major| and read truncated toward zero.
+struct RealWalk {
+    RealWalk(const Direction& d, tagPOINT start, bool steepWalk, double minorOffset)
+        : steep(steepWalk), sign(steep ? Sign(d.dy) : Sign(d.dx)),
+          increment(steep ? double(d.dx) / std::fabs(double(d.dy)) : double(d.dy) / std::fabs(double(d.dx)))
+    {
+        MoveTo(start, minorOffset);
+    }
+    void MoveTo(tagPOINT p, double minorOffset)
+    {
+        major = steep ? p.y : p.x;
+        minor = (steep ? p.x : p.y) + minorOffset;
+    }
+    int64_t MinorPixel() const { return static_cast<int64_t>(minor); }
+    int64_t X() const { return steep ? MinorPixel() : major; }
+    int64_t Y() const { return steep ? major : MinorPixel(); }
+    tagPOINT Point() const { return tagPOINT{static_cast<int32_t>(X()), static_cast<int32_t>(Y())}; }
+    void Forward()
+    {
+        major += sign;
+        minor += increment;
+    }
+    void Backward()
+    {
+        major -= sign;
+        minor -= increment;
+    }
+    bool steep;
+    int sign;
+    double increment;
+    int64_t major = 0;
+    double minor = 0.0;
+};
+
+bool InsideMargin(const Bitmap* b, int64_t x, int64_t y)
+{
+    return x >= 1 && y >= 1 && x < b->width && y < b->height;
+}
+
+void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count, int inkSought)
+{
+    if (!bitmap || !p || !d || !d->IsNonZero())
+        return;
+    if (forward == 0)
+        d->Reverse();
+    if (!Inside(bitmap, p->x, p->y))
+        return;
+    RealWalk walk(*d, *p, SteepForWalkers(*d), 0.5);
+    tagPOINT previous = *p;
+    int run = 0;
+    for (;;) {
+        const tagPOINT current = walk.Point();
+        if (Ink(bitmap, current.x, current.y) != inkSought) {
+            run = 0;
+        } else {
+            if (++run == 1)
+                *p = forward ? current : previous;
+            if (run == count)
+                return;
+        }
+        previous = current;
+        walk.Forward();
+        if (!Inside(bitmap, walk.X(), walk.Y()))
+            return;
+    }
+}
+
+int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int inkSought)
+{
+    if (!bitmap || !p || !d || !d->IsNonZero())
+        return 0;
+    if (reverse != 0)
+        d->Reverse();
+    if (!InsideMargin(bitmap, p->x, p->y))
+        return 0;
+    const tagPOINT start = *p;
+    RealWalk walk(*d, start, SteepForWalkers(*d), 0.5);
+    int run = 0;
+    for (;;) {
+        const tagPOINT current = walk.Point();
+        if (Ink(bitmap, current.x, current.y) != inkSought) {
+            run = 0;
+        } else {
+            if (++run == 1)
+                *p = current;
+            if (run == 4)
+                return 1;
+        }
+        walk.Forward();
+        if (!InsideMargin(bitmap, walk.X(), walk.Y())) {
+            // The margin came first. A run cut short by it keeps its first pixel; after ink
+            // the point is restored rather than left on the position beyond the margin.
+            if (run == 0)
+                *p = start;
+            return 0;
+        }
+    }
+}
+
+// One row of an edge trace: the tests of a left edge, or of a right edge when mirrored.
+bool LeftEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
+{
+    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
+    const int64_t width = b->width;
+    if (I(x, r))
+        return (x >= 2 && I(x - 1, r) && I(x - 2, r)) ||
+               (x >= 2 && I(x - 1, r) && previous >= x && I(x - 2, r - 1)) ||
+               (x >= 2 && !I(x - 1, r) && previous < x && I(x - 2, r)) ||
+               (x < previous && !I(x + 1, r));
+    return (x + 1 < width && !I(x + 1, r)) || (x >= 1 && I(x - 1, r)) ||
+           (x + 1 < width && !I(x + 1, r - 1));
+}
+
+bool RightEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
+{
+    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
+    const int64_t width = b->width;
+    if (I(x, r))
+        return (x + 2 < width && I(x + 1, r) && I(x + 2, r)) ||
+               (x + 2 < width && I(x + 1, r) && previous <= x && I(x + 2, r - 1)) ||
+               (x + 2 < width && !I(x + 1, r) && previous > x && I(x + 2, r)) ||
+               (previous < x && !I(x - 1, r));
+    return (x >= 1 && !I(x - 1, r)) || (x + 1 < width && I(x + 1, r)) ||
+           (x >= 1 && !I(x - 1, r - 1));
+}
+
+template <typename RowFails>
+int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1, RowFails rowFails)
+{
+    if (!bitmap || y1 <= y0)
+        return 0;
+    // Every pixel is read through the checked ink test: the neighbours two columns aside and
+    // the row above may lie outside the bitmap.
+    const double step = double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+    double position = x0 + 0.5;
+    int64_t previous = x0;
+    for (int64_t r = int64_t{y0} + 1; r <= y1; ++r) {
+        position += step;
+        const int64_t x = static_cast<int64_t>(position);
+        if (rowFails(bitmap, x, r, previous))
+            return 0;
+        previous = x;
+    }
+    return 1;
+}
+
+} // namespace
+
+int BitmapInkAtPoint(const Bitmap* bitmap, const tagPOINT* p)
+{
+    return bitmap && p ? BitmapInkAt(bitmap, p->x, p->y) : 0;
+}
+
+void WalkUntilBackground(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count)
+{
+    WalkToRun(bitmap, p, d, forward, count, 0);
+}
+
+void WalkUntilInk(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count)
+{
+    WalkToRun(bitmap, p, d, forward, count, 1);
+}
+
+int StepAsideOntoInk(const Bitmap* bitmap, tagPOINT* out, Direction d, int originX, int originY,
+                     int x, int y)
+{
+    if (!bitmap || !out)
+        return 0;
+    const bool steep = SteepForWalkers(d);
+    for (int side : {1, -1}) {
+        const int64_t sx = steep ? int64_t{x} + side : x;
+        const int64_t sy = steep ? y : int64_t{y} - side;
+        if (!Ink(bitmap, sx, sy))
+            continue;
+        tagPOINT moved{};
+        MovePointEuclidean(&moved, static_cast<int>(sx), static_cast<int>(sy), d, 1.0);
+        if (!Ink(bitmap, moved.x, moved.y))
+            continue;
+        Direction fromOrigin;
+        fromOrigin.SetFromPoints(tagPOINT{originX, originY}, moved);
+        if (d.IsParallel(fromOrigin, 5)) {
+            *out = moved;
+            return side;
+        }
+    }
+    return 0;
+}
+
+void WalkInkWithSideSteps(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count)
+{
+    if (!bitmap || !p || !d || !d->IsNonZero())
+        return;
+    if (forward == 0)
+        d->Reverse();
+    if (!Inside(bitmap, p->x, p->y))
+        return;
+    const tagPOINT origin = *p;
+    RealWalk walk(*d, origin, SteepForWalkers(*d), 0.5);
+    tagPOINT previous = origin;
+    int run = 0;
+    for (;;) {
+        tagPOINT current = walk.Point();
+        if (Ink(bitmap, current.x, current.y)) {
+            run = 0;
+        } else {
+            if (++run == 1)
+                *p = forward ? current : previous;
+            if (run == count) {
+                tagPOINT aside{};
+                if (StepAsideOntoInk(bitmap, &aside, *d, origin.x, origin.y, previous.x, previous.y) == 0)
+                    return;
+                walk.MoveTo(aside, 0.5);
+                current = aside;
+                run = 0;
+            }
+        }
+        previous = current;
+        walk.Forward();
+        if (!Inside(bitmap, walk.X(), walk.Y()))
+            return;
+    }
+}
+
+int SkipRunAlong(const Bitmap* bitmap, tagPOINT* p, const Direction* d, int wantBackground)
+{
+    if (!bitmap || !p || !d || !d->IsNonZero() || !Inside(bitmap, p->x, p->y))
+        return 0;
+    const int wantInk = wantBackground != 0 ? 0 : 1;
+    RealWalk walk(*d, *p, SteepForWalkers(*d), 0.5);
+    while (Ink(bitmap, walk.X(), walk.Y()) != wantInk) {
+        walk.Backward();
+        if (!Inside(bitmap, walk.X(), walk.Y()))
+            return 0;
+    }
+    for (;;) {
+        walk.Forward();
+        if (!Inside(bitmap, walk.X(), walk.Y()))
+            return 0;
+        if (Ink(bitmap, walk.X(), walk.Y()) != wantInk) {
+            *p = walk.Point();
+            return 1;
+        }
+    }
+}
+
+int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    return TraceEdge(bitmap, x0, y0, x1, y1, LeftEdgeRowFails);
+}
+
+int TraceRightEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    return TraceEdge(bitmap, x0, y0, x1, y1, RightEdgeRowFails);
+}
+
+int SeekBackgroundRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse)
+{
+    return SeekRun(bitmap, p, d, reverse, 0);
+}
+
+int SeekInkRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse)
+{
+    return SeekRun(bitmap, p, d, reverse, 1);
+}
+
+int SampleAlongLine(const Bitmap* bitmap, const tagPOINT* start, const Direction* d, int n,
+                    uint8_t* out)
+{
+    if (!bitmap || !start || !d || !out || n <= 0 || !d->IsNonZero() ||
+        !Inside(bitmap, start->x, start->y))
+        return 0;
+    // This walk alone treats the exact diagonal as steep, and starts its minor coordinate
+    // without the half-pixel offset.
+    const bool steep = !(std::llabs(int64_t{d->dy}) < std::llabs(int64_t{d->dx}));
+    RealWalk walk(*d, *start, steep, 0.0);
+    int i = 0;
+    for (;;) {
+        out[i++] = Ink(bitmap, walk.X(), walk.Y()) ? 0 : 1;
+        if (i == n)
+            return i;
+        walk.Forward();
+        if (!InsideMargin(bitmap, walk.X(), walk.Y()))
+            return i;
+    }
+}
+
+int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
+                               const TransitionWalk& walk)
+{
+    std::vector<double>* out = walk.out;
+    if (!out)
+        return 0;
+    out->clear();
+    if (!bitmap || !d || !d->IsNonZero() || bitmap->width <= 0 || bitmap->height <= 0)
+        return 0;
+    const int minRun = std::max(2, TruncToInt(walk.moduleSize * 0.25)) - 1;
+
+    tagPOINT start{x, y};
+    if (walk.forward == 0) {
+        d->Reverse();
+        MovePointEuclidean(&start, x, y, *d, 1.0);
+    }
+    auto clamp = [bitmap](tagPOINT* p) {
+        p->x = std::clamp(p->x, 0, bitmap->width - 1);
+        p->y = std::clamp(p->y, 0, bitmap->height - 1);
+    };
+    clamp(&start);
+    tagPOINT end{};
+    MovePointEuclidean(&end, start.x, start.y, *d, walk.length);
+    clamp(&end);
+
+    const bool steep = SteepForWalkers(*d);
+    RealWalk stepper(*d, start, steep, 0.5);
+    const int s = stepper.sign;
+    const double increment = stepper.increment;
+    const double m0 = stepper.minor;
+    const double minorSize = steep ? bitmap->width : bitmap->height;
+    // Shorten the walk so that its minor coordinate stays inside the bitmap.
+    int64_t t = steep ? int64_t{end.y} - start.y : int64_t{end.x} - start.x;
+    if (increment != 0.0) {
+        const double reach = double(std::llabs(t)) * increment + m0;
+        if (reach < 0)
+            t = -static_cast<int64_t>(s * (m0 / increment - 0.5));
+        else if (reach >= minorSize)
+            t = static_cast<int64_t>(s * ((minorSize - 2 - m0) / increment + 0.5));
+    }
+    if (t == 0 || Sign(t) != s)
+        return 0;
+    const int64_t endMajor = stepper.major + t;
+
+    auto distance = [x, y](int64_t px, int64_t py) { return std::hypot(double(x - px), double(y - py)); };
+    auto dropLast = [out]() {
+        if (!out->empty())
+            out->pop_back();
+    };
+    out->push_back(distance(start.x, start.y));
+    bool inkPhase = true;
+    int inkCount = 0, backgroundCount = 0;
+    for (;;) {
+        stepper.Forward();
+        if (stepper.major == endMajor)
+            break;
+        (inkPhase ? inkCount : backgroundCount) += 1;
+        const int64_t px = stepper.X(), py = stepper.Y();
+        RealWalk ahead = stepper;
+        ahead.Forward();
+        const bool aheadInk = Ink(bitmap, ahead.X(), ahead.Y()) != 0;
+        const bool ink = Ink(bitmap, px, py) != 0;
+        if (inkPhase && !ink) {
+            if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
+                out->push_back(distance(px, py));
+                backgroundCount = 0;
+                inkPhase = false;
+            } else if (!aheadInk) {
+                // A short ink run inside background: only the transition that began it goes,
+                // so the background run goes on from its own start. (Dropping the entry
+                // before it as well would lose the real change into that background.)
+                dropLast();
+                inkPhase = false;
+            }
+        } else if (!inkPhase && ink) {
+            if (backgroundCount > minRun) {
+                out->push_back(distance(px, py));
+                inkCount = 0;
+                inkPhase = true;
+            } else if (aheadInk) {
+                dropLast();
+                inkPhase = true;
+            }
+        }
+    }
+    if (inkPhase)
+        dropLast();
+    return static_cast<int>(out->size());
+}

@@ -1,0 +1,416 @@
+// Bitmap line walkers: runs along rows and slopes, side steps, run skipping, edge traces at
+// the borders, margin-bounded seeks, sampling and transition distances.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "TestBitmap.h"
+#include "core/geometry/LineWalkers.h"
+
+namespace {
+
+// Row 10 of a 40 x 21 bitmap painted from a pattern: '#' ink, '.' background, from x = 0.
+struct RowPattern {
+    RowPattern(const char* pattern, int flags = kBitmapInkIsZero) : t(40, 21, flags)
+    {
+        for (int x = 0; pattern[x] != 0 && x < 40; ++x)
+            t.SetInk(x, 10, pattern[x] == '#');
+    }
+    TestBitmap t;
+};
+
+constexpr const char* kBars = "..#######...###.....####....##.........";
+
+struct WalkCase {
+    const char* name;
+    int startX;
+    int forward;
+    int count;
+    int expectedX;
+};
+
+TEST(WalkUntilTest, RunsAlongARow)
+{
+    const WalkCase background[] = {
+        {"to the first background", 3, 1, 1, 9},
+        {"a run of 3 skips the short gap", 3, 1, 4, 15},
+        {"from background, count 1: the start itself", 11, 1, 1, 11},
+        {"backward records the pixel before the run", 5, 0, 1, 2},
+        {"backward from background: the start", 10, 0, 1, 10},
+        {"no run long enough: last background run met", 3, 1, 10, 30},
+        {"a count of 0 is never reached", 3, 1, 0, 30},
+    };
+    const WalkCase ink[] = {
+        {"to the first ink", 0, 1, 1, 2},
+        {"a run of 4 ink", 10, 1, 4, 20},
+        {"backward to ink", 18, 0, 2, 15},
+        {"none at all: unchanged", 31, 1, 1, 31},
+    };
+    for (int flags : {0, kBitmapInkIsZero}) {
+        RowPattern row(kBars, flags);
+        for (const auto& c : background) {
+            SCOPED_TRACE(c.name);
+            tagPOINT p{c.startX, 10};
+            Direction d(1, 0);
+            WalkUntilBackground(&row.t.bitmap, &p, &d, c.forward, c.count);
+            EXPECT_EQ(p, (tagPOINT{c.expectedX, 10}));
+            EXPECT_EQ(d.dx, c.forward ? 1 : -1); // the caller's direction is negated
+        }
+        for (const auto& c : ink) {
+            SCOPED_TRACE(c.name);
+            tagPOINT p{c.startX, 10};
+            Direction d(1, 0);
+            WalkUntilInk(&row.t.bitmap, &p, &d, c.forward, c.count);
+            EXPECT_EQ(p, (tagPOINT{c.expectedX, 10}));
+        }
+    }
+}
+
+TEST(WalkUntilTest, NothingForZeroDirectionOrOutsideStart)
+{
+    RowPattern row(kBars);
+    tagPOINT p{3, 10};
+    Direction zero;
+    WalkUntilBackground(&row.t.bitmap, &p, &zero, 0, 1);
+    EXPECT_EQ(p, (tagPOINT{3, 10}));
+    Direction d(1, 0);
+    p = {-1, 10};
+    WalkUntilBackground(&row.t.bitmap, &p, &d, 1, 1);
+    EXPECT_EQ(p, (tagPOINT{-1, 10}));
+    p = {3, 21};
+    WalkUntilInk(&row.t.bitmap, &p, &d, 0, 1);
+    EXPECT_EQ(p, (tagPOINT{3, 21}));
+    EXPECT_EQ(d.dx, -1); // negated before the start is checked
+}
+
+// Position k of the real-valued walk from (x0, y0) along (dx, dy) with |dy| < |dx| odd, where
+// minor + 0.5 never meets a whole number, so the closed form equals the accumulation.
+tagPOINT ShallowWalk(int x0, int y0, int dx, int dy, int k, double offset = 0.5)
+{
+    const int s = dx > 0 ? 1 : -1;
+    return {x0 + s * k, int(y0 + offset + k * double(dy) / std::abs(dx))};
+}
+
+TEST(WalkUntilTest, SlopedWalkStopsAtTheFirstBackgroundOfItsLine)
+{
+    TestBitmap t(80, 60, kBitmapInkIsZero);
+    t.FillBar(40, 30, 70, 6.0); // a thick bar at 70 degrees through (40, 30)
+    struct {
+        int dx, dy;
+    } dirs[] = {{3, 1}, {-3, 1}, {5, -2}, {-5, -3}, {1, 0}, {-1, 0}};
+    for (const auto& dir : dirs) {
+        SCOPED_TRACE(::testing::Message() << dir.dx << "," << dir.dy);
+        tagPOINT p{40, 30};
+        Direction d(dir.dx, dir.dy);
+        WalkUntilBackground(&t.bitmap, &p, &d, 1, 1);
+        int k = 0;
+        while (t.Ink(ShallowWalk(40, 30, dir.dx, dir.dy, k).x, ShallowWalk(40, 30, dir.dx, dir.dy, k).y))
+            ++k;
+        EXPECT_EQ(p, ShallowWalk(40, 30, dir.dx, dir.dy, k));
+        EXPECT_GT(k, 3);
+    }
+    // Steep: the roles exchange (y steps, x follows).
+    tagPOINT p{40, 30};
+    Direction d(-1, 3);
+    WalkUntilBackground(&t.bitmap, &p, &d, 1, 1);
+    EXPECT_FALSE(t.Ink(p.x, p.y));
+    EXPECT_GT(p.y, 33);
+    const tagPOINT back{int(40.5 - (p.y - 31) / 3.0), p.y - 1};
+    EXPECT_TRUE(t.Ink(back.x, back.y));
+}
+
+TEST(SideStepTest, StepAsideOntoInk)
+{
+    TestBitmap t(40, 40, 0);
+    t.SetInk(21, 9, true);
+    t.SetInk(20, 9, true);
+    tagPOINT out{-1, -1};
+    // Shallow: the first side is the row above.
+    EXPECT_EQ(StepAsideOntoInk(&t.bitmap, &out, Direction(1, 0), 2, 10, 20, 10), 1);
+    EXPECT_EQ(out, (tagPOINT{21, 9}));
+    // Too close to the origin: (21, 9) is 9.5 degrees off the direction.
+    out = {-1, -1};
+    EXPECT_EQ(StepAsideOntoInk(&t.bitmap, &out, Direction(1, 0), 15, 10, 20, 10), 0);
+    EXPECT_EQ(out, (tagPOINT{-1, -1}));
+
+    // Steep: the first side is x + 1, the second x - 1.
+    TestBitmap s(40, 40, kBitmapInkIsZero);
+    s.SetInk(9, 20, true);
+    s.SetInk(9, 21, true);
+    EXPECT_EQ(StepAsideOntoInk(&s.bitmap, &out, Direction(0, 1), 10, 2, 10, 20), -1);
+    EXPECT_EQ(out, (tagPOINT{9, 21}));
+    s.SetInk(11, 20, true);
+    s.SetInk(11, 21, true);
+    EXPECT_EQ(StepAsideOntoInk(&s.bitmap, &out, Direction(0, 1), 10, 2, 10, 20), 1);
+    EXPECT_EQ(out, (tagPOINT{11, 21}));
+    // The landing pixel must be ink too, and inside.
+    EXPECT_EQ(StepAsideOntoInk(&s.bitmap, &out, Direction(0, 1), 10, 2, 10, 21), 0);
+    EXPECT_EQ(StepAsideOntoInk(&s.bitmap, &out, Direction(0, -1), 0, 39, 0, 0), 0);
+}
+
+TEST(SideStepTest, WalkFollowsAStaircaseLine)
+{
+    // Row 10 from x = 2 to 20, then row 9 from 20 to 34, then row 10 again from 34 to 37.
+    TestBitmap t(40, 21, kBitmapInkIsZero);
+    t.FillRect(2, 10, 21, 11);
+    t.FillRect(20, 9, 35, 10);
+    t.FillRect(34, 10, 38, 11);
+    tagPOINT p{2, 10};
+    Direction d(1, 0);
+    WalkInkWithSideSteps(&t.bitmap, &p, &d, 1, 1);
+    EXPECT_EQ(p, (tagPOINT{38, 10}));
+
+    tagPOINT plain{2, 10};
+    WalkUntilBackground(&t.bitmap, &plain, &d, 1, 1);
+    EXPECT_EQ(plain, (tagPOINT{21, 10}));
+
+    // Backward from the end of row 9: the walk is negated, steps down onto row 10 (the
+    // second side) and records the last ink pixel before the background.
+    tagPOINT back{34, 9};
+    Direction right(1, 0);
+    WalkInkWithSideSteps(&t.bitmap, &back, &right, 0, 1);
+    EXPECT_EQ(right.dx, -1);
+    EXPECT_EQ(back, (tagPOINT{2, 10}));
+
+    // A side step that bends too far from the start's line is refused.
+    tagPOINT near{15, 10};
+    WalkInkWithSideSteps(&t.bitmap, &near, &d, 1, 1);
+    EXPECT_EQ(near, (tagPOINT{21, 10}));
+}
+
+TEST(SkipRunTest, SkipRunAlong)
+{
+    RowPattern row(kBars);
+    struct {
+        const char* name;
+        int startX;
+        int wantBackground;
+        int result;
+        int expectedX;
+    } cases[] = {
+        {"inside an ink run", 4, 0, 1, 9},
+        {"from background, back to the ink behind", 10, 0, 1, 9},
+        {"inside a background run", 10, 1, 1, 12},
+        {"from ink, back to the background behind", 13, 1, 1, 12},
+        {"background run to the border", 35, 1, 0, 35},
+        {"no ink behind", 1, 0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tagPOINT p{c.startX, 10};
+        const Direction d(1, 0);
+        EXPECT_EQ(SkipRunAlong(&row.t.bitmap, &p, &d, c.wantBackground), c.result);
+        EXPECT_EQ(p, (tagPOINT{c.expectedX, 10}));
+    }
+    tagPOINT p{3, 10};
+    const Direction zero;
+    EXPECT_EQ(SkipRunAlong(&row.t.bitmap, &p, &zero, 0), 0);
+}
+
+// Ink to the right of a straight left edge (or to the left of a right edge) through
+// (edgeTop, 0) and (edgeBottom, height - 1).
+TestBitmap EdgeBitmap(int width, int height, double edgeTop, double edgeBottom, bool inkOnRight)
+{
+    TestBitmap t(width, height, kBitmapInkIsZero);
+    for (int y = 0; y < height; ++y) {
+        const int edge = int(edgeTop + 0.5 + (edgeBottom - edgeTop) * y / (height - 1));
+        for (int x = 0; x < width; ++x)
+            if (inkOnRight ? x >= edge : x <= edge)
+                t.SetInk(x, y, true);
+    }
+    return t;
+}
+
+TEST(EdgeTraceTest, StraightEdgesPassAndShiftedLinesFail)
+{
+    // The edge runs from x = 10 at the top to x = 22 at the bottom row 30.
+    TestBitmap left = EdgeBitmap(60, 31, 10, 22, true);
+    TestBitmap right = EdgeBitmap(60, 31, 10, 22, false);
+    // Lines two or more pixels off the edge fail (one pixel off may still pass).
+    for (int shift : {-3, -2, 0, 2, 3}) {
+        SCOPED_TRACE(shift);
+        const int expected = shift == 0 ? 1 : 0;
+        EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, 10 + shift, 0, 22 + shift, 30), expected);
+        EXPECT_EQ(TraceRightEdgeDown(&right.bitmap, 10 + shift, 0, 22 + shift, 30), expected);
+    }
+    EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, 10, 5, 10, 5), 0); // no rows
+    EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, 10, 9, 10, 5), 0);
+}
+
+TEST(EdgeTraceTest, LinesAtAndBeyondTheBordersReadOnlyInside)
+{
+    // Edges on the bitmap's first and last columns, starting from the row above the bitmap:
+    // every neighbour two columns aside and the row above lies outside.
+    TestBitmap left = EdgeBitmap(16, 12, 15, 15, true);  // ink only in the last column
+    TestBitmap right = EdgeBitmap(16, 12, 0, 0, false);  // ink only in the first column
+    EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, 15, -1, 15, 11), 1);
+    EXPECT_EQ(TraceRightEdgeDown(&right.bitmap, 0, -1, 0, 11), 1);
+    EXPECT_EQ(TraceLeftEdgeDown(&right.bitmap, 0, -1, 1, 11), 0);
+    EXPECT_EQ(TraceRightEdgeDown(&left.bitmap, 15, -1, 14, 11), 0);
+    // Lines wholly outside or far beyond: nothing read out of bounds, and no edge.
+    EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, -40, -30, 90, 70), 0);
+    EXPECT_EQ(TraceRightEdgeDown(&right.bitmap, 2000000000, 0, -2000000000, 5), 0);
+}
+
+TEST(SeekRunTest, SeekBackgroundAndInkRuns)
+{
+    struct {
+        const char* name;
+        const char* pattern;
+        int startX;
+        int seekInk;
+        int result;
+        int expectedX;
+    } cases[] = {
+        {"background run of 4", "..#######...###.....####....", 3, 0, 1, 15},
+        {"ink run of 4", "..#######...###.....####....", 10, 1, 1, 20},
+        // Cut short by the margin: the partial run's first pixel, but no success.
+        {"background cut short", "#####################################...", 3, 0, 0, 37},
+        {"ink cut short", ".....................................###", 3, 1, 0, 37},
+        // Ink up to the border: the search fails and the start is kept.
+        {"ink to the border", "........................................", 5, 0, 0, 5},
+        {"start on the margin", "..........", 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RowPattern row(c.pattern);
+        if (std::string(c.name) == "ink to the border")
+            row.t.FillRect(5, 10, 40, 11);
+        tagPOINT p{c.startX, 10};
+        Direction d(1, 0);
+        const int result = c.seekInk ? SeekInkRun(&row.t.bitmap, &p, &d, 0)
+                                     : SeekBackgroundRun(&row.t.bitmap, &p, &d, 0);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(p, (tagPOINT{c.expectedX, 10}));
+    }
+
+    // Reversed: the caller's direction is negated and the walk goes left.
+    RowPattern row("..#######...###.....####....");
+    tagPOINT p{22, 10};
+    Direction d(1, 0);
+    EXPECT_EQ(SeekBackgroundRun(&row.t.bitmap, &p, &d, 1), 1);
+    EXPECT_EQ(d.dx, -1);
+    EXPECT_EQ(p, (tagPOINT{19, 10}));
+    // Row 10 lies inside the margin; row 0 does not.
+    tagPOINT top{5, 0};
+    EXPECT_EQ(SeekInkRun(&row.t.bitmap, &top, &d, 0), 0);
+    EXPECT_EQ(top, (tagPOINT{5, 0}));
+}
+
+TEST(SampleTest, SampleAlongLine)
+{
+    RowPattern row(kBars);
+    std::vector<uint8_t> out(64, 7);
+    const tagPOINT start{0, 10};
+    const Direction right(1, 0);
+    // The start lies on the margin but inside the bitmap: it is sampled; later positions
+    // stop before x = 40.
+    ASSERT_EQ(SampleAlongLine(&row.t.bitmap, &start, &right, 64, out.data()), 40);
+    for (int x = 0; x < 40; ++x)
+        EXPECT_EQ(out[x], kBars[x] == '#' ? 0 : 1) << x;
+    EXPECT_EQ(out[40], 7);
+
+    const tagPOINT inside{3, 10};
+    EXPECT_EQ(SampleAlongLine(&row.t.bitmap, &inside, &right, 1, out.data()), 1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(SampleAlongLine(&row.t.bitmap, &inside, &right, 0, out.data()), 0);
+    const Direction zero;
+    EXPECT_EQ(SampleAlongLine(&row.t.bitmap, &inside, &zero, 5, out.data()), 0);
+    const tagPOINT outside{40, 10};
+    EXPECT_EQ(SampleAlongLine(&row.t.bitmap, &outside, &right, 5, out.data()), 0);
+    // Walking left, the margin stops the samples before x = 0.
+    const Direction left(-1, 0);
+    EXPECT_EQ(SampleAlongLine(&row.t.bitmap, &inside, &left, 10, out.data()), 3);
+
+    // A sloped line: its minor coordinate starts without the half-pixel offset.
+    TestBitmap t(40, 30, 0);
+    // Every third pixel (k = 2, 5, ...) lies where the walk without the offset reads it;
+    // with the offset the walk would read the row below.
+    for (int k = 2; k < 12; k += 3) {
+        const tagPOINT p = ShallowWalk(4, 5, 3, 1, k, 0.0);
+        t.SetInk(p.x, p.y, true);
+    }
+    const tagPOINT slopeStart{4, 5};
+    const Direction slope(3, 1);
+    ASSERT_EQ(SampleAlongLine(&t.bitmap, &slopeStart, &slope, 12, out.data()), 12);
+    for (int k = 0; k < 12; ++k)
+        EXPECT_EQ(out[k], k % 3 == 2 ? 0 : 1) << k;
+}
+
+TEST(TransitionTest, DistancesOfColourChanges)
+{
+    // Ink 0..9, background 10..19, ink 20..29, background 30..39 on row 10 of a wider bitmap.
+    TestBitmap t(60, 21, kBitmapInkIsZero);
+    t.FillRect(0, 10, 10, 11);
+    t.FillRect(20, 10, 30, 11);
+    t.FillRect(40, 10, 50, 11);
+    std::vector<double> out{42.0};
+    Direction d(1, 0);
+    TransitionWalk walk{1, 45.0, 4.0, &out};
+    // From x = 2 for 45 pixels: the start, then each change; the trailing ink edge goes.
+    EXPECT_EQ(CollectTransitionDistances(&t.bitmap, 2, 10, &d, walk), 4);
+    EXPECT_EQ(out, (std::vector<double>{0, 8, 18, 28})) << ::testing::PrintToString(out);
+
+    // Specks shorter than the minimum run are ignored (module 8: runs of 1 pixel): a gap in
+    // the first ink run and an ink speck in the first background run. The change into that
+    // background at x = 10 stays.
+    t.SetInk(5, 10, false);
+    t.SetInk(15, 10, true);
+    walk.moduleSize = 8.0;
+    ASSERT_EQ(CollectTransitionDistances(&t.bitmap, 2, 10, &d, walk), 4);
+    EXPECT_EQ(out, (std::vector<double>{0, 8, 18, 28}));
+    // With module 4 a 2-pixel gap is a run of its own; the 1-pixel speck still is not.
+    walk.moduleSize = 4.0;
+    t.SetInk(6, 10, false);
+    ASSERT_EQ(CollectTransitionDistances(&t.bitmap, 2, 10, &d, walk), 6);
+    EXPECT_EQ(out, (std::vector<double>{0, 3, 5, 8, 18, 28}));
+    t.SetInk(6, 10, true);
+    walk.moduleSize = 8.0;
+
+    // Backward: the direction is negated and the walk starts one unit behind the point. A
+    // walk that ends on the speck at x = 15 keeps the changes before it; a longer one passes
+    // the speck and keeps them too.
+    Direction back(1, 0);
+    walk.forward = 0;
+    walk.length = 30.0;
+    ASSERT_EQ(CollectTransitionDistances(&t.bitmap, 45, 10, &back, walk), 4);
+    EXPECT_EQ(back.dx, -1);
+    EXPECT_EQ(out, (std::vector<double>{1, 6, 16, 26}));
+    back = Direction(1, 0);
+    walk.length = 38.0;
+    ASSERT_EQ(CollectTransitionDistances(&t.bitmap, 45, 10, &back, walk), 4);
+    EXPECT_EQ(out, (std::vector<double>{1, 6, 16, 26}));
+
+    // A walk of no steps (from the right border outward) gives nothing.
+    Direction outward(1, 0);
+    walk.forward = 1;
+    EXPECT_EQ(CollectTransitionDistances(&t.bitmap, 59, 10, &outward, walk), 0);
+    EXPECT_TRUE(out.empty());
+    Direction zero;
+    EXPECT_EQ(CollectTransitionDistances(&t.bitmap, 5, 10, &zero, walk), 0);
+}
+
+TEST(TransitionTest, SlopedWalksStayInside)
+{
+    TestBitmap t(50, 30, 0);
+    for (int x = 0; x < 50; x += 6)
+        t.FillRect(x, 0, x + 3, 30); // vertical bars 3 wide, gaps 3
+    const int dirs[][2] = {{4, -1}, {4, 1}, {-4, 1}, {-4, -1}, {1, 5}, {1, -5}, {3, 2}};
+    for (const auto& dd : dirs) {
+        SCOPED_TRACE(::testing::Message() << dd[0] << "," << dd[1]);
+        std::vector<double> out;
+        Direction d(dd[0], dd[1]);
+        const TransitionWalk walk{1, 1000.0, 4.0, &out};
+        const int n = CollectTransitionDistances(&t.bitmap, 25, 15, &d, walk);
+        EXPECT_EQ(n, int(out.size()));
+        for (size_t i = 1; i < out.size(); ++i)
+            EXPECT_LT(out[i - 1], out[i]);
+        if (std::abs(dd[0]) > std::abs(dd[1])) {
+            EXPECT_GE(n, 3); // several bars crossed
+        }
+    }
+}
+
+} // namespace
