@@ -88,8 +88,9 @@ TEST(ReaderEntry, RegionAndDepthChecks)
         RunReader(bitmap, options, out);
         EXPECT_EQ(out.status, c.status);
         ASSERT_EQ(out.results.size(), c.results);
-        if (c.results == 1)
+        if (c.results == 1) {
             EXPECT_EQ(TextOf(out.results[0]), text);
+        }
     }
 }
 

@@ -177,9 +177,10 @@ TEST(ReaderSampling, VersionBlocksBesideBothFinders)
             *bottomLeft = m->ReadVersionBottomLeft(&bin.bitmap);
             // The block's modules hold what was read.
             const uint32_t word = QRVersionInfoWords[version - 7];
-            if (*bottomLeft == version)
+            if (*bottomLeft == version) {
                 for (int bit = 0; bit < 18; ++bit)
                     EXPECT_EQ(m->versionModules[bit][1]->value, (word >> bit) & 1) << bit;
+            }
         };
         int32_t tr = 0, bl = 0;
         decodeBlocks(&tr, &bl);
