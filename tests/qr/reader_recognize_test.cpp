@@ -30,20 +30,21 @@ struct Condition {
     double noise;
     double gradient;
     bool mirrored;
+    int mustReadFrom;    // module size from which every trial must read; 0: rate reported only
 };
 
 const Condition kConditions[] = {
-    {"upright", 0, false, 0, 0, 0, 0, false},
-    {"rot90", 90, false, 0, 0, 0, 0, false},
-    {"rot180", 180, false, 0, 0, 0, 0, false},
-    {"rot270", 270, false, 0, 0, 0, 0, false},
-    {"any angle", 17, true, 0, 0, 0, 0, false},
-    {"tilt 10", 5, true, 10, 0, 0, 0, false},
-    {"tilt 20", 5, true, 20, 0, 0, 0, false},
-    {"blur .5 module", 0, false, 0, 0.5, 0, 0, false},
-    {"blur 1 module", 0, false, 0, 1.0, 0, 0, false},
-    {"noise, light", 8, true, 0, 0, 12, 0.45, false},
-    {"mirrored", 0, false, 0, 0, 0, 0, true},
+    {"upright", 0, false, 0, 0, 0, 0, false, 3},
+    {"rot90", 90, false, 0, 0, 0, 0, false, 3},
+    {"rot180", 180, false, 0, 0, 0, 0, false, 3},
+    {"rot270", 270, false, 0, 0, 0, 0, false, 3},
+    {"any angle", 17, true, 0, 0, 0, 0, false, 0},
+    {"tilt 10", 5, true, 10, 0, 0, 0, false, 0},
+    {"tilt 20", 5, true, 20, 0, 0, 0, false, 0},
+    {"blur .5 module", 0, false, 0, 0.5, 0, 0, false, 3},
+    {"blur 1 module", 0, false, 0, 1.0, 0, 0, false, 0},
+    {"noise, light", 8, true, 0, 0, 12, 0.45, false, 0},
+    {"mirrored", 0, false, 0, 0, 0, 0, true, 3},
 };
 
 constexpr int kVersions[] = {1, 2, 7, 10, 25, 40};
@@ -106,6 +107,8 @@ TEST(ReaderRecognize, ReadRatePerCell)
             for (int m : kModuleSizes) {
                 const Tally t = RunCell(v, m, c);
                 EXPECT_EQ(t.misreads, 0) << c.name << " version " << v << " module " << m;
+                if (c.mustReadFrom > 0 && m >= c.mustReadFrom)
+                    EXPECT_EQ(t.reads, t.trials) << c.name << " version " << v << " module " << m;
                 std::printf(" %d/%d", t.reads, t.trials);
                 total += t.trials;
                 reads += t.reads;
