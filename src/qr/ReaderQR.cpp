@@ -94,8 +94,7 @@ int32_t ReaderQR::DecodeImage(RecognizerOptions* optionsCopy, Bitmap* bitmap)
         }
         Bitmap search = *bitmap;
         search.rows = copy.data();
-        if (search.bitsPerPixel == 1)
-            RemoveIsolatedPixels(&search);
+        RemoveIsolatedPixels(&search);
         FindFinderPatterns(optionsCopy, &search);
     }
 
