@@ -260,8 +260,9 @@ TEST(Decoder1DScanline, ContrastQualityScalesTheConfidenceOfAReadOnly)
         ASSERT_EQ(decoder.DecodeScanline(*line, result), 0) << c.name;
         EXPECT_EQ(result.GetType(), c.type) << c.name;
         EXPECT_EQ(result.GetConfidence(), c.confidence) << c.name;
-        if (c.type != 0)
+        if (c.type != 0) {
             EXPECT_EQ(TextOf(result), "QUALITY") << c.name;
+        }
     }
 }
 

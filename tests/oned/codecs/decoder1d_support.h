@@ -97,6 +97,11 @@ inline std::vector<int> ZintRuns(int symbology, const std::string& data, const t
     return symbol->RowRuns(0);
 }
 
+inline std::string Reversed(const std::string& s)
+{
+    return std::string(s.rbegin(), s.rend());
+}
+
 // Module runs as a width string ('1'..'9').
 inline std::string WidthString(const std::vector<int>& runs)
 {
