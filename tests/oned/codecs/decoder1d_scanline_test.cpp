@@ -69,7 +69,9 @@ const std::vector<Symbology>& Symbologies()
 {
     static const std::vector<Symbology> all = {
         {"Code 128", BARCODE_CODE128, kDefaultSymbologyMask, SymbologyCode128, 0, 0,
-         [](std::mt19937& r) { return RandomFrom(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -+/", 1, 16); },
+         [](std::mt19937& r) {
+             return RandomFrom(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -+/", 1, 16);
+         },
          AsIs},
         {"Code 128 digits", BARCODE_CODE128, kDefaultSymbologyMask, SymbologyCode128, 0, 0,
          [](std::mt19937& r) { return Digits(r, 6, 20); }, AsIs},
@@ -90,7 +92,8 @@ const std::vector<Symbology>& Symbologies()
          [](std::mt19937& r) { return RandomFrom(r, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%", 1, 16); }, AsIs},
         {"Codabar", BARCODE_CODABAR, kDefaultSymbologyMask, SymbologyCodabar, 0, 0,
          [](std::mt19937& r) {
-             return RandomFrom(r, "ABCD", 1, 1) + RandomFrom(r, "0123456789-$:/.+", 1, 12) + RandomFrom(r, "ABCD", 1, 1);
+             const std::string body = RandomFrom(r, "0123456789-$:/.+", 1, 12);
+             return RandomFrom(r, "ABCD", 1, 1) + body + RandomFrom(r, "ABCD", 1, 1);
          },
          [](const std::string& data, const std::string&) { return data.substr(1, data.size() - 2); }},
         {"EAN-13", BARCODE_EANX, kDefaultSymbologyMask, SymbologyEAN13, 0, 0,
