@@ -126,5 +126,6 @@ private:
     void EmitModel(const DecoderBarWidths& model, float scale, DecoderBarWidthsList& list);
     void SetCornersFrom(const int32_t* corners, BarcodeResult& result) const;
 
-    int32_t listTriesLeft_ = 0;  // codec-list tries left in the current DecodeScanline
+    // Codec-list tries left for the current scan line; DecodeScanline renews it.
+    int32_t listTriesLeft_ = kMaxListTries;
 };
