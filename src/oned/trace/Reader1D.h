@@ -61,8 +61,9 @@ public:
                              int32_t* alongOffset);
     int32_t EstimateSkew(TraceRecord* record, const TraceParams* params, double shift,
                          int32_t lastLine);
+    // pixelOffset: widths of the second probe in front of the aligned element.
     void PlaceScanStart(const Bitmap* image, TraceRecord* record, const WidthSequence* second,
-                        int32_t alongOffset, const TraceParams* params);
+                        int32_t pixelOffset, const TraceParams* params);
 
     // Scan-line tracing, extent and verification.
     int32_t MeasureWidths(const Bitmap* image, TraceRecord* record, const TraceParams* params,
