@@ -71,12 +71,12 @@ void Reader1D::EraseSymbol(Bitmap* image, const TraceRecord* record) {
 void Reader1D::EraseAndRenewRecord(Bitmap* image, TraceRecord** record,
                                    const TraceParams* params) {
     EraseSymbol(image, *record);
-    const TracePoint searchPos = (*record)->searchPos;
-    const uint32_t direction = (*record)->direction;
+    // The fresh record is complete before the old one goes, so *record is never dangling.
+    std::unique_ptr<TraceRecord> fresh(new TraceRecord());
+    fresh->Setup(image, params);
+    fresh->searchPos = (*record)->searchPos;
+    fresh->direction = (*record)->direction;
     (*record)->Release();
     delete *record;
-    *record = new TraceRecord();
-    (*record)->Setup(image, params);
-    (*record)->searchPos = searchPos;
-    (*record)->direction = direction;
+    *record = fresh.release();
 }
