@@ -214,10 +214,13 @@ struct VoteSetup {
     WidthSequence seq;
     std::string pattern;
 
-    explicit VoteSetup(const char* text) : view(canvas.View())
+    explicit VoteSetup(const char* text, bool upsideDown = false) : view(canvas.View())
     {
         pattern = DigitsOf(ZintRuns(BARCODE_CODE128, text));
-        const int length = canvas.DrawPattern(pattern, 3, 40, 50, 100);
+        std::string drawn = pattern;
+        if (upsideDown)
+            std::reverse(drawn.begin(), drawn.end());
+        const int length = canvas.DrawPattern(drawn, 3, 40, 50, 100);
         view = canvas.View();
         IntRect zero{0, 0, 0, 0};
         ClampTraceArea(&params.roi, &view, &zero);
@@ -279,6 +282,22 @@ TEST(Code128VoteTest, ByVotingReadsWithAWiderSecondPass)
     EXPECT_EQ(clean.record.bartypes, clean.pattern);
 
     EXPECT_EQ(clean.reader.ReadCode128ByVoting(clean.view, clean.record, clean.params, nullptr), -1);
+}
+
+TEST(Code128VoteTest, FailedSecondPassKeepsTheFirstPassRead)
+{
+    // An upside-down symbol readable on its top row only: the first pass reads it on one
+    // line (confidence 50) and turns the corners; the second pass then samples from the
+    // other corner and misses that row. The first read stands.
+    VoteSetup s("Upside down", true);
+    s.Damage(51, 150);
+    const std::array<TracePoint, 4> corners = s.record.corners;
+    EXPECT_EQ(s.reader.ReadCode128ByVoting(s.view, s.record, s.params, &s.seq), 0);
+    EXPECT_EQ(s.record.bartypes, s.pattern);
+    EXPECT_EQ(s.record.confidence, 50);
+    EXPECT_EQ(s.record.corners[0].x, corners[2].x);
+    EXPECT_EQ(s.record.corners[0].y, corners[2].y);
+    EXPECT_EQ(s.record.corners[2].x, corners[0].x);
 }
 
 TEST(Code128VoteTest, NoLinesAndNoSymbolFail)
