@@ -177,6 +177,68 @@ TEST(HandoffBartypesTest, EachGroupGoesToItsCodecs)
     }
 }
 
+TEST(HandoffBartypesTest, EverySymbologyReadsThroughClassificationAndHandOff)
+{
+    struct Case {
+        const char* name;
+        int symbology;
+        const char* data;
+        int32_t mask;
+        int32_t type;
+        const char* expected;  // nullptr: zint's text
+        int inputMode;
+        int option2 = 0;
+    };
+    const Case cases[] = {
+        {"Code 128", BARCODE_CODE128, "AB12cd", 0x187ffff, 0x800, "AB12cd", 0},
+        {"EAN-128", BARCODE_GS1_128, "[01]09501101530003", 0x187ffff, 0x40000, "0109501101530003", GS1_MODE},
+        {"Code 39", BARCODE_CODE39, "CODE39", 0x187ffff, 0x100, "CODE39", 0},
+        {"Code 39 Extended", BARCODE_EXCODE39, "abc!", 0x800000, 0x800000, "abc!", 0},
+        {"Code 32", BARCODE_CODE32, "12345678", 0x80, 0x80, nullptr, 0},
+        {"Code 93", BARCODE_CODE93, "CODE93", 0x187ffff, 0x400, "CODE93", 0},
+        {"Codabar", BARCODE_CODABAR, "A40156B", 0x187ffff, 0x200, "40156", 0},
+        {"EAN-13", BARCODE_EANX, "590123412345", 0x187ffff, 0x1000, nullptr, 0},
+        {"EAN-8", BARCODE_EANX, "9638507", 0x187ffff, 0x2000, nullptr, 0},
+        {"UPC-A", BARCODE_UPCA, "03600029145", 0x187ffff, 0x4000, nullptr, 0},
+        {"UPC-E", BARCODE_UPCE, "123456", 0x187ffff, 0x8000, "012345000065", 0},
+        {"Interleaved 2 of 5", BARCODE_C25INTER, "1234567890", 0x187ffff, 0x2, nullptr, 0},
+        {"Industrial 2 of 5", BARCODE_C25IND, "123456", 0x187ffff, 0x1, nullptr, 0},
+        {"IATA 2 of 5", BARCODE_C25IATA, "123456", 0x4, 0x4, "123456", 0, 1},
+        {"Datalogic 2 of 5", BARCODE_C25LOGIC, "123456", 0x8, 0x8, nullptr, 0},
+        {"Matrix 2 of 5", BARCODE_C25STANDARD, "123456", 0x40, 0x40, nullptr, 0},
+    };
+    struct Pixels {
+        int module, jitter, spread;
+    };
+    const Pixels pixels[] = {{3, 0, 0}, {4, 0, 1}, {5, 1, 0}, {6, 1, -1}};
+    for (const Case& c : cases) {
+        testsupport::ZintOptions options;
+        options.inputMode = c.inputMode;
+        options.option2 = c.option2;
+        auto symbol = testsupport::ZintSymbol::Encode(c.symbology, c.data, options);
+        ASSERT_TRUE(symbol) << c.name;
+        const std::string expected = c.expected ? c.expected : symbol->text;
+        for (const Pixels& p : pixels) {
+            for (bool reversed : {false, true}) {
+                std::vector<uint16_t> px = ToPixels(symbol->RowRuns(0), {p.module, p.jitter, p.spread, 3});
+                if (reversed)
+                    std::reverse(px.begin(), px.end());
+                Reader1D reader;
+                reader.symbologies = c.mask;
+                TraceRecord rec;
+                SetCorners(rec);
+                rec.maxBarWidth = rec.maxSpaceWidth = 0xFFFF;
+                WidthSequence seq = SequenceOf(px);
+                ASSERT_EQ(ClassifyAndDecode(reader, rec, seq), 0)
+                    << c.name << " at " << p.module << " px" << (reversed ? ", reversed" : "");
+                ASSERT_EQ(reader.results.size(), 1u);
+                EXPECT_EQ(TextOf(reader.results.front()), expected) << c.name;
+                EXPECT_EQ(reader.results.front()->GetType(), c.type) << c.name;
+            }
+        }
+    }
+}
+
 TEST(HandoffBartypesTest, TwoWidthSymbolSplitIntoThreeClassesIsRecovered)
 {
     // Wide elements of 8 and 10 pixels with nothing at 9: three bar classes, bartypeCount 3.
