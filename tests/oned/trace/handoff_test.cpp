@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceFixtures.h"
 #include "WidthFixtures.h"
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"
@@ -416,6 +417,59 @@ TEST(HandoffPatchCodeTest, PatternsDirectionAndAngle)
     PatchSetup spaces("1100", kPatchCodeOnlyMask);
     spaces.rec.spaceClassCount = 2;
     EXPECT_EQ(spaces.reader.DecodePatchCode(spaces.rec, spaces.seq), TraceNotDecoded);
+}
+
+TEST(HandoffPatchCodeTest, MeasuredPatchCodesReadInBothScanSenses)
+{
+    // Four bars (narrow 8 px, wide 20 px) with 20 px spaces, measured on a canvas and run
+    // through the stacked-scan stages of a patch-code-only request.
+    for (const char* bars : {"1100", "1010", "1001", "0110", "0101", "0011"}) {
+        for (bool backwards : {false, true}) {
+            std::string pattern;
+            for (int i = 0; i < 4; ++i) {
+                pattern.push_back(bars[i] == '1' ? '5' : '2');
+                if (i < 3)
+                    pattern.push_back('5');
+            }
+            tracetest::Canvas canvas(300, 120);
+            const int length = canvas.DrawPattern(pattern, 4, 60, 20, 80);
+            Bitmap view = canvas.View();
+            TraceParams params;
+            IntRect zero{0, 0, 0, 0};
+            ClampTraceArea(&params.roi, &view, &zero);
+            Reader1D reader;
+            reader.imageWidth = view.width;
+            reader.imageHeight = view.height;
+            reader.symbologies = kPatchCodeOnlyMask;
+            TraceRecord rec;
+            rec.Setup(&view, &params);
+            char octant = 0;
+            int32_t diagonals = 0;
+            MakeChainCodePattern(0, rec.chainForward.data(), &octant, &diagonals);
+            rec.ReverseChainPattern();
+            rec.lineIndex = backwards ? 2 : 1;
+            rec.corners = {TracePoint{60, 20}, TracePoint{60 + length, 20}, TracePoint{60 + length, 100},
+                           TracePoint{60, 100}};
+            WidthSequence seq;
+            seq.Reset(&params);
+            seq.start = backwards ? TracePoint{60 + length + 20, 60} : TracePoint{40, 60};
+            ASSERT_EQ(reader.MeasureWidths(&view, &rec, &params, &seq), TraceOk) << bars;
+            ASSERT_EQ(seq.count, 7) << bars;
+            seq.BuildHistograms();
+            reader.EstimateBartypeThresholds(rec, seq);
+            reader.MergePatchWidthPeaks(seq, rec);
+            if (rec.bartypeCount == 2)
+                reader.RefineTwoBartypeThresholds(rec, seq);
+            else
+                reader.RefineBartypeThresholds(rec, seq);
+            reader.QuantiseWidths(rec, seq);
+            ASSERT_EQ(reader.DetectBartypes(rec, params, seq), 0) << bars;
+            BuildBartypeString(&rec, &seq);
+            EXPECT_EQ(reader.DecodeBartypes(rec, params, seq, backwards ? 0 : 1), 0) << bars << backwards;
+            ASSERT_EQ(reader.results.size(), 1u) << bars;
+            EXPECT_EQ(TextOf(reader.results.front()), bars) << bars << (backwards ? " backwards" : "");
+        }
+    }
 }
 
 } // namespace
