@@ -4,11 +4,15 @@
 
 #include <cstdint>
 
+#include <vector>
+
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
 #include "pdf417/PDF417DecodeResult.h"
+#include "pdf417/PDF417Frame.h"
+#include "pdf417/PDF417PatternSearch.h"
 #include "pdf417/ReadPDF417CodewordConfidence.h"
 
 class ReaderPDF417 {
@@ -58,6 +62,69 @@ public:
 
     // Codewords corrected by the last decoder run.
     int32_t correctedCodewords = 0;
+
+    // --- Search, framing and driver helpers (pattern search, guard edges, row indicators,
+    // framings, frame mapping, alternative codeword readers). ---
+
+    bool FindSymbols(const RecognizerOptions* options, const Bitmap* bitmap, IntRect region,
+                     int lineOffset, int lineStep, bool stopAfterFirst);
+    BarcodeResult* FindResultContaining(int x, int y);
+
+    static void SearchStartStopPatterns(IntRect region, const Bitmap* bitmap,
+                                        std::vector<_StartStopPattern>* hits, int lineOffset,
+                                        int lineStep, int orientation);
+    static void ScanRowForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                   std::vector<_StartStopPattern>* hits);
+    static void ScanColumnForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                      std::vector<_StartStopPattern>* hits);
+    static void ScanDiagonal45ForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                          std::vector<_StartStopPattern>* hits);
+    static void ScanDiagonal315ForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                           std::vector<_StartStopPattern>* hits);
+
+    static int TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, int angle, int kind,
+                              double w, double* meanWidth, Direction* guardDirection);
+    static int IsDarkRay(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
+    static bool SnapToInkRun(const Bitmap* bitmap, tagPOINT* p, Direction direction);
+    static int FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Direction direction,
+                                   double w, uint8_t* quiet);
+    static int MatchStartTemplate(const Bitmap* bitmap, tagPOINT start, Direction scanDirection,
+                                  Direction crossDirection, double span, double margin, double w,
+                                  int* score, tagPOINT* pointA, tagPOINT* pointB);
+    static int MatchStopTemplate(const Bitmap* bitmap, tagPOINT start, Direction scanDirection,
+                                 Direction crossDirection, double span, double margin, double w,
+                                 int* score, tagPOINT* pointA, tagPOINT* pointB);
+
+    static int ReadLeftRowIndicators(const Bitmap* bitmap, int x, int y, Direction along,
+                                     Direction read, int maxWidth, double length, double unit,
+                                     int32_t* rows, int32_t* columns, int32_t* ecLevel,
+                                     int32_t* confidence, uint8_t* ascending);
+    static int ReadRightRowIndicators(const Bitmap* bitmap, int x, int y, Direction along,
+                                      Direction& read, int maxWidth, double length, double unit,
+                                      int32_t* rows, int32_t* columns, int32_t* ecLevel,
+                                      int32_t* confidence, uint8_t* ascending);
+
+    static int FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, int bx, int by,
+                                     int angle, int kind, double moduleWidth,
+                                     PDF417FrameRecord* frameRecord, int mode);
+    static int FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int bx, int by,
+                                    int angle, double moduleWidth, int kind,
+                                    PDF417FrameRecord* frameRecord);
+
+    static void SetOuterCorners(PDF417SymbolFrame* frame);
+    static void RefineColumnGrid(const Bitmap* bitmap, const PDF417SymbolFrame* frame,
+                                 Direction direction, std::vector<int32_t>* grid, double X0,
+                                 double Xu, double Xv, double Y0, double Yu, double Yv, double Du,
+                                 double Dv);
+
+    static int ReadCodewordByModules(const Bitmap* bitmap, int x, int y, tagPOINT* end,
+                                     const PDF417SymbolFrame* frame, double moduleWidth);
+    static int ReadCodewordByProfile(const Bitmap* bitmap, int x1, int y1, int x2, int y2,
+                                     int bandWidth, int* confidence);
+    static void ReadCodewordColumn(const Bitmap* bitmap, const PDF417FrameRecord* frame,
+                                   int column, int x, int y, int* values, int* erasures,
+                                   int* erasureCount, double ux, double uy, double vx,
+                                   double vy);
 
 private:
     BarcodeResultList results;

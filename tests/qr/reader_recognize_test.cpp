@@ -107,8 +107,9 @@ TEST(ReaderRecognize, ReadRatePerCell)
             for (int m : kModuleSizes) {
                 const Tally t = RunCell(v, m, c);
                 EXPECT_EQ(t.misreads, 0) << c.name << " version " << v << " module " << m;
-                if (c.mustReadFrom > 0 && m >= c.mustReadFrom)
+                if (c.mustReadFrom > 0 && m >= c.mustReadFrom) {
                     EXPECT_EQ(t.reads, t.trials) << c.name << " version " << v << " module " << m;
+                }
                 std::printf(" %d/%d", t.reads, t.trials);
                 total += t.trials;
                 reads += t.reads;
