@@ -10,10 +10,10 @@
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+#include "pdf417/PDF417DecodeResult.h"
 #include "pdf417/PDF417Frame.h"
 #include "pdf417/PDF417PatternSearch.h"
-
-struct PDF417DecodeResult;
+#include "pdf417/ReadPDF417CodewordConfidence.h"
 
 class ReaderPDF417 {
 public:
@@ -43,6 +43,25 @@ public:
     static int ReadCodewordReversed(const Bitmap* bitmap, tagPOINT* point, Direction direction,
                                     int maxLength, int* confidence, int minLength,
                                     double* quality);
+
+    // --- Error correction and high-level decoding. ---
+
+    // Corrected codewords -> bytes and macro fields in decodeArea; dataLimit = n - k.
+    static bool DecodeCodewords(int* codewords, PDF417DecodeResult* decodeArea, int dataLimit);
+    // Errors-only decoding of n codewords with k check codewords, in place. 0 when they are
+    // (now) a codeword, -1 refused, positive when the correction did not close.
+    int CorrectErrorsGF929(int* codewords, int n, int k);
+    // The same with erasureCount known positions in [0, n).
+    int CorrectErasuresGF929(int* codewords, int n, int k, int erasureCount, const int* erasurePositions);
+    // Tries errors-only, then the known erasures, then extra erasures of the least sure reads,
+    // and decodes; 0 with the decode confidence set, else -1. erasurePositions has room for
+    // rows x columns entries.
+    int CorrectAndDecodeCodewords(int* codewords, ReadPDF417CodewordConfidence* confidenceTable,
+                                  int* erasurePositions, int erasureCount, int columns, int rows,
+                                  int ecLevel, PDF417DecodeResult* decodeArea);
+
+    // Codewords corrected by the last decoder run.
+    int32_t correctedCodewords = 0;
 
     // --- Search, framing and driver helpers (pattern search, guard edges, row indicators,
     // framings, frame mapping, alternative codeword readers). ---
