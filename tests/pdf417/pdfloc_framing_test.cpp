@@ -1,0 +1,90 @@
+// Framing of rendered symbols from start and stop hits: size, level and orientation must come out
+// as the encoder made them, in all four right-angle orientations.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "pdf417/ReaderPDF417.h"
+#include "pdfloc_fixtures.h"
+
+using namespace pdfloc_test;
+
+namespace {
+
+struct FrameCase {
+    const char* text;
+    int ecLevel;
+    int columns;
+    double moduleSize;
+    double rotation;
+};
+
+class FramingTest : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(FramingTest, HitsFrameTheEncodedSize)
+{
+    const FrameCase& c = GetParam();
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417(c.text, c.ecLevel, c.columns, &s));
+    SceneSpec spec;
+    spec.moduleSize = c.moduleSize;
+    spec.rotation = c.rotation;
+    const auto frame = RenderPdf417(s, spec);
+    Binarised bin = Binarise(frame);
+    ASSERT_TRUE(bin.image);
+    int starts = 0, stops = 0, startFramed = 0, stopFramed = 0;
+    for (int orientation : {0, 45, 90, 315}) {
+        std::vector<_StartStopPattern> hits;
+        ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
+                                              &bin.bitmap, &hits, 0, 8, orientation);
+        for (const auto& h : hits) {
+            // Diagonal scans of an upright symbol cross the patterns obliquely; only the scans
+            // along the rows are held to an exact frame here.
+            if (h.direction % 90 != 0)
+                continue;
+            PDF417FrameRecord record{};
+            int ok = 0;
+            if (h.kind == PDF417KindStart) {
+                ++starts;
+                ok = ReaderPDF417::FrameFromStartPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by,
+                                                         h.direction, h.kind, h.moduleWidth,
+                                                         &record, 0);
+            } else {
+                ++stops;
+                ok = ReaderPDF417::FrameFromStopPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by,
+                                                        h.direction, h.moduleWidth, h.kind,
+                                                        &record);
+            }
+            if (!ok)
+                continue;
+            SCOPED_TRACE(::testing::Message() << "kind " << h.kind << " direction " << h.direction
+                                              << " a " << h.ax << "," << h.ay);
+            EXPECT_EQ(record.frame.columns, s.columns);
+            EXPECT_EQ(record.frame.rows, s.rows);
+            EXPECT_EQ(record.frame.ecLevel, c.ecLevel);
+            EXPECT_NEAR(record.frame.moduleWidth, c.moduleSize, 0.25 * c.moduleSize);
+            // rows run from the start-pattern side: against the rendering's rotation
+            // (counterclockwise on the screen) the row direction turns clockwise in image terms
+            double angle = std::fmod(record.frame.rowDirection.AngleDegrees() + c.rotation, 360.0);
+            if (angle > 180)
+                angle -= 360;
+            EXPECT_NEAR(angle, 0.0, 3.0);
+            (h.kind == PDF417KindStart ? startFramed : stopFramed) += 1;
+        }
+    }
+    EXPECT_GT(starts, 0);
+    EXPECT_GT(stops, 0);
+    EXPECT_GT(startFramed, 0);
+    EXPECT_GT(stopFramed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Orientations, FramingTest,
+                         ::testing::Values(FrameCase{"PDF417 framing", 2, 3, 3, 0},
+                                           FrameCase{"PDF417 framing", 2, 3, 3, 90},
+                                           FrameCase{"PDF417 framing", 2, 3, 3, 180},
+                                           FrameCase{"PDF417 framing", 2, 3, 3, 270},
+                                           FrameCase{"0123456789012345678901234567890123", 4, 5,
+                                                     2, 0},
+                                           FrameCase{"Module width four", 1, 2, 4, 90}));
+
+}  // namespace
