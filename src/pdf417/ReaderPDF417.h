@@ -60,6 +60,21 @@ public:
                                   int* erasurePositions, int erasureCount, int columns, int rows,
                                   int ecLevel, PDF417DecodeResult* decodeArea);
 
+    // CorrectAndDecodeCodewords with the size and level of a frame.
+    int CorrectAndDecode(int* codewords, ReadPDF417CodewordConfidence* confidenceTable, int* erasurePositions,
+                         int erasureCount, const PDF417FrameRecord* frame, PDF417DecodeResult* decodeArea);
+
+    // --- Symbol decoding (PDF417SymbolDecoder.cpp). ---
+
+    // Samples, corrects and decodes one framed symbol into decodeArea (zeroed by the caller):
+    // 0 decoded, -1 not. The frame keeps a row-count adoption and a left-edge correction.
+    int DecodeSymbol(const Bitmap* bitmap, PDF417FrameRecord* frame, PDF417DecodeResult* decodeArea);
+    // The row count the two row-indicator columns show, or 0.
+    static int SampleRowIndicatorColumns(const Bitmap* bitmap, const PDF417FrameRecord* frame, Direction topEdge,
+                                         const std::vector<int32_t>& grid, const PDF417Mapping& mapping);
+    // Second decode, reading whole codeword columns; 0 decoded, -1 not.
+    int DecodeByColumns(const Bitmap* bitmap, PDF417FrameRecord* frame, PDF417DecodeResult* decodeArea);
+
     // Codewords corrected by the last decoder run.
     int32_t correctedCodewords = 0;
 
@@ -131,5 +146,7 @@ public:
                                    double vy);
 
 private:
+    int DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* frame, PDF417DecodeResult* decodeArea);
+
     BarcodeResultList results;
 };
