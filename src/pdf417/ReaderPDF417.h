@@ -81,10 +81,6 @@ public:
     // --- Search, framing and driver helpers (pattern search, guard edges, row indicators,
     // framings, frame mapping, alternative codeword readers). ---
 
-    // Samples, corrects and decodes one framed symbol into the decode area: 0 decoded, -1 not.
-    int DecodeSymbol(const Bitmap* bitmap, PDF417FrameRecord* frameRecord,
-                     PDF417DecodeResult* decodeArea);
-
     bool FindSymbols(const RecognizerOptions* options, const Bitmap* bitmap, IntRect region,
                      int lineOffset, int lineStep, bool stopAfterFirst);
     BarcodeResult* FindResultContaining(int x, int y);

@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
