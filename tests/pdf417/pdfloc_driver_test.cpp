@@ -1,0 +1,177 @@
+// Reader entry, frame mapping and the guard-edge tools: region and depth checks, one result per
+// symbol however many lines cross it, the mapping's corners, dark rays and ink-run snaps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/util/StatusCodes.h"
+#include "pdf417/ReaderPDF417.h"
+#include "pdfloc_fixtures.h"
+
+using namespace pdfloc_test;
+
+namespace {
+
+struct BlankBitmap {
+    std::vector<uint8_t> pixels;
+    Bitmap bitmap{};
+    BlankBitmap(int width, int height, int bpp = 1)
+    {
+        bitmap.width = width;
+        bitmap.height = height;
+        bitmap.stride = (width + 7) / 8;
+        bitmap.bitsPerPixel = uint16_t(bpp);
+        bitmap.planes = 1;
+        pixels.assign(size_t(bitmap.stride) * height, 0);
+        bitmap.rows = pixels.data();
+    }
+    void Set(int x, int y) { pixels[size_t(y) * bitmap.stride + x / 8] |= uint8_t(0x80 >> (x % 8)); }
+};
+
+struct RegionCase {
+    IntRect region;
+    int bpp;
+    int status;
+};
+
+TEST(Pdf417Read, RegionAndDepthChecks)
+{
+    const RegionCase cases[] = {
+        {{0, 0, 0, 0}, 1, StatusOk},            // whole bitmap
+        {{-10, -10, 500, 500}, 1, StatusOk},    // clamped
+        {{0, 0, 50, 0}, 1, ErrorInvalidArgument},
+        {{-40, 0, -5, 30}, 1, ErrorInvalidArgument},  // left of the bitmap
+        {{0, -40, 30, -5}, 1, ErrorInvalidArgument},  // above it
+        {{0, 0, 0, 0}, 4, ErrorInvalidArgument},
+        {{0, 0, 0, 0}, 8, StatusOk},
+    };
+    for (const RegionCase& c : cases) {
+        BlankBitmap b(64, 48, c.bpp);
+        RecognizerOptions options{};
+        options.region = c.region;
+        BarcodeResultList list;
+        ReaderPDF417 reader;
+        EXPECT_EQ(reader.Read(&options, &b.bitmap, &list), c.status)
+            << c.region.left << "," << c.region.top << "," << c.region.right << "," << c.region.bottom;
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+TEST(Pdf417Read, OneResultPerSymbolWithACleanFrame)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("One result only", 2, 3, &s));
+    SceneSpec spec;
+    spec.moduleSize = 3;
+    Binarised bin = Binarise(RenderPdf417(s, spec));
+    ASSERT_TRUE(bin.image);
+    RecognizerOptions options{};
+    options.keepUnrecognized = 1;
+    BarcodeResultList list;
+    ReaderPDF417 reader;
+    ASSERT_EQ(reader.Read(&options, &bin.bitmap, &list), StatusOk);
+    ASSERT_EQ(list.size(), 1u);
+    BarcodeResult* r = list.front();
+    EXPECT_EQ(r->GetType(), 0x200000);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength()),
+              "One result only");
+    EXPECT_GT(r->GetConfidence(), 30);
+    const int angle = r->GetAngle();
+    EXPECT_TRUE(angle <= 2 || angle >= 358) << angle;
+    list.Clear();
+}
+
+TEST(Pdf417Mapping, CornersAndDegenerateFrames)
+{
+    PDF417SymbolFrame f{};
+    f.columns = 3;
+    f.rows = 10;
+    f.corner1 = {10, 20};
+    f.corner2 = {10 + 17 * 7, 20};  // 3 + 69/17 columns of 17 modules at 1 px: not needed exact
+    f.corner3 = {10 + 17 * 7, 80};
+    f.corner4 = {10, 80};
+    PDF417Mapping m{};
+    ASSERT_TRUE(ComputeSymbolMapping(&f, &m));
+    EXPECT_DOUBLE_EQ(m.Du, 0.0);  // a parallelogram maps affinely
+    EXPECT_DOUBLE_EQ(m.Dv, 0.0);
+    const double W = 3 + 69.0 / 17.0;
+    const tagPOINT right = PDF417MapPoint(m, W, 9.5);
+    EXPECT_NEAR(right.x, 10 + 17 * 7, 1);
+    EXPECT_NEAR(right.y, 80, 1);
+    EXPECT_EQ(PDF417MapPoint(m, 0, 0).y, 23);  // half a row below corner 1
+
+    PDF417SymbolFrame t = f;
+    t.truncated = 1;
+    PDF417Mapping mt{};
+    ASSERT_TRUE(ComputeSymbolMapping(&t, &mt));
+    EXPECT_GT(mt.Xu, m.Xu);  // fewer columns across the same width
+
+    PDF417SymbolFrame line = f;
+    line.corner3 = {10 + 17 * 14, 20};  // three corners on one line
+    line.corner4 = {10 + 17 * 21, 20};
+    PDF417Mapping untouched{1, 2, 3, 4, 5, 6, 7, 8};
+    EXPECT_FALSE(ComputeSymbolMapping(&line, &untouched));
+    EXPECT_EQ(untouched.X0, 1);
+}
+
+TEST(Pdf417Mapping, GridWithoutRowsStaysZero)
+{
+    BlankBitmap b(100, 100);
+    PDF417SymbolFrame f{};
+    f.columns = 2;
+    f.rows = 0;
+    std::vector<int32_t> grid{5, 5};
+    ReaderPDF417::RefineColumnGrid(&b.bitmap, &f, Direction(1, 0), &grid, 0, 17, 0, 0, 0, 3, 0, 0);
+    EXPECT_EQ(grid, std::vector<int32_t>(5, 0));
+}
+
+TEST(Pdf417GuardTools, DarkRaysAndSnaps)
+{
+    BlankBitmap b(64, 4);
+    for (int x = 0; x < 64; ++x)
+        if (!(x >= 10 && x < 13) && !(x >= 30 && x < 34))
+            b.Set(x, 1);
+    EXPECT_EQ(ReaderPDF417::IsDarkRay(&b.bitmap, 0, 1, 25, 1), 1);  // a gap of three
+    EXPECT_EQ(ReaderPDF417::IsDarkRay(&b.bitmap, 0, 1, 40, 1), 0);  // a gap of four
+
+    BlankBitmap bars(64, 2);
+    for (int x = 20; x < 28; ++x)
+        bars.Set(x, 0);
+    for (int x = 40; x < 44; ++x)
+        bars.Set(x, 0);
+    struct SnapCase {
+        int x;
+        Direction d;
+        bool ok;
+        int expected;
+    };
+    const SnapCase cases[] = {
+        {24, Direction(1, 0), true, 20},   // middle of a bar: its first pixel
+        {30, Direction(1, 0), true, 40},   // a space: the next bar
+        {24, Direction(-1, 0), true, 27},  // seen from the right
+        {50, Direction(1, 0), false, 50},  // no bar ahead
+    };
+    for (const SnapCase& c : cases) {
+        tagPOINT p{c.x, 0};
+        EXPECT_EQ(ReaderPDF417::SnapToInkRun(&bars.bitmap, &p, c.d), c.ok) << c.x;
+        EXPECT_EQ(p.x, c.expected) << c.x;
+    }
+    tagPOINT outside{-1, 0};
+    EXPECT_FALSE(ReaderPDF417::SnapToInkRun(&bars.bitmap, &outside, Direction(1, 0)));
+}
+
+TEST(Pdf417GuardTools, TemplateLinesAndSpans)
+{
+    BlankBitmap b(64, 16);
+    const uint8_t pattern[4] = {1, 0, 0, 1};
+    int score = 5;
+    EXPECT_EQ(ScoreTemplateAlongLine(&b.bitmap, tagPOINT{2, 2}, 4, Direction(1, 0), pattern, 4, &score), -1);
+    EXPECT_EQ(score, 0);
+    tagPOINT A, B;
+    EXPECT_EQ(ReaderPDF417::MatchStopTemplate(&b.bitmap, tagPOINT{2, 2}, Direction(1, 0),
+                                              Direction(0, 1), 3.0, 2.0, 1.0, &score, &A, &B),
+              -1);
+}
+
+}  // namespace
