@@ -57,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadCase{kMixed, 3, 4, 3, 0, 10, 0, 0},
                       ReadCase{kMixed, 3, 4, 4, 2, 0, 0.6, 0},
                       ReadCase{kDigits, 2, 5, 3, 0, 0, 0, 8},
-                      ReadCase{kShort, 2, 3, 4, 92, 0, 0.5, 5}));
+                      ReadCase{kShort, 2, 3, 4, 92, 0, 0.5, 5},
+                      ReadCase{kMixed, 3, 4, 3, 45, 0, 0, 0},
+                      ReadCase{kMixed, 3, 4, 3, 135, 0, 0, 0},
+                      ReadCase{kDigits, 2, 5, 3, 183, 8, 0.5, 4}));
 
 TEST(RecognizeEmptyTest, ImagesWithoutASymbolGiveNothing)
 {
