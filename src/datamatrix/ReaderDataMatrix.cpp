@@ -67,9 +67,12 @@ int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* b
     }
     minimumArm = 16;
     results.Clear();
+    decodedQuads.clear();
+    locatedOnly.clear();
     const int32_t status = ScanImage(copy, bitmap);
     if (status != 0)
         return status;
+    locatedOnly.clear();
     engineList->splice(engineList->end(), results);
     return StatusOk;
 }
@@ -182,14 +185,26 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
     return 0;
 }
 
+namespace {
+
+bool InsideQuad(int x, int y, const tagPOINT* a, const tagPOINT* b, const tagPOINT* c,
+                const tagPOINT* d)
+{
+    return PointInQuadrilateral(x, y, a->x, a->y, b->x, b->y, c->x, c->y, d->x, d->y) != 0;
+}
+
+tagPOINT ResultCentre(const BarcodeResult* r)
+{
+    return tagPOINT{(r->GetCorner1()->x + r->GetCorner2()->x + r->GetCorner3()->x + r->GetCorner4()->x) / 4,
+                    (r->GetCorner1()->y + r->GetCorner2()->y + r->GetCorner3()->y + r->GetCorner4()->y) / 4};
+}
+
+} // namespace
+
 int32_t ReaderDataMatrix::IsInsideFoundSymbol(int32_t x, int32_t y) const
 {
-    for (const BarcodeResult* r : results) {
-        const tagPOINT* a = r->GetCorner1();
-        const tagPOINT* b = r->GetCorner2();
-        const tagPOINT* c = r->GetCorner3();
-        const tagPOINT* d = r->GetCorner4();
-        if (PointInQuadrilateral(x, y, a->x, a->y, b->x, b->y, c->x, c->y, d->x, d->y))
+    for (const auto& q : decodedQuads) {
+        if (InsideQuad(x, y, &q[0], &q[1], &q[2], &q[3]))
             return 1;
     }
     return 0;
@@ -271,12 +286,36 @@ int32_t ReaderDataMatrix::AddResult(const DataMatrixDecodeResult& decodeResult)
     DecodeConfidence confidence(correctedErrors, erasures, checkWords);
     result->SetConfidence(confidence.GetConfidence());
     results.push_back(result);
+    decodedQuads.push_back({*result->GetCorner1(), *result->GetCorner2(), *result->GetCorner3(),
+                            *result->GetCorner4()});
+    // Earlier located-only results of this symbol are superseded by the read.
+    for (auto it = locatedOnly.begin(); it != locatedOnly.end();) {
+        const tagPOINT centre = ResultCentre(*it);
+        if (InsideQuad(centre.x, centre.y, result->GetCorner1(), result->GetCorner2(),
+                       result->GetCorner3(), result->GetCorner4())) {
+            BarcodeResult* stale = *it;
+            results.remove(stale);
+            delete stale;
+            it = locatedOnly.erase(it);
+        } else {
+            ++it;
+        }
+    }
     return 0;
 }
 
 int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
                                            const DataMatrixSymbol& symbol)
 {
+    // One located-only result per place: a candidate whose symbol centre lies in one
+    // already reported adds nothing.
+    const tagPOINT* k = symbol.corners;
+    const int cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4;
+    const int cy = (k[0].y + k[1].y + k[2].y + k[3].y) / 4;
+    for (const BarcodeResult* r : locatedOnly) {
+        if (InsideQuad(cx, cy, r->GetCorner1(), r->GetCorner2(), r->GetCorner3(), r->GetCorner4()))
+            return 0;
+    }
     BarcodeResult* result = new (std::nothrow) BarcodeResult();
     if (result == nullptr)
         return ErrorOutOfMemory;
@@ -293,6 +332,7 @@ int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
     result->SetData(nullptr, 0);
     result->SetConfidence(30);
     results.push_back(result);
+    locatedOnly.push_back(result);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // corrects the codewords over GF(256) and decodes the message.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,8 @@ public:
     // 0 decoded and added, -1 not located (or inside a found symbol), else AddLocatedResult's.
     int32_t DecodeCandidate(const RecognizerOptions& options, const Bitmap* bitmap,
                             tagPOINT first, tagPOINT second);
+    // 1 when the point lies inside a symbol this run has decoded. Located-only results do not
+    // count: a false location must not hide the symbol a later candidate decodes.
     int32_t IsInsideFoundSymbol(int32_t x, int32_t y) const;
     int32_t AddResult(const DataMatrixDecodeResult& decodeResult);
     int32_t AddLocatedResult(const RecognizerOptions& options, const DataMatrixSymbol& symbol);
@@ -103,6 +106,8 @@ private:
     int32_t timeBudget = 3;
     int32_t gapTolerance = 1;
     DataMatrixRegion region;
+    std::vector<std::array<tagPOINT, 4>> decodedQuads;
+    std::vector<BarcodeResult*> locatedOnly; // owned by results
 };
 
 // Writes corners, angle and check flag of a result from the decode result.

@@ -54,7 +54,8 @@ Frame RenderSymbol(const testsupport::ZintSymbol& symbol, const RenderOptions& o
     Frame frame;
     frame.width = int(std::ceil(std::fabs(symbolW * cs) + std::fabs(symbolH * sn))) + 2;
     frame.height = int(std::ceil(std::fabs(symbolW * sn) + std::fabs(symbolH * cs))) + 2;
-    const double cx = frame.width / 2.0, cy = frame.height / 2.0;
+    // Whole-pixel centre: axis-parallel renders keep module edges on pixel edges.
+    const double cx = std::floor(frame.width / 2.0), cy = std::floor(frame.height / 2.0);
     auto darkAt = [&](double x, double y) {
         // Frame point back into module coordinates.
         const double dx = x - cx, dy = y - cy;
