@@ -124,7 +124,7 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                 bool found = false;
                 if (!IsInsideFoundSymbol(x, y)) {
                     const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
-                    const int hi = lo + h + 1 < right - c ? lo + h + 1 : right - c;
+                    const int hi = x + h + 1 < right - c ? x + h + 1 : right - c;
                     for (int t = lo; t <= hi;) {
                         if (t + 1 >= bitmap->width || !RawInk(bitmap, t, y2)) {
                             ++t;
