@@ -241,6 +241,71 @@ TEST(DataMatrixCorrection, BlockArgumentsAndCapacity)
     }
 }
 
+int GfMul(int a, int b)
+{
+    if (a == 0 || b == 0)
+        return 0;
+    return DataMatrixGFExp((DataMatrixGFLog(a) + DataMatrixGFLog(b)) % 255);
+}
+
+int GfDiv(int a, int b)
+{
+    return GfMul(a, DataMatrixGFExp((255 - DataMatrixGFLog(b)) % 255));
+}
+
+// Value of the block polynomial (first byte = highest power) at alpha^i.
+int SyndromeOf(const std::vector<uint8_t>& block, int i)
+{
+    int v = 0;
+    for (uint8_t b : block)
+        v = GfMul(v, DataMatrixGFExp(i % 255)) ^ b;
+    return v;
+}
+
+TEST(DataMatrixCorrection, EveryCheckWordTakesPartInTheCorrection)
+{
+    // A damage pattern whose highest syndrome is zero while the lower ones look like a
+    // single error: correcting that error with the lower syndromes alone would leave a block
+    // that is not a codeword. It must not be reported as corrected.
+    auto symbol = dmtest::EncodeDataMatrix("ABCDEFGHIJ", 5); // 18 x 18: one block, 14 check words
+    ASSERT_TRUE(symbol.has_value());
+    const std::vector<uint8_t> clean = dmtest::CodewordsOf(*symbol);
+    const int n = 14;
+    const int length = int(clean.size());
+    // F: one error at byte 3.
+    std::vector<uint8_t> f(size_t(length), 0);
+    f[3] = 0x5A;
+    // G: a multiple of (x - alpha^1) .. (x - alpha^13), so S_1 .. S_13 of G are zero, scaled so
+    // that S_14 of G equals S_14 of F.
+    std::vector<int> g = {1}; // constant term first
+    for (int i = 1; i < n; ++i) {
+        std::vector<int> next(g.size() + 1, 0);
+        for (size_t k = 0; k < g.size(); ++k) {
+            next[k + 1] ^= g[k];
+            next[k] ^= GfMul(g[k], DataMatrixGFExp(i));
+        }
+        g = next;
+    }
+    std::vector<uint8_t> gBlock(size_t(length), 0);
+    for (size_t k = 0; k < g.size(); ++k)
+        gBlock[size_t(length) - 1 - k] = uint8_t(g[k]);
+    const int scale = GfDiv(SyndromeOf(f, n), SyndromeOf(gBlock, n));
+    std::vector<uint8_t> damaged = clean;
+    for (int j = 0; j < length; ++j)
+        damaged[size_t(j)] ^= uint8_t(f[size_t(j)] ^ GfMul(gBlock[size_t(j)], scale));
+    ASSERT_EQ(SyndromeOf(damaged, n), 0);
+    ASSERT_NE(SyndromeOf(damaged, 1), 0);
+
+    ReaderDataMatrix reader;
+    int32_t corrected = 0;
+    const int32_t status = reader.CorrectBlock(damaged.data(), length, n, &corrected);
+    if (status == 0) {
+        for (int i = 1; i <= n; ++i)
+            EXPECT_EQ(SyndromeOf(damaged, i), 0) << "accepted a block that is not a codeword";
+    }
+    EXPECT_NE(damaged, clean);
+}
+
 TEST(DataMatrixCorrection, LargestSymbolDecodesWithEitherCheckWordOrder)
 {
     auto symbol = dmtest::EncodeDataMatrix("Either order", 24);
