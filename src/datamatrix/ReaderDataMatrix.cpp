@@ -121,8 +121,10 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                     x += 2;
                     continue;
                 }
-                bool found = false;
                 if (!IsInsideFoundSymbol(x, y)) {
+                    // The lower end may lie on either side of x, as in the right-to-left
+                    // pass: a window ending at x never sees a left edge that leans right,
+                    // which hid the outer edge of the L over a whole range of rotations.
                     const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
                     const int hi = x + h + 1 < right - c ? x + h + 1 : right - c;
                     for (int t = lo; t <= hi;) {
@@ -139,7 +141,6 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                         t += 2;
                     }
                 }
-                (void)found;
                 x += 2;
                 while (x <= right - c && RawInk(bitmap, x, y))
                     ++x;
