@@ -182,8 +182,9 @@ TEST_P(ZintCodewords, RandomErrorsWithinCapacityAreCorrected)
         DataMatrixDecodeResult result;
         ASSERT_EQ(reader.DecodeCodewords(geometry, &result, damaged.data(), total), 0) << round;
         EXPECT_EQ(TextOf(result), c.expected);
-        if (info.blocks != 10)
+        if (info.blocks != 10) {
             EXPECT_EQ(reader.GetCorrectedErrors(), planted);
+        }
     }
 }
 
@@ -406,8 +407,9 @@ TEST(DataMatrixDecodeData, EncodationRules)
         DataMatrixDecodeResult result;
         EXPECT_EQ(reader.DecodeData(c.codewords.data(), int(c.codewords.size()), &result), c.status)
             << c.name;
-        if (c.status == 1)
+        if (c.status == 1) {
             EXPECT_EQ(TextOf(result), c.text) << c.name;
+        }
     }
 }
 

@@ -203,8 +203,9 @@ TEST(DataMatrixReadDamage, HeavyDamageIsNeverAMisread)
         dmtest::RenderOptions options;
         options.moduleSize = 4;
         const auto text = dmtest::ReadFrame(dmtest::RenderSymbol(Damaged(*symbol, 60, seed), options));
-        if (text)
+        if (text) {
             EXPECT_EQ(*text, "Too much damage") << seed;
+        }
     }
 }
 
