@@ -24,6 +24,8 @@ constexpr int32_t kAustraliaPostBit = 0x10000000;
 constexpr int32_t kIntelligentMailBit = 0x4000000;
 constexpr int32_t kInkColour = 1; // segment scans code ink as 1
 constexpr double kDegreesPerRadian = 57.2957795131;
+// Codec confidence of a postal decode whose guard bars or correction failed.
+constexpr int32_t kGuardFailure = 30;
 
 // Bar counts of the postal symbologies (PostNet's 32 and 62 among them); any other count
 // after regularising is not a row of bars.
@@ -306,8 +308,10 @@ int32_t ReaderFourState::DecodeBarString(const std::string& bars, const Recogniz
     else
         return 0;
     (*codec)->outputOptions = options.outputOptions;
-    // A text whose check failed is not a read.
-    return (*codec)->Decode(bars.c_str()) != 0 && (*codec)->IsCheckVerified() ? 1 : 0;
+    // A text whose check failed is not a read, nor is one without its guard bars (confidence
+    // 30): a row cut short can pass the weak Royal Mail check by chance.
+    PostalBarcode& c = **codec;
+    return c.Decode(bars.c_str()) != 0 && c.IsCheckVerified() && c.Confidence() > kGuardFailure ? 1 : 0;
 }
 
 std::unique_ptr<PostalBarcode> ReaderFourState::KeepBetterDecode(std::unique_ptr<PostalBarcode> p,

@@ -82,7 +82,8 @@ std::unique_ptr<ImageBitonal> Binarise(const GreyImage& image)
         image.height, image.width, image.width, 8, grey.data(), 2, nullptr));
 }
 
-ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck, int32_t direction)
+ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck, int32_t direction,
+                     int32_t customerInfo)
 {
     ReadResult out;
     std::unique_ptr<ImageBitonal> bitonal = Binarise(image);
@@ -93,6 +94,7 @@ ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck, int
     recognizer.SetMaxResults(1);
     recognizer.SetAppendCheckCharacters(appendCheck ? 1 : 0);
     recognizer.SetDirection(direction);
+    recognizer.SetAustraliaPostCustomerInfo(customerInfo);
     int32_t count = 0;
     out.status = recognizer.Recognize(bitonal.get(), 0, &count);
     out.count = count;

@@ -63,7 +63,7 @@ struct ReadResult {
 
 // Recognise with the mask, maxResults 1, the given append-check option.
 ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck = false,
-                     int32_t direction = 0);
+                     int32_t direction = 0, int32_t customerInfo = 0);
 
 // Loads an 8-bit grey (or RGB, converted) PNG; nothing when it cannot be read.
 std::optional<GreyImage> LoadPng(const std::string& path);
