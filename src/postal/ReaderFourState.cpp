@@ -91,7 +91,7 @@ std::string Swapped(std::string s)
 // most neighbouring blobs are neighbouring bars); 0 when it cannot be told.
 double MedianBlobSpacing(const BlobGroup& group)
 {
-    const double dx = double{group.x2} - group.x1, dy = double{group.y2} - group.y1;
+    const double dx = static_cast<double>(group.x2) - group.x1, dy = static_cast<double>(group.y2) - group.y1;
     const double norm = std::hypot(dx, dy);
     if (norm <= 0.0 || group.BlobCount() < 2)
         return 0.0;
@@ -120,7 +120,7 @@ void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult*
     const double spacing = MedianBlobSpacing(group);
     const tagPOINT p1 = *r->GetCorner1(), p2 = *r->GetCorner2();
     const tagPOINT p3 = *r->GetCorner3(), p4 = *r->GetCorner4();
-    const double dx = double{p3.x} - p4.x, dy = double{p3.y} - p4.y;
+    const double dx = static_cast<double>(p3.x) - p4.x, dy = static_cast<double>(p3.y) - p4.y;
     const double norm = std::hypot(dx, dy);
     const int32_t height = DistanceL1(p2, p3);
     if (spacing <= 0.0 || norm <= 0.0 || height <= 0)
