@@ -112,9 +112,9 @@ double MedianBlobSpacing(const BlobGroup& group)
 // The group ends at its outermost blobs, but bars too small to be blobs (trackers of width +
 // height below 11 pixels) can stand beyond them: every Australia Post symbol ends with one,
 // and an Intelligent Mail symbol can start or end with several, which also cut its outermost
-// real bars off the group. The band is therefore widened along the row over the ink that
-// continues beyond the group ends with no gap longer than 1.5 pitches (a row of bars has none),
-// up to 8 pitches each way, plus half a pitch of background.
+// real bars off the group, or split one row into two groups. The band is therefore widened
+// along the row over the ink that continues beyond the group ends with no gap longer than 1.5
+// pitches (a row of bars has none), plus half a pitch of background.
 void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r)
 {
     const double spacing = MedianBlobSpacing(group);
@@ -128,8 +128,9 @@ void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult*
     // Profile bins are major-axis steps; convert pitches into them.
     const double binsPerPixel = std::max(std::fabs(dx), std::fabs(dy)) / norm;
     const double pitch = spacing * binsPerPixel;
-    const int32_t reach = static_cast<int32_t>(std::lround(8.0 * pitch));
-    if (reach <= 0)
+    // As far as the image reaches; the walk below stops at the first long gap.
+    const int32_t reach = std::max(bitmap->width, bitmap->height);
+    if (pitch <= 0.0)
         return;
     const int32_t inner = static_cast<int32_t>(std::max(std::fabs(dx), std::fabs(dy)));
     const double ux = dx / std::max(std::fabs(dx), std::fabs(dy));
