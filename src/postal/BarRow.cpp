@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/util/StatusCodes.h"
+#include "postal/BlobGroup.h"
 
 namespace {
 constexpr int32_t kMaxRowPeaks = 84;
@@ -159,3 +160,88 @@ void LengthenAlongRow(BarcodeResult* r, int32_t gap, int32_t entryLength)
     r->SetCorners(tagPOINT{p1.x - dx, p1.y - dy}, tagPOINT{p2.x + dx, p2.y + dy},
                   tagPOINT{p3.x + dx, p3.y + dy}, tagPOINT{p4.x - dx, p4.y - dy});
 }
+
+// Median distance between neighbouring blob centres along the row (about one bar pitch, as
+// most neighbouring blobs are neighbouring bars); 0 when it cannot be told.
+namespace {
+double MedianBlobSpacing(const BlobGroup& group)
+{
+    const double dx = static_cast<double>(group.x2) - group.x1, dy = static_cast<double>(group.y2) - group.y1;
+    const double norm = std::hypot(dx, dy);
+    if (norm <= 0.0 || group.BlobCount() < 2)
+        return 0.0;
+    std::vector<double> along;
+    for (const Blob* blob : group.blobs) {
+        const double cx = (blob->left + blob->right) / 2.0 - group.x1;
+        const double cy = (blob->top + blob->bottom) / 2.0 - group.y1;
+        along.push_back((cx * dx + cy * dy) / norm);
+    }
+    std::sort(along.begin(), along.end());
+    std::vector<double> spacing;
+    for (size_t i = 1; i < along.size(); ++i)
+        spacing.push_back(along[i] - along[i - 1]);
+    std::nth_element(spacing.begin(), spacing.begin() + spacing.size() / 2, spacing.end());
+    return spacing[spacing.size() / 2];
+}
+
+} // namespace
+
+// The group ends at its outermost blobs, but bars too small to be blobs (trackers of width +
+// height below 11 pixels) can stand beyond them: every Australia Post symbol ends with one,
+// an Intelligent Mail symbol can start or end with several, and PostNet short bars at small
+// module sizes are all too small, which also cut its outermost
+// real bars off the group, or split one row into two groups. The band is therefore widened
+// along the row over the ink that continues beyond the group ends with no gap longer than 1.5
+// pitches (a row of bars has none), plus half a pitch of background.
+void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r)
+{
+    const double spacing = MedianBlobSpacing(group);
+    const tagPOINT p1 = *r->GetCorner1(), p2 = *r->GetCorner2();
+    const tagPOINT p3 = *r->GetCorner3(), p4 = *r->GetCorner4();
+    const double dx = static_cast<double>(p3.x) - p4.x, dy = static_cast<double>(p3.y) - p4.y;
+    const double norm = std::hypot(dx, dy);
+    const int32_t height = DistanceL1(p2, p3);
+    if (spacing <= 0.0 || norm <= 0.0 || height <= 0)
+        return;
+    // Profile bins are major-axis steps; convert pitches into them.
+    const double binsPerPixel = std::max(std::fabs(dx), std::fabs(dy)) / norm;
+    const double pitch = spacing * binsPerPixel;
+    // As far as the image reaches; the walk below stops at the first long gap.
+    const int32_t reach = std::max(bitmap->width, bitmap->height);
+    if (pitch <= 0.0)
+        return;
+    const int32_t inner = static_cast<int32_t>(std::max(std::fabs(dx), std::fabs(dy)));
+    const double ux = dx / std::max(std::fabs(dx), std::fabs(dy));
+    const double uy = dy / std::max(std::fabs(dx), std::fabs(dy));
+    auto at = [&](tagPOINT base, double bins) {
+        return tagPOINT{static_cast<int32_t>(std::lround(base.x + ux * bins)),
+                        static_cast<int32_t>(std::lround(base.y + uy * bins))};
+    };
+    const tagPOINT from = at(p4, -reach), to = at(p3, reach);
+    Histogram wide;
+    if (wide.ProfileLine(bitmap, from.x, from.y, to.x, to.y, height) != StatusOk)
+        return;
+    const int32_t ink = std::max(1, wide.GetMax() / 8);
+    const int32_t longestGap = static_cast<int32_t>(1.5 * pitch);
+    auto outermost = [&](int32_t begin, int32_t step) {
+        int32_t last = begin, gap = 0;
+        for (int32_t i = begin; i >= 0 && i < wide.binCount; i += step) {
+            if (wide.bins[i] >= ink) {
+                last = i;
+                gap = 0;
+            } else if (++gap > longestGap) {
+                break;
+            }
+        }
+        return last;
+    };
+    const int32_t first = std::min(reach, wide.binCount - 1);
+    const int32_t lastBin = std::min(reach + inner, wide.binCount - 1);
+    const int32_t margin = static_cast<int32_t>(pitch / 2);
+    const double before = std::max(0, first - (outermost(first, -1) - margin));
+    const double after = std::max(0, (outermost(lastBin, 1) + margin) - lastBin);
+    const tagPOINT back1 = at(p1, -before), back4 = at(p4, -before);
+    const tagPOINT on2 = at(p2, after), on3 = at(p3, after);
+    r->SetCorners(back1, on2, on3, back4);
+}
+

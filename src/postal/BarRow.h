@@ -29,6 +29,12 @@ struct BarLine {
 double FitBarLine(const tagPOINT* points, int32_t count, bool xOfY, BarLine* line,
                   double fallbackSlope = 0.0);
 
+class BlobGroup;
+
+// Widens the band along its row over the ink that continues beyond the group's outermost
+// blobs with no gap longer than 1.5 bar pitches (the median blob spacing), plus half a pitch.
+void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r);
+
 // P1 <-> P3 and P2 <-> P4.
 void TurnCorners180(BarcodeResult* r);
 

@@ -265,6 +265,7 @@ int32_t ReaderPostNet::ReadBand(const Bitmap* bitmap, const BlobGroup& group, co
     const int64_t w2 = bins / 2 - i2 - group.thickness / 4;
     r->SetCorners(Across(a, gdx, gdy, length, w1), Across(b, gdx, gdy, length, w1),
                   Across(b, gdx, gdy, length, w2), Across(a, gdx, gdy, length, w2));
+    ExtendBandEnds(bitmap, group, r.get());
 
     Histogram row;
     const int32_t peaks = FindRowPeaks(bitmap, *r, 32, &row);
