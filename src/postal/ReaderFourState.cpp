@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -87,6 +88,23 @@ std::string Swapped(std::string s)
     return s;
 }
 
+// A decoded result that repeats one already in the list: same symbology and text, over the
+// same place. Two groups of one row (split where several tracker bars stand together) both
+// widen to the whole row and would read it twice.
+bool AlreadyRead(BarcodeResultList& list, BarcodeResult* r)
+{
+    const IntRect b = r->GetBounds();
+    for (BarcodeResult* other : list) {
+        if (other->GetType() != r->GetType() || other->GetDataLength() != r->GetDataLength() ||
+            std::memcmp(other->GetData(), r->GetData(), static_cast<size_t>(r->GetDataLength())) != 0)
+            continue;
+        const IntRect o = other->GetBounds();
+        if (o.left < b.right && b.left < o.right && o.top < b.bottom && b.top < o.bottom)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 ReaderFourState::ReaderFourState() { outputOptions.Reset(); }
@@ -137,7 +155,8 @@ int32_t ReaderFourState::ReadBand(const Bitmap* bitmap, const BlobGroup& group,
     ClassifyBars(bitmap, r.get(), bars.data(), &count, options.polarity);
     if (count < 1)
         return StatusOk;
-    DecodeBars(bars.data(), count, r.get(), options);
+    if (DecodeBars(bars.data(), count, r.get(), options) == 1 && AlreadyRead(*engineList, r.get()))
+        return StatusOk;
     engineList->push_back(r.release());
     return StatusOk;
 }

@@ -106,6 +106,25 @@ TEST(PostalReaderEntry, UnaskedFourStateRowStaysUndecoded)
     EXPECT_TRUE(none.empty());
 }
 
+TEST(PostalReaderEntry, RowSplitAtATrackerRunIsReadOnce)
+{
+    // Trackers 3 x 7 are specks; where several stand together the gap they leave splits the
+    // row into groups, each of which widens to the whole row.
+    FrameSpec spec;
+    spec.modulePx = 3;
+    spec.rowHeightPx = 7;
+    const auto grey = RenderSymbol(kZintIntelligentMail, "01234567090001110866", spec);
+    ASSERT_TRUE(grey);
+    Frame frame = FrameOf(*grey);
+    const RecognizerOptions options = Masked(kMaskIntelligentMail);
+    BarcodeResultList list;
+    ASSERT_EQ(RunReader<ReaderFourState>(&options, &frame.bitmap, &list), StatusOk);
+    int recognised = 0;
+    for (const BarcodeResult* r : list)
+        recognised += r->GetType() == kMaskIntelligentMail;
+    EXPECT_EQ(recognised, 1);
+}
+
 TEST(PostalReaderEntry, RegionOfInterestOutsideTheSymbolFindsNothing)
 {
     FrameSpec spec;
