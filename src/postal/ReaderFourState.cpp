@@ -62,11 +62,17 @@ private:
 tagPOINT Add(tagPOINT a, tagPOINT b) { return tagPOINT{a.x + b.x, a.y + b.y}; }
 tagPOINT Sub(tagPOINT a, tagPOINT b) { return tagPOINT{a.x - b.x, a.y - b.y}; }
 
-// Moves a point across the row by w: w * (dy, -dx) / L.
+// a / b rounded half away from zero (b > 0).
+int64_t RoundedQuotient(int64_t a, int64_t b) { return (a + (a < 0 ? -b / 2 : b / 2)) / b; }
+
+// Moves a point across the row by w: w * (dy, -dx) / L. The quotients are rounded, not
+// truncated: P1 - P4 is the direction every bar is traced in, and a truncated small component
+// (a row turned by 3 degrees across a 38-pixel band loses 1.8 pixels) makes the trace leave a
+// narrow bar before its end, so full bars read as half bars.
 tagPOINT Across(tagPOINT p, int64_t dx, int64_t dy, int64_t length, int64_t w)
 {
-    return tagPOINT{static_cast<int32_t>(p.x + (dy * w) / length),
-                    static_cast<int32_t>(p.y - ((dx * w) / length))};
+    return tagPOINT{static_cast<int32_t>(p.x + RoundedQuotient(dy * w, length)),
+                    static_cast<int32_t>(p.y - RoundedQuotient(dx * w, length))};
 }
 
 // Distance of p from the line y = m x + b, the numerator truncated as the row test wants it.

@@ -142,6 +142,27 @@ TEST_P(PostalSymbolRead, TurnedUpsideDownAndUpright)
     }
 }
 
+// The scan-direction option starts every group along x (1) or y (2) instead of undirected.
+TEST_P(PostalSymbolRead, ReadsWithAStartDirection)
+{
+    const SymbolCase& c = GetParam();
+    struct Case {
+        int32_t direction;
+        double degrees;
+    };
+    for (const Case& k : {Case{1, 0.0}, Case{1, 3.0}, Case{2, 90.0}, Case{2, 267.0}}) {
+        FrameSpec spec;
+        spec.modulePx = 3;
+        spec.degrees = k.degrees;
+        const auto image = RenderSymbol(c.zint, c.data, spec);
+        ASSERT_TRUE(image);
+        const ReadResult r = Recognise(*image, c.mask, false, k.direction, c.customerInfo);
+        SCOPED_TRACE(testing::Message() << c.label << " direction " << k.direction << " turned " << k.degrees);
+        ASSERT_EQ(r.count, 1);
+        EXPECT_EQ(r.text, c.text);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Symbols, PostalSymbolRead, ::testing::ValuesIn(kSymbols),
                          [](const auto& info) { return std::string(info.param.label); });
 
