@@ -194,6 +194,37 @@ TEST(PostalAngles, FollowTheReadingDirection)
         }
 }
 
+// Every whole degree from -8 to 8 at 3 px: Intelligent Mail has no bar correction, so one
+// bar traced short (a band side leaning off the bars) loses the read.
+TEST(PostalTurns, EveryDegreeOfASmallTurnReads)
+{
+    struct Case {
+        int zint;
+        const char* data;
+        int32_t mask;
+        const char* text;
+    };
+    const Case cases[] = {
+        {kZintIntelligentMail, "01234567094987654321-01234567891", kMaskIntelligentMail,
+         "0123456709498765432101234567891"},
+        {kZintRoyalMail, "SN34RD1A", kMaskRoyalMail, "SN34RD1A"},
+        {kZintPostNet, "123456789", kMaskPostNet, "123456789"},
+    };
+    for (const Case& c : cases)
+        for (int degrees = -8; degrees <= 8; ++degrees) {
+            FrameSpec spec;
+            spec.modulePx = 3;
+            spec.degrees = degrees;
+            spec.noise = 6;
+            const auto image = RenderSymbol(c.zint, c.data, spec);
+            ASSERT_TRUE(image);
+            const ReadResult r = Recognise(*image, c.mask);
+            EXPECT_EQ(r.count, 1) << c.data << " turned " << degrees;
+            if (r.count == 1)
+                EXPECT_EQ(r.text, c.text) << c.data << " turned " << degrees;
+        }
+}
+
 // With the append option the text keeps its check character and the result counts it.
 TEST(PostalCheckCharacters, AppendedWhenAsked)
 {
