@@ -10,6 +10,13 @@
 #include "engine/BarcodeResult.h"
 #include "postal/PostalBar.h"
 
+// A 1-bit bitmap with rows, positive sizes and a stride that holds a row.
+inline bool UsableBitmap(const Bitmap* b)
+{
+    return b != nullptr && b->rows != nullptr && b->width > 0 && b->height > 0 &&
+           b->bitsPerPixel == 1 && b->stride >= (b->width + 7) / 8;
+}
+
 // Profile along P4 -> P3 of the band (ink across its height), its peaks found and
 // regularised against the bar pitch. Returns the peak count left in `row`, or 0 when the band
 // holds no usable row of bars (fewer than minPeaks peaks, no pitch, a gap of more than 1.5

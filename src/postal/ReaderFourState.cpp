@@ -3,7 +3,6 @@
 #include "postal/ReaderFourState.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -32,12 +31,6 @@ constexpr int32_t kGuardFailure = 30;
 // Bar counts of the postal symbologies (PostNet's 32 and 62 among them); any other count
 // after regularising is not a row of bars.
 constexpr int32_t kBarCounts[] = {30, 32, 34, 37, 38, 42, 52, 62, 65, 67};
-
-bool HasPixels(const Bitmap* b)
-{
-    return b != nullptr && b->rows != nullptr && b->width > 0 && b->height > 0 &&
-           b->bitsPerPixel == 1 && b->stride >= (b->width + 7) / 8;
-}
 
 class FourStateBands : public BandStep {
 public:
@@ -120,7 +113,7 @@ int32_t ReaderFourState::Read(const RecognizerOptions* options, const Bitmap* bi
 {
     if (options == nullptr || bitmap == nullptr || engineList == nullptr)
         return ErrorInvalidArgument;
-    if (!HasPixels(bitmap))
+    if (!UsableBitmap(bitmap))
         return ErrorInvalidImage;
     deadline = PostalDeadline();
     outputOptions = options->outputOptions;

@@ -21,12 +21,6 @@ constexpr double kDegreesPerRadian = 57.2957795131;
 // Weights of the five bars of a digit; the two tall ones add up to the digit, 11 being 0.
 constexpr int32_t kWeights[5] = {7, 4, 2, 1, 0};
 
-bool HasPixels(const Bitmap* b)
-{
-    return b != nullptr && b->rows != nullptr && b->width > 0 && b->height > 0 &&
-           b->bitsPerPixel == 1 && b->stride >= (b->width + 7) / 8;
-}
-
 class PostNetBands : public BandStep {
 public:
     PostNetBands(ReaderPostNet* reader, BarcodeResultList* engineList)
@@ -169,7 +163,7 @@ int32_t ReaderPostNet::Read(const RecognizerOptions* options, const Bitmap* bitm
 {
     if (options == nullptr || bitmap == nullptr || engineList == nullptr)
         return ErrorInvalidArgument;
-    if (!HasPixels(bitmap))
+    if (!UsableBitmap(bitmap))
         return ErrorInvalidImage;
     outputOptions = options->outputOptions;
     deadline = PostalDeadline();
@@ -187,15 +181,12 @@ int32_t ReaderPostNet::MeasureBar(PostalBar* bar, const Bitmap* bitmap, int32_t 
     tagPOINT w = bar->end1;
     const int64_t limit = int64_t{std::abs(dx)} + std::abs(dy) + 1;
     walk.Restart();
-    bool found = false;
+    // Without ink the walk stops one step beyond its last point.
     for (int64_t k = 0; k < limit; ++k) {
-        if (walk.Ink(w) || walk.Probe(w, h) != 0) {
-            found = true;
+        if (walk.Ink(w) || walk.Probe(w, h) != 0)
             break;
-        }
         walk.Step(&w, true);
     }
-    (void)found; // without ink the walk stops one step beyond its last point
     bar->end1 = FollowBar(walk, w, false, h);
     bar->end2 = FollowBar(walk, w, true, h);
     return StatusOk;
