@@ -1,7 +1,9 @@
 // Frame building and recognition for the postal reader tests.
 #include "PostalFrames.h"
 
+#ifdef OV_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <cmath>
 #include <cstdio>
@@ -113,6 +115,10 @@ ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck, int
 
 std::optional<GreyImage> LoadPng(const std::string& path)
 {
+#ifndef OV_HAVE_PNG
+    (void)path;
+    return std::nullopt;
+#else
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_file(&png, path.c_str()))
@@ -127,6 +133,7 @@ std::optional<GreyImage> LoadPng(const std::string& path)
         return std::nullopt;
     }
     return out;
+#endif
 }
 
 } // namespace postaltest
