@@ -134,10 +134,11 @@ TEST(BlobGroupGeometry, LargeDriftRefitsOnlyGroupsOfMoreThanFiveBlobs)
         last->SetDirection(along);
         a->Merge(*last, along);
         EXPECT_EQ(a->BlobCount(), blobs);
-        if (blobs > 5)
+        if (blobs > 5) {
             EXPECT_EQ(a->drift, 0) << "a fit resets the drift";
-        else
+        } else {
             EXPECT_GT(a->drift, 0) << "five blobs are only re-aimed";
+        }
     }
 }
 

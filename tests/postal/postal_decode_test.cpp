@@ -191,8 +191,9 @@ TEST(FourStateDecode, KeepBetterDecodeKeepsTheMoreConfident)
         auto kept = ReaderFourState::KeepBetterDecode(std::move(p), std::move(q));
         ASSERT_NE(kept, nullptr);
         EXPECT_EQ(kept->Confidence(), c.kept);
-        if (c.p == c.q)
+        if (c.p == c.q) {
             EXPECT_EQ(kept.get(), first) << "a tie keeps the first";
+        }
     }
 }
 

@@ -220,8 +220,9 @@ TEST(PostalTurns, EveryDegreeOfASmallTurnReads)
             ASSERT_TRUE(image);
             const ReadResult r = Recognise(*image, c.mask);
             EXPECT_EQ(r.count, 1) << c.data << " turned " << degrees;
-            if (r.count == 1)
+            if (r.count == 1) {
                 EXPECT_EQ(r.text, c.text) << c.data << " turned " << degrees;
+            }
         }
 }
 

@@ -97,8 +97,9 @@ TEST(PostalRobustness, SymbolsCutByTheImageBorderGiveNoWrongText)
                 for (int x = 0; x < keep; ++x)
                     cut.pixels[static_cast<size_t>(y) * keep + x] = full->pixels[static_cast<size_t>(y) * full->width + x];
             const ReadResult r = Recognise(cut, kAllPostal);
-            if (r.count > 0)
+            if (r.count > 0) {
                 EXPECT_EQ(r.text, c.text) << c.data << " cut to " << keep;
+            }
         }
     }
 }
