@@ -315,8 +315,9 @@ TEST(FinderLocator, CrossingHonoursThePolarityFilter)
         options.polarity = c.polarity;
         EXPECT_EQ(CrossCheckFinderRuns(&bitmap, &options, p0, p3, p1, p2, &g, 0, 1), c.found)
             << c.polarity << " " << c.inkIsZero;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(g.total, 28);
+        }
     }
 }
 

@@ -18,6 +18,18 @@ bool IsSupportedFieldSize(int size)
     return false;
 }
 
+// Horner's rule over the field, coefficients highest power first; byte and int words alike.
+template <class Coefficient>
+int HornerEvaluate(const ReedSolomon& field, int degree, const Coefficient* p, int x)
+{
+    if (!p || degree < 0)
+        return 0;
+    int r = p[0];
+    for (int i = 1; i <= degree; ++i)
+        r = field.Multiply(r, x) ^ p[i];
+    return r;
+}
+
 } // namespace
 
 ReedSolomon::ReedSolomon(int fieldSize_, int primitivePolynomial_)
@@ -83,22 +95,12 @@ int ReedSolomon::Divide(int a, int b) const
 
 int ReedSolomon::EvaluateBytes(int degree, const uint8_t* p, int x) const
 {
-    if (!p || degree < 0)
-        return 0;
-    int r = p[0];
-    for (int i = 1; i <= degree; ++i)
-        r = Multiply(r, x) ^ p[i];
-    return r;
+    return HornerEvaluate(*this, degree, p, x);
 }
 
 int ReedSolomon::Evaluate(int degree, const int32_t* p, int x) const
 {
-    if (!p || degree < 0)
-        return 0;
-    int r = p[0];
-    for (int i = 1; i <= degree; ++i)
-        r = Multiply(r, x) ^ p[i];
-    return r;
+    return HornerEvaluate(*this, degree, p, x);
 }
 
 int ReedSolomon::ExpAt(int i) const

@@ -1,6 +1,7 @@
 // Shared image layout, pixel walks and the loading paths that repack caller rows.
 #include "core/image/ImageBase.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,24 @@ int32_t ImageBase::PixelAtReal(double x, double y) const
     if (!HasPixels() || !(x >= 0) || !(y >= 0) || x >= Width() || y >= Height())
         return 0;
     return PixelAt(static_cast<int32_t>(x), static_cast<int32_t>(y));
+}
+
+int32_t ImageBase::ReadableCount(int32_t x, int32_t y, const uint8_t* out, int32_t n, bool alongRow) const
+{
+    if (n <= 0 || !out || !HasPixels())
+        return 0;
+    const int32_t width = Width(), height = Height();
+    if (x < 0 || y < 0 || x >= width || y >= height)
+        return 0;
+    return std::min(n, alongRow ? width - x : height - y);
+}
+
+int32_t ImageBase::ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const
+{
+    const int32_t count = ReadableCount(x, y, out, n, false);
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = static_cast<uint8_t>(PixelAt(x, y + i));
+    return count;
 }
 
 int32_t ImageBase::ReadLine(int32_t x, int32_t y, Direction direction, uint8_t* out, int32_t n) const
@@ -165,7 +184,9 @@ int32_t ImageBase::LoadStridedRows(const DibHeader& header, const RGBQUAD* palet
     const int64_t needed = PackedRowBytes(header.bitsPerPixel, header.width);
     if (available < needed)
         return ErrorInvalidArgument;
-    if (rowStep == expected)
+    // Rows already in LoadDib's layout are loaded in place, unless that layout pads them: the
+    // caller's last row need not carry the padding, so such rows are repacked.
+    if (rowStep == expected && needed == expected)
         return LoadDib(&header, palette, topRow);
     const int64_t height = header.height;
     std::vector<uint8_t> packed;

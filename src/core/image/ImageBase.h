@@ -24,7 +24,8 @@ public:
     virtual int32_t PixelAtReal(double x, double y) const;
     // Up to n pixel values of row y from x (or of column x from y); returns the count written.
     virtual int32_t ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const = 0;
-    virtual int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const = 0;
+    // Column reads step one stride per pixel whatever the depth, so one PixelAt loop serves all.
+    virtual int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const;
     // Up to n pixel values along a Bresenham line from (x, y), stopping at the image edge.
     virtual int32_t ReadLine(int32_t x, int32_t y, Direction direction, uint8_t* out, int32_t n) const;
     // Complements the pixels; 1, or 0 without block or rows.
@@ -63,6 +64,9 @@ protected:
     // expects, then loads them; header.height is the positive row count.
     int32_t LoadStridedRows(const DibHeader& header, const RGBQUAD* palette, const uint8_t* topRow,
                             int64_t rowStep);
+    // The number of pixels a row (or column) read from (x, y) may write: at most n, up to the
+    // image edge; 0 without pixels, output or a start inside the image.
+    int32_t ReadableCount(int32_t x, int32_t y, const uint8_t* out, int32_t n, bool alongRow) const;
     // Replaces the block (the old one is freed only now, after the source was read).
     void AdoptBlock(uint8_t* newBlock);
 };

@@ -16,27 +16,9 @@ int32_t ImageBitonal::PixelAt(int32_t x, int32_t y) const
 
 int32_t ImageBitonal::ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const
 {
-    if (n <= 0 || !out || !HasPixels())
-        return 0;
-    const int32_t width = Width(), height = Height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
-    const int32_t count = std::min(n, width - x);
+    const int32_t count = ReadableCount(x, y, out, n, true);
     for (int32_t i = 0; i < count; ++i)
         out[i] = static_cast<uint8_t>(PixelAt(x + i, y));
-    return count;
-}
-
-int32_t ImageBitonal::ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const
-{
-    if (n <= 0 || !out || !HasPixels())
-        return 0;
-    const int32_t width = Width(), height = Height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
-    const int32_t count = std::min(n, height - y);
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>(PixelAt(x, y + i));
     return count;
 }
 

@@ -12,7 +12,6 @@ public:
 
     int32_t PixelAt(int32_t x, int32_t y) const override; // 255 for a 1 bit, else 0
     int32_t ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const override;
-    int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const override;
     // Complements the pixels (padding stays 0) and swaps a two-entry palette.
     int32_t Invert() override;
     // Depth 1 is copied (inverted when palette entry 0 is the brighter); 8 and 24 are binarised.

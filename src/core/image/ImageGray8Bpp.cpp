@@ -17,26 +17,10 @@ int32_t ImageGray8Bpp::PixelAt(int32_t x, int32_t y) const
 
 int32_t ImageGray8Bpp::ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const
 {
-    if (n <= 0 || !out || !HasPixels())
+    const int32_t count = ReadableCount(x, y, out, n, true);
+    if (count == 0)
         return 0;
-    const int32_t width = Width(), height = Height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
-    const int32_t count = std::min(n, width - x);
     std::memcpy(out, rows + static_cast<intptr_t>(y) * stride + x, size_t(count));
-    return count;
-}
-
-int32_t ImageGray8Bpp::ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const
-{
-    if (n <= 0 || !out || !HasPixels())
-        return 0;
-    const int32_t width = Width(), height = Height();
-    if (x < 0 || y < 0 || x >= width || y >= height)
-        return 0;
-    const int32_t count = std::min(n, height - y);
-    for (int32_t i = 0; i < count; ++i)
-        out[i] = static_cast<uint8_t>(PixelAt(x, y + i));
     return count;
 }
 

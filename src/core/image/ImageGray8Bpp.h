@@ -12,7 +12,6 @@ public:
 
     int32_t PixelAt(int32_t x, int32_t y) const override; // the stored byte
     int32_t ReadRow(int32_t x, int32_t y, uint8_t* out, int32_t n) const override;
-    int32_t ReadColumn(int32_t x, int32_t y, uint8_t* out, int32_t n) const override;
     int32_t Invert() override;
     // Stores 8-bit grey: depth 8 as it is, depth 24 as (b0 + b1 + b2) / 3; other depths 9004.
     int32_t LoadDib(const DibHeader* header, const RGBQUAD* palette, const uint8_t* rows) override;

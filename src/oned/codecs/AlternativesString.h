@@ -1,4 +1,4 @@
-// Precondition shared by the decodes with alternatives of the EAN/UPC and 2 of 5 codecs.
+// Precondition shared by the 1D codecs' decodes with alternatives.
 #pragma once
 
 #include <cstring>

@@ -1,7 +1,6 @@
 // BCD Matrix codec.
 #include "oned/codecs/BCDMatrixBarcode.h"
 
-#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/TwoOfFive.h"
 #include "oned/codecs/TwoOfFiveTables.h"
 
@@ -14,38 +13,15 @@ constexpr int kStartLength = 6;
 
 int BCDMatrixBarcode::DecodePass(const char* widths, const char* alternatives)
 {
-    const char* start = nullptr;
-    const int n = MatchGuards(widths, &start);
-    ClearResult();
-    if (n < 1)
+    const GuardedDigits span = MatchDigits(widths, alternatives, kStartLength);
+    if (span.count < 1)
         return 0;
-    const char* data = start + kStartLength;
-    const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 4, kElements, 4, twoof5::kBcdTree.data(), false, digits))
-        return 0;
-    if (!SetText(digits.data(), static_cast<int>(digits.size())))
+    if (!twoof5::ReadDigits(*this, span.data, span.codes, span.count, 4, kElements, 4,
+                            twoof5::kBcdTree.data(), false, digits))
         return 0;
     // Weights counted from the first digit, unlike the rest of the family.
     const int count = static_cast<int>(digits.size());
-    const bool checks =
-        digits[count - 1] - '0' == twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1);
-    checkVerified = checks ? 1 : 0;
-    checkCharacterCount = checks ? 1 : 0;
-    confidence = 100;
-    return 100;
-}
-
-int BCDMatrixBarcode::Decode(const char* widths)
-{
-    return DecodePass(widths, nullptr);
-}
-
-int BCDMatrixBarcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    if (!AlternativesMatchWidths(widths, alternatives)) {
-        ClearResult();
-        return 0;
-    }
-    return DecodePass(widths, alternatives);
+    const int check = twoof5::CheckDigitWeightedFromLeft(digits.data(), count - 1);
+    return DeliverDigits(digits, digits[count - 1] - '0' == check);
 }

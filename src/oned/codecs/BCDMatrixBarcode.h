@@ -2,12 +2,10 @@
 // optional check digit weighted from the first digit.
 #pragma once
 
-#include "oned/codecs/Barcodes.h"
+#include "oned/codecs/TwoOfFiveBarcode.h"
 
-class BCDMatrixBarcode : public Barcodes {
+class BCDMatrixBarcode : public TwoOfFiveBarcode {
 public:
-    int Decode(const char* widths) override;
-    int DecodeWithAlternatives(char* widths, char* alternatives) override;
     int TypeCode() override { return 0x20; }
     const char* Name() override { return "Code BCD Matrix"; }
     int WidthClassCount() override { return 2; }
@@ -19,5 +17,5 @@ public:
     int ElementsPerCharacter() override { return 4; }
 
 private:
-    int DecodePass(const char* widths, const char* alternatives);
+    int DecodePass(const char* widths, const char* alternatives) override;
 };

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/util/StatusCodes.h"
+#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/PatternTree.h"
 
 namespace {
@@ -91,7 +92,7 @@ int Codabar2Barcode::Decode(const char* widths)
 
 int Codabar2Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
 {
-    if (!widths || !alternatives || std::strlen(widths) != std::strlen(alternatives))
+    if (!AlternativesMatchWidths(widths, alternatives))
         return Fail();
     return DecodeCharacters(widths, alternatives);
 }

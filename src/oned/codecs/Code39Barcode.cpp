@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/util/StatusCodes.h"
+#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/Code39Tables.h"
 #include "oned/codecs/PatternTree.h"
 
@@ -38,12 +39,8 @@ int Code39Barcode::DecodeCharacters(const char* widths, const char* alternatives
     int lastValue = 0;
     for (int i = 0; i < n; ++i) {
         const size_t pos = offset + 10 + 10 * static_cast<size_t>(i);
-        int16_t value = -1;
-        const int found = alternatives
-            ? LookupPatternWithAlternatives(const_cast<char*>(widths + pos), kTree.data(), 9,
-                                            const_cast<char*>(alternatives + pos), &value)
-            : LookupPattern(widths + pos, kTree.data(), 9, &value);
-        if (found <= 0) {
+        const int value = code39::LookupCharacter(*this, widths, alternatives, pos, kTree.data());
+        if (value < 0) {
             ClearResult();
             return 0;
         }
@@ -76,7 +73,7 @@ int Code39Barcode::Decode(const char* widths)
 
 int Code39Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
 {
-    if (!widths || !alternatives || std::strlen(widths) != std::strlen(alternatives)) {
+    if (!AlternativesMatchWidths(widths, alternatives)) {
         ClearResult();
         return 0;
     }

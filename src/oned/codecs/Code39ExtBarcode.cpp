@@ -4,17 +4,12 @@
 
 #include <cstring>
 
-#include "core/util/StatusCodes.h"
 #include "oned/codecs/Code39Tables.h"
 
 const ExtendedRow* Code39ExtBarcode::ExtendedTable() { return code39::kExtendedTable.data(); }
 
 int Code39ExtBarcode::Expand(int result)
 {
-    if (result <= 0) {
-        textLength = 0;
-        return result;
-    }
     int count = static_cast<int>(std::strlen(text)) + 1;
     ExpandFullAscii(text, &count);
     textLength = count - 1;
@@ -22,39 +17,9 @@ int Code39ExtBarcode::Expand(int result)
     return result;
 }
 
-int Code39ExtBarcode::Decode(const char* widths) { return Expand(Code39Barcode::Decode(widths)); }
-
-int Code39ExtBarcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    return Expand(Code39Barcode::DecodeWithAlternatives(widths, alternatives));
-}
-
-TextString Code39ExtBarcode::CharacterPattern(int character)
-{
-    const int row = FindExtendedText(code39::kExtendedTable.data(), kExtendedCount, static_cast<char>(character));
-    if (row >= 0)
-        return TextString(code39::kExtendedTable[static_cast<size_t>(row)].pattern);
-    return Code39Barcode::CharacterPattern(character);
-}
-
-int Code39ExtBarcode::ValidateText(TextString text, int* characterCount)
-{
-    *characterCount = 0;
-    for (int i = 0; i < text.Length(); ++i) {
-        const char c = text.CharAt(i);
-        if (FindExtendedText(code39::kExtendedTable.data(), kExtendedCount, c) >= 0)
-            *characterCount += 2;
-        else if (CharacterIndex(static_cast<unsigned char>(c)) >= 0)
-            *characterCount += 1;
-        else
-            return ErrorInvalidCharacter;
-    }
-    return 0;
-}
-
 int Code39ExtBarcode::AddToCheckSum(int accumulator, int character)
 {
-    const int row = FindExtendedText(code39::kExtendedTable.data(), kExtendedCount, static_cast<char>(character));
+    const int row = ExtendedRowOf(static_cast<char>(character));
     if (row < 0)
         return Code39Barcode::AddToCheckSum(accumulator, character);
     int first = -1, second = -1;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 
 #include "oned/codecs/Barcodes.h"
 
@@ -88,5 +90,19 @@ constexpr std::array<ExtendedRow, 89> BuildExtendedTable()
 }
 
 inline constexpr auto kExtendedTable = BuildExtendedTable();
+
+// Reads the nine-element character at widths + pos through tree (with the alternatives when
+// given): the table row, or -1 when the elements spell no character. Code 39 and Code 32
+// share it, their characters being drawn alike.
+inline int LookupCharacter(Barcodes& codec, const char* widths, const char* alternatives, size_t pos,
+                           const uint16_t* tree)
+{
+    int16_t value = -1;
+    const int found = alternatives
+        ? codec.LookupPatternWithAlternatives(const_cast<char*>(widths + pos), tree, 9,
+                                              const_cast<char*>(alternatives + pos), &value)
+        : codec.LookupPattern(widths + pos, tree, 9, &value);
+    return found > 0 ? value : -1;
+}
 
 } // namespace code39

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/StatusCodes.h"
+#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/Code93Tables.h"
 #include "oned/codecs/PatternTree.h"
 
@@ -167,7 +168,7 @@ int Code93Barcode::Decode(const char* widths)
 
 int Code93Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
 {
-    if (!widths || !alternatives || std::strlen(widths) != std::strlen(alternatives)) {
+    if (!AlternativesMatchWidths(widths, alternatives)) {
         ClearResult();
         return 0;
     }

@@ -5,17 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "core/util/StatusCodes.h"
 #include "oned/codecs/Code93Tables.h"
 
 const ExtendedRow* Code93ExtBarcode::ExtendedTable() { return code93::kExtendedTable.data(); }
 
 int Code93ExtBarcode::Expand(int result)
 {
-    if (result <= 0) {
-        textLength = 0;
-        return result;
-    }
     std::string out;
     for (int i = 0; i < decodedCount; ++i) {
         const int v = decodedValues[i];
@@ -37,39 +32,9 @@ int Code93ExtBarcode::Expand(int result)
     return result;
 }
 
-int Code93ExtBarcode::Decode(const char* widths) { return Expand(Code93Barcode::Decode(widths)); }
-
-int Code93ExtBarcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    return Expand(Code93Barcode::DecodeWithAlternatives(widths, alternatives));
-}
-
-TextString Code93ExtBarcode::CharacterPattern(int character)
-{
-    const int row = FindExtendedText(code93::kExtendedTable.data(), kExtendedCount, static_cast<char>(character));
-    if (row >= 0)
-        return TextString(code93::kExtendedTable[static_cast<size_t>(row)].pattern);
-    return Code93Barcode::CharacterPattern(character);
-}
-
-int Code93ExtBarcode::ValidateText(TextString text, int* characterCount)
-{
-    *characterCount = 0;
-    for (int i = 0; i < text.Length(); ++i) {
-        const char c = text.CharAt(i);
-        if (FindExtendedText(code93::kExtendedTable.data(), kExtendedCount, c) >= 0)
-            *characterCount += 2;
-        else if (CharacterIndex(static_cast<unsigned char>(c)) >= 0)
-            *characterCount += 1;
-        else
-            return ErrorInvalidCharacter;
-    }
-    return 0;
-}
-
 int Code93ExtBarcode::AddToCheckSum(int accumulator, int character)
 {
-    const int row = FindExtendedText(code93::kExtendedTable.data(), kExtendedCount, static_cast<char>(character));
+    const int row = ExtendedRowOf(static_cast<char>(character));
     if (row < 0)
         return Code93Barcode::AddToCheckSum(accumulator, character);
     int first = -1, second = -1;

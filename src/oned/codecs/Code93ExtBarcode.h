@@ -3,27 +3,21 @@
 #pragma once
 
 #include "oned/codecs/Code93Barcode.h"
+#include "oned/codecs/FullAsciiBarcode.h"
 
-class Code93ExtBarcode : public Code93Barcode {
+class Code93ExtBarcode : public FullAsciiBarcode<Code93ExtBarcode, Code93Barcode> {
 public:
     static constexpr int kExtendedCount = 86;
 
     Code93ExtBarcode() = default;
     ~Code93ExtBarcode() override = default;
 
-    int Decode(const char* widths) override;
-    int DecodeWithAlternatives(char* widths, char* alternatives) override;
     int TypeCode() override { return 0x100000; }
     const char* Name() override { return "Code 93 Extended"; }
-    int TableSize() override { return kExtendedCount; }
-    // The expanded text may hold NUL bytes, so its length is kept explicitly.
-    int TextLength() override { return textLength + 1; }
-    TextString CharacterPattern(int character) override;
-    int ValidateText(TextString text, int* characterCount) override;
     int AddToCheckSum(int accumulator, int character) override;
     static const ExtendedRow* ExtendedTable();
 
 private:
+    friend class FullAsciiBarcode<Code93ExtBarcode, Code93Barcode>;
     int Expand(int result);
-    int textLength = 0;
 };

@@ -1,12 +1,10 @@
 // Datalogic 2 of 5: Matrix 2 of 5 characters between short guards; no check digit.
 #pragma once
 
-#include "oned/codecs/Barcodes.h"
+#include "oned/codecs/TwoOfFiveBarcode.h"
 
-class DataLogic2of5Barcode : public Barcodes {
+class DataLogic2of5Barcode : public TwoOfFiveBarcode {
 public:
-    int Decode(const char* widths) override;
-    int DecodeWithAlternatives(char* widths, char* alternatives) override;
     int TypeCode() override { return 0x8; }
     const char* Name() override { return "Code 2/5 Datalogic"; }
     int WidthClassCount() override { return 2; }
@@ -18,5 +16,5 @@ public:
     int ElementsPerCharacter() override { return 6; }
 
 private:
-    int DecodePass(const char* widths, const char* alternatives);
+    int DecodePass(const char* widths, const char* alternatives) override;
 };

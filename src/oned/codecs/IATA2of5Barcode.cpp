@@ -1,7 +1,6 @@
 // IATA 2 of 5 codec.
 #include "oned/codecs/IATA2of5Barcode.h"
 
-#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/TwoOfFive.h"
 #include "oned/codecs/TwoOfFiveTables.h"
 
@@ -14,15 +13,12 @@ constexpr int kStartLength = 4;
 
 int IATA2of5Barcode::DecodePass(const char* widths, const char* alternatives)
 {
-    const char* start = nullptr;
-    const int n = MatchGuards(widths, &start);
-    ClearResult();
-    if (n < 1)
+    const GuardedDigits span = MatchDigits(widths, alternatives, kStartLength);
+    if (span.count < 1)
         return 0;
-    const char* data = start + kStartLength;
-    const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 10, kElements, 5, twoof5::kDigitTree.data(), true, digits))
+    if (!twoof5::ReadDigits(*this, span.data, span.codes, span.count, 10, kElements, 5,
+                            twoof5::kDigitTree.data(), true, digits))
         return 0;
     // The last digit is the check digit, and it is mandatory: a text whose check fails is not
     // a read (one misread digit would otherwise be delivered as data).
@@ -36,18 +32,4 @@ int IATA2of5Barcode::DecodePass(const char* widths, const char* alternatives)
     checkVerified = 1;
     confidence = 100;
     return confidence;
-}
-
-int IATA2of5Barcode::Decode(const char* widths)
-{
-    return DecodePass(widths, nullptr);
-}
-
-int IATA2of5Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    if (!AlternativesMatchWidths(widths, alternatives)) {
-        ClearResult();
-        return 0;
-    }
-    return DecodePass(widths, alternatives);
 }

@@ -2,7 +2,6 @@
 #include "oned/codecs/Industrie2of5Barcode.h"
 
 #include "core/util/StatusCodes.h"
-#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/TwoOfFive.h"
 #include "oned/codecs/TwoOfFiveTables.h"
 
@@ -17,23 +16,14 @@ constexpr int kStopLength = 5;
 
 int Industrie2of5Barcode::DecodePass(const char* widths, const char* alternatives)
 {
-    const char* start = nullptr;
-    const int n = MatchGuards(widths, &start);
-    ClearResult();
-    if (n < 1)
+    const GuardedDigits span = MatchDigits(widths, alternatives, kStartLength);
+    if (span.count < 1)
         return 0;
-    const char* data = start + kStartLength;
-    const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 10, kBars, 5, twoof5::kDigitTree.data(), true, digits))
+    if (!twoof5::ReadDigits(*this, span.data, span.codes, span.count, 10, kBars, 5,
+                            twoof5::kDigitTree.data(), true, digits))
         return 0;
-    if (!SetText(digits.data(), static_cast<int>(digits.size())))
-        return 0;
-    const bool checks = twoof5::LastDigitChecks(digits);
-    checkVerified = checks ? 1 : 0;
-    checkCharacterCount = checks ? 1 : 0;
-    confidence = 100;
-    return 100;
+    return DeliverDigits(digits, twoof5::LastDigitChecks(digits));
 }
 
 int Industrie2of5Barcode::Decode(const char* widths)
@@ -53,26 +43,14 @@ int Industrie2of5Barcode::Decode(const char* widths)
     return DecodePass(copy.c_str(), nullptr);
 }
 
-int Industrie2of5Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    if (!AlternativesMatchWidths(widths, alternatives)) {
-        ClearResult();
-        return 0;
-    }
-    return DecodePass(widths, alternatives);
-}
-
 TextString Industrie2of5Barcode::CharacterPattern(int character)
 {
-    const int row = CharacterIndex(character);
-    if (row < 0)
-        return TextString();
-    return WithNarrowSpaces(RowPattern(twoof5::kDigitTable[row]));
+    return twoof5::DigitPatternWithNarrowSpaces(character);
 }
 
 int Industrie2of5Barcode::CharacterIndex(int character)
 {
-    return FindText(twoof5::kDigitTable, 10, static_cast<char>(character));
+    return twoof5::DigitRow(character);
 }
 
 int Industrie2of5Barcode::ValidateText(TextString text, int* characterCount)
@@ -87,14 +65,10 @@ int Industrie2of5Barcode::ValidateText(TextString text, int* characterCount)
 
 int Industrie2of5Barcode::AddToCheckSum(int accumulator, int character, int position)
 {
-    const int row = CharacterIndex(character);
-    const int value = row < 0 ? 0 : twoof5::kDigitTable[row].value;
-    return accumulator + value * (position % 2 == 1 ? 1 : 3);
+    return twoof5::AddWeightedDigit(accumulator, character, position);
 }
 
 int Industrie2of5Barcode::CheckCharacterText(int value)
 {
-    if (value < 0 || value > 9)
-        return 0;
-    return RowCharacter(twoof5::kDigitTable[value]);
+    return twoof5::CheckDigitCharacter(value);
 }

@@ -2,7 +2,6 @@
 #include "oned/codecs/Interleaved2of5Barcode.h"
 
 #include "core/util/StatusCodes.h"
-#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/TwoOfFive.h"
 #include "oned/codecs/TwoOfFiveTables.h"
 
@@ -17,17 +16,13 @@ constexpr int kStartLength = 4;
 
 int Interleaved2of5Barcode::DecodePass(const char* widths, const char* alternatives)
 {
-    const char* start = nullptr;
-    const int n = MatchGuards(widths, &start);
-    ClearResult();
-    if (n < 1)
+    const GuardedDigits span = MatchDigits(widths, alternatives, kStartLength);
+    if (span.count < 1)
         return 0;
-    const char* data = start + kStartLength;
-    const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    for (int k = 0; k < n; ++k) {
-        const char* pair = data + 10 * k;
-        const char* pairCodes = codes ? codes + 10 * k : nullptr;
+    for (int k = 0; k < span.count; ++k) {
+        const char* pair = span.data + 10 * k;
+        const char* pairCodes = span.codes ? span.codes + 10 * k : nullptr;
         const uint16_t* tree = twoof5::kDigitTree.data();
         const int first = twoof5::LookupGathered(*this, pair, pairCodes, kBars, 5, tree);
         const int second = twoof5::LookupGathered(*this, pair, pairCodes, kSpaces, 5, tree);
@@ -36,13 +31,7 @@ int Interleaved2of5Barcode::DecodePass(const char* widths, const char* alternati
         digits.push_back(static_cast<char>('0' + first));
         digits.push_back(static_cast<char>('0' + second));
     }
-    if (!SetText(digits.data(), static_cast<int>(digits.size())))
-        return 0;
-    const bool checks = twoof5::LastDigitChecks(digits);
-    checkVerified = checks ? 1 : 0;
-    checkCharacterCount = checks ? 1 : 0;
-    confidence = 100;
-    return 100;
+    return DeliverDigits(digits, twoof5::LastDigitChecks(digits));
 }
 
 int Interleaved2of5Barcode::Decode(const char* widths)
@@ -55,26 +44,14 @@ int Interleaved2of5Barcode::Decode(const char* widths)
     return DecodePass(widths, nullptr);
 }
 
-int Interleaved2of5Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    if (!AlternativesMatchWidths(widths, alternatives)) {
-        ClearResult();
-        return 0;
-    }
-    return DecodePass(widths, alternatives);
-}
-
 TextString Interleaved2of5Barcode::CharacterPattern(int character)
 {
-    const int row = CharacterIndex(character);
-    if (row < 0)
-        return TextString();
-    return WithNarrowSpaces(RowPattern(twoof5::kDigitTable[row]));
+    return twoof5::DigitPatternWithNarrowSpaces(character);
 }
 
 int Interleaved2of5Barcode::CharacterIndex(int character)
 {
-    return FindText(twoof5::kDigitTable, 10, static_cast<char>(character));
+    return twoof5::DigitRow(character);
 }
 
 int Interleaved2of5Barcode::ValidateText(TextString text, int* characterCount)
@@ -96,14 +73,10 @@ int Interleaved2of5Barcode::ValidateText(TextString& text, int* characterCount, 
 
 int Interleaved2of5Barcode::AddToCheckSum(int accumulator, int character, int position)
 {
-    const int row = CharacterIndex(character);
-    const int value = row < 0 ? 0 : twoof5::kDigitTable[row].value;
-    return accumulator + value * (position % 2 == 1 ? 1 : 3);
+    return twoof5::AddWeightedDigit(accumulator, character, position);
 }
 
 int Interleaved2of5Barcode::CheckCharacterText(int value)
 {
-    if (value < 0 || value > 9)
-        return 0;
-    return RowCharacter(twoof5::kDigitTable[value]);
+    return twoof5::CheckDigitCharacter(value);
 }

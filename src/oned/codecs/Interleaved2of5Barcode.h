@@ -2,15 +2,14 @@
 // spaces of a character; optional mod-10 check digit.
 #pragma once
 
-#include "oned/codecs/Barcodes.h"
+#include "oned/codecs/TwoOfFiveBarcode.h"
 
-class Interleaved2of5Barcode : public Barcodes {
+class Interleaved2of5Barcode : public TwoOfFiveBarcode {
 public:
     using Barcodes::AddToCheckSum;
     using Barcodes::ValidateText;
 
     int Decode(const char* widths) override;
-    int DecodeWithAlternatives(char* widths, char* alternatives) override;
     int CheckCharacterCount() override { return 1; }
     int IsCheckMandatory() override { return 0; }
     int TypeCode() override { return 0x2; }
@@ -35,5 +34,5 @@ public:
     int AddToCheckSum(int accumulator, int character, int position);
 
 private:
-    int DecodePass(const char* widths, const char* alternatives);
+    int DecodePass(const char* widths, const char* alternatives) override;
 };

@@ -2,12 +2,10 @@
 // narrow; optional mod-10 check digit.
 #pragma once
 
-#include "oned/codecs/Barcodes.h"
+#include "oned/codecs/TwoOfFiveBarcode.h"
 
-class Invertiert2of5Barcode : public Barcodes {
+class Invertiert2of5Barcode : public TwoOfFiveBarcode {
 public:
-    int Decode(const char* widths) override;
-    int DecodeWithAlternatives(char* widths, char* alternatives) override;
     int TypeCode() override { return 0x10; }
     const char* Name() override { return "Code 2/5 Inverted"; }
     int WidthClassCount() override { return 2; }
@@ -19,5 +17,5 @@ public:
     int ElementsPerCharacter() override { return 10; }
 
 private:
-    int DecodePass(const char* widths, const char* alternatives);
+    int DecodePass(const char* widths, const char* alternatives) override;
 };

@@ -1,7 +1,6 @@
 // Matrix 2 of 5 codec.
 #include "oned/codecs/Matrix2of5Barcode.h"
 
-#include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/TwoOfFive.h"
 #include "oned/codecs/TwoOfFiveTables.h"
 
@@ -14,35 +13,12 @@ constexpr int kStartLength = 6;
 
 int Matrix2of5Barcode::DecodePass(const char* widths, const char* alternatives)
 {
-    const char* start = nullptr;
-    const int n = MatchGuards(widths, &start);
-    ClearResult();
-    if (n < 1)
+    const GuardedDigits span = MatchDigits(widths, alternatives, kStartLength);
+    if (span.count < 1)
         return 0;
-    const char* data = start + kStartLength;
-    const char* codes = twoof5::AlignedAlternatives(widths, alternatives, data);
     std::string digits;
-    if (!twoof5::ReadDigits(*this, data, codes, n, 6, kElements, 5, twoof5::kDigitTree.data(), false, digits))
+    if (!twoof5::ReadDigits(*this, span.data, span.codes, span.count, 6, kElements, 5,
+                            twoof5::kDigitTree.data(), false, digits))
         return 0;
-    if (!SetText(digits.data(), static_cast<int>(digits.size())))
-        return 0;
-    const bool checks = twoof5::LastDigitChecks(digits);
-    checkVerified = checks ? 1 : 0;
-    checkCharacterCount = checks ? 1 : 0;
-    confidence = 100;
-    return 100;
-}
-
-int Matrix2of5Barcode::Decode(const char* widths)
-{
-    return DecodePass(widths, nullptr);
-}
-
-int Matrix2of5Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
-{
-    if (!AlternativesMatchWidths(widths, alternatives)) {
-        ClearResult();
-        return 0;
-    }
-    return DecodePass(widths, alternatives);
+    return DeliverDigits(digits, twoof5::LastDigitChecks(digits));
 }

@@ -59,4 +59,31 @@ bool LastDigitChecks(const std::string& digits)
     return digits[n - 1] - '0' == CheckDigitWeightedFromRight(digits.data(), n - 1);
 }
 
+int DigitRow(int character)
+{
+    return Barcodes::FindText(kDigitTable, 10, static_cast<char>(character));
+}
+
+TextString DigitPatternWithNarrowSpaces(int character)
+{
+    const int row = DigitRow(character);
+    if (row < 0)
+        return TextString();
+    return Barcodes::WithNarrowSpaces(Barcodes::RowPattern(kDigitTable[row]));
+}
+
+int AddWeightedDigit(int accumulator, int character, int position)
+{
+    const int row = DigitRow(character);
+    const int value = row < 0 ? 0 : kDigitTable[row].value;
+    return accumulator + value * (position % 2 == 1 ? 1 : 3);
+}
+
+int CheckDigitCharacter(int value)
+{
+    if (value < 0 || value > 9)
+        return 0;
+    return Barcodes::RowCharacter(kDigitTable[value]);
+}
+
 }  // namespace twoof5

@@ -35,4 +35,12 @@ inline const char* AlignedAlternatives(const char* widths, const char* alternati
 // Last digit of `digits` compared with the check digit of the others, weighted from the right.
 bool LastDigitChecks(const std::string& digits);
 
+// Encoder-side answers of Industrial and Interleaved 2 of 5, which draw a digit with the same
+// five widths: the digit's row (-1 for a non-digit), its pattern with narrow spaces, the check
+// accumulator (weight 1 at odd positions, 3 at even ones) and the check digit's character.
+int DigitRow(int character);
+TextString DigitPatternWithNarrowSpaces(int character);
+int AddWeightedDigit(int accumulator, int character, int position);
+int CheckDigitCharacter(int value);
+
 }  // namespace twoof5

@@ -82,7 +82,10 @@ TEST(ImageLoadTest, StrideIsHonouredAndNeverOverread)
     const struct {
         int width, height, depth, stride;
     } cases[] = {{37, 11, 8, 40}, {37, 11, 8, 100}, {16, 9, 8, 16}, {13, 7, 24, 40},
-                 {13, 7, 24, 39}, {30, 5, 1, 4},    {30, 5, 1, 9},  {30, 5, 1, 8}};
+                 {13, 7, 24, 39}, {30, 5, 1, 4},    {30, 5, 1, 9},  {30, 5, 1, 8},
+                 // One-bit rows whose stride is the padded row size but longer than the pixels:
+                 // the unpadded last row must not be read to its padding.
+                 {33, 5, 1, 8}};
     for (const auto& c : cases) {
         const int packedRow = (c.width * c.depth + 7) / 8;
         const auto packed = RandomGrey(rng, packedRow, c.height);

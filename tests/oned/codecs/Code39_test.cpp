@@ -244,6 +244,9 @@ TEST(Code32, LengthRangeAndCheck)
         {"3Q3Q3Q", 0, ""},  // 123852918: check digit should be 5
         {"ZZZZZZ", 0, ""},  // 2^30 - 1: ten digits, not cut to nine
         {"XTPLJ0", 0, ""},  // 1,000,000,000 exactly
+        // 1,000,000,012: its first nine digits and its last nine both pass the check digit, so
+        // only the range test keeps a cut number from reading.
+        {"XTPLJD", 0, ""},
     };
     for (const auto& c : cases) {
         Code32Barcode codec;
