@@ -1,16 +1,13 @@
 // Frame building and recognition for the postal reader tests.
 #include "PostalFrames.h"
 
-#ifdef OV_HAVE_PNG
-#include <png.h>
-#endif
-
 #include <cmath>
 #include <cstdio>
 #include <random>
 
 #include "engine/BarcodeRecognizer.h"
 #include "support/GreyRender.h"
+#include "support/ImageFile.h"
 #include "support/ZintSymbol.h"
 
 namespace postaltest {
@@ -115,25 +112,14 @@ ReadResult Recognise(const GreyImage& image, int32_t mask, bool appendCheck, int
 
 std::optional<GreyImage> LoadPng(const std::string& path)
 {
-#ifndef OV_HAVE_PNG
-    (void)path;
-    return std::nullopt;
-#else
-    png_image png{};
-    png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&png, path.c_str()))
+    testsupport::GreyFrame frame;
+    if (!testsupport::LoadGreyImage(path, &frame))
         return std::nullopt;
-    png.format = PNG_FORMAT_GRAY;
-    GreyImage out;
-    out.width = static_cast<int>(png.width);
-    out.height = static_cast<int>(png.height);
-    out.pixels.resize(PNG_IMAGE_SIZE(png));
-    if (!png_image_finish_read(&png, nullptr, out.pixels.data(), 0, nullptr)) {
-        png_image_free(&png);
-        return std::nullopt;
-    }
+    GreyImage out = BlankImage(frame.width, frame.height, 0);
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x)
+            out.pixels[static_cast<size_t>(y) * frame.width + x] = frame.At(x, y);
     return out;
-#endif
 }
 
 } // namespace postaltest
