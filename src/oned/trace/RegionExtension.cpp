@@ -64,9 +64,16 @@ bool RegionRefiner::IsSymbolBar(const Bitmap* image, Direction up, tagPOINT q0, 
     return below[0] - maxDown <= slack;
 }
 
+// The profiles above and below an outside bar have s/8 bins; with fewer than two (sides
+// under 16 px) they cannot tell a bar from a larger ink object beside the symbol, so such
+// sides are not extended at all.
+constexpr int kMinSideForExtension = 16;
+
 int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
 {
     const int s = height;
+    if (s < kMinSideForExtension)
+        return StatusOk;
     Histogram cross, above, below;
     for (;;) {
         // Across the side, from s/2 outside to s/2 inside, over the middle half of the bars.
@@ -95,6 +102,8 @@ int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
                 const int pitch = DistanceL1(q[0], q[1]);
                 c[0] = MovePointAlong(c[0], towardsP2, pitch);
                 c[3] = MovePointAlong(c[3], towardsP2, pitch);
+                // The P2-P3 extension places P2 at P1 + length: keep length true.
+                length = DistanceL1(c[0], c[1]);
                 return StatusOk;
             }
         }
@@ -108,7 +117,6 @@ int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
         const int w = s / 2 - o.start + 1;
         const int minRise = (o.end - o.start) / 4 + 1;
         const int n = s / 8;
-        // Sides too short for these profiles stop here rather than grow over nearby ink.
         if (AlongWithPeaks(above, image, c[0], upward, n, w, minRise) != StatusOk)
             return StatusOk;
         bool allowed = true;
@@ -138,6 +146,8 @@ int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
 int RegionRefiner::ExtendSideP2P3(const Bitmap* image, tagPOINT c[4])
 {
     const int s = height;
+    if (s < kMinSideForExtension)
+        return StatusOk;
     Histogram cross, above, below, extra;
     for (;;) {
         // Across the side, from s/2 inside to s/2 outside.
@@ -163,6 +173,7 @@ int RegionRefiner::ExtendSideP2P3(const Bitmap* image, tagPOINT c[4])
                 const int pitch = DistanceL1(q[0], q[1]);
                 c[1] = MovePointAlong(c[1], towardsP1, pitch);
                 c[2] = MovePointAlong(c[2], towardsP1, pitch);
+                length = DistanceL1(c[0], c[1]);
                 return StatusOk;
             }
         }
