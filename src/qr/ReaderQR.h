@@ -6,6 +6,7 @@
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+#include "qr/QRPositionLocators.h"
 
 class ReaderQR {
 public:
@@ -17,5 +18,17 @@ public:
     // run and is restored before it returns.
     int32_t Read(const RecognizerOptions* options, Bitmap* bitmap, BarcodeResultList* results);
 
+    // Searches every row and column of the options' region (inclusive bounds, already
+    // clamped) for finder patterns and hands each confirmed row group to
+    // locators.AddCandidate. 0, or 9001 (nothing searched) for a polarity outside 0..2.
+    int32_t FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap);
+
+    // Tests three locators for the geometry of one symbol; on success they are overwritten
+    // with A (the corner pattern), B and C, corners turned so that A's corner 0, B's corner 1
+    // and C's corner 3 are the symbol's outer corners.
+    static bool CheckFinderTriple(QRPositionLocator& locator1, QRPositionLocator& locator2,
+                                  QRPositionLocator& locator3);
+
     BarcodeResultList results;  // results of this run until handed to the engine
+    QRPositionLocators locators; // accepted finder patterns and rejected candidates
 };

@@ -1,69 +1,68 @@
-// Fixtures of the region refinement tests: linear symbols drawn into a 1-bit bitmap as bars
-// of known pixel extent, upright or turned, with the true corners of the drawn symbol.
+// Bitonal fixtures for the trace-core tests: a canvas (ink stored as 0 bits, as the engine's
+// binariser stores it) on which bar patterns are drawn at a module size and an angle.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
-#include "../../core/geometry/TestBitmap.h"
-#include "oned/codecs/Decoder1D.h"
-#include "oned/trace/RegionRefiner.h"
+#include "core/image/Bitmap.h"
 
-namespace tracefix {
+namespace tracetest {
 
-// Ink inside the rectangle [u0, u1) x [v0, v1) of a frame at (ox, oy) turned by `degrees`
-// (u along the bars' reading direction, v down the bars).
-inline void FillTurnedRect(TestBitmap& bm, double ox, double oy, double degrees, double u0,
-                           double u1, double v0, double v1)
-{
-    const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-    for (int y = 0; y < bm.bitmap.height; ++y)
-        for (int x = 0; x < bm.bitmap.width; ++x) {
-            const double dx = x + 0.5 - ox, dy = y + 0.5 - oy;
-            const double u = dx * c + dy * s, v = -dx * s + dy * c;
-            if (u >= u0 && u < u1 && v >= v0 && v < v1)
-                bm.SetInk(x, y, true);
-        }
-}
+class Canvas {
+public:
+    Canvas(int width, int height)
+        : width_(width), height_(height), stride_((width + 7) / 8 + 1),
+          rows_(static_cast<size_t>(stride_) * height, 0xff) {}
 
-struct Symbol {
-    double ox = 0, oy = 0, degrees = 0, module = 1, height = 0;
-    int modules = 0; // total width in modules
-    // Corner of the symbol frame at (u, v).
-    tagPOINT At(double u, double v) const
-    {
-        const double a = degrees * M_PI / 180.0, c = std::cos(a), s = std::sin(a);
-        return tagPOINT{int(std::lround(ox + u * c - v * s)), int(std::lround(oy + u * s + v * c))};
+    Bitmap View() { return Bitmap{kBitmapInkIsZero, width_, height_, stride_, 1, 1, rows_.data()}; }
+
+    void SetInk(int x, int y) {
+        if (x < 0 || y < 0 || x >= width_ || y >= height_)
+            return;
+        rows_[static_cast<size_t>(y) * stride_ + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
     }
-    tagPOINT P1() const { return At(0, 0); }
-    tagPOINT P2() const { return At(modules * module, 0); }
-    tagPOINT P3() const { return At(modules * module, height); }
-    tagPOINT P4() const { return At(0, height); }
+    void FillRect(int x0, int y0, int x1, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                SetInk(x, y);
+    }
+
+    // Draws the module-width pattern (digits, bar first) with its left edge at originX and
+    // its top at originY, barHeight high, turned by degrees (counter-clockwise on screen)
+    // about the pattern's centre. Returns the pattern's length in pixels.
+    int DrawPattern(const std::string& pattern, int module, int originX, int originY, int barHeight,
+                    double degrees = 0) {
+        std::vector<int> edges{0};
+        for (char c : pattern)
+            edges.push_back(edges.back() + (c - '0') * module);
+        const int length = edges.back();
+        const double cx = originX + length / 2.0, cy = originY + barHeight / 2.0;
+        const double a = degrees * 3.14159265358979 / 180.0;
+        const double ca = std::cos(a), sa = std::sin(a);
+        const int reach = static_cast<int>(std::hypot(length, barHeight) / 2) + 2;
+        for (int y = static_cast<int>(cy) - reach; y <= static_cast<int>(cy) + reach; ++y)
+            for (int x = static_cast<int>(cx) - reach; x <= static_cast<int>(cx) + reach; ++x) {
+                // Back into the unrotated pattern (y down, counter-clockwise on screen).
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double u = ca * dx - sa * dy + length / 2.0;
+                const double v = sa * dx + ca * dy + barHeight / 2.0;
+                if (u < 0 || u >= length || v < 0 || v >= barHeight)
+                    continue;
+                size_t k = 0;
+                while (k + 1 < edges.size() && edges[k + 1] <= u)
+                    ++k;
+                if (k % 2 == 0)
+                    SetInk(x, y);
+            }
+        return length;
+    }
+
+private:
+    int width_, height_, stride_;
+    std::vector<uint8_t> rows_;
 };
 
-// Draws bars of the width string (bar first) from (ox, oy); returns the symbol frame.
-inline Symbol DrawWidths(TestBitmap& bm, const std::string& widths, double ox, double oy,
-                         double module, double height, double degrees = 0)
-{
-    Symbol sym{ox, oy, degrees, module, height, 0};
-    int pos = 0;
-    for (size_t i = 0; i < widths.size(); ++i) {
-        const int w = widths[i] - '0';
-        if (i % 2 == 0)
-            FillTurnedRect(bm, ox, oy, degrees, pos * module, (pos + w) * module, 0, height);
-        pos += w;
-    }
-    sym.modules = pos;
-    return sym;
-}
-
-inline void SetCorners(ScanlineWidths& line, const tagPOINT c[4])
-{
-    for (int k = 0; k < 4; ++k) {
-        line.corners[2 * k] = c[k].x;
-        line.corners[2 * k + 1] = c[k].y;
-    }
-}
-
-} // namespace tracefix
+} // namespace tracetest

@@ -2,7 +2,7 @@
 // taller than the bars pull the side in, frame lines, far bars and short sides stop it.
 #include <gtest/gtest.h>
 
-#include "TraceFixtures.h"
+#include "RefineFixtures.h"
 
 using namespace tracefix;
 

@@ -2,7 +2,7 @@
 // the element limit, and a tilted symbol whose profile must stay within the symbol.
 #include <gtest/gtest.h>
 
-#include "TraceFixtures.h"
+#include "RefineFixtures.h"
 
 using namespace tracefix;
 

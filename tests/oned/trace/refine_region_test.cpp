@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "TraceFixtures.h"
+#include "RefineFixtures.h"
 #include "support/ZintSymbol.h"
 
 using namespace tracefix;

@@ -1,0 +1,269 @@
+// Run graph of a finder candidate's ring and the clockwise walk around its outline.
+#include "qr/ContourTrace.h"
+
+#include <algorithm>
+
+#include "core/geometry/PixelRun.h"
+
+namespace {
+
+constexpr int kInitialRoom = 1000;
+// Sideways reach of a row's scan beyond the previous row's nodes, in pixels.
+constexpr int kBandMargin = 10;
+
+enum Side : int32_t { kLeft = 0, kRight = 1 };
+
+} // namespace
+
+ContourTrace::ContourTrace()
+{
+    nodes.reserve(kInitialRoom);
+    parent.reserve(kInitialRoom);
+    rank.reserve(kInitialRoom);
+    outline.reserve(kInitialRoom);
+}
+
+int ContourTrace::AddNode(int startX, int endX, int row)
+{
+    const int index = static_cast<int>(nodes.size());
+    nodes.push_back(GraphNode{startX, endX, row, index, {}});
+    parent.push_back(index);
+    rank.push_back(0);
+    return index;
+}
+
+int ContourTrace::Find(int node)
+{
+    int root = node;
+    while (parent[root] != root)
+        root = parent[root];
+    while (parent[node] != root) {
+        const int next = parent[node];
+        parent[node] = root;
+        node = next;
+    }
+    return root;
+}
+
+void ContourTrace::Unite(int a, int b)
+{
+    a = Find(a);
+    b = Find(b);
+    if (a == b)
+        return;
+    if (rank[a] < rank[b])
+        std::swap(a, b);
+    parent[b] = a;
+    if (rank[a] == rank[b])
+        ++rank[a];
+}
+
+void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach)
+{
+    nodes.clear();
+    parent.clear();
+    rank.clear();
+    outline.clear();
+    colour = 0;
+
+    PixelRunList runs(64);
+    if (runs.ScanRow(bitmap, start.x, start.y, total) != 0 || runs.count == 0)
+        return;
+    colour = runs.runs[0].colour;
+    std::vector<int> startRow;
+    for (int i = 0; i < runs.count; i += 2)
+        startRow.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, start.y));
+    const int e = startRow.front();
+    const int f = startRow.back();
+
+    std::vector<int> previous;
+    std::vector<int> current;
+    for (int direction : {1, -1}) {
+        previous = startRow;
+        const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
+                                       : std::max(-1, start.y - reach);
+        for (int r = start.y + direction; direction > 0 ? r < stop : r > stop; r += direction) {
+            const GraphNode& firstPrev = nodes[previous.front()];
+            const GraphNode& lastPrev = nodes[previous.back()];
+            const int x0 = std::max(0, firstPrev.startX - kBandMargin);
+            const int x1 = std::min(bitmap->width, lastPrev.endX + kBandMargin) - 1;
+            if (x1 < x0 || runs.ScanRow(bitmap, x0, r, x1 - x0 + 1) != 0)
+                break;
+
+            int first = -1;
+            for (int i = 0; i < runs.count; ++i) {
+                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, firstPrev.startX,
+                                     firstPrev.endX)) {
+                    first = i;
+                    break;
+                }
+            }
+            int last = -1;
+            for (int i = runs.count - 1; i >= 0; --i) {
+                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, lastPrev.startX,
+                                     lastPrev.endX)) {
+                    last = i;
+                    break;
+                }
+            }
+            if (first < 0 || last < 0)
+                break;
+            if (runs.runs[first].colour != colour)
+                ++first;
+            if (runs.runs[last].colour != colour)
+                --last;
+            // A single background run under the whole previous row moves both ends past
+            // each other: the region has ended in this direction.
+            if (first > last)
+                break;
+
+            current.clear();
+            for (int i = first; i <= last; i += 2)
+                current.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, r));
+
+            // Link overlapping nodes of the two rows in one left-to-right sweep.
+            size_t j0 = 0;
+            for (int p : previous) {
+                const int ps = nodes[p].startX, pe = nodes[p].endX;
+                while (j0 < current.size() && nodes[current[j0]].endX < ps)
+                    ++j0;
+                for (size_t j = j0; j < current.size() && nodes[current[j]].startX <= pe; ++j) {
+                    const int q = current[j];
+                    nodes[p].links.push_back(q);
+                    nodes[q].links.push_back(p);
+                    Unite(p, q);
+                }
+            }
+
+            const int setE = Find(e);
+            const int setF = Find(f);
+            int from = -1, to = -1;
+            for (size_t j = 0; j < current.size(); ++j) {
+                if (from < 0 && Find(current[j]) == setE)
+                    from = static_cast<int>(j);
+                if (Find(current[j]) == setF)
+                    to = static_cast<int>(j);
+            }
+            if (from < 0 || to < 0 || from > to)
+                break;
+            previous.assign(current.begin() + from, current.begin() + to + 1);
+        }
+    }
+}
+
+void ContourTrace::WalkOutline()
+{
+    outline.clear();
+    if (nodes.empty())
+        return;
+
+    // Every boundary step leaves a (run, side) pair through one of its links, so an honest
+    // walk takes at most a few steps per link; a walk that cycles without meeting node 0
+    // again is cut off here and yields no outline.
+    size_t linkCount = 0;
+    for (const GraphNode& n : nodes)
+        linkCount += n.links.size();
+    const size_t maxSteps = 4 * (nodes.size() + linkCount) + 16;
+
+    std::vector<LinkNode> steps;
+    steps.reserve(kInitialRoom);
+    steps.push_back({0, kLeft});
+    int currentNode = 0;
+    int previousNode = 0;
+    int side = kLeft;
+    for (;;) {
+        const GraphNode& node = nodes[currentNode];
+        const int row = node.row;
+        int next = -1;
+        int nextSide = side;
+        if (side == kLeft) {
+            int lastSmallerBelow = -1, rightmostBelow = -1, leftmostAbove = -1;
+            for (int link : node.links) {
+                const GraphNode& other = nodes[link];
+                if (other.row == row + 1) {
+                    if (link < previousNode)
+                        lastSmallerBelow = link;
+                    if (rightmostBelow < 0 || link > rightmostBelow)
+                        rightmostBelow = link;
+                } else if (other.row == row - 1) {
+                    if (leftmostAbove < 0 || link < leftmostAbove)
+                        leftmostAbove = link;
+                }
+            }
+            if (lastSmallerBelow >= 0) {
+                next = lastSmallerBelow;
+                nextSide = kRight;
+            } else if (leftmostAbove < 0) {
+                next = rightmostBelow >= 0 ? rightmostBelow : previousNode;
+                nextSide = kRight;
+            } else {
+                next = leftmostAbove;
+                nextSide = kLeft;
+            }
+        } else {
+            int firstGreaterAbove = -1, leftmostAbove = -1, rightmostBelow = -1;
+            for (int link : node.links) {
+                const GraphNode& other = nodes[link];
+                if (other.row == row - 1) {
+                    if (firstGreaterAbove < 0 && link > previousNode)
+                        firstGreaterAbove = link;
+                    if (leftmostAbove < 0 || link < leftmostAbove)
+                        leftmostAbove = link;
+                } else if (other.row == row + 1) {
+                    if (rightmostBelow < 0 || link > rightmostBelow)
+                        rightmostBelow = link;
+                }
+            }
+            if (firstGreaterAbove >= 0) {
+                next = firstGreaterAbove;
+                nextSide = kLeft;
+            } else if (rightmostBelow < 0) {
+                next = leftmostAbove >= 0 ? leftmostAbove : previousNode;
+                nextSide = kLeft;
+            } else {
+                next = rightmostBelow;
+                nextSide = kRight;
+            }
+        }
+        if (next == 0)
+            break;
+        if (steps.size() >= maxSteps)
+            return;
+        steps.push_back({next, nextSide});
+        previousNode = currentNode;
+        currentNode = next;
+        side = nextSide;
+    }
+
+    // Turn the steps into boundary pixels: along each run's row from where the walk entered
+    // it to the end that faces the next run, which is the whole width where the walk turns
+    // back into the row it came from.
+    int lastX = nodes[0].startX;
+    auto emit = [this](int x, int y) {
+        if (!outline.empty() && outline.back().x == x && outline.back().y == y)
+            return;
+        outline.push_back({x, y});
+    };
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const GraphNode& run = nodes[steps[k].node];
+        const GraphNode& next = nodes[k + 1 < steps.size() ? steps[k + 1].node : 0];
+        const int xIn = std::clamp(lastX, run.startX, run.endX);
+        int xOut;
+        if (next.row < run.row)
+            xOut = std::clamp(next.startX - 1, run.startX, run.endX);
+        else if (next.row > run.row)
+            xOut = std::clamp(next.endX + 1, run.startX, run.endX);
+        else
+            xOut = xIn == run.startX ? run.endX : run.startX;
+        const int stepX = xOut >= xIn ? 1 : -1;
+        for (int x = xIn;; x += stepX) {
+            emit(x, run.row);
+            if (x == xOut)
+                break;
+        }
+        lastX = xOut;
+    }
+    if (outline.size() > 1 && outline.front().x == outline.back().x &&
+        outline.front().y == outline.back().y)
+        outline.pop_back();
+}

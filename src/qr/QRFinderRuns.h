@@ -1,0 +1,57 @@
+// Five-run groups in the proportion 1:1:3:1:1 that a line through a finder pattern's centre
+// produces, and the iteration over the passing groups of one run list.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry/Geometry.h"
+#include "core/geometry/PixelRun.h"
+
+// One passing five-run group.
+struct tagQRCandidateRun {
+    int32_t colour;         // colour of the first run (1 or 2, as the run list codes it)
+    int32_t runLengths[5];  // lengths of the five runs in order
+    tagPOINT firstStart;    // start pixel of the first run
+    tagPOINT firstEnd;      // end pixel of the first run
+    tagPOINT lastStart;     // start pixel of the fifth run
+    tagPOINT lastEnd;       // end pixel of the fifth run
+    int32_t total;          // sum of the five lengths
+    int32_t module;         // total / 7, truncated
+    double moduleSize;      // total / 7.0
+};
+
+// The 1:1:3:1:1 test on runs p .. p + 4 (false when they are not all in the list).
+bool IsFinderRunGroup(const PixelRunList& runs, int p);
+
+// Builds the record of the group that starts at run p (runs p .. p + 4 must exist).
+tagQRCandidateRun MakeCandidateRun(const PixelRunList& runs, int p);
+
+struct FinderRunSequence;
+
+struct FinderRunIterator {
+    int32_t position;                    // index of the group's first run
+    const FinderRunSequence* sequence;
+
+    static void Next(FinderRunIterator& iterator);
+    // Throws std::out_of_range("Already passed end()") outside the list.
+    static tagQRCandidateRun Get(const FinderRunIterator& iterator);
+
+    bool operator==(const FinderRunIterator& other) const { return position == other.position; }
+    bool operator!=(const FinderRunIterator& other) const { return position != other.position; }
+};
+
+// The groups of one run list that may be finder crossings. colourFilter 0 takes any first
+// colour; 1 or 2 only groups whose first run has that colour. Any other filter is refused
+// at construction by callers (see IsValidFinderPolarity).
+struct FinderRunSequence {
+    FinderRunSequence(const PixelRunList* runs, int32_t colourFilter);
+
+    const PixelRunList* runs;
+    int32_t colourFilter;
+    int32_t step;  // 1 without a filter, 2 with one
+
+    static FinderRunIterator Begin(const FinderRunSequence& sequence);
+    static FinderRunIterator End(const FinderRunSequence& sequence);
+};
+
+inline bool IsValidFinderPolarity(int32_t polarity) { return polarity >= 0 && polarity <= 2; }

@@ -1,0 +1,376 @@
+// Finder contours and locators: the run graph and outline of one pattern, its corners, the
+// side and crossing checks, the covered and repeated-rejection shortcuts, and corner turns.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "core/geometry/PixelRun.h"
+#include "finder_frames.h"
+#include "qr/QRPositionLocators.h"
+
+namespace {
+
+using findertest::BitmapFromInk;
+using findertest::DrawModules;
+using findertest::FinderModules;
+using findertest::OwnedBitmap;
+using findertest::ThresholdGrey;
+
+// A finder pattern drawn upright with `module` pixels per module at (origin, origin).
+OwnedBitmap UprightFinder(int module, int origin, int width, int height)
+{
+    std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+    const std::vector<uint8_t> m = FinderModules();
+    for (int y = 0; y < 7 * module; ++y)
+        for (int x = 0; x < 7 * module; ++x)
+            ink[static_cast<size_t>(origin + y) * width + origin + x] = m[(y / module) * 7 + x / module];
+    return BitmapFromInk(width, height, ink);
+}
+
+// The finder group of row y (the first one of the row's runs).
+bool RowCandidate(const Bitmap* bitmap, int y, tagQRCandidateRun* out)
+{
+    PixelRunList runs(64);
+    runs.ScanRow(bitmap, 0, y, bitmap->width);
+    const FinderRunSequence sequence(&runs, 1);
+    FinderRunIterator it = FinderRunSequence::Begin(sequence);
+    if (it == FinderRunSequence::End(sequence))
+        return false;
+    *out = FinderRunIterator::Get(it);
+    return true;
+}
+
+RecognizerOptions DarkOnLight()
+{
+    RecognizerOptions o{};
+    o.polarity = 1;
+    return o;
+}
+
+TEST(FinderLocator, UprightPatternGivesItsOuterCorners)
+{
+    OwnedBitmap b = UprightFinder(4, 16, 64, 64);
+    tagQRCandidateRun c{};
+    ASSERT_TRUE(RowCandidate(&b.bitmap, 30, &c));
+    EXPECT_EQ(c.total, 28);
+
+    ContourTrace trace;
+    trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+    // The ring stops at the pattern's own rows: the background row under (and over) it
+    // ends the growth instead of adding nodes.
+    for (const ContourTrace::GraphNode& n : trace.nodes) {
+        EXPECT_GE(n.row, 16);
+        EXPECT_LE(n.row, 43);
+    }
+    trace.WalkOutline();
+    EXPECT_GT(trace.outline.size(), 50u);
+    ASSERT_FALSE(trace.outline.empty());
+    EXPECT_EQ(trace.outline.front().x, 16);
+    EXPECT_EQ(trace.outline.front().y, 30);
+
+    QRPositionLocators locators;
+    RecognizerOptions options = DarkOnLight();
+    ASSERT_TRUE(locators.AddCandidate(c, &b.bitmap, &options));
+    ASSERT_EQ(locators.accepted.size(), 1u);
+    const QRPositionLocator& l = locators.accepted[0];
+    const tagPOINT expected[4] = {{16, 16}, {43, 16}, {43, 43}, {16, 43}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(l.corners[i].x, expected[i].x) << i;
+        EXPECT_EQ(l.corners[i].y, expected[i].y) << i;
+    }
+    EXPECT_DOUBLE_EQ(l.moduleSize1, 4.0);
+    EXPECT_DOUBLE_EQ(l.moduleSize2, 4.0);
+    EXPECT_EQ(l.centre.x, 29);
+    EXPECT_EQ(l.centre.y, 29);
+    EXPECT_EQ(l.bounds[0], 16);
+    EXPECT_EQ(l.bounds[1], 16);
+    EXPECT_EQ(l.bounds[2], 43);
+    EXPECT_EQ(l.bounds[3], 43);
+    EXPECT_EQ(l.polarity, 1);
+}
+
+// Every angle gives one corner per tip, clockwise, within about half a module.
+TEST(FinderLocator, RotatedPatternsGiveTheirCorners)
+{
+    struct Case {
+        double module;
+        double degrees;
+    };
+    std::vector<Case> cases;
+    for (double module : {3.0, 4.0, 6.0})
+        for (double degrees = 0.5; degrees < 360; degrees += 11.0)
+            cases.push_back({module, degrees});
+    cases.push_back({4.0, 45.0});
+    for (const Case& c : cases) {
+        const auto drawn = DrawModules(7, 7, FinderModules(), c.module, 3, c.degrees);
+        OwnedBitmap b = ThresholdGrey(drawn.width, drawn.height, drawn.grey);
+        const int middle = static_cast<int>(drawn.finderCentres[0].y);
+        tagQRCandidateRun candidate{};
+        ASSERT_TRUE(RowCandidate(&b.bitmap, middle, &candidate)) << c.module << " " << c.degrees;
+        QRPositionLocators locators;
+        RecognizerOptions options = DarkOnLight();
+        ASSERT_TRUE(locators.AddCandidate(candidate, &b.bitmap, &options)) << c.module << " " << c.degrees;
+        const QRPositionLocator& l = locators.accepted[0];
+        // Find the drawn corner nearest to corner 0, then the rest must follow clockwise.
+        int first = 0;
+        double best = 1e9;
+        for (int k = 0; k < 4; ++k) {
+            const double d = std::hypot(l.corners[0].x - drawn.finderCorners[0][k].x,
+                                        l.corners[0].y - drawn.finderCorners[0][k].y);
+            if (d < best) {
+                best = d;
+                first = k;
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            const auto& e = drawn.finderCorners[0][(first + i) % 4];
+            EXPECT_LE(std::hypot(l.corners[i].x - e.x, l.corners[i].y - e.y), 0.5 * c.module + 1.5)
+                << "module " << c.module << " angle " << c.degrees << " corner " << i;
+        }
+        // Module sizes are counted in steps along the crossing, so a diagonal crossing counts
+        // fewer steps than pixels of length; both lie between module / sqrt 2 and module.
+        for (double m : {l.moduleSize1, l.moduleSize2}) {
+            EXPECT_GE(m, c.module / std::sqrt(2.0) - 0.5) << c.module << " " << c.degrees;
+            EXPECT_LE(m, c.module + 0.5) << c.module << " " << c.degrees;
+        }
+    }
+}
+
+TEST(FinderLocator, OutlineLengthLimits)
+{
+    // A square outline of n points starting mid-side.
+    const auto square = [](int side) {
+        std::vector<tagPOINT> p;
+        for (int y = side / 2; y > 0; --y)
+            p.push_back({0, y});
+        for (int x = 0; x < side; ++x)
+            p.push_back({x, 0});
+        for (int y = 0; y < side; ++y)
+            p.push_back({side, y});
+        for (int x = side; x > 0; --x)
+            p.push_back({x, side});
+        for (int y = side; y > side / 2; --y)
+            p.push_back({0, y});
+        return p;
+    };
+    ContourTrace trace;
+    tagPOINT corners[4];
+    trace.outline = square(7);
+    ASSERT_EQ(trace.outline.size(), 28u);
+    EXPECT_TRUE(QRPositionLocators::FindCorners(trace, corners));
+    trace.outline.pop_back();
+    EXPECT_FALSE(QRPositionLocators::FindCorners(trace, corners));
+    trace.outline.clear();
+    EXPECT_FALSE(QRPositionLocators::FindCorners(trace, corners));
+
+    trace.outline = square(20);
+    ASSERT_TRUE(QRPositionLocators::FindCorners(trace, corners));
+    const tagPOINT expected[4] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(corners[i].x, expected[i].x) << i;
+        EXPECT_EQ(corners[i].y, expected[i].y) << i;
+    }
+}
+
+// An outline that starts on a corner, with a jagged left side: the extra minima include one
+// at each end of the list, which are one corner across the start and merge into it.
+TEST(FinderLocator, CornerAcrossTheStartOfTheOutlineMerges)
+{
+    ContourTrace trace;
+    trace.outline = {{0, 13},  {0, 12},  {0, 11},  {-1, 11}, {0, 9},   {0, 8},   {0, 7},   {-1, 6},  {0, 5},
+                     {0, 4},   {0, 3},   {0, 2},   {0, 1},   {0, 0},   {1, 0},   {2, 0},   {3, 0},   {4, 0},
+                     {5, 0},   {6, 0},   {7, 0},   {8, 0},   {9, 0},   {10, 0},  {11, 0},  {12, 0},  {13, 0},
+                     {13, 1},  {13, 2},  {13, 3},  {13, 4},  {13, 5},  {13, 6},  {13, 7},  {13, 8},  {13, 9},
+                     {13, 10}, {13, 11}, {13, 12}, {13, 13}, {12, 13}, {11, 13}, {10, 13}, {9, 13},  {8, 13},
+                     {7, 13},  {6, 13},  {5, 14},  {4, 13},  {3, 13},  {2, 13},  {1, 13}};
+    tagPOINT corners[4];
+    ASSERT_TRUE(QRPositionLocators::FindCorners(trace, corners));
+    const tagPOINT expected[4] = {{0, 0}, {13, 0}, {13, 13}, {0, 13}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_LE(std::abs(corners[i].x - expected[i].x), 1) << i;
+        EXPECT_LE(std::abs(corners[i].y - expected[i].y), 1) << i;
+    }
+}
+
+TEST(FinderLocator, OppositeSideTolerance)
+{
+    struct Case {
+        int a, b;
+        bool agree;
+    };
+    const Case cases[] = {{40, 48, true}, {48, 40, true}, {40, 49, false}, {20, 25, true},
+                          {20, 26, false}, {29, 34, true}, {29, 35, false}, {30, 36, true}, {30, 37, false}};
+    for (const Case& c : cases)
+        EXPECT_EQ(OppositeSidesAgree(c.a, c.b), c.agree) << c.a << " " << c.b;
+}
+
+// A graph whose walk cycles between two runs without meeting node 0 again (links one way
+// only) must end with no outline instead of growing without bound.
+TEST(FinderLocator, WalkThatNeverReturnsStops)
+{
+    ContourTrace trace;
+    trace.nodes.push_back({10, 20, 5, 0, {1}});
+    trace.nodes.push_back({10, 20, 4, 1, {2}});
+    trace.nodes.push_back({10, 20, 3, 2, {}});
+    trace.WalkOutline();
+    EXPECT_TRUE(trace.outline.empty());
+}
+
+TEST(FinderLocator, PatternWithoutSeparatorIsRejected)
+{
+    // A finder pattern touching a solid block on its right: the traced ring grows into the
+    // block, the outline is no square and the candidate is recorded as rejected.
+    std::vector<uint8_t> ink(80 * 64, 0);
+    const std::vector<uint8_t> m = FinderModules();
+    for (int y = 0; y < 28; ++y) {
+        for (int x = 0; x < 28; ++x)
+            ink[(16 + y) * 80 + 16 + x] = m[(y / 4) * 7 + x / 4];
+        for (int x = 44; x < 76; ++x)
+            ink[(16 + y) * 80 + x] = y < 20 ? 1 : 0;
+    }
+    ink[(16 + 10) * 80 + 44] = 0; // keep row 26's runs a finder group
+    OwnedBitmap b = BitmapFromInk(80, 64, ink);
+    tagQRCandidateRun c{};
+    ASSERT_TRUE(RowCandidate(&b.bitmap, 26, &c));
+    QRPositionLocators locators;
+    RecognizerOptions options = DarkOnLight();
+    EXPECT_FALSE(locators.AddCandidate(c, &b.bitmap, &options));
+    EXPECT_TRUE(locators.accepted.empty());
+    EXPECT_EQ(locators.rejected.size(), 1u);
+}
+
+TEST(FinderLocator, CoveredAndRepeatedCandidatesAreNotTracedAgain)
+{
+    OwnedBitmap b = UprightFinder(4, 16, 64, 64);
+    RecognizerOptions options = DarkOnLight();
+    QRPositionLocators locators;
+    tagQRCandidateRun c30{}, c31{};
+    ASSERT_TRUE(RowCandidate(&b.bitmap, 30, &c30));
+    ASSERT_TRUE(RowCandidate(&b.bitmap, 31, &c31));
+    ASSERT_TRUE(locators.AddCandidate(c30, &b.bitmap, &options));
+    EXPECT_TRUE(locators.CoversCandidate(c31));
+    EXPECT_FALSE(locators.AddCandidate(c31, &b.bitmap, &options));
+    EXPECT_EQ(locators.accepted.size(), 1u);
+    EXPECT_TRUE(locators.rejected.empty()); // covered candidates are not recorded
+
+    tagQRCandidateRun outside = c31;
+    outside.firstStart = {50, 31};
+    outside.lastEnd = {70, 31};
+    EXPECT_FALSE(locators.CoversCandidate(outside));
+    outside.firstStart = {20, 44};
+    outside.lastEnd = {40, 44};
+    EXPECT_FALSE(locators.CoversCandidate(outside));
+
+    // Repeated rejections: same colour, start and total within one pixel, one row later.
+    QRPositionLocators rejecting;
+    tagQRCandidateRun r{};
+    r.colour = 1;
+    r.firstStart = {100, 50};
+    r.total = 35;
+    rejecting.rejected.push_back(r);
+    struct Case {
+        int dx, dy, dTotal, colour;
+        bool repeats;
+    };
+    const Case cases[] = {{0, 1, 0, 1, true},  {1, 1, -1, 1, true}, {-1, 0, 1, 1, true}, {2, 1, 0, 1, false},
+                          {0, 1, 2, 1, false}, {0, 1, 0, 2, false}, {0, 2, 0, 1, false}};
+    for (const Case& c : cases) {
+        QRPositionLocators l = rejecting;
+        tagQRCandidateRun next = r;
+        next.firstStart = {r.firstStart.x + c.dx, r.firstStart.y + c.dy};
+        next.total = r.total + c.dTotal;
+        next.colour = c.colour;
+        EXPECT_EQ(l.RepeatsRejected(next), c.repeats) << c.dx << " " << c.dy << " " << c.dTotal;
+        // A repeat is recorded; rows older than the previous one are dropped.
+        EXPECT_EQ(l.rejected.size(), c.repeats ? 2u : (c.dy == 2 ? 0u : 1u));
+    }
+}
+
+TEST(FinderLocator, CrossingHonoursThePolarityFilter)
+{
+    OwnedBitmap b = UprightFinder(4, 16, 64, 64);
+    const tagPOINT p0 = {16, 16}, p1 = {43, 16}, p2 = {43, 43}, p3 = {16, 43};
+    tagQRCandidateRun g{};
+    struct Case {
+        int polarity;
+        bool inkIsZero;
+        bool found;
+    };
+    // Dark rings are ink; on a bitmap that stores ink as 1 bits the stored-bit filter values
+    // trade places.
+    const Case cases[] = {{0, true, true}, {1, true, true}, {2, true, false}, {0, false, true},
+                          {1, false, false}, {2, false, true}, {5, true, false}, {-1, true, false}};
+    for (const Case& c : cases) {
+        Bitmap bitmap = b.bitmap;
+        std::vector<uint8_t> rows = b.rows;
+        if (!c.inkIsZero) {
+            for (uint8_t& v : rows)
+                v = static_cast<uint8_t>(~v);
+            bitmap.flags = 0;
+        }
+        bitmap.rows = rows.data();
+        RecognizerOptions options{};
+        options.polarity = c.polarity;
+        EXPECT_EQ(CrossCheckFinderRuns(&bitmap, &options, p0, p3, p1, p2, &g, 0, 1), c.found)
+            << c.polarity << " " << c.inkIsZero;
+        if (c.found)
+            EXPECT_EQ(g.total, 28);
+    }
+}
+
+TEST(FinderLocator, PointBeyondEdgeMidpoint)
+{
+    EXPECT_EQ(PointBeyondEdgeMidpoint({16, 16}, {16, 43}, {43, 16}).x, 12);
+    EXPECT_EQ(PointBeyondEdgeMidpoint({16, 16}, {16, 43}, {43, 16}).y, 29);
+    EXPECT_EQ(PointBeyondEdgeMidpoint({43, 16}, {43, 43}, {16, 16}).x, 47);
+    EXPECT_EQ(PointBeyondEdgeMidpoint({16, 16}, {43, 16}, {16, 43}).y, 12);
+}
+
+TEST(FinderLocator, RotateCornersTurnsAndSwapsModuleSizes)
+{
+    QRPositionLocator l;
+    l.moduleSize1 = 4.0;
+    l.moduleSize2 = 5.0;
+    l.corners[0] = {16, 16};
+    l.corners[1] = {43, 16};
+    l.corners[2] = {43, 43};
+    l.corners[3] = {16, 43};
+    l.centre = {29, 29};
+    struct Case {
+        Direction direction;
+        int index;
+        tagPOINT corner0;
+        bool swapped;
+    };
+    const Case cases[] = {
+        {Direction(-1, -1), 0, {16, 16}, false}, // top-left already at 0
+        {Direction(1, -1), 0, {43, 16}, true},   // top-right to 0: one turn
+        {Direction(1, 1), 0, {43, 43}, false},   // two turns
+        {Direction(-1, 1), 0, {16, 43}, true},   // three turns
+        {Direction(-1, -1), 1, {16, 43}, true},  // top-left to index 1
+        {Direction(-1, -1), 4, {16, 16}, false}, // index out of range: unchanged
+    };
+    for (const Case& c : cases) {
+        QRPositionLocator t = l;
+        t.RotateCorners(c.direction, c.index);
+        EXPECT_EQ(t.corners[0].x, c.corner0.x) << c.direction.dx << "," << c.direction.dy << " " << c.index;
+        EXPECT_EQ(t.corners[0].y, c.corner0.y) << c.direction.dx << "," << c.direction.dy << " " << c.index;
+        EXPECT_DOUBLE_EQ(t.moduleSize1, c.swapped ? 5.0 : 4.0);
+        EXPECT_DOUBLE_EQ(t.moduleSize2, c.swapped ? 4.0 : 5.0);
+        if (c.index <= 3) {
+            // The corners keep their cyclic order.
+            int k = 0;
+            while (k < 4 && !(l.corners[k].x == t.corners[0].x && l.corners[k].y == t.corners[0].y))
+                ++k;
+            ASSERT_LT(k, 4);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(t.corners[i].x, l.corners[(k + i) % 4].x);
+                EXPECT_EQ(t.corners[i].y, l.corners[(k + i) % 4].y);
+            }
+        }
+    }
+}
+
+} // namespace

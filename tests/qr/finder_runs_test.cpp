@@ -1,0 +1,144 @@
+// The 1:1:3:1:1 test on five runs and the iteration over a run list's passing groups,
+// with and without a colour filter.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "qr/QRFinderRuns.h"
+
+namespace {
+
+// A run list of alternating colours along row 0, starting with `firstColour`.
+void FillRuns(PixelRunList* list, const std::vector<int>& lengths, int firstColour)
+{
+    list->Reserve(static_cast<int>(lengths.size()) + 1);
+    int x = 0;
+    int colour = firstColour;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        list->runs[i] = PixelRun{colour, lengths[i], x, 0, x + lengths[i] - 1, 0};
+        x += lengths[i];
+        colour = 3 - colour;
+    }
+    list->count = static_cast<int>(lengths.size());
+}
+
+std::vector<int> Starts(const PixelRunList& list, int filter)
+{
+    std::vector<int> starts;
+    const FinderRunSequence sequence(&list, filter);
+    const FinderRunIterator end = FinderRunSequence::End(sequence);
+    for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it))
+        starts.push_back(FinderRunIterator::Get(it).firstStart.x);
+    return starts;
+}
+
+TEST(FinderRunGroup, ProportionTest)
+{
+    struct Case {
+        std::vector<int> lengths;
+        bool passes;
+    };
+    const Case cases[] = {
+        {{3, 3, 9, 3, 3}, true},
+        {{1, 1, 3, 1, 2}, false},     // module 8 / 7 below 1.75
+        {{2, 2, 5, 2, 2}, true},      // total 13, module 1.857
+        {{2, 3, 9, 3, 4}, true},      // outer pair fails, both within 1.5 .. 4.5
+        {{1, 3, 9, 3, 5}, false},     // outer pair fails and 1 < 1.5
+        {{3, 2, 9, 4, 3}, true},      // inner pair fails, both within 1.5 .. 4.5
+        {{4, 1, 9, 4, 4}, false},     // inner pair fails, 1 below half a module
+        {{2, 3, 9, 1, 6}, false},     // both pairs fail
+        {{4, 4, 4, 4, 4}, false},     // centre far from three modules
+        {{4, 4, 30, 4, 4}, false},
+        {{10, 10, 30, 10, 10}, true},
+        {{10, 10, 20, 10, 10}, false}, // 20 + 10 < 0.85 x (25.7 + 10)
+        {{8, 12, 30, 10, 10}, true},   // slack of 10 from width 10 on
+    };
+    for (const Case& c : cases) {
+        PixelRunList list(8);
+        FillRuns(&list, c.lengths, 1);
+        EXPECT_EQ(IsFinderRunGroup(list, 0), c.passes)
+            << c.lengths[0] << "," << c.lengths[1] << "," << c.lengths[2] << "," << c.lengths[3] << ","
+            << c.lengths[4];
+    }
+}
+
+TEST(FinderRunGroup, GroupsOutsideTheListFail)
+{
+    PixelRunList list(8);
+    FillRuns(&list, {3, 3, 9, 3, 3, 3}, 1);
+    EXPECT_TRUE(IsFinderRunGroup(list, 0));
+    EXPECT_FALSE(IsFinderRunGroup(list, 2)); // runs 2..6 do not all exist
+    EXPECT_FALSE(IsFinderRunGroup(list, -1));
+}
+
+TEST(FinderRunGroup, CandidateRecord)
+{
+    PixelRunList list(8);
+    FillRuns(&list, {5, 4, 4, 12, 4, 4, 6}, 2);
+    const std::vector<int> starts = Starts(list, 0);
+    ASSERT_EQ(starts, std::vector<int>({5}));
+    const FinderRunSequence sequence(&list, 0);
+    const tagQRCandidateRun c = FinderRunIterator::Get(FinderRunSequence::Begin(sequence));
+    EXPECT_EQ(c.colour, 1);
+    EXPECT_EQ(c.total, 28);
+    EXPECT_EQ(c.module, 4);
+    EXPECT_DOUBLE_EQ(c.moduleSize, 4.0);
+    EXPECT_EQ(c.runLengths[2], 12);
+    EXPECT_EQ(c.firstStart.x, 5);
+    EXPECT_EQ(c.firstEnd.x, 8);
+    EXPECT_EQ(c.lastStart.x, 29);
+    EXPECT_EQ(c.lastEnd.x, 32);
+}
+
+TEST(FinderRunGroup, IterationVisitsEveryPassingStart)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> lengths;
+        int firstColour;
+        int filter;
+        std::vector<int> starts; // x of each group's first run
+    };
+    // Two patterns of opposite first colour: 3 3 9 3 3 at run 0 (colour 1) and, overlapping
+    // it, 3 9 3 3 ... which fails; a second pattern 4 4 12 4 4 starting at run 6.
+    const std::vector<int> twoPatterns = {3, 3, 9, 3, 3, 20, 4, 4, 12, 4, 4, 20};
+    const Case cases[] = {
+        {"any colour", twoPatterns, 1, 0, {0, 41}},
+        {"colour 1 only", twoPatterns, 1, 1, {0, 41}},
+        {"colour 2 only", twoPatterns, 1, 2, {}},
+        {"colour 2 first", twoPatterns, 2, 2, {0, 41}},
+        {"colour 1, shifted parity", {7, 3, 3, 9, 3, 3, 8}, 2, 1, {7}},
+        {"exactly five runs", {3, 3, 9, 3, 3}, 1, 0, {0}},
+        {"five runs, wrong colour", {3, 3, 9, 3, 3}, 1, 2, {}},
+        {"four runs", {3, 3, 9, 3}, 1, 0, {}},
+        {"no runs", {}, 1, 1, {}},
+        {"only the centred group", {3, 3, 3, 9, 3, 3, 3}, 1, 0, {3}},
+    };
+    for (const Case& c : cases) {
+        PixelRunList list(16);
+        FillRuns(&list, c.lengths, c.firstColour);
+        EXPECT_EQ(Starts(list, c.filter), c.starts) << c.name;
+    }
+}
+
+TEST(FinderRunGroup, GetPastTheEndThrows)
+{
+    PixelRunList list(8);
+    FillRuns(&list, {3, 3, 9, 3, 3}, 1);
+    const FinderRunSequence sequence(&list, 0);
+    FinderRunIterator it = FinderRunSequence::Begin(sequence);
+    FinderRunIterator::Next(it);
+    EXPECT_EQ(it, FinderRunSequence::End(sequence));
+    EXPECT_THROW(FinderRunIterator::Get(it), std::out_of_range);
+}
+
+TEST(FinderRunGroup, PolarityOutsideTheCodesIsNotValid)
+{
+    for (int p : {0, 1, 2})
+        EXPECT_TRUE(IsValidFinderPolarity(p));
+    for (int p : {-1, 3, 7})
+        EXPECT_FALSE(IsValidFinderPolarity(p));
+}
+
+} // namespace
