@@ -4,6 +4,7 @@
 // they nor the space between belong to a larger ink object above or below it.
 #include <algorithm>
 #include <new>
+#include <vector>
 
 #include "core/geometry/BresenhamLine.h"
 #include "oned/trace/ProfileSupport.h"
@@ -36,6 +37,20 @@ int AlongWithPeaks(Histogram& h, const Bitmap* image, tagPOINT from, Direction d
     if (status == StatusOk)
         status = Checked(FindAllPeaks(h, minRise));
     return status;
+}
+
+// The peaks of a cross profile with their extents converted from bins (major-axis steps)
+// to L1 steps from the profile's start, the unit of s and of every move of the sides. On an
+// axis-parallel side the two are the same; on a tilted one, comparing bins with s/2 would
+// misplace the side and make the extension overshoot or stop short.
+std::vector<HistogramPeak> PeaksInSteps(const Histogram& h, int len)
+{
+    std::vector<HistogramPeak> peaks(h.peaks.get(), h.peaks.get() + h.peakCount);
+    for (HistogramPeak& peak : peaks) {
+        peak.start = BinToSteps(len, h.binCount, peak.start);
+        peak.end = BinToSteps(len, h.binCount, peak.end);
+    }
+    return peaks;
 }
 
 } // namespace
@@ -81,7 +96,8 @@ int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
         const tagPOINT y = MovePointAlong(x, towardsP2, s);
         if (ProfileWithPeaks(cross, image, x, y, s / 2, s / 4) != StatusOk || cross.peakCount == 0)
             return StatusOk;
-        const HistogramPeak* p = cross.peaks.get();
+        const std::vector<HistogramPeak> inSteps = PeaksInSteps(cross, DistanceL1(x, y));
+        const HistogramPeak* p = inSteps.data();
         int d = -1;
         for (int i = 0; i < cross.peakCount; ++i)
             if (p[i].start + p[i].end + 1 >= s) {
@@ -97,7 +113,7 @@ int RegionRefiner::ExtendSideP1P4(const Bitmap* image, tagPOINT c[4])
             const int len = DistanceL1(x, y);
             tagPOINT q[3];
             for (int k = 0; k < 3; ++k)
-                q[k] = MovePointAlong(x, towardsP2, BinCentreToSteps(len, cross.binCount, p[d + k]));
+                q[k] = MovePointAlong(x, towardsP2, BinCentreToSteps(len, cross.binCount, cross.peaks[d + k]));
             if (!IsSymbolBar(image, upward, q[0], q[1], q[2])) {
                 const int pitch = DistanceL1(q[0], q[1]);
                 c[0] = MovePointAlong(c[0], towardsP2, pitch);
@@ -155,7 +171,8 @@ int RegionRefiner::ExtendSideP2P3(const Bitmap* image, tagPOINT c[4])
         const tagPOINT y = MovePointAlong(x, towardsP2, s);
         if (ProfileWithPeaks(cross, image, x, y, s / 2, s / 4) != StatusOk || cross.peakCount == 0)
             return StatusOk;
-        const HistogramPeak* p = cross.peaks.get();
+        const std::vector<HistogramPeak> inSteps = PeaksInSteps(cross, DistanceL1(x, y));
+        const HistogramPeak* p = inSteps.data();
         int d = -1;
         for (int i = 0; i < cross.peakCount; ++i)
             if (p[i].start + p[i].end < s)
@@ -168,7 +185,7 @@ int RegionRefiner::ExtendSideP2P3(const Bitmap* image, tagPOINT c[4])
             const int len = DistanceL1(x, y);
             tagPOINT q[3];
             for (int k = 0; k < 3; ++k)
-                q[k] = MovePointAlong(x, towardsP2, BinCentreToSteps(len, cross.binCount, p[d - k]));
+                q[k] = MovePointAlong(x, towardsP2, BinCentreToSteps(len, cross.binCount, cross.peaks[d - k]));
             if (!IsSymbolBar(image, upward, q[0], q[1], q[2])) {
                 const int pitch = DistanceL1(q[0], q[1]);
                 c[1] = MovePointAlong(c[1], towardsP1, pitch);

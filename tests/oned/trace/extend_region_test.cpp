@@ -136,3 +136,30 @@ TEST(RegionExtension, PullInKeepsLengthForTheOtherEnd)
 }
 
 } // namespace
+
+namespace {
+
+TEST(RegionExtension, TiltedSidesLandOnTheEndBars)
+{
+    // The cross profile of a tilted side has one bin per major-axis step while s and the
+    // moves are L1 steps: peaks must be compared with the side in L1 steps, or an exact
+    // side is pushed out over the quiet zone and a short one stops before the end bars.
+    for (double degrees : {8.0, 12.0, -12.0, 15.0}) {
+        for (double cut : {0.0, 15.0}) {
+            TestBitmap bm(300, 200, kBitmapInkIsZero);
+            const Symbol sym = DrawWidths(bm, kWidths, kOriginX, 70, kModule, kHeight, degrees);
+            const double length = sym.modules * kModule;
+            tagPOINT corners[4] = {sym.At(cut, 0), sym.At(length - cut / 3, 0),
+                                   sym.At(length - cut / 3, kHeight), sym.At(cut, kHeight)};
+            RegionRefiner refiner;
+            refiner.SetAxes(corners);
+            ASSERT_EQ(refiner.ExtendSideP1P4(&bm.bitmap, corners), 0);
+            ASSERT_EQ(refiner.ExtendSideP2P3(&bm.bitmap, corners), 0);
+            EXPECT_LE(DistanceChebyshev(corners[0], sym.P1()), 2) << degrees << " cut " << cut << " " << corners[0];
+            EXPECT_LE(DistanceChebyshev(corners[3], sym.P4()), 2) << degrees << " cut " << cut << " " << corners[3];
+            EXPECT_LE(DistanceChebyshev(corners[1], sym.P2()), 2) << degrees << " cut " << cut << " " << corners[1];
+        }
+    }
+}
+
+} // namespace
