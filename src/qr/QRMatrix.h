@@ -1,12 +1,15 @@
 // The model of one QR Code symbol being decoded: version and level, the module grid with its
-// function-pattern map, format and version information, codeword placement, per-block error
-// correction and the data segments.
+// function-pattern map, the locator triple and corners, the two samplings of the grid (straight
+// grid lines, then projective cells between alignment patterns), format and version
+// information, codeword placement, per-block error correction and the data segments.
 #pragma once
 
 #include "core/ecc/BitStream.h"
 #include "core/geometry/Geometry.h"
+#include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "qr/QRModule.h"
+#include "qr/QRPositionLocator.h"
 #include "qr/QRTables.h"
 
 #include <cstdint>
@@ -42,9 +45,31 @@ public:
     QRMatrix(const QRMatrix&) = delete;
     QRMatrix& operator=(const QRMatrix&) = delete;
 
+    // Decodes one ordered locator triple (A the corner pattern, B clockwise next, C): module
+    // counts, version, then the straight-line sampling and, when that fails, the projective
+    // one. True when the symbol decoded with a confidence of at least 31; otherwise
+    // GetVersion tells whether the symbol was at least located.
+    bool Decode(const Bitmap* bitmap, const QRPositionLocator& a, const QRPositionLocator& b,
+                const QRPositionLocator& c);
+
     bool GetVersion(int32_t& out) const;
     bool SetVersion(int32_t newVersion);
     int32_t ComputeAngle();
+
+    // First attempt: corners from the locators, modules sampled along straight lines between
+    // the symbol's left and right edges, version blocks read beside B and C.
+    void ComputeCorners();
+    bool SampleModules(const Bitmap* bitmap);
+    int32_t ReadVersionTopRight(const Bitmap* bitmap);
+    int32_t ReadVersionBottomLeft(const Bitmap* bitmap);
+
+    // Second attempt: a rectified square of SampleResolution() pixels, finder patterns
+    // re-located by template, the far corner refined from the edges, alignment patterns
+    // located, and every module sampled through the projective map of its cell.
+    int32_t SampleResolution() const;
+    bool RefineFinderCorners(const Bitmap* bitmap);
+    bool RefineWithAlignmentPatterns(const Bitmap* bitmap);
+    bool SampleWithAlignment(const Bitmap* bitmap);
 
     void MarkFunctionPatterns();
     void MarkFinderPattern(int row, int column);
@@ -103,7 +128,11 @@ public:
     QRModule modules[QRMaxGridSize][QRMaxGridSize];
     QRModule* formatModules[15][2] = {};
     QRModule* versionModules[18][2] = {};
+    QRPositionLocator locators[3];  // A, B, C of the current triple
     tagPOINT corners[4] = {};  // top-left, top-right, bottom-right, bottom-left
+    // Alignment pattern centres of the second attempt: [row index][column index] over the
+    // version's alignment coordinates, as image points.
+    std::vector<std::vector<tagPOINT>> alignmentCentres;
     int32_t angle = 0;
     int32_t secondAttempt = 0;
     BitStream stream;

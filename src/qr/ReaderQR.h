@@ -18,6 +18,16 @@ public:
     // run and is restored before it returns.
     int32_t Read(const RecognizerOptions* options, Bitmap* bitmap, BarcodeResultList* results);
 
+    // The per-image driver: finder search on a despeckled private copy of the rows, then every
+    // locator triple in increasing perimeter order decoded on the caller's own pixels. 0,
+    // 9003 (image too small or rows too short for the width), 9000 or 9014; for Read only.
+    int32_t DecodeImage(RecognizerOptions* optionsCopy, Bitmap* bitmap);
+
+    // Clears every 1 bit whose four neighbours are 0 bits, on the raw bits whatever the ink
+    // flag says; the first and last row and the first and last byte of each row stay as
+    // they are.
+    static void RemoveIsolatedPixels(Bitmap* bitmap);
+
     // Searches every row and column of the options' region (inclusive bounds, already
     // clamped) for finder patterns and hands each confirmed row group to
     // locators.AddCandidate. 0, or 9001 (nothing searched) for a polarity outside 0..2.

@@ -1,5 +1,7 @@
 // Test-time renderer: a module matrix to an 8-bit grey frame at a scale, with a lighting
 // gradient, Gaussian noise, either polarity, an odd extra width and padded row strides.
+// Scenes place one or more symbols anywhere in a frame through a projective map (rotation by
+// any angle, perspective tilt, mirroring), anti-aliased, then blurred, lit and noised.
 // Reader tests use it to build camera-like frames from libzint symbols.
 #pragma once
 
@@ -46,5 +48,49 @@ struct GreyFrame {
 GreyFrame RenderGrey(int rows, int columns, const std::vector<uint8_t>& modules,
                      const GreyRenderOptions& options = {});
 GreyFrame RenderGrey(const ZintSymbol& symbol, const GreyRenderOptions& options = {});
+
+// One symbol of a scene: its module matrix and where the corners of its module area land in
+// the frame (x, y in pixels; top-left, top-right, bottom-right, bottom-left of the matrix as
+// stored). The quiet zone around it is drawn in the light colour (dark when inverted).
+struct PlacedSymbol {
+    int rows = 0;
+    int columns = 0;
+    std::vector<uint8_t> modules;  // rows * columns, row-major, non-zero = dark
+    double corners[4][2] = {};
+    int quietZone = 4;             // modules
+    bool inverted = false;
+};
+
+struct SceneOptions {
+    int width = 640;
+    int height = 480;
+    int dark = 40;
+    int light = 210;
+    int background = -1;         // grey outside every symbol; -1 = the light grey
+    double gradient = 0.0;       // brightness falls by this fraction from top-left to bottom-right
+    double blurSigma = 0.0;      // Gaussian blur in pixels, applied before lighting and noise
+    double noise = 0.0;          // standard deviation of Gaussian noise, in grey levels
+    int supersample = 3;         // samples per pixel along each axis
+    int stridePadding = 0;
+    uint32_t seed = 1;
+};
+
+// Placement of a rows x columns matrix with its centre at (centreX, centreY): modules of
+// moduleSize pixels, turned by rotationDegrees (counterclockwise as seen on the screen), the
+// plane tilted by tiltDegrees about an axis through the centre at tiltAxisDegrees (a pinhole
+// view at a distance of viewDistance symbol widths), and mirrored (columns reversed) on request.
+PlacedSymbol PlaceSymbol(int rows, int columns, const std::vector<uint8_t>& modules, double centreX,
+                         double centreY, double moduleSize, double rotationDegrees = 0.0,
+                         double tiltDegrees = 0.0, double tiltAxisDegrees = 0.0, bool mirrored = false,
+                         double viewDistance = 2.5);
+PlacedSymbol PlaceSymbol(const ZintSymbol& symbol, double centreX, double centreY, double moduleSize,
+                         double rotationDegrees = 0.0, double tiltDegrees = 0.0,
+                         double tiltAxisDegrees = 0.0, bool mirrored = false, double viewDistance = 2.5);
+
+// The frame of a scene; originX/Y and the module sizes of the frame are 0.
+GreyFrame RenderScene(const std::vector<PlacedSymbol>& symbols, const SceneOptions& options = {});
+
+// Where module coordinate (u, v) of a placed symbol (0..columns, 0..rows) lands in the frame.
+void PlacedPoint(const PlacedSymbol& symbol, double u, double v, double* x, double* y);
 
 } // namespace testsupport

@@ -6,8 +6,43 @@
 
 namespace testsupport {
 
+namespace {
+
+// Quarter turns move whole pixels: no interpolation, so edges stay as sharp as drawn.
+GreyFrame QuarterTurns(const GreyFrame& frame, int turns, uint8_t background, int margin)
+{
+    const bool swap = turns % 2 == 1;
+    const int w = swap ? frame.height : frame.width, h = swap ? frame.width : frame.height;
+    GreyFrame out;
+    out.width = w + 2 * margin;
+    out.height = h + 2 * margin;
+    out.stride = out.width;
+    out.pixels.assign(static_cast<size_t>(out.width) * out.height, background);
+    out.moduleWidth = frame.moduleWidth;
+    out.moduleHeight = frame.moduleHeight;
+    for (int y = 0; y < frame.height; ++y)
+        for (int x = 0; x < frame.width; ++x) {
+            int tx = x, ty = y;
+            switch (turns) {  // counter-clockwise on screen
+            case 1: tx = y; ty = frame.width - 1 - x; break;
+            case 2: tx = frame.width - 1 - x; ty = frame.height - 1 - y; break;
+            case 3: tx = frame.height - 1 - y; ty = x; break;
+            default: break;
+            }
+            out.pixels[static_cast<size_t>(ty + margin) * out.width + tx + margin] = frame.At(x, y);
+        }
+    return out;
+}
+
+} // namespace
+
 GreyFrame RotateGrey(const GreyFrame& frame, double degrees, uint8_t background, int margin)
 {
+    const double quarters = degrees / 90.0;
+    if (quarters == std::floor(quarters)) {
+        const int turns = ((static_cast<int>(quarters) % 4) + 4) % 4;
+        return QuarterTurns(frame, turns, background, margin);
+    }
     const double a = degrees * 3.14159265358979323846 / 180.0;
     const double c = std::cos(a), s = std::sin(a);
     const double w = frame.width, h = frame.height;

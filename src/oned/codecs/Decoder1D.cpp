@@ -45,9 +45,6 @@ constexpr double kDegreesPerRadian = 57.2957795131;
 constexpr int kMaxBins = 8192;
 // Widening rounds of RelaxWidthBounds; a real line settles in a handful.
 constexpr int kMaxRelaxRounds = 64;
-// Codec-list tries of one DecodeScanline call. Back-tracking doubles its tries with every
-// doubtful element; this bounds a hostile line while leaving every real one untouched.
-constexpr int kMaxListTries = 2048;
 
 // A codec is built when (mask & select) == want.
 struct CodecEntry {

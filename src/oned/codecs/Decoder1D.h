@@ -64,6 +64,9 @@ public:
     // eight histogram peaks can produce hundreds of models, and every pair runs all codecs.
     static constexpr int kMaxModelsPerSide = 16;
     static constexpr int kMaxModelPairs = 64;
+    // Codec-list tries of one DecodeScanline call. Back-tracking doubles its tries with every
+    // doubtful element; this bounds a hostile line and leaves every real one untouched.
+    static constexpr int kMaxListTries = 2048;
     // Widths above this many pixels are no measurement (and would overflow the bin arithmetic).
     static constexpr float kMaxWidth = 1.0e6f;
 
@@ -123,5 +126,6 @@ private:
     void EmitModel(const DecoderBarWidths& model, float scale, DecoderBarWidthsList& list);
     void SetCornersFrom(const int32_t* corners, BarcodeResult& result) const;
 
-    int32_t listTriesLeft_ = 0;  // codec-list tries left in the current DecodeScanline
+    // Codec-list tries left for the current scan line; DecodeScanline renews it.
+    int32_t listTriesLeft_ = kMaxListTries;
 };

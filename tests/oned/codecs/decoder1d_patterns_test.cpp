@@ -333,3 +333,41 @@ TEST(Decoder1DModels, ClassCountsGiveTheirModelVariants)
         }
     }
 }
+
+// A symbol whose mandatory check character is wrong reads as nothing, and no other codec of
+// the default set takes it instead.
+TEST(Decoder1DPatterns, WrongMandatoryCheckIsNoRead)
+{
+    const std::string ean = WidthString(ZintRuns(BARCODE_EANX, "590123412345"));
+    const std::string upca = WidthString(ZintRuns(BARCODE_UPCA, "01234567890"));
+    const std::string code128 = WidthString(ZintRuns(BARCODE_CODE128, "ABC"));
+    ASSERT_EQ(ean.size(), 59u);
+    ASSERT_EQ(upca.size(), 59u);
+    ASSERT_EQ(code128.size(), 37u);  // start, A, B, C, check, stop
+    struct Case {
+        const char* name;
+        std::string valid;
+        size_t at;  // first element of the check character
+        std::string replacement;
+    };
+    const Case cases[] = {
+        // R code of 8 in place of the check digit 7 (EAN-13) and 5 (UPC-A).
+        {"EAN-13", ean, 52, "1213"},
+        {"UPC-A", upca, 52, "1213"},
+        // The pattern of 'A' in place of the check symbol.
+        {"Code 128", code128, 24, code128.substr(6, 6)},
+    };
+    Decoder1D decoder;
+    decoder.SetTypes(kDefaultSymbologyMask, DecodeOutputOptions{});
+    for (const Case& c : cases) {
+        ASSERT_NE(c.valid.substr(c.at, c.replacement.size()), c.replacement) << c.name;
+        std::string wrong = c.valid;
+        wrong.replace(c.at, c.replacement.size(), c.replacement);
+        for (const std::string& widths : {c.valid, wrong, Reversed(wrong)}) {
+            PatternStrings patterns = Patterns(widths);
+            BarcodeResult result;
+            decoder.DecodePatterns(patterns, result);
+            EXPECT_EQ(result.GetType() != 0, widths == c.valid) << c.name << " " << widths;
+        }
+    }
+}

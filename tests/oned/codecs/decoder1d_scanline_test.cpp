@@ -69,7 +69,9 @@ const std::vector<Symbology>& Symbologies()
 {
     static const std::vector<Symbology> all = {
         {"Code 128", BARCODE_CODE128, kDefaultSymbologyMask, SymbologyCode128, 0, 0,
-         [](std::mt19937& r) { return RandomFrom(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -+/", 1, 16); },
+         [](std::mt19937& r) {
+             return RandomFrom(r, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -+/", 1, 16);
+         },
          AsIs},
         {"Code 128 digits", BARCODE_CODE128, kDefaultSymbologyMask, SymbologyCode128, 0, 0,
          [](std::mt19937& r) { return Digits(r, 6, 20); }, AsIs},
@@ -90,7 +92,8 @@ const std::vector<Symbology>& Symbologies()
          [](std::mt19937& r) { return RandomFrom(r, "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%", 1, 16); }, AsIs},
         {"Codabar", BARCODE_CODABAR, kDefaultSymbologyMask, SymbologyCodabar, 0, 0,
          [](std::mt19937& r) {
-             return RandomFrom(r, "ABCD", 1, 1) + RandomFrom(r, "0123456789-$:/.+", 1, 12) + RandomFrom(r, "ABCD", 1, 1);
+             const std::string body = RandomFrom(r, "0123456789-$:/.+", 1, 12);
+             return RandomFrom(r, "ABCD", 1, 1) + body + RandomFrom(r, "ABCD", 1, 1);
          },
          [](const std::string& data, const std::string&) { return data.substr(1, data.size() - 2); }},
         {"EAN-13", BARCODE_EANX, kDefaultSymbologyMask, SymbologyEAN13, 0, 0,
@@ -397,5 +400,61 @@ TEST(Decoder1DScanline, AFailedMandatoryCheckIsNoRead)
                 EXPECT_TRUE(passesCheck(text)) << text;
             }
         }
+    }
+}
+
+// Bars of 1, 2 and 4 modules only: the bar models are (1, 2, 3), (1, 2, 4) and (1, 3, 4), and
+// the symbol reads with the second. A sliver gap splits a 4-module guard bar in two; the
+// merged bar must get the module count of its class in that model (4), not the class's
+// position (3).
+TEST(Decoder1DScanline, MergedBarTakesItsModelsModuleCount)
+{
+    const std::string alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ-. $/+%";
+    std::string text;
+    std::vector<int> runs;
+    for (char a : alphabet) {
+        for (char b : alphabet) {
+            const std::vector<int> r = ZintRuns(BARCODE_CODE93, std::string{a, b});
+            bool onlyOneTwoFour = !r.empty();
+            for (size_t i = 0; i < r.size(); i += 2)
+                onlyOneTwoFour = onlyOneTwoFour && (r[i] == 1 || r[i] == 2 || r[i] == 4);
+            if (onlyOneTwoFour) {
+                text = std::string{a, b};
+                runs = r;
+                break;
+            }
+        }
+        if (!runs.empty())
+            break;
+    }
+    ASSERT_FALSE(runs.empty());
+    ASSERT_EQ(runs[4], 4);  // the start character's wide bar
+
+    Measure m = FlatLevels(200, 200, 0);
+    m.pixelsPerModule = 3.0;
+    std::mt19937 rng(93);
+    auto whole = MakeLine(runs, m, rng, false);
+    auto line = std::make_unique<ScanlineWidths>(*whole);
+    for (int j = line->count - 1; j > 4; --j) {
+        line->widths[j + 2] = line->widths[j];
+        line->levels[j + 2] = line->levels[j];
+    }
+    // Modules: bar, sliver gap, bar. The gap has full contrast, so only the classification
+    // can join it (the low-contrast merge leaves it alone).
+    const float parts[3] = {2.0f, 0.3f, 1.7f};
+    const int32_t levels[3] = {200, 0, 200};
+    for (int k = 0; k < 3; ++k) {
+        line->widths[4 + k] = parts[k] * 3.0f;
+        line->levels[4 + k] = levels[k];
+    }
+    line->count += 2;
+
+    Decoder1D decoder;
+    decoder.SetTypes(SymbologyCode93, DecodeOutputOptions{});
+    for (const ScanlineWidths* l : {whole.get(), line.get()}) {
+        BarcodeResult result;
+        ASSERT_EQ(decoder.DecodeScanline(*l, result), 0);
+        EXPECT_EQ(result.GetType(), SymbologyCode93) << (l == whole.get() ? "whole" : "split");
+        EXPECT_EQ(TextOf(result), text);
     }
 }

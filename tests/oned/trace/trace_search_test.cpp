@@ -109,3 +109,84 @@ TEST(BarPatternSearchTest, TextLikeBlobsGiveNoCandidate) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BarPatternSearchTest, ClipLineToArea) {
+    TraceParams p;
+    p.roi = {10, 10, 100, 50};
+    struct Case { int x, y, slope, x0, yLimit; bool found; int outX, outY; };
+    const Case cases[] = {
+        {20, 20, -1, 10, 50, true, 10, 30},    // meets the left edge inside the area
+        {60, 55, -1, 10, 50, true, 65, 50},    // left edge below the area: enters at the bottom
+        {150, 80, -1, 10, 50, false, 0, 0},    // bottom entry right of the area
+        {20, 5, 1, 10, 10, true, 25, 10},      // left edge above the area: enters at the top
+        {30, 30, 1, 10, 10, true, 10, 10},
+    };
+    for (const Case& c : cases) {
+        int outX = 0, outY = 0;
+        EXPECT_EQ(ClipLineToArea(c.x, c.y, c.slope, &outX, &outY, c.x0, c.yLimit, &p), c.found)
+            << c.x << "," << c.y;
+        if (c.found) {
+            EXPECT_EQ(outX, c.outX) << c.x << "," << c.y;
+            EXPECT_EQ(outY, c.outY) << c.x << "," << c.y;
+        }
+    }
+}
+
+TEST(BarPatternSearchTest, SkewQuadrantsIncludeTheirBoundaries) {
+    struct Case { uint32_t direction; double shiftPerLine; int status; uint16_t quadrant; double degrees; };
+    const Case cases[] = {
+        {0, 0.0, TraceOk, 0, 0},
+        // 44.7 degrees rounds to 45: still a row quadrant.
+        {0, 4.948, TraceOk, 0, 45},
+        {0, -4.948, TraceOk, 1, 315},
+        {1, 4.948, TraceOk, 3, 45},
+        // Rounds to 135: quadrant 2, not whatever the record held before.
+        {1, -4.948, TraceOk, 2, 135},
+        {1, 0.0, TraceOk, 2, 90},
+        {2, 1.0, TraceOk, 3, 56},
+        {3, -1.0, TraceOk, 3, 124},
+        {0, 5.0, TraceSkewTooLarge, 99, 0},  // atan(1) exceeds 45 in these units
+        {1, -5.5, TraceSkewTooLarge, 99, 0},
+    };
+    for (const Case& c : cases) {
+        TraceParams p;
+        p.SetRasterStep(5);
+        Reader1D reader;
+        TraceRecord rec;
+        rec.direction = c.direction;
+        rec.quadrant = 99;
+        // Three lines matched: the shift over lines 2..4 is two line steps.
+        EXPECT_EQ(reader.EstimateSkew(&rec, &p, 2 * c.shiftPerLine, 4), c.status) << c.direction;
+        if (c.status != TraceOk)
+            continue;
+        EXPECT_EQ(rec.quadrant, c.quadrant) << c.direction << " " << c.shiftPerLine;
+        EXPECT_NEAR(rec.angleDegrees, c.degrees, 0.5) << c.direction << " " << c.shiftPerLine;
+        EXPECT_GE(rec.skew, 0.0);
+        EXPECT_LT(rec.skew, kTraceTwoPi);
+    }
+}
+
+TEST(BarPatternSearchTest, DiagonalDirectionsFindDiagonalSymbols) {
+    for (uint32_t direction : {2u, 3u}) {
+        Canvas canvas(500, 500);
+        canvas.DrawPattern(kPattern, 3, 170, 200, 120, direction == 2 ? 45 : -45);
+        SearchSetup s(canvas, direction);
+        ASSERT_EQ(s.Search(), TraceOk) << direction;
+        EXPECT_EQ(s.record.quadrant, 3);
+    }
+}
+
+TEST(BarPatternSearchTest, PatchOnlyModeNeedsEightLines) {
+    // Four tall bars, the patch-code shape; short bars match on too few lines.
+    for (int height : {300, 30}) {
+        Canvas canvas(300, 400);
+        canvas.DrawPattern("3232121", 4, 100, 20, height);
+        SearchSetup s(canvas, 0);
+        s.reader.symbologies = kPatchCodeOnlyMask;
+        EXPECT_EQ(s.Search(), height == 300 ? TraceOk : TraceDirectionDone) << height;
+    }
+}
+
+} // namespace
