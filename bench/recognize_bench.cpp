@@ -12,6 +12,7 @@
 
 #include "core/image/Image.h"
 #include "engine/BarcodeRecognizer.h"
+#include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"
 
 namespace {
@@ -89,6 +90,37 @@ BENCHMARK(BM_Recognize)
     ->Args({640, 480, 1})
     ->Args({1280, 720, 0})
     ->Args({1280, 720, 1})
+    ->Args({1920, 1080, 0})
+    ->Args({1920, 1080, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// The 1D reader alone on the binarised frame, its share of the recognise call.
+void BM_Reader1D(benchmark::State& state)
+{
+    const int width = int(state.range(0)), height = int(state.range(1));
+    const std::vector<uint8_t> frame = MakeFrame(width, height, state.range(2) != 0);
+    std::unique_ptr<ImageBitonal> image(
+        ImageFactory::CreateBitonalFromPixels(height, width, width, 8, frame.data(), 2, nullptr));
+    BarcodeRecognizer describe;
+    Bitmap bitmap{};
+    describe.DescribeImage(image.get(), 0, &bitmap);  // a view of the image's rows
+    RecognizerOptions options;
+    options.maxResults = 1;
+    options.scanStep = 10;
+    options.symbologies = 0x187ffff;
+    for (auto _ : state) {
+        BarcodeResultList results;
+        Reader1D reader;
+        reader.Read(&options, &bitmap, &results);
+        benchmark::DoNotOptimize(results.size());
+    }
+}
+
+BENCHMARK(BM_Reader1D)
+    ->ArgNames({"w", "h", "symbol"})
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 1})
+    ->Args({1280, 720, 0})
     ->Args({1920, 1080, 0})
     ->Args({1920, 1080, 1})
     ->Unit(benchmark::kMillisecond);

@@ -110,6 +110,17 @@ TracePoint MoveAlong(int32_t direction, TracePoint p, int32_t along)
 
 } // namespace
 
+int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
+                              int32_t widthTolerance)
+{
+    const int32_t largest = std::min(std::max(first.maxBar, first.maxSpace),
+                                     std::max(second.maxBar, second.maxSpace));
+    const int32_t smallest = std::max(std::min(first.minBar, first.minSpace),
+                                      std::min(second.minBar, second.minSpace));
+    // Signed: the difference may be negative, which means that no line can match.
+    return std::min(widthTolerance, (largest - smallest) / 3);
+}
+
 bool ClipLineToArea(int32_t x, int32_t y, int32_t slope, int32_t* outX, int32_t* outY, int32_t x0,
                     int32_t yLimit, const TraceParams* params)
 {
@@ -536,12 +547,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
             line2->start = MoveAlong(direction, second.start, k);
 
         // Parallel lines.
-        const int32_t largest = std::min(std::max(first.maxBar, first.maxSpace),
-                                         std::max(second.maxBar, second.maxSpace));
-        const int32_t smallest = std::max(std::min(first.minBar, first.minSpace),
-                                          std::min(second.minBar, second.minSpace));
-        // Signed: a negative tolerance means no line can match.
-        const int32_t tolerance = std::min<int32_t>(params->widthTolerance, (largest - smallest) / 3);
+        const int32_t tolerance = ParallelLineTolerance(first, second, params->widthTolerance);
         double running = shift;
         double total = shift;
         double accumulated = 0;

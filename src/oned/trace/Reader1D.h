@@ -156,6 +156,10 @@ void StepChainCode(const char* pattern, int32_t* index, int32_t* x, int32_t* y);
 // The corners P1..P4 in the order PointInQuadrilateral expects.
 void CornersForInsideTest(const TraceRecord* record, int32_t* x1, int32_t* y1, int32_t* x2,
                           int32_t* y2, int32_t* x3, int32_t* y3, int32_t* x4, int32_t* y4);
+// Width tolerance of the parallel probe lines: widthTolerance, or a third of the width range
+// the two first probes share when that is smaller; negative when they share none.
+int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
+                              int32_t widthTolerance);
 // Line through (x, y) with the given slope entered into the search area: at x = x0, or else
 // at y = yLimit; false when there is no entry.
 bool ClipLineToArea(int32_t x, int32_t y, int32_t slope, int32_t* outX, int32_t* outY,

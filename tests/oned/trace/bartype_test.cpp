@@ -343,6 +343,31 @@ TEST(BartypeRecoveryTest, TenElementRecoveryOfCode39FamilyOnly)
     }
 }
 
+TEST(BartypeRecoveryTest, RecoveredBarsLeaveTheFoundSpaceThreshold)
+{
+    // One wide space a pixel narrower than the others: the cumulative space count reaches
+    // 4q exactly at it, which must not become the space threshold once the bars are recovered.
+    int limit = 0;
+    std::vector<uint16_t> widths = SmearedCode39Bars(&limit);
+    for (size_t i = 1; i < widths.size(); i += 2) {
+        if (widths[i] == 10) {
+            widths[i] = 9;
+            break;
+        }
+    }
+    Reader1D reader;
+    reader.symbologies = 0x100;
+    TraceParams params;
+    TraceRecord rec;
+    rec.maxBarWidth = rec.maxSpaceWidth = 0xFFFF;
+    WidthSequence seq = SequenceOf(widths);
+    ASSERT_EQ(reader.DetectBartypes(rec, params, seq), 0);
+    EXPECT_EQ(rec.barClassCount, 2);
+    EXPECT_EQ(rec.barThresholds[0], limit);
+    EXPECT_EQ(rec.spaceClassCount, 2);
+    EXPECT_EQ(rec.spaceThresholds[0], 7);  // middle of the gap 5..8
+}
+
 TEST(BartypeRecoveryTest, NoExactCumulativeCountLeavesOneClass)
 {
     int limit = 0;

@@ -16,14 +16,6 @@ using namespace tracefixtures;
 
 namespace {
 
-std::vector<int> RunsOf(const std::string& pattern)
-{
-    std::vector<int> runs;
-    for (char c : pattern)
-        runs.push_back(c - '0');
-    return runs;
-}
-
 // Module pattern of start set, data values and check, from the shared table.
 std::string Code128Pattern(int start, const std::vector<int>& data)
 {

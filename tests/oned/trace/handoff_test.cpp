@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TraceFixtures.h"
 #include "WidthFixtures.h"
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"
@@ -173,6 +174,68 @@ TEST(HandoffBartypesTest, EachGroupGoesToItsCodecs)
             ASSERT_EQ(status, 0) << c.name << " at " << module;
             ASSERT_EQ(reader.results.size(), 1u) << c.name;
             EXPECT_EQ(TextOf(reader.results.front()), c.expected) << c.name;
+        }
+    }
+}
+
+TEST(HandoffBartypesTest, EverySymbologyReadsThroughClassificationAndHandOff)
+{
+    struct Case {
+        const char* name;
+        int symbology;
+        const char* data;
+        int32_t mask;
+        int32_t type;
+        const char* expected;  // nullptr: zint's text
+        int inputMode;
+        int option2 = 0;
+    };
+    const Case cases[] = {
+        {"Code 128", BARCODE_CODE128, "AB12cd", 0x187ffff, 0x800, "AB12cd", 0},
+        {"EAN-128", BARCODE_GS1_128, "[01]09501101530003", 0x187ffff, 0x40000, "0109501101530003", GS1_MODE},
+        {"Code 39", BARCODE_CODE39, "CODE39", 0x187ffff, 0x100, "CODE39", 0},
+        {"Code 39 Extended", BARCODE_EXCODE39, "abc!", 0x800000, 0x800000, "abc!", 0},
+        {"Code 32", BARCODE_CODE32, "12345678", 0x80, 0x80, nullptr, 0},
+        {"Code 93", BARCODE_CODE93, "CODE93", 0x187ffff, 0x400, "CODE93", 0},
+        {"Codabar", BARCODE_CODABAR, "A40156B", 0x187ffff, 0x200, "40156", 0},
+        {"EAN-13", BARCODE_EANX, "590123412345", 0x187ffff, 0x1000, nullptr, 0},
+        {"EAN-8", BARCODE_EANX, "9638507", 0x187ffff, 0x2000, nullptr, 0},
+        {"UPC-A", BARCODE_UPCA, "03600029145", 0x187ffff, 0x4000, nullptr, 0},
+        {"UPC-E", BARCODE_UPCE, "123456", 0x187ffff, 0x8000, "012345000065", 0},
+        {"Interleaved 2 of 5", BARCODE_C25INTER, "1234567890", 0x187ffff, 0x2, nullptr, 0},
+        {"Industrial 2 of 5", BARCODE_C25IND, "123456", 0x187ffff, 0x1, nullptr, 0},
+        {"IATA 2 of 5", BARCODE_C25IATA, "123456", 0x4, 0x4, "123456", 0, 1},
+        {"Datalogic 2 of 5", BARCODE_C25LOGIC, "123456", 0x8, 0x8, nullptr, 0},
+        {"Matrix 2 of 5", BARCODE_C25STANDARD, "123456", 0x40, 0x40, nullptr, 0},
+    };
+    struct Pixels {
+        int module, jitter, spread;
+    };
+    const Pixels pixels[] = {{3, 0, 0}, {4, 0, 1}, {5, 1, 0}, {6, 1, -1}};
+    for (const Case& c : cases) {
+        testsupport::ZintOptions options;
+        options.inputMode = c.inputMode;
+        options.option2 = c.option2;
+        auto symbol = testsupport::ZintSymbol::Encode(c.symbology, c.data, options);
+        ASSERT_TRUE(symbol) << c.name;
+        const std::string expected = c.expected ? c.expected : symbol->text;
+        for (const Pixels& p : pixels) {
+            for (bool reversed : {false, true}) {
+                std::vector<uint16_t> px = ToPixels(symbol->RowRuns(0), {p.module, p.jitter, p.spread, 3});
+                if (reversed)
+                    std::reverse(px.begin(), px.end());
+                Reader1D reader;
+                reader.symbologies = c.mask;
+                TraceRecord rec;
+                SetCorners(rec);
+                rec.maxBarWidth = rec.maxSpaceWidth = 0xFFFF;
+                WidthSequence seq = SequenceOf(px);
+                ASSERT_EQ(ClassifyAndDecode(reader, rec, seq), 0)
+                    << c.name << " at " << p.module << " px" << (reversed ? ", reversed" : "");
+                ASSERT_EQ(reader.results.size(), 1u);
+                EXPECT_EQ(TextOf(reader.results.front()), expected) << c.name;
+                EXPECT_EQ(reader.results.front()->GetType(), c.type) << c.name;
+            }
         }
     }
 }
@@ -354,6 +417,59 @@ TEST(HandoffPatchCodeTest, PatternsDirectionAndAngle)
     PatchSetup spaces("1100", kPatchCodeOnlyMask);
     spaces.rec.spaceClassCount = 2;
     EXPECT_EQ(spaces.reader.DecodePatchCode(spaces.rec, spaces.seq), TraceNotDecoded);
+}
+
+TEST(HandoffPatchCodeTest, MeasuredPatchCodesReadInBothScanSenses)
+{
+    // Four bars (narrow 8 px, wide 20 px) with 20 px spaces, measured on a canvas and run
+    // through the stacked-scan stages of a patch-code-only request.
+    for (const char* bars : {"1100", "1010", "1001", "0110", "0101", "0011"}) {
+        for (bool backwards : {false, true}) {
+            std::string pattern;
+            for (int i = 0; i < 4; ++i) {
+                pattern.push_back(bars[i] == '1' ? '5' : '2');
+                if (i < 3)
+                    pattern.push_back('5');
+            }
+            tracetest::Canvas canvas(300, 120);
+            const int length = canvas.DrawPattern(pattern, 4, 60, 20, 80);
+            Bitmap view = canvas.View();
+            TraceParams params;
+            IntRect zero{0, 0, 0, 0};
+            ClampTraceArea(&params.roi, &view, &zero);
+            Reader1D reader;
+            reader.imageWidth = view.width;
+            reader.imageHeight = view.height;
+            reader.symbologies = kPatchCodeOnlyMask;
+            TraceRecord rec;
+            rec.Setup(&view, &params);
+            char octant = 0;
+            int32_t diagonals = 0;
+            MakeChainCodePattern(0, rec.chainForward.data(), &octant, &diagonals);
+            rec.ReverseChainPattern();
+            rec.lineIndex = backwards ? 2 : 1;
+            rec.corners = {TracePoint{60, 20}, TracePoint{60 + length, 20}, TracePoint{60 + length, 100},
+                           TracePoint{60, 100}};
+            WidthSequence seq;
+            seq.Reset(&params);
+            seq.start = backwards ? TracePoint{60 + length + 20, 60} : TracePoint{40, 60};
+            ASSERT_EQ(reader.MeasureWidths(&view, &rec, &params, &seq), TraceOk) << bars;
+            ASSERT_EQ(seq.count, 7) << bars;
+            seq.BuildHistograms();
+            reader.EstimateBartypeThresholds(rec, seq);
+            reader.MergePatchWidthPeaks(seq, rec);
+            if (rec.bartypeCount == 2)
+                reader.RefineTwoBartypeThresholds(rec, seq);
+            else
+                reader.RefineBartypeThresholds(rec, seq);
+            reader.QuantiseWidths(rec, seq);
+            ASSERT_EQ(reader.DetectBartypes(rec, params, seq), 0) << bars;
+            BuildBartypeString(&rec, &seq);
+            EXPECT_EQ(reader.DecodeBartypes(rec, params, seq, backwards ? 0 : 1), 0) << bars << backwards;
+            ASSERT_EQ(reader.results.size(), 1u) << bars;
+            EXPECT_EQ(TextOf(reader.results.front()), bars) << bars << (backwards ? " backwards" : "");
+        }
+    }
 }
 
 } // namespace

@@ -190,3 +190,28 @@ TEST(BarPatternSearchTest, PatchOnlyModeNeedsEightLines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(BarPatternSearchTest, ParallelToleranceIsSigned) {
+    auto probe = [](uint16_t minBar, uint16_t maxBar, uint16_t minSpace, uint16_t maxSpace) {
+        WidthSequence s;
+        s.minBar = minBar;
+        s.maxBar = maxBar;
+        s.minSpace = minSpace;
+        s.maxSpace = maxSpace;
+        return s;
+    };
+    struct Case { WidthSequence first, second; int expected; };
+    const Case cases[] = {
+        {probe(2, 9, 2, 9), probe(2, 9, 2, 9), 2},   // wide shared range: the parameter
+        {probe(3, 6, 3, 6), probe(3, 7, 3, 7), 1},   // (6 - 3) / 3
+        {probe(3, 4, 3, 4), probe(3, 4, 3, 4), 0},
+        // No shared range: negative, where an unsigned difference wrapped to a huge value.
+        {probe(3, 3, 3, 3), probe(6, 9, 6, 9), -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ParallelLineTolerance(c.first, c.second, 2), c.expected);
+}
+
+} // namespace
