@@ -28,7 +28,8 @@ public:
     RegionRefiner& operator=(const RegionRefiner&) = delete;
 
     void Reset();
-    // Moves corners P1..P4 in place; 0 or 9000.
+    // Moves corners P1..P4 in place; 0, 9000 (no memory) or 9014 (a profile that counts
+    // peaks without holding them).
     int Refine(const Bitmap* image, tagPOINT corners[4]);
 
     void SetAxes(const tagPOINT corners[4]);
