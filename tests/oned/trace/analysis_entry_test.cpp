@@ -1,6 +1,9 @@
 // Reader1D entry and the helpers of the trace analysis: bitmap checks, the despeckling of
 // the private copy, the overlap and collinearity tests of results.
+#include <zint.h>
+
 #include <random>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include "RefineFixtures.h"
 #include "core/util/StatusCodes.h"
 #include "oned/trace/Reader1D.h"
+#include "support/ZintSymbol.h"
 
 using namespace tracefix;
 
@@ -177,6 +181,42 @@ TEST(ResultsCollinear, Cases)
         std::unique_ptr<BarcodeResult> b(MakeResult(c.b[0], c.b[1], c.b[2], c.b[3]));
         EXPECT_EQ(Reader1D::ResultsCollinear(*a, *b), c.expected) << c.name;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(Reader1DRead, HandsRankedResultsToTheEndOfTheEngineList)
+{
+    // Two symbols in one frame: the engine's earlier result stays first, the reader's follow
+    // in rank order (equal confidence: the upper one first), nothing stays with the reader,
+    // and the caller's bitmap is left as it was.
+    TestBitmap bm(460, 260, kBitmapInkIsZero);
+    const auto lower = testsupport::ZintSymbol::Encode(BARCODE_CODE128, "LOWER-2");
+    const auto upper = testsupport::ZintSymbol::Encode(BARCODE_CODE128, "UPPER-1");
+    ASSERT_TRUE(lower && upper);
+    DrawWidths(bm, lower->RowWidthString(0), 40, 160, 3, 60);
+    DrawWidths(bm, upper->RowWidthString(0), 60, 30, 3, 60);
+    const std::vector<uint8_t> before = bm.bytes;
+    RecognizerOptions options;
+    options.symbologies = 0x187ffff;
+    options.maxResults = 5;
+    options.scanStep = 10;
+    Reader1D reader;
+    BarcodeResultList engine;
+    auto* earlier = new BarcodeResult();
+    engine.push_back(earlier);
+    ASSERT_EQ(reader.Read(&options, &bm.bitmap, &engine), 0);
+    EXPECT_EQ(bm.bytes, before);
+    EXPECT_TRUE(reader.results.empty());
+    std::vector<std::string> texts;
+    for (BarcodeResult* r : engine)
+        if (r->IsRecognized())
+            texts.push_back(reinterpret_cast<const char*>(r->GetData()));
+    ASSERT_GE(engine.size(), 3u);
+    EXPECT_EQ(engine.front(), earlier);
+    EXPECT_EQ(texts, (std::vector<std::string>{"UPPER-1", "LOWER-2"}));
 }
 
 } // namespace
