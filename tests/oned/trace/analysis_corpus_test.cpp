@@ -232,9 +232,10 @@ TEST(TraceAnalysisCorpus, SecondStageReadsMoreAndLosesNothing)
                 // The analysis never turns a frame into a misread; misreads of the trace core
                 // itself are counted and printed.
                 EXPECT_FALSE(full.misread && !core.misread) << c.name << " " << Label(d) << " seed " << seed;
-                if (core.read)
+                if (core.read) {
                     EXPECT_TRUE(full.read) << c.name << " " << Label(d) << " seed " << seed
                                            << ": read by the trace core, lost by the analysis";
+                }
                 auto& counts = byKind[d.name];
                 counts[0] += core.read;
                 counts[1] += full.read;

@@ -119,8 +119,9 @@ TEST(TraceAnalysis, ConfirmationOfRecognisedCandidates)
         tagPOINT now[4];
         r->GetCorners(&now[0], &now[1], &now[2], &now[3]);
         EXPECT_EQ(now[0].x != corners[0].x, c.cornersMove) << c.name;
-        if (c.cornersMove)
+        if (c.cornersMove) {
             EXPECT_NEAR(now[0].x, sym.P1().x, 3) << c.name;
+        }
     }
 }
 
