@@ -206,7 +206,11 @@ int DecoderAztec::DecodeUpperShift()
     case 28: mode = Lower; return Ok;
     case 29: mode = Mixed; return Ok;
     case 30: mode = Digit; return Ok;
-    case 31: return DecodeBinaryShift();
+    case 31:
+        // A binary shift reached through the upper shift ends in Upper mode: the shift has
+        // taken Upper as the mode the binary run returns to.
+        mode = Upper;
+        return DecodeBinaryShift();
     default: return Append(kAztecUpper[code]);
     }
 }
@@ -227,8 +231,18 @@ int DecoderAztec::DecodeBinaryShift()
             return r;
         count += 31;
     }
-    if (static_cast<int64_t>(stream->GetBitsLeft()) < 8 * static_cast<int64_t>(count))
+    if (static_cast<int64_t>(stream->GetBitsLeft()) < 8 * static_cast<int64_t>(count)) {
+        // The pad bits after the last character are all 1; with 12-bit codewords up to 11 of
+        // them read as B/S with the length 31 and nothing after it. That is the end of the
+        // data, not a truncated binary run.
+        const int left = stream->GetBitsLeft();
+        uint32_t rest = 0;
+        if (count == 31 && left <= 6 && (left == 0 || (stream->PeekBits(left, &rest) && rest == (1u << left) - 1))) {
+            mode = End;
+            return Ok;
+        }
         return ShortPayload;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t value = 0;
         if (int r = Read(8, &value))

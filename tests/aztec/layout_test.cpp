@@ -50,3 +50,54 @@ INSTANTIATE_TEST_SUITE_P(All, AztecSizes,
                                            SizeCase{28, 117}, SizeCase{31, 131}, SizeCase{36, 151}));
 
 } // namespace
+
+namespace {
+
+// Texts that make the encoder move between the modes, shifts and binary runs.
+class AztecTexts : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(AztecTexts, RoundTripThroughModules)
+{
+    const std::string text = GetParam();
+    auto sym = Encode(text);
+    ASSERT_TRUE(sym);
+    auto m = ReadModules(*sym);
+    ASSERT_TRUE(m.matrix);
+    EXPECT_EQ(Decode(m), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, AztecTexts,
+    ::testing::Values(std::string("UPPER lower MiXeD 0123 4567, 89."), std::string("a\r\nb. c, d: e!?"),
+                      std::string("12345\xe9\xe8" "67890 12"), std::string("\x01\x02\x1b@\\^_`|~\x7f" "abc"),
+                      std::string("x1y2z3\xff\xfe\xfd" "AB"), std::string("123\xe9" "ABC\xe9" "456\xe9" "abc"),
+                      std::string("9\xe4" "9\xe4" "9\xe4" "9"), std::string(40, '\xaa') + "tail 12",
+                      std::string(300, 'b') + std::string(70, '\x80') + "end",
+                      std::string("[{<(#$%&'*+-/;=>)}]"), std::string("Tab\tand\x1f" "ctl 42 end.")));
+
+} // namespace
+
+namespace {
+
+// Every padding length of the last codeword, in each codeword size: the pad bits (all 1)
+// must end the data however many of them there are.
+TEST(AztecPadding, EveryPadLengthEndsTheData)
+{
+    for (int size : {1, 3, 13, 28}) {
+        for (int length = 1; length <= 24; ++length) {
+            for (char base : {'A', 'a', '7'}) {
+                std::string text;
+                for (int i = 0; i < length; ++i)
+                    text.push_back(static_cast<char>(base + i % 9));
+                auto sym = Encode(text, -1, size);
+                if (!sym)
+                    continue;
+                auto m = ReadModules(*sym);
+                ASSERT_TRUE(m.matrix);
+                EXPECT_EQ(Decode(m), text) << "size " << size << " length " << length;
+            }
+        }
+    }
+}
+
+} // namespace
