@@ -224,6 +224,7 @@ int DecoderAztec::DecodeBinaryShift()
     uint32_t count = 0;
     if (int r = Read(5, &count))
         return r;
+    const bool allOnesLength = count == 31;
     if (count == 0) {
         if (stream->GetBitsLeft() <= 10)
             return ShortPayload;
@@ -237,7 +238,7 @@ int DecoderAztec::DecodeBinaryShift()
         // data, not a truncated binary run.
         const int left = stream->GetBitsLeft();
         uint32_t rest = 0;
-        if (count == 31 && left <= 6 && (left == 0 || (stream->PeekBits(left, &rest) && rest == (1u << left) - 1))) {
+        if (allOnesLength && left <= 6 && (left == 0 || (stream->PeekBits(left, &rest) && rest == (1u << left) - 1))) {
             mode = End;
             return Ok;
         }

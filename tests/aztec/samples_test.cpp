@@ -61,6 +61,8 @@ void Score(const std::string& path, const std::string& expected, bool rune, Rate
         return;
     ++rate.images;
     const auto texts = aztectest::Recognize(frame);
+    if (std::getenv("AZTEC_SAMPLE_LOG"))
+        std::printf("%s %s\n", texts.empty() ? "MISS" : "READ", path.c_str());
     if (texts.empty())
         return;
     if (SameText(texts[0], expected, rune)) {
