@@ -281,6 +281,12 @@ int CollectRingEdgePoints(const RecognizerOptions* options, const Bitmap* bitmap
         oy = probe.y < side.front().y ? -0.5 : 0.5;
     else
         ox = probe.x > side.front().x ? 0.5 : -0.5;
+    // A walk near the diagonal steps both coordinates: its last light pixel lies about half
+    // a step inside the edge in x and in y.
+    if (2 * std::abs(d.dx) > std::abs(d.dy) && 2 * std::abs(d.dy) > std::abs(d.dx)) {
+        ox = d.dx > 0 ? 0.5 : -0.5;
+        oy = d.dy > 0 ? 0.5 : -0.5;
+    }
     const int reach = static_cast<int>(3 * m + 0.5);
     const int minLength = static_cast<int>(m * 0.25);
     PixelRunList runs(10);
