@@ -247,3 +247,29 @@ TEST(AztecReader, UnreadSymbolKeptOnRequest)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AztecReader, AngleOfTheFirstEdge)
+{
+    auto sym = aztectest::Encode("Angle", -1, 2);
+    ASSERT_TRUE(sym);
+    struct Case {
+        double rotation;
+        int angle;
+    };
+    for (const Case c : {Case{0, 0}, Case{90, 90}, Case{180, 180}, Case{270, 270}, Case{30, 30}}) {
+        const GreyFrame f = Scene(*sym, 4, c.rotation);
+        DirectRun run = Binarise(f);
+        RecognizerOptions o;
+        BarcodeResultList list;
+        ReaderAztec reader;
+        reader.Read(&o, &run.bitmap, &list);
+        ASSERT_EQ(list.size(), 1u) << c.rotation;
+        const int angle = list.front()->GetAngle();
+        const int diff = ((angle - c.angle) % 360 + 360) % 360;
+        EXPECT_TRUE(diff <= 2 || diff >= 358) << c.rotation << " gave " << angle;
+    }
+}
+
+} // namespace
