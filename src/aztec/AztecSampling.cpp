@@ -234,9 +234,11 @@ int AztecMatrix::SampleRealignedGrid(const RecognizerOptions* options, const Bit
     auto interpolate = [](const std::vector<int>& refs, int k, auto&& valueAt) {
         if (k <= refs.front() || refs.size() == 1)
             return valueAt(refs.front());
-        for (size_t i = 0; i + 1 < refs.size(); ++i) {
+        // Between two reference lines of which the second is not the last; past the last but
+        // one the last line's value holds.
+        for (size_t i = 0; i + 2 < refs.size(); ++i) {
             const int a = refs[i], b = refs[i + 1];
-            if (k >= a && k <= b && i + 2 < refs.size() + 0 && b != refs.back())
+            if (k >= a && k <= b)
                 return ((b - k) * valueAt(a) + (k - a) * valueAt(b)) / (b - a);
         }
         return valueAt(refs.back());

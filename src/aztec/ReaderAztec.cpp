@@ -85,6 +85,9 @@ ReaderAztec::~ReaderAztec()
 
 int32_t ReaderAztec::Read(const RecognizerOptions* request, const Bitmap* bitmap, BarcodeResultList* engineList)
 {
+    // The dispatch hands over checked arguments; a missing one simply finds nothing.
+    if (!request || !bitmap || !engineList || !bitmap->rows || bitmap->width <= 0 || bitmap->height <= 0)
+        return StatusOk;
     options = *request;
     if (options.polarity == 0)
         options.polarity = 1;

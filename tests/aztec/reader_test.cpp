@@ -273,3 +273,21 @@ TEST(AztecReader, AngleOfTheFirstEdge)
 }
 
 } // namespace
+
+namespace {
+
+TEST(AztecReader, MissingOrEmptyInputFindsNothing)
+{
+    RecognizerOptions o;
+    BarcodeResultList list;
+    uint8_t byte = 0;
+    Bitmap empty{2, 0, 0, 0, 1, 1, &byte};
+    Bitmap tiny{2, 3, 1, 1, 1, 1, &byte};
+    ReaderAztec reader;
+    EXPECT_EQ(reader.Read(&o, nullptr, &list), 0);
+    EXPECT_EQ(reader.Read(&o, &empty, &list), 0);
+    EXPECT_EQ(ReaderAztec().Read(&o, &tiny, &list), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+} // namespace
