@@ -35,7 +35,7 @@ public:
     int CorrectModeMessage();
     int ApplyOrientation(int rotation, bool mirrored);
     void RestoreModuleSizes();
-    // Sets the layout of the kind (1 compact, 2 full range) and returns the ring count n.
+    // Sets the kind (1 compact, 2 full range) with its mode-message layout and core size.
     void SetLayout(int kind);
     // Layers, data codewords or rune value from the corrected mode words.
     void ApplyModeWords();
