@@ -291,3 +291,39 @@ TEST(AztecReader, MissingOrEmptyInputFindsNothing)
 }
 
 } // namespace
+
+namespace {
+
+// Damaged data modules in the image: a few wrong codewords are corrected, the text is exact.
+TEST(AztecReader, DamagedModulesAreCorrected)
+{
+    struct Case {
+        int size, ecc, flips;
+    };
+    for (const Case c : {Case{3, 3, 6}, Case{9, 2, 12}}) {
+        const std::string text = "Damaged modules " + std::to_string(c.size);
+        auto sym = aztectest::Encode(text, c.ecc, c.size);
+        ASSERT_TRUE(sym);
+        auto layout = aztectest::ReadModules(*sym);
+        ASSERT_TRUE(layout.matrix);
+        ZintSymbol damaged = *sym;
+        // Flip one module in each of `flips` distinct codewords spread over the symbol.
+        std::vector<bool> hit(static_cast<size_t>(layout.matrix->GetCodewordCount()), false);
+        int flipped = 0;
+        for (int i = 0; flipped < c.flips && i < damaged.rows * damaged.width; i += 13) {
+            const int r = i / damaged.width, col = i % damaged.width;
+            const AztecModuleCell* cell = layout.matrix->CellAt(r, col);
+            if (cell->kind != AztecModuleCell::DataBit || hit[cell->word])
+                continue;
+            hit[cell->word] = true;
+            damaged.modules[static_cast<size_t>(i)] ^= 1;
+            ++flipped;
+        }
+        ASSERT_EQ(flipped, c.flips);
+        auto texts = aztectest::Recognize(Scene(damaged, 4, 15));
+        ASSERT_EQ(texts.size(), 1u) << c.size;
+        EXPECT_EQ(texts[0], text);
+    }
+}
+
+} // namespace
