@@ -13,7 +13,8 @@
 
 namespace aztectest {
 
-// zint's Aztec symbol of `text`; eccPercent is zint option_1 (1..4), size option_2 (1..36).
+// zint's Aztec symbol of `text`: eccLevel is zint option_1 (1..4), size option_2 (1..36:
+// 1..4 compact, 5..36 full range with 1..32 layers); symbology 128 makes a rune.
 std::optional<testsupport::ZintSymbol> Encode(const std::string& text, int eccLevel = -1, int size = 0,
                                               int symbology = 92);
 
