@@ -31,8 +31,9 @@ TEST_P(AztecStreams, Decode)
         ASSERT_TRUE(stream.WriteBit(b - '0'));
     DecoderAztec decoder(&stream);
     EXPECT_EQ(decoder.Decode(), c.result) << c.name;
-    if (c.result == 0)
+    if (c.result == 0) {
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoder.Data()), decoder.Length()), c.bytes) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

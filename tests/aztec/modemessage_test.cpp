@@ -161,8 +161,9 @@ TEST(AztecLayout, EveryCodewordBitPlacedOnce)
             m = std::make_unique<AztecMatrixCompact>();
         ASSERT_EQ(m->SetLayers(c.layers), 1);
         EXPECT_EQ(m->GetRows(), c.rows);
-        if (c.grid)
+        if (c.grid) {
             EXPECT_EQ(m->GetGridModules(), c.grid);
+        }
         std::vector<int> bits(static_cast<size_t>(m->GetCodewordCount() * m->GetBitsPerCodeword()), 0);
         int modeBits = 0;
         for (int r = 0; r < m->GetRows(); ++r)
