@@ -81,6 +81,8 @@ struct InputCase {
     int columns;
 };
 
+void PrintTo(const InputCase& c, std::ostream* os) { *os << c.name; }
+
 class PdfdecZintCorrection : public ::testing::TestWithParam<InputCase> {};
 
 // Clean symbols decode to the input with confidence 100; errors t and erasures e with

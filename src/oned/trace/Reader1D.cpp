@@ -21,18 +21,22 @@ void Reader1D::SetRecogniserValues(int32_t first, int32_t second) {
     recogniserValues[1] = second;
 }
 
-// Runs the trace core on a private copy of the image (the core erases what it reads) and
-// hands its results to the engine.
+// The stage entry: the trace core reads (and erases) a despeckled private copy of the
+// image, the analysis re-reads its candidates on the caller's unchanged image, and the
+// ranked results move to the end of the engine's list.
 int32_t Reader1D::Read(const RecognizerOptions* options, const Bitmap* image,
                        BarcodeResultList* engineResults) {
     if (!options || !image || !engineResults)
         return ErrorInvalidArgument;
-    if (!image->rows || image->bitsPerPixel != 1 || image->width <= 0 || image->height <= 0 ||
+    if (image->bitsPerPixel != 1 || !image->rows || image->width < 0 || image->height < 0 ||
         image->stride < (image->width + 7) / 8)
-        return ErrorInvalidImage;
+        return ErrorInvalidArgument;
+    // Too small to hold a bar pattern: the searched area would be empty.
+    if (image->width < 3 || image->height < 3)
+        return StatusOk;
+    orientationMode = options->direction;
     imageWidth = image->width;
     imageHeight = image->height;
-    orientationMode = options->direction;
 
     struct CloneDeleter {
         void operator()(Bitmap* b) const {
@@ -40,10 +44,15 @@ int32_t Reader1D::Read(const RecognizerOptions* options, const Bitmap* image,
             delete b;
         }
     };
-    std::unique_ptr<Bitmap, CloneDeleter> work(BitmapClone(image));
-    if (!work)
+    std::unique_ptr<Bitmap, CloneDeleter> copy(BitmapClone(image));
+    if (!copy)
         return ErrorOutOfMemory;
-    LocateAndDecode(options, work.get());
+    FillIsolatedWhitePixels(copy.get());
+    const int32_t status = ReadAndAnalyse(options, image, copy.get());
+    copy.reset();
+    if (status != StatusOk)
+        return status;  // the candidates stay with the reader and go with it
+    results.RankResults();
     engineResults->splice(engineResults->end(), results);
     return StatusOk;
 }

@@ -12,6 +12,7 @@
 #include "oned/trace/TraceRecords.h"
 
 struct ConsensusEntry;
+struct ScanlineWidths;
 
 // Statistics of the lines the candidate verification walks across the symbol.
 struct LineRunStats {
@@ -43,6 +44,20 @@ public:
     // 0 or a status code.
     int32_t Read(const RecognizerOptions* options, const Bitmap* image,
                  BarcodeResultList* engineResults);
+
+    // Trace analysis: the trace core on the despeckled private copy, then the re-reading of
+    // its candidates on the unchanged source; 0, or 9000 when memory ran out.
+    int32_t ReadAndAnalyse(const RecognizerOptions* options, const Bitmap* source, Bitmap* copy);
+    // The second stage alone, on the candidates already in `results`.
+    int32_t AnalyseResults(const RecognizerOptions* options, const Bitmap* source);
+    // Clears every set bit none of whose four neighbours is set (rows 1 .. height - 2).
+    static void FillIsolatedWhitePixels(Bitmap* image);
+    // The centre of one result's box lies inside the other's quadrilateral.
+    bool ResultsOverlap(BarcodeResult& a, BarcodeResult& b) const;
+    // Two results look like the two halves of one symbol (a before b in the list).
+    static bool ResultsCollinear(BarcodeResult& a, BarcodeResult& b);
+    // Sub-pixel element widths of the quadrilateral in line->corners; 1 or 0.
+    static int MeasureScanline(const Bitmap* image, ScanlineWidths* line);
 
     // Trace core entry: searches, traces and decodes the image (which it erases candidate
     // by candidate) and appends its results to `results`. Always 0.
