@@ -35,10 +35,10 @@ TEST(Pdf417Damage, ScratchedSymbolsReadRightOrNotAtAll)
     std::mt19937 rng(7);
     int reads = 0;
     for (int trial = 0; trial < 24; ++trial) {
-        SceneSpec spec;
-        spec.moduleSize = 2 + trial % 3;
-        spec.rotation = (trial % 4) * 90 + (trial % 5) - 2;
-        Binarised bin = Binarise(RenderPdf417(s, spec));
+        SceneSetup setup;
+        setup.moduleSize = 2 + trial % 3;
+        setup.rotation = (trial % 4) * 90 + (trial % 5) - 2;
+        Binarised bin = Binarise(RenderPdf417(s, setup));
         ASSERT_TRUE(bin.image);
         Bitmap& b = bin.bitmap;
         // flip random pixels and draw scratches across the symbol

@@ -62,9 +62,9 @@ TEST(Pdf417Read, OneResultPerSymbolWithACleanFrame)
 {
     Pdf417Symbol s;
     ASSERT_TRUE(EncodePdf417("One result only", 2, 3, &s));
-    SceneSpec spec;
-    spec.moduleSize = 3;
-    Binarised bin = Binarise(RenderPdf417(s, spec));
+    SceneSetup setup;
+    setup.moduleSize = 3;
+    Binarised bin = Binarise(RenderPdf417(s, setup));
     ASSERT_TRUE(bin.image);
     RecognizerOptions options{};
     options.keepUnrecognized = 1;

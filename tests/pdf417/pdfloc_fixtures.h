@@ -64,7 +64,7 @@ inline bool EncodePdf417(const std::string& text, int ecLevel, int columns, Pdf4
     return true;
 }
 
-struct SceneSpec {
+struct SceneSetup {
     double moduleSize = 3;
     double rotation = 0;
     double tilt = 0;
@@ -72,17 +72,17 @@ struct SceneSpec {
     double noise = 0;
 };
 
-inline testsupport::GreyFrame RenderPdf417(const Pdf417Symbol& s, const SceneSpec& spec)
+inline testsupport::GreyFrame RenderPdf417(const Pdf417Symbol& s, const SceneSetup& setup)
 {
     testsupport::SceneOptions scene;
-    const double w = s.moduleColumns * spec.moduleSize, h = s.moduleRows * spec.moduleSize;
-    const double side = std::sqrt(w * w + h * h) + 16 * spec.moduleSize;
+    const double w = s.moduleColumns * setup.moduleSize, h = s.moduleRows * setup.moduleSize;
+    const double side = std::sqrt(w * w + h * h) + 16 * setup.moduleSize;
     scene.width = int(side);
     scene.height = int(side);
-    scene.blurSigma = spec.blur;
-    scene.noise = spec.noise;
+    scene.blurSigma = setup.blur;
+    scene.noise = setup.noise;
     auto placed = testsupport::PlaceSymbol(s.moduleRows, s.moduleColumns, s.modules, side / 2,
-                                           side / 2, spec.moduleSize, spec.rotation, spec.tilt,
+                                           side / 2, setup.moduleSize, setup.rotation, setup.tilt,
                                            30.0);
     placed.quietZone = 4;
     return testsupport::RenderScene({placed}, scene);

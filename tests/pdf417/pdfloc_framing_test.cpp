@@ -26,10 +26,10 @@ TEST_P(FramingTest, HitsFrameTheEncodedSize)
     const FrameCase& c = GetParam();
     Pdf417Symbol s;
     ASSERT_TRUE(EncodePdf417(c.text, c.ecLevel, c.columns, &s));
-    SceneSpec spec;
-    spec.moduleSize = c.moduleSize;
-    spec.rotation = c.rotation;
-    const auto frame = RenderPdf417(s, spec);
+    SceneSetup setup;
+    setup.moduleSize = c.moduleSize;
+    setup.rotation = c.rotation;
+    const auto frame = RenderPdf417(s, setup);
     Binarised bin = Binarise(frame);
     ASSERT_TRUE(bin.image);
     int starts = 0, stops = 0, startFramed = 0, stopFramed = 0;

@@ -27,13 +27,13 @@ TEST_P(RecognizeTest, ReadsTheExactText)
     const ReadCase& c = GetParam();
     Pdf417Symbol s;
     ASSERT_TRUE(EncodePdf417(c.text, c.ecLevel, c.columns, &s));
-    SceneSpec spec;
-    spec.moduleSize = c.moduleSize;
-    spec.rotation = c.rotation;
-    spec.tilt = c.tilt;
-    spec.blur = c.blur;
-    spec.noise = c.noise;
-    const auto texts = RecognizePdf417(RenderPdf417(s, spec));
+    SceneSetup setup;
+    setup.moduleSize = c.moduleSize;
+    setup.rotation = c.rotation;
+    setup.tilt = c.tilt;
+    setup.blur = c.blur;
+    setup.noise = c.noise;
+    const auto texts = RecognizePdf417(RenderPdf417(s, setup));
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], c.text);
 }
