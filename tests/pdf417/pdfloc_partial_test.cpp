@@ -37,8 +37,9 @@ TEST(Pdf417Partial, LeftBorderCutsTheSymbol)
         const auto texts = RecognizePdf417(testsupport::RenderScene({placed}, scene));
         for (const std::string& t : texts)
             EXPECT_EQ(t, text) << c.cutModules;
-        if (c.mustRead)
+        if (c.mustRead) {
             EXPECT_EQ(texts.size(), 1u) << c.cutModules;
+        }
     }
 }
 
