@@ -6,26 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "AztecTestSupport.h"
 #include "support/ImageFile.h"
+#include "support/SampleSets.h"
 
 namespace {
 
-std::string SharedDir()
-{
-    const char* overridden = std::getenv("OV_SHARED_DIR");
-    return overridden && *overridden ? overridden : OV_SHARED_DIR;
-}
-
-struct Rate {
-    int images = 0, reads = 0, misreads = 0;
-    std::vector<std::string> misreadNames;
-};
+using testsupport::SampleRate;
 
 // Runes are reported as their value with leading zeros; the expected texts may lack them.
 // The reader delivers the symbol's bytes (ISO 8859-1 unless an ECI says otherwise); the
@@ -54,119 +45,57 @@ bool SameText(const std::string& got, const std::string& expected, bool rune)
     return false;
 }
 
-void Score(const std::string& path, const std::string& expected, bool rune, Rate& rate)
+void Score(const std::string& path, const std::string& expected, bool rune, SampleRate& rate)
 {
     testsupport::GreyFrame frame;
     if (!testsupport::LoadGreyImage(path, &frame))
         return;
-    ++rate.images;
     const auto texts = aztectest::Recognize(frame);
     if (std::getenv("AZTEC_SAMPLE_LOG"))
         std::printf("%s %s\n", texts.empty() ? "MISS" : "READ", path.c_str());
-    if (texts.empty())
-        return;
-    if (SameText(texts[0], expected, rune)) {
-        ++rate.reads;
-    } else {
-        ++rate.misreads;
-        rate.misreadNames.push_back(path + " -> " + texts[0]);
-    }
-}
-
-void Report(const std::string& name, const Rate& r)
-{
-    std::printf("%-28s %3d / %3d read, %d misread\n", name.c_str(), r.reads, r.images, r.misreads);
-    for (const std::string& m : r.misreadNames)
-        std::printf("  misread: %s\n", m.c_str());
-}
-
-std::string Trimmed(std::string s)
-{
-    while (!s.empty() && (s.back() == '\n' || s.back() == '\r'))
-        s.pop_back();
-    return s;
-}
-
-bool JsonString(const std::string& line, const std::string& key, std::string* out)
-{
-    const std::string tag = "\"" + key + "\": \"";
-    size_t i = line.find(tag);
-    if (i == std::string::npos)
-        return false;
-    i += tag.size();
-    out->clear();
-    while (i < line.size() && line[i] != '"') {
-        char c = line[i++];
-        if (c == '\\' && i < line.size()) {
-            const char e = line[i++];
-            switch (e) {
-            case 'n': c = '\n'; break;
-            case 't': c = '\t'; break;
-            case 'r': c = '\r'; break;
-            case 'u': c = static_cast<char>(std::stoi(line.substr(i, 4), nullptr, 16)); i += 4; break;
-            default: c = e; break;
-            }
-        }
-        out->push_back(c);
-    }
-    return true;
+    rate.Count(!texts.empty(), !texts.empty() && SameText(texts[0], expected, rune),
+               texts.empty() ? path : path + " -> " + texts[0]);
 }
 
 TEST(AztecSamples, SampleFolders)
 {
-    const std::string root = SharedDir() + "/samples";
-    std::error_code ec;
-    std::vector<std::filesystem::path> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
-        if (entry.is_directory() && entry.path().filename().string().rfind("aztec-", 0) == 0)
-            folders.push_back(entry.path());
+    const std::vector<std::string> folders = testsupport::SampleFolders("aztec-");
     if (folders.empty())
-        GTEST_SKIP() << "no aztec-* sample folders under " << root;
-    int misreads = 0;
-    for (const auto& folder : folders) {
-        Rate rate;
-        for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-            const auto p = entry.path();
-            if (p.extension() != ".png" && p.extension() != ".jpg")
-                continue;
-            auto txt = p;
-            txt.replace_extension(".txt");
-            if (!std::filesystem::exists(txt))
-                continue;
-            Score(p.string(), Trimmed(testsupport::ReadFileBytes(txt.string())), false, rate);
-        }
-        Report(folder.filename().string(), rate);
-        misreads += rate.misreads;
+        GTEST_SKIP() << "no aztec-* sample folders under " << testsupport::SamplesDir();
+    size_t misreads = 0;
+    for (const std::string& folder : folders) {
+        SampleRate rate;
+        for (const auto& sample :
+             testsupport::FolderSamples(folder, {".png", ".jpg"}, testsupport::ExpectedFrom::TextOnly))
+            Score(sample.path, sample.expected, false, rate);
+        rate.Print(std::filesystem::path(folder).filename().string());
+        misreads += rate.misreads.size();
     }
     // Photographs and third-party symbols may carry structured-append headers, which the
     // reader reports as part of the data; their differences are listed, not failed.
-    RecordProperty("misreads", misreads);
+    RecordProperty("misreads", static_cast<int>(misreads));
 }
 
 TEST(AztecSamples, SyntheticFolders)
 {
-    const std::string root = SharedDir() + "/synthetic";
-    std::ifstream manifest(root + "/manifest.jsonl");
+    const auto manifest = testsupport::ReadManifest();
     if (!manifest)
-        GTEST_SKIP() << "no synthetic manifest under " << root;
-    std::map<std::string, Rate> rates;
-    std::string line;
-    while (std::getline(manifest, line)) {
-        std::string symbology, path, expected;
-        if (!JsonString(line, "symbology", &symbology) || symbology.rfind("aztec", 0) != 0)
+        GTEST_SKIP() << "no synthetic manifest under " << testsupport::SyntheticDir();
+    std::map<std::string, SampleRate> rates;
+    for (const auto& entry : *manifest) {
+        if (entry.symbology.rfind("aztec", 0) != 0)
             continue;
-        if (!JsonString(line, "path", &path) || !JsonString(line, "expected", &expected))
-            continue;
-        Score(root + "/" + path, expected, symbology == "aztec-rune", rates[symbology]);
+        Score(testsupport::SyntheticDir() + "/" + entry.path, entry.expected, entry.symbology == "aztec-rune",
+              rates[entry.symbology]);
     }
     if (rates.empty())
-        GTEST_SKIP() << "no aztec entries in the synthetic manifest";
-    int misreads = 0;
+        GTEST_SKIP() << "no aztec entries in the synthetic manifest under " << testsupport::SyntheticDir();
+    size_t misreads = 0;
     for (const auto& [name, rate] : rates) {
-        Report(name, rate);
-        misreads += rate.misreads;
+        rate.Print(name);
+        misreads += rate.misreads.size();
     }
-    EXPECT_EQ(misreads, 0);
+    EXPECT_EQ(misreads, 0u);
 }
 
 } // namespace
