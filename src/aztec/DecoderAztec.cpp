@@ -68,34 +68,31 @@ int DecoderAztec::Decode()
     return Ok;
 }
 
+bool DecoderAztec::ReadCode(int bits, uint32_t* code, int* status)
+{
+    // Fewer bits than a code word are the pad at the end of the data.
+    if (stream->GetBitsLeft() < bits) {
+        mode = End;
+        *status = Ok;
+        return false;
+    }
+    *status = Read(bits, code);
+    return *status == Ok;
+}
+
 int DecoderAztec::DecodeUpper()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
-    uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
-    switch (code) {
-    case 0: return DecodePunctShift();
-    case 28: mode = Lower; return Ok;
-    case 29: mode = Mixed; return Ok;
-    case 30: mode = Digit; return Ok;
-    case 31: return DecodeBinaryShift();
-    default: return Append(kAztecUpper[code]);
-    }
+    // Mode already is Upper, so the shift's reading (which latches Upper before a binary
+    // shift) reads the same.
+    return DecodeUpperShift();
 }
 
 int DecoderAztec::DecodeLower()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
     uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
+    int status = Ok;
+    if (!ReadCode(5, &code, &status))
+        return status;
     switch (code) {
     case 0: return DecodePunctShift();
     case 28: return DecodeUpperShift();
@@ -108,13 +105,10 @@ int DecoderAztec::DecodeLower()
 
 int DecoderAztec::DecodeMixed()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
     uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
+    int status = Ok;
+    if (!ReadCode(5, &code, &status))
+        return status;
     switch (code) {
     case 0: return DecodePunctShift();
     case 28: mode = Lower; return Ok;
@@ -127,38 +121,16 @@ int DecoderAztec::DecodeMixed()
 
 int DecoderAztec::DecodePunct()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
-    uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
-    if (code == 31) {
-        mode = Upper;
-        return Ok;
-    }
-    if (code == 0) {
-        if (stream->GetBitsLeft() <= 2) {
-            mode = End;
-            return Ok;
-        }
-        return DecodeFlag();
-    }
-    if (int r = Append(kAztecPunct[code][0]))
-        return r;
-    return kAztecPunct[code][1] ? Append(kAztecPunct[code][1]) : Ok;
+    // A code in Punct mode reads as one after a punct shift: 31 latches Upper, 0 is a flag.
+    return DecodePunctShift();
 }
 
 int DecoderAztec::DecodeDigit()
 {
-    if (stream->GetBitsLeft() <= 3) {
-        mode = End;
-        return Ok;
-    }
     uint32_t code = 0;
-    if (int r = Read(4, &code))
-        return r;
+    int status = Ok;
+    if (!ReadCode(4, &code, &status))
+        return status;
     switch (code) {
     case 0: return DecodePunctShift();
     case 14: mode = Upper; return Ok;
@@ -169,13 +141,10 @@ int DecoderAztec::DecodeDigit()
 
 int DecoderAztec::DecodePunctShift()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
     uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
+    int status = Ok;
+    if (!ReadCode(5, &code, &status))
+        return status;
     if (code == 31) {
         mode = Upper;
         return Ok;
@@ -194,13 +163,10 @@ int DecoderAztec::DecodePunctShift()
 
 int DecoderAztec::DecodeUpperShift()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
     uint32_t code = 0;
-    if (int r = Read(5, &code))
-        return r;
+    int status = Ok;
+    if (!ReadCode(5, &code, &status))
+        return status;
     switch (code) {
     case 0: return DecodePunctShift();
     case 28: mode = Lower; return Ok;
@@ -217,13 +183,10 @@ int DecoderAztec::DecodeUpperShift()
 
 int DecoderAztec::DecodeBinaryShift()
 {
-    if (stream->GetBitsLeft() <= 4) {
-        mode = End;
-        return Ok;
-    }
     uint32_t count = 0;
-    if (int r = Read(5, &count))
-        return r;
+    int status = Ok;
+    if (!ReadCode(5, &count, &status))
+        return status;
     const bool allOnesLength = count == 31;
     if (count == 0) {
         if (stream->GetBitsLeft() <= 10)

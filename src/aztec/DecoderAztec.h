@@ -44,6 +44,9 @@ public:
 
 private:
     int Read(int bits, uint32_t* out);
+    // One code word of bits; false with *status Ok and mode End when the data has run out,
+    // false with the failure in *status when the read fails.
+    bool ReadCode(int bits, uint32_t* code, int* status);
     int Append(uint8_t value) { return AppendByte(value) ? Ok : OutputFull; }
     int DecodeUpper();
     int DecodeLower();

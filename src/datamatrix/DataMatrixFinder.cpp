@@ -10,18 +10,6 @@
 
 namespace {
 
-double Length(tagPOINT a, tagPOINT b)
-{
-    return DistanceEuclidean(a.x, a.y, b.x, b.y);
-}
-
-tagPOINT MoveEuclid(tagPOINT p, Direction d, double distance)
-{
-    tagPOINT out{0, 0};
-    MovePointEuclidean(&out, p.x, p.y, d, distance);
-    return out;
-}
-
 tagPOINT Follow(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance)
 {
     tagPOINT out = p;
@@ -81,17 +69,17 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
             const Direction d1 = FromPoints(P, Q);
             const Direction d2 = Turned(d1);
             const Direction d3 = Reversed(d1);
-            P = MoveEuclid(P, d2, it);
+            P = MovedPointEuclidean(P, d2, it);
             UntilBackground(bitmap, &P, d3, 1, 1);
             P = MovePointAlong(P, d1, it + 1);
             UntilBackground(bitmap, &P, d2, 0, tol);
             P = MovePointAlong(P, d2, it + 1);
-            Q = MoveEuclid(Q, d2, it);
+            Q = MovedPointEuclidean(Q, d2, it);
             Q = Follow(bitmap, Q, d1, tol);
             Q = MovePointAlong(Q, d3, it + 1);
             UntilBackground(bitmap, &Q, d2, 0, tol);
             Q = MovePointAlong(Q, d2, it + 1);
-            const double length = Length(P, Q);
+            const double length = DistanceEuclidean(P, Q);
             if (length < minimumArm)
                 return 0;
             if (length > previous * 1.125) {
@@ -103,11 +91,11 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         const Direction d1 = FromPoints(P, Q);
         const Direction d2 = Turned(d1);
         const Direction d4 = Reversed(d2);
-        tagPOINT a = MoveEuclid(P, d2, it);
+        tagPOINT a = MovedPointEuclidean(P, d2, it);
         tagPOINT b = a;
         a = MovePointAlong(Follow(bitmap, a, d4, 1), d2, 1);
         b = MovePointAlong(Follow(bitmap, b, d2, 1), d4, 1);
-        tagPOINT c = MoveEuclid(Q, d1, -(it + 1));
+        tagPOINT c = MovedPointEuclidean(Q, d1, -(it + 1));
         tagPOINT dp = c;
         {
             Direction walk = d2;
@@ -117,7 +105,7 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         c = MovePointAlong(Follow(bitmap, c, d4, tol), d2, 1);
 
         // The end of the edge that carries the second arm becomes the vertex.
-        const double eA = Length(a, P), eB = Length(P, b), eC = Length(c, Q), eD = Length(Q, dp);
+        const double eA = DistanceEuclidean(a, P), eB = DistanceEuclidean(P, b), eC = DistanceEuclidean(c, Q), eD = DistanceEuclidean(Q, dp);
         const double m1 = eA > eB ? eA : eB;
         const double m2 = eC > eD ? eC : eD;
         if (m1 > m2) {
@@ -131,7 +119,7 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
                 dp = oc;
                 c = oa;
             }
-            a = MoveEuclid(a, d2, -(it + 1));
+            a = MovedPointEuclidean(a, d2, -(it + 1));
         } else if (eC > eD) {
             const tagPOINT ob = b, oc = c, od = dp;
             a = oc;
@@ -144,15 +132,15 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
             b = a;
             a = MovePointAlong(Follow(bitmap, a, e4, 1), e2, 1);
             b = MovePointAlong(Follow(bitmap, b, e2, 1), e4, 1);
-            *thickness = Length(a, b) + 1.0;
+            *thickness = DistanceEuclidean(a, b) + 1.0;
         };
         if (variant == 0) {
             measure();
         } else {
             int steps = 0;
-            *thickness = Length(a, b) + 1.0;
+            *thickness = DistanceEuclidean(a, b) + 1.0;
             while (true) {
-                const double w = Length(a, b);
+                const double w = DistanceEuclidean(a, b);
                 if (steps > 0 && (w >= tol + 1 || steps > tol + 1))
                     break;
                 const Direction s = steps == 0 ? d1 : FromPoints(a, c);
@@ -161,8 +149,8 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
                 ++steps;
             }
         }
-        *lengthAC = Length(a, c);
-        *lengthCD = Length(c, dp);
+        *lengthAC = DistanceEuclidean(a, c);
+        *lengthCD = DistanceEuclidean(c, dp);
         *A = a;
         *B = b;
         *C = c;
@@ -211,12 +199,12 @@ LineFit* ReaderDataMatrix::FitBorderLine(const DataMatrixSymbol& symbol, const B
         visited[key] = true;
         fit->AddPoint(FPixel{double(p.x), double(p.y)});
         previous = p;
-        p = MoveEuclid(p, db, symbol.rowPitch * 0.5);
+        p = MovedPointEuclidean(p, db, symbol.rowPitch * 0.5);
         if (dashed) {
             UntilBackground(bitmap, &p, da, 1, gapTolerance);
             UntilInk(bitmap, &p, da, 1, gapTolerance);
         }
-        p = MoveEuclid(p, da, symbol.columnPitch * 0.5);
+        p = MovedPointEuclidean(p, da, symbol.columnPitch * 0.5);
         if (!BitmapContains(bitmap, p))
             break;
     }
@@ -243,20 +231,20 @@ tagPOINT ReaderDataMatrix::RefineCorner(const DataMatrixSymbol& symbol, const Bi
     case 0:
         UntilBackground(bitmap, &s1, k1, 1, gapTolerance);
         UntilInk(bitmap, &s1, k1, 1, gapTolerance);
-        s1 = MoveEuclid(MoveEuclid(s1, k1, cp / 2), k2, rp);
+        s1 = MovedPointEuclidean(MovedPointEuclidean(s1, k1, cp / 2), k2, rp);
         UntilBackground(bitmap, &s2, k1, 1, gapTolerance);
-        s2 = MoveEuclid(s2, k2, rp / 2);
+        s2 = MovedPointEuclidean(s2, k2, rp / 2);
         break;
     case 1:
         UntilInk(bitmap, &s1, k1, 1, gapTolerance);
-        s1 = MoveEuclid(MoveEuclid(s1, k1, cp / 2), k2, rp);
+        s1 = MovedPointEuclidean(MovedPointEuclidean(s1, k1, cp / 2), k2, rp);
         UntilInk(bitmap, &s2, k2, 1, gapTolerance);
-        s2 = MoveEuclid(MoveEuclid(s2, k2, rp / 2), k1, cp);
+        s2 = MovedPointEuclidean(MovedPointEuclidean(s2, k2, rp / 2), k1, cp);
         break;
     case 2:
         break;
     default:
-        s1 = MoveEuclid(MoveEuclid(s1, k1, cp / 2), k2, rp / 2);
+        s1 = MovedPointEuclidean(MovedPointEuclidean(s1, k1, cp / 2), k2, rp / 2);
         s2 = s1;
         break;
     }

@@ -15,18 +15,6 @@ namespace {
 constexpr int kMinLineTransitions = 7;
 constexpr int kMaxLineTransitions = 144;
 
-double Length(tagPOINT a, tagPOINT b)
-{
-    return DistanceEuclidean(a.x, a.y, b.x, b.y);
-}
-
-tagPOINT MoveEuclid(tagPOINT p, Direction d, double distance)
-{
-    tagPOINT out{0, 0};
-    MovePointEuclidean(&out, p.x, p.y, d, distance);
-    return out;
-}
-
 tagPOINT Dense(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance)
 {
     tagPOINT out = p;
@@ -77,7 +65,7 @@ void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<doub
     lines->clear();
     for (int i = 0; i < count; ++i) {
         lines->emplace_back();
-        const tagPOINT origin = MoveEuclid(start, across, i);
+        const tagPOINT origin = MovedPointEuclidean(start, across, i);
         Direction d = along;
         TransitionWalk walk{1, length, moduleSize, &lines->back()};
         CollectTransitionDistances(bitmap, origin.x, origin.y, &d, walk);
@@ -328,10 +316,10 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
     tagPOINT X = MovePointAlong(Dp, dc, iteration + 1);
     tagPOINT Y = MovePointAlong(Dense(bitmap, X, ca, g), ac, 1);
     X = Dense(bitmap, X, ac, g);
-    double rowPitch = Length(Y, X);
+    double rowPitch = DistanceEuclidean(Y, X);
     if (rowPitch > 6.0 && rowPitch > 2.0 * columnPitch)
         rowPitch = columnPitch;
-    Y = MoveEuclid(Y, ac, rowPitch * 0.5);
+    Y = MovedPointEuclidean(Y, ac, rowPitch * 0.5);
     Y = Dense(bitmap, Y, cd, gapTolerance);
     Dp = Cross(X, cd, Y, ac);
 
@@ -349,13 +337,13 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
 
     ac = FromPoints(A, C);
     ca = FromPoints(C, A);
-    lengthCD = Length(C, Dp);
-    lengthAC = Length(A, C);
+    lengthCD = DistanceEuclidean(C, Dp);
+    lengthAC = DistanceEuclidean(A, C);
     if (!(lengthCD > 0.0) || !(lengthAC > 0.0))
         return 0;
 
-    const tagPOINT B1 = MoveEuclid(A, cd, lengthCD);
-    const tagPOINT B2 = MoveEuclid(Dp, ca, lengthAC);
+    const tagPOINT B1 = MovedPointEuclidean(A, cd, lengthCD);
+    const tagPOINT B2 = MovedPointEuclidean(Dp, ca, lengthAC);
     B = tagPOINT{(B1.x + B2.x) / 2, (B1.y + B2.y) / 2};
     columnPositions.clear();
     rowPositions.clear();
@@ -381,17 +369,17 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
         ChooseTransitionCount(lines, &columnsFound);
         CollectBorderTransitions(bitmap, &lines, Dp, db, ba, lengthAC, rowPitch, iteration, n);
         ChooseTransitionCount(lines, &rowsFound);
-        BuildTimingInfos(&timingInfos, columnsFound, rowsFound, Length(A, B), Length(Dp, B),
+        BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B), DistanceEuclidean(Dp, B),
                          columnPitch, rowPitch);
         if (!timingInfos.empty()) {
             const TimingInfo& first = timingInfos.front();
             columnPitch = first.columnPitch;
             rowPitch = first.rowPitch;
             const int count1 =
-                InkOnSegment(bitmap, MoveEuclid(A, ab, columnPitch / 2), MoveEuclid(C, cd, columnPitch / 2));
-            const int count2 = InkOnSegment(bitmap, MoveEuclid(C, ca, columnPitch / 2),
-                                            MoveEuclid(Dp, bd, -columnPitch / 2));
-            if (double(count1 + count2) / (Length(A, C) + Length(C, Dp)) < 0.5)
+                InkOnSegment(bitmap, MovedPointEuclidean(A, ab, columnPitch / 2), MovedPointEuclidean(C, cd, columnPitch / 2));
+            const int count2 = InkOnSegment(bitmap, MovedPointEuclidean(C, ca, columnPitch / 2),
+                                            MovedPointEuclidean(Dp, bd, -columnPitch / 2));
+            if (double(count1 + count2) / (DistanceEuclidean(A, C) + DistanceEuclidean(C, Dp)) < 0.5)
                 return 0;
             const int rows = int(first.rowPositions.size());
             const int columns = int(first.columnPositions.size());
@@ -403,22 +391,22 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
             symbol->corners[3] = C;
             symbol->columns = columns;
             symbol->rows = rows;
-            symbol->rowPitch = ((Length(B, Dp) + lengthAC) / 2) / rows;
-            symbol->columnPitch = ((Length(A, B) + lengthCD) / 2) / columns;
+            symbol->rowPitch = ((DistanceEuclidean(B, Dp) + lengthAC) / 2) / rows;
+            symbol->columnPitch = ((DistanceEuclidean(A, B) + lengthCD) / 2) / columns;
             return 1;
         }
         // No size yet: move the far corner and measure again.
-        B = MoveEuclid(A, cd, lengthCD);
+        B = MovedPointEuclidean(A, cd, lengthCD);
         if (k % 2 == 0) {
-            B = MoveEuclid(B, ac, (k + 2) * rowPitch * 0.25);
+            B = MovedPointEuclidean(B, ac, (k + 2) * rowPitch * 0.25);
             Direction along = cd;
             if (!InsideOpen(B, W, H) || !SkipRunAlong(bitmap, &B, &along, 0))
                 return 0;
             B = MovePointAlong(B, cd, int(columnPitch - 1));
         }
-        tagPOINT Yc = MoveEuclid(Dp, ac, -lengthAC);
+        tagPOINT Yc = MovedPointEuclidean(Dp, ac, -lengthAC);
         if (k % 2 == 1) {
-            Yc = MoveEuclid(Yc, cd, -(k + 1) * columnPitch * 0.25);
+            Yc = MovedPointEuclidean(Yc, cd, -(k + 1) * columnPitch * 0.25);
             Direction along = ac;
             if (!InsideOpen(Yc, W, H) || !SkipRunAlong(bitmap, &Yc, &along, 1))
                 return 0;

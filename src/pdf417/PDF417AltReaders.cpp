@@ -10,12 +10,6 @@
 #include "pdf417/PDF417Frame.h"
 #include "pdf417/ReaderPDF417.h"
 
-namespace {
-
-double Dist(tagPOINT a, tagPOINT b) { return DistanceEuclidean(a.x, a.y, b.x, b.y); }
-
-}  // namespace
-
 int ReaderPDF417::ReadCodewordByModules(const Bitmap* bitmap, int x, int y, tagPOINT* end,
                                         const PDF417SymbolFrame* frame, double moduleWidth)
 {
@@ -96,10 +90,10 @@ void ReaderPDF417::ReadCodewordColumn(const Bitmap* bitmap, const PDF417FrameRec
 {
     const PDF417SymbolFrame& f = record->frame;
     const Direction& d = f.rowDirection;
-    const double w = ((Dist(f.corner1, f.corner2) + Dist(f.corner3, f.corner4)) / 2) /
+    const double w = ((DistanceEuclidean(f.corner1, f.corner2) + DistanceEuclidean(f.corner3, f.corner4)) / 2) /
                      ((f.columns + 4) * 17 + 1);
     const int maxLength = TruncToInt(18 * w + 0.5), minLength = TruncToInt(16 * w);
-    const double h = f.rows > 0 ? ((Dist(f.corner1, f.corner4) + Dist(f.corner2, f.corner3)) / 2) /
+    const double h = f.rows > 0 ? ((DistanceEuclidean(f.corner1, f.corner4) + DistanceEuclidean(f.corner2, f.corner3)) / 2) /
                                       f.rows
                                 : 0.0;
     const int total = f.rows * f.columns;
@@ -132,7 +126,7 @@ void ReaderPDF417::ReadCodewordColumn(const Bitmap* bitmap, const PDF417FrameRec
                 tagPOINT A;
                 FollowInkLine(&A, P, d, bitmap, 0);
                 tagPOINT B = P;
-                if (SnapToInkRun(bitmap, &B, d) && Dist(P, A) < Dist(P, B))
+                if (SnapToInkRun(bitmap, &B, d) && DistanceEuclidean(P, A) < DistanceEuclidean(P, B))
                     P = A;
             }
             if (!SnapToInkRun(bitmap, &P, d))

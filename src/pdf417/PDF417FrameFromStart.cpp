@@ -71,33 +71,33 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             return 0;
         Direction row;
         row.SetFromPoints(a, P);
-        double w = Dist(a, P) / 17.0;
+        double w = DistanceEuclidean(a, P) / 17.0;
         if (w < 1.0)
             w = traceWidth;
         if (!(w >= 1.0))
             return 0;
         const int cnt = TruncToInt(2.5 * w + 0.5);
-        tagPOINT T = Moved(a, row, 4 * w);
+        tagPOINT T = MovedPointEuclidean(a, row, 4 * w);
         tagPOINT Bt = T;
         double L = 0;
         // Height of the wide bar.
         Direction dTS;
         dTS.SetFromPoints(T, TR);
-        const double limit = Dist(T, TR);
+        const double limit = DistanceEuclidean(T, TR);
         if (attempt == 0) {
             if (!inside(T))
                 return 0;
             BarExtent(bitmap, T, guard, cnt, true, &T, &Bt);
-            L = Dist(T, Bt);
+            L = DistanceEuclidean(T, Bt);
         } else if (attempt == 1) {
-            const tagPOINT probes[2] = {T, Moved(T, dTS, 2 * w)};
+            const tagPOINT probes[2] = {T, MovedPointEuclidean(T, dTS, 2 * w)};
             double best = -1;
             for (const tagPOINT& q : probes) {
                 if (!inside(q))
                     return 0;
                 tagPOINT top, bottom;
                 BarExtent(bitmap, q, guard, cnt, false, &top, &bottom);
-                double h = Dist(top, bottom);
+                double h = DistanceEuclidean(top, bottom);
                 if (h > limit)
                     h = 0;
                 if (h > best) {
@@ -108,7 +108,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             }
             L = best;
         } else {
-            const tagPOINT s1 = T, s2 = Moved(T, dTS, 2 * w), s3 = Moved(T, dTS, w);
+            const tagPOINT s1 = T, s2 = MovedPointEuclidean(T, dTS, 2 * w), s3 = MovedPointEuclidean(T, dTS, w);
             if (!inside(s1) || !inside(s2) || !inside(s3))
                 return 0;
             const tagPOINT top1 = SeekBackground(bitmap, s1, guard, true);
@@ -134,7 +134,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             };
             double best = -1;
             for (const Probe& p : probes) {
-                double h = Dist(p.top, p.bottom);
+                double h = DistanceEuclidean(p.top, p.bottom);
                 if (h > limit)
                     h = 0;
                 if (h > best) {
@@ -151,11 +151,11 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         const int maxW = TruncToInt(18 * w + 0.5);
         Direction outward;
         outward.SetRotated90(guard);
-        tagPOINT Q = WalkToBackground(bitmap, Moved(T, guard, rowH), outward, false, cnt);
+        tagPOINT Q = WalkToBackground(bitmap, MovedPointEuclidean(T, guard, rowH), outward, false, cnt);
         T = Intersect(Q, guard, T, row);
-        Q = WalkToBackground(bitmap, Moved(Bt, guard, -rowH), outward, false, cnt);
+        Q = WalkToBackground(bitmap, MovedPointEuclidean(Bt, guard, -rowH), outward, false, cnt);
         Bt = Intersect(Q, guard, Bt, row);
-        const double Lguard = Dist(T, Bt);
+        const double Lguard = DistanceEuclidean(T, Bt);
         guard.SetFromPoints(T, Bt);
         if (!guard.IsNonZero())
             return 0;
@@ -169,7 +169,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         for (int k = 1; k <= 20 && !haveRight && !restart; ++k) {
             double f = k * 0.6180339887;
             f -= std::floor(f);
-            Q = Moved(Moved(T, row, 34 * w), guard, f * Lguard);
+            Q = MovedPointEuclidean(MovedPointEuclidean(T, row, 34 * w), guard, f * Lguard);
             uint8_t quietFlag = 0;
             const int found = FindStopOrQuietZone(bitmap, &Q, row, w, &quietFlag);
             lastSample = Q;
@@ -181,12 +181,12 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             }
             if (!inside(Q))
                 return 0;
-            const tagPOINT S = Moved(Q, row, -14 * w);
+            const tagPOINT S = MovedPointEuclidean(Q, row, -14 * w);
             if (!inside(S))
                 return 0;
             tagPOINT top, bottom;
             BarExtent(bitmap, S, guard, cnt, mode == 0, &top, &bottom);
-            const double ratio = Lguard > 0 ? Dist(top, bottom) / Lguard : 0.0;
+            const double ratio = Lguard > 0 ? DistanceEuclidean(top, bottom) / Lguard : 0.0;
             if (!InRange(ratio)) {
                 if (mode == 1) {
                     if (attempt < 2)
@@ -197,7 +197,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                 continue;
             }
             BarExtent(bitmap, S, guard, cnt, true, &TR, &BR);
-            Q = Moved(SeekBackground(bitmap, Q, row, false), row, -1.0);
+            Q = MovedPointEuclidean(SeekBackground(bitmap, Q, row, false), row, -1.0);
             TR = Intersect(TR, row, Q, guard);
             BR = Intersect(BR, row, Q, guard);
             truncated = 0;
@@ -215,16 +215,16 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                                       &columnsL, &levelL, &confL, &ascL)) {
                 int score = 0;
                 tagPOINT A, B;
-                const tagPOINT start = Moved(T, row, (17.0 * columnsL + 48) * w);
+                const tagPOINT start = MovedPointEuclidean(T, row, (17.0 * columnsL + 48) * w);
                 if (MatchStopTemplate(bitmap, start, row, guard, Lguard, rowH, w, &score, &A, &B) >=
                         0 &&
                     score > 66) {
-                    tagPOINT top = Moved(WalkToBackground(bitmap, A, guard, false, cnt), guard, 1.0);
+                    tagPOINT top = MovedPointEuclidean(WalkToBackground(bitmap, A, guard, false, cnt), guard, 1.0);
                     tagPOINT bottom = WalkToBackground(bitmap, B, guard, true, cnt);
-                    if (Lguard > 0 && InRange(Dist(top, bottom) / Lguard)) {
-                        TR = Moved(top, row, 18.5 * w);
-                        BR = Moved(bottom, row, 18.5 * w);
-                        if (!inside(Moved(A, row, 3 * w)))
+                    if (Lguard > 0 && InRange(DistanceEuclidean(top, bottom) / Lguard)) {
+                        TR = MovedPointEuclidean(top, row, 18.5 * w);
+                        BR = MovedPointEuclidean(bottom, row, 18.5 * w);
+                        if (!inside(MovedPointEuclidean(A, row, 3 * w)))
                             return 0;
                         truncated = 0;
                         haveRight = true;
@@ -241,7 +241,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                 return 0;
             tagPOINT top, bottom;
             BarExtent(bitmap, S, guard, cnt, false, &top, &bottom);
-            if (!(Lguard > 0 && InRange(Dist(top, bottom) / Lguard))) {
+            if (!(Lguard > 0 && InRange(DistanceEuclidean(top, bottom) / Lguard))) {
                 if (attempt < 2) {
                     ++attempt;
                     continue;
@@ -252,14 +252,14 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             }
             truncated = 1;
             BarExtent(bitmap, S, guard, cnt, true, &TR, &BR);
-            TR = Moved(SeekBackground(bitmap, TR, row, false), row, -1.0);
-            BR = Moved(SeekBackground(bitmap, BR, row, false), row, -1.0);
+            TR = MovedPointEuclidean(SeekBackground(bitmap, TR, row, false), row, -1.0);
+            BR = MovedPointEuclidean(SeekBackground(bitmap, BR, row, false), row, -1.0);
         }
         // Geometry from the four corners.
         if (!inside(T) || !inside(TR) || !inside(BR) || !inside(Bt))
             return 0;
-        const double H = (Lguard + Dist(TR, BR)) / 2;
-        const double W = (Dist(T, TR) + Dist(Bt, BR)) / 2;
+        const double H = (Lguard + DistanceEuclidean(TR, BR)) / 2;
+        const double W = (DistanceEuclidean(T, TR) + DistanceEuclidean(Bt, BR)) / 2;
         const int n = TruncToInt((W - w) / (17 * w) + 0.5);
         w = W / (17.0 * n + 1);
         row.SetFromPoints(Mid(T, Bt), Mid(TR, BR));
@@ -280,7 +280,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         } else if (truncated) {
             useLeft = left;
         } else {
-            const tagPOINT R = Moved(TR, row, -14.5 * w);
+            const tagPOINT R = MovedPointEuclidean(TR, row, -14.5 * w);
             Direction guardCopy = guard, rowCopy = row;
             const bool right = ReadRightRowIndicators(bitmap, R.x, R.y, guardCopy, rowCopy, maxW, H,
                                                       rowH, &rowsR, &columnsR, &levelR, &confR,

@@ -35,7 +35,7 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
         if (!PDF417GuardByRotation(bitmap, a, b, PDF417ValueStop, &guard))
             return 0;
         ProjectPointOnLine(&P, a.x, a.y, b.x, b.y, guard);
-        w = Dist(a, P) / 17.0;
+        w = DistanceEuclidean(a, P) / 17.0;
     }
     if (!(w > 0) || !std::isfinite(w))
         return 0;
@@ -47,18 +47,18 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
     const int maxW = TruncToInt(18 * w + 0.5);
 
     // The stop pattern's wide bar.
-    tagPOINT Q = Moved(a, row, 4 * w);
+    tagPOINT Q = MovedPointEuclidean(a, row, 4 * w);
     tagPOINT Qb = WalkToBackground(bitmap, Q, guard, true, cnt);
     Q = WalkToBackground(bitmap, Q, guard, false, cnt);
-    Qb = Moved(Qb, guard, -1.0);
+    Qb = MovedPointEuclidean(Qb, guard, -1.0);
     if (!traced) {
-        const tagPOINT S = Moved(Q, row, -5 * w);
+        const tagPOINT S = MovedPointEuclidean(Q, row, -5 * w);
         int score = 0;
         tagPOINT A, B;
-        if (MatchStopTemplate(bitmap, S, row, guard, Dist(Q, Qb), 10.0, w, &score, &A, &B) >= 0 &&
+        if (MatchStopTemplate(bitmap, S, row, guard, DistanceEuclidean(Q, Qb), 10.0, w, &score, &A, &B) >= 0 &&
             score > 66) {
-            Q = Moved(A, row, 4 * w);
-            Qb = Moved(B, row, 4 * w);
+            Q = MovedPointEuclidean(A, row, 4 * w);
+            Qb = MovedPointEuclidean(B, row, 4 * w);
             guard.SetFromPoints(Q, Qb);
             row = guard;
             row.Rotate90();
@@ -67,10 +67,10 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
         }
     }
     // Row count and the right row indicators.
-    const double L = Dist(Q, Qb);
+    const double L = DistanceEuclidean(Q, Qb);
     const int rows0 = std::max(3, TruncToInt(L / (2 * w) + 0.5));
     const double rowH = L > 0 ? L / rows0 : 2 * w;
-    const tagPOINT R = Moved(Q, row, -4 * w);
+    const tagPOINT R = MovedPointEuclidean(Q, row, -4 * w);
     int rows = 0, C = 0, ecLevel = 0, confidence = 0;
     uint8_t ascending = 1;
     Direction guardCopy = guard, rowCopy = row;
@@ -82,12 +82,12 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
         return 0;  // a level the symbol decoding has no table for
 
     // Right corners at the stop pattern's final one-module bar.
-    const tagPOINT TRc = Moved(Q, row, 14 * w), BRc = Moved(Qb, row, 14 * w);
+    const tagPOINT TRc = MovedPointEuclidean(Q, row, 14 * w), BRc = MovedPointEuclidean(Qb, row, 14 * w);
     const int k = TruncToInt(w / 2.5 + 0.5);
     tagPOINT TR, BR;
     if (BitmapInkAtPoint(bitmap, &TRc)) {
         const tagPOINT above = SeekBackground(bitmap, TRc, guard, true);
-        const tagPOINT T2 = SeekBackground(bitmap, Moved(above, guard, w), row, false);
+        const tagPOINT T2 = SeekBackground(bitmap, MovedPointEuclidean(above, guard, w), row, false);
         TR = Intersect(T2, guard, TRc, row);
     } else {
         Direction d;
@@ -97,7 +97,7 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
     }
     if (BitmapInkAtPoint(bitmap, &BRc)) {
         const tagPOINT below = SeekBackground(bitmap, BRc, guard, false);
-        const tagPOINT B2 = SeekBackground(bitmap, Moved(below, guard, -w), row, false);
+        const tagPOINT B2 = SeekBackground(bitmap, MovedPointEuclidean(below, guard, -w), row, false);
         BR = Intersect(B2, guard, BRc, row);
     } else {
         Direction d;
@@ -109,38 +109,38 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
     // Where the left edge must be.
     const tagPOINT Qt0 = Q, Qb0 = Qb;
     const double D = (17.0 * (C + 3) + 6) * w;
-    Q = Moved(Q, row, -D);
-    Qb = Moved(Qb, row, -D);
+    Q = MovedPointEuclidean(Q, row, -D);
+    Qb = MovedPointEuclidean(Qb, row, -D);
     PDF417SymbolFrame* frame = &frameRecord->frame;
     if (inside(Q)) {
         tagPOINT X = Q;
         if (!BitmapInkAtPoint(bitmap, &Q)) {
             Direction d;
             ComposeDirections(&d, row, Direction(1, 1));
-            Q = Moved(WalkToInk(bitmap, Q, d, true, TruncToInt(w + 0.5)), guard, w);
+            Q = MovedPointEuclidean(WalkToInk(bitmap, Q, d, true, TruncToInt(w + 0.5)), guard, w);
         } else {
             Q = WalkToBackground(bitmap, Q, row, false, cnt);
         }
-        tagPOINT Qt = Moved(Q, row, w);
+        tagPOINT Qt = MovedPointEuclidean(Q, row, w);
         tagPOINT Qbb = Qt;
         Qt = WalkToBackground(bitmap, Qt, guard, false, cnt);
         Q = WalkToBackground(bitmap, Q, row, false, cnt);
         tagPOINT TL = Intersect(Qt, row, Q, guard);
-        const double wt = Dist(TL, TR) / (17.0 * (C + 4));
+        const double wt = DistanceEuclidean(TL, TR) / (17.0 * (C + 4));
         const int cnt2 = TruncToInt(2.5 * wt + 0.5);
         Qbb = WalkToBackground(bitmap, Qbb, guard, true, cnt2);
-        const tagPOINT E = WalkToBackground(bitmap, Moved(Qbb, guard, -wt), row, false, cnt2);
+        const tagPOINT E = WalkToBackground(bitmap, MovedPointEuclidean(Qbb, guard, -wt), row, false, cnt2);
         tagPOINT BL = Intersect(E, guard, Qbb, row);
         if (!inside(TL) || !inside(BL))
             return 0;
         double moduleW = w;
-        const double left = Dist(TL, BL);
+        const double left = DistanceEuclidean(TL, BL);
         if (left != 0) {
-            const double ratio = Dist(TR, BR) / left;
+            const double ratio = DistanceEuclidean(TR, BR) / left;
             if (InRange(ratio)) {
                 moduleW = wt;
             } else {
-                X = Moved(X, row, -2 * w);
+                X = MovedPointEuclidean(X, row, -2 * w);
                 if (!inside(X))
                     return 0;
                 int score = 0;
@@ -150,7 +150,7 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
                     return 0;
                 TL = A;
                 BL = B;
-                moduleW = Dist(TL, TR) / (17.0 * (C + 4));
+                moduleW = DistanceEuclidean(TL, TR) / (17.0 * (C + 4));
             }
         }
         guard.SetFromPoints(TL, BL);
@@ -170,8 +170,8 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
             n = 10;
             d2 = 187;
         }
-        const tagPOINT TLp = Moved(Qt0, row, -(d2 + 4) * w);
-        const tagPOINT BLp = Moved(Qb0, row, -(d2 + 4) * w);
+        const tagPOINT TLp = MovedPointEuclidean(Qt0, row, -(d2 + 4) * w);
+        const tagPOINT BLp = MovedPointEuclidean(Qb0, row, -(d2 + 4) * w);
         guard.SetFromPoints(Q, Qb);
         row.SetFromPoints(Q, TR);
         if (!guard.IsNonZero() || !row.IsNonZero())
@@ -191,20 +191,20 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
             if (!grid.empty())
                 g0 = grid[0];
         }
-        tagPOINT c1 = Moved(Moved(partial.corner1, row, g0), guard, 3 * rowH);
-        tagPOINT c4 = Moved(Moved(partial.corner4, row, g0), guard, -3 * rowH);
+        tagPOINT c1 = MovedPointEuclidean(MovedPointEuclidean(partial.corner1, row, g0), guard, 3 * rowH);
+        tagPOINT c4 = MovedPointEuclidean(MovedPointEuclidean(partial.corner4, row, g0), guard, -3 * rowH);
         SnapToInkRun(bitmap, &c1, partial.rowDirection);
         SnapToInkRun(bitmap, &c4, partial.rowDirection);
-        c1 = WalkToBackground(bitmap, Moved(c1, row, 0.5 * w), guard, false, cnt);
-        c4 = WalkToBackground(bitmap, Moved(c4, row, 0.5 * w), guard, true, cnt);
-        c1 = Moved(c1, row, -0.5 * w);
-        c4 = Moved(c4, row, -0.5 * w);
+        c1 = WalkToBackground(bitmap, MovedPointEuclidean(c1, row, 0.5 * w), guard, false, cnt);
+        c4 = WalkToBackground(bitmap, MovedPointEuclidean(c4, row, 0.5 * w), guard, true, cnt);
+        c1 = MovedPointEuclidean(c1, row, -0.5 * w);
+        c4 = MovedPointEuclidean(c4, row, -0.5 * w);
         row.SetFromPoints(c1, TR);
         if (!row.IsNonZero())
             return 0;
-        const double w2 = Dist(c1, TR) / (17.0 * Cp + 69);
-        Q = Moved(c1, row, -(C + 2 - n) * 17 * w2);
-        Qb = Moved(c4, row, -(C + 2 - n) * 17 * w2);
+        const double w2 = DistanceEuclidean(c1, TR) / (17.0 * Cp + 69);
+        Q = MovedPointEuclidean(c1, row, -(C + 2 - n) * 17 * w2);
+        Qb = MovedPointEuclidean(c4, row, -(C + 2 - n) * 17 * w2);
         PDF417SymbolFrame::Set(frame, C, rows, ecLevel, rowH, w2, Q, TR, BR, Qb, Q, TR, BR, Qb, row,
                                guard, 0);
     }

@@ -9,15 +9,6 @@
 
 namespace pdf417_framing {
 
-inline double Dist(tagPOINT a, tagPOINT b) { return DistanceEuclidean(a.x, a.y, b.x, b.y); }
-
-inline tagPOINT Moved(tagPOINT p, Direction d, double distance)
-{
-    tagPOINT out;
-    MovePointEuclidean(&out, p.x, p.y, d, distance);
-    return out;
-}
-
 // Walks along (forward) or against d until count background pixels; d is not changed.
 inline tagPOINT WalkToBackground(const Bitmap* bitmap, tagPOINT p, Direction d, bool forward,
                                  int count)
@@ -63,7 +54,7 @@ inline void BarExtent(const Bitmap* bitmap, tagPOINT p, Direction guard, int cnt
 {
     *top = WalkToBackground(bitmap, p, guard, false, cnt);
     if (correction)
-        *top = Moved(*top, guard, 1.0);
+        *top = MovedPointEuclidean(*top, guard, 1.0);
     *bottom = WalkToBackground(bitmap, p, guard, true, cnt);
 }
 

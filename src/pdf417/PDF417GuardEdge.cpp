@@ -11,8 +11,6 @@
 
 namespace {
 
-double Dist(tagPOINT a, tagPOINT b) { return DistanceEuclidean(a.x, a.y, b.x, b.y); }
-
 // One-pixel steps along the major axis of d with the minor coordinate carried as a real from
 // start + 0.5 and truncated, as the ray tests of this reader walk.
 struct MajorWalk {
@@ -262,7 +260,7 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
 int ReaderPDF417::TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, int angle, int kind,
                                  double w, double* meanWidth, Direction* guardDirection)
 {
-    const double dist = Dist(a, b);
+    const double dist = DistanceEuclidean(a, b);
     const double step = std::sqrt(w * w + 9 * w * w);
     Direction d0;
     d0.SetFromAngle(unsigned(angle % 360));
@@ -308,7 +306,7 @@ int ReaderPDF417::TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, i
             const int found = FindStartStopAlongRay(bitmap, P, angle, limit, &S, &E, &current, &mw);
             if (found == kind) {
                 const int m = TruncToInt(k * step * 1.42 + 0.5);
-                if (TruncToInt(Dist(E, lastE) + 0.5) <= m && TruncToInt(Dist(S, lastS) + 0.5) <= m) {
+                if (TruncToInt(DistanceEuclidean(E, lastE) + 0.5) <= m && TruncToInt(DistanceEuclidean(S, lastS) + 0.5) <= m) {
                     lastS = S;
                     lastE = E;
                     ends[pass].push_back(E);

@@ -17,15 +17,6 @@ struct RetryOffset {
 };
 constexpr RetryOffset CodewordRetryOffsets[6] = {{-2, 2}, {-2, -2}, {-2, 0}, {2, 2}, {2, -2}, {2, 0}};
 
-tagPOINT MoveAlong(tagPOINT p, Direction d, double distance)
-{
-    tagPOINT out;
-    MovePointEuclidean(&out, p.x, p.y, d, distance);
-    return out;
-}
-
-double Distance(tagPOINT a, tagPOINT b) { return DistanceEuclidean(a.x, a.y, b.x, b.y); }
-
 int L1(tagPOINT a, tagPOINT b) { return DistanceL1(a, b); }
 
 // Rounds half away from zero like the mapping's own points.
@@ -51,7 +42,7 @@ bool ComputeGeometry(const Bitmap* bitmap, PDF417SymbolFrame* frame, Geometry* g
 // The mapped point of column boundary u at row v, moved by the boundary's grid correction.
 tagPOINT GridPoint(const Geometry& g, int u, double v)
 {
-    return MoveAlong(PDF417MapPoint(g.mapping, u, v), g.topEdge, g.grid[u]);
+    return MovedPointEuclidean(PDF417MapPoint(g.mapping, u, v), g.topEdge, g.grid[u]);
 }
 
 } // namespace
@@ -85,7 +76,7 @@ int ReaderPDF417::SampleRowIndicatorColumns(const Bitmap* bitmap, const PDF417Fr
     for (double v = -0.5; R + 0.5 > v; v += 0.1) {
         for (int side = 0; side < 2; ++side) {
             const int u = side == 0 ? 1 : C + 2;
-            tagPOINT p = MoveAlong(PDF417MapPoint(mapping, u, v), topEdge, grid[u]);
+            tagPOINT p = MovedPointEuclidean(PDF417MapPoint(mapping, u, v), topEdge, grid[u]);
             int confidence = 0;
             const int word = ReadCodeword(bitmap, &p, topEdge, maxLen, &confidence, minLen, nullptr);
             const int value = PDF417WordValue(word), cluster = PDF417WordCluster(word);
@@ -128,8 +119,8 @@ int ReaderPDF417::SampleRowIndicatorColumns(const Bitmap* bitmap, const PDF417Fr
 int ReaderPDF417::DecodeByColumns(const Bitmap* bitmap, PDF417FrameRecord* record, PDF417DecodeResult* decodeArea)
 {
     const PDF417SymbolFrame& frame = record->frame;
-    const double top = Distance(frame.corner1, frame.corner2);
-    const double leftEdge = Distance(frame.corner1, frame.corner4);
+    const double top = DistanceEuclidean(frame.corner1, frame.corner2);
+    const double leftEdge = DistanceEuclidean(frame.corner1, frame.corner4);
     const int C = frame.columns, R = frame.rows;
     if (top == 0 || leftEdge == 0 || C < 1 || R < 1 || C > 30 || R > PDF417MaxRows)
         return -1;
@@ -138,7 +129,7 @@ int ReaderPDF417::DecodeByColumns(const Bitmap* bitmap, PDF417FrameRecord* recor
     std::vector<int> codewords(static_cast<size_t>(R) * C, 0);
     std::vector<int> erasures(static_cast<size_t>(R) * C, 0);
     int erasureCount = 0;
-    const double m = (top + Distance(frame.corner3, frame.corner4)) / 2 / ((C + 4) * 17 + 1);
+    const double m = (top + DistanceEuclidean(frame.corner3, frame.corner4)) / 2 / ((C + 4) * 17 + 1);
     const double cw = 17 * m;
     for (int j = 0; j < C; ++j) {
         const int x = static_cast<int>(frame.corner1.x + (j + 2) * cw * ux);
@@ -191,7 +182,7 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
     if (indicatorRows >= 1 && R > 2 * indicatorRows) {
         // The frame claims far more rows than the indicators show: adopt their count.
         frame.rows = indicatorRows;
-        frame.rowHeight = (Distance(frame.corner1, frame.corner4) + Distance(frame.corner2, frame.corner3)) / 2 /
+        frame.rowHeight = (DistanceEuclidean(frame.corner1, frame.corner4) + DistanceEuclidean(frame.corner2, frame.corner3)) / 2 /
                           indicatorRows;
         S = indicatorRows;
         if (!ComputeGeometry(bitmap, &frame, &g))
@@ -203,13 +194,13 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
         const tagPOINT p0 = p;
         Direction leftDirection;
         leftDirection.SetFromPoints(frame.corner1, frame.corner4);
-        p = MoveAlong(p, leftDirection, 3 * frame.rowHeight);
+        p = MovedPointEuclidean(p, leftDirection, 3 * frame.rowHeight);
         if (SnapToInkRun(bitmap, &p, frame.rowDirection)) {
-            p = MoveAlong(p, g.topEdge, 0.5 * w);
+            p = MovedPointEuclidean(p, g.topEdge, 0.5 * w);
             Direction against(leftDirection);
             WalkUntilBackground(bitmap, &p, &against, 0, static_cast<int>(2.5 * w + 0.5));
-            p = MoveAlong(p, g.topEdge, -0.5 * w);
-            p = MoveAlong(p, leftDirection, 0.5 * frame.rowHeight);
+            p = MovedPointEuclidean(p, g.topEdge, -0.5 * w);
+            p = MovedPointEuclidean(p, leftDirection, 0.5 * frame.rowHeight);
             const int dx = p.x - p0.x, dy = p.y - p0.y;
             tagPOINT c1{frame.corner1.x + dx, frame.corner1.y + dy};
             tagPOINT c4{frame.corner4.x + dx, frame.corner4.y + dy};
@@ -250,8 +241,8 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
             // Even boundaries are sampled one pixel lower in the numerator.
             const double yNumerator = m.Y0 + m.Yu * u + m.Yv * s + (u % 2 == 0 ? 1 : 0);
             p2 = tagPOINT{RoundAway((m.X0 + m.Xu * u + m.Xv * s) / den), RoundAway(yNumerator / den)};
-            p2 = MoveAlong(p2, g.topEdge, g.grid[u]);
-            const double wc = Distance(p1, p2) / 17;
+            p2 = MovedPointEuclidean(p2, g.topEdge, g.grid[u]);
+            const double wc = DistanceEuclidean(p1, p2) / 17;
 
             auto accepted = [k](int word) {
                 return PDF417WordValue(word) != PDF417ValueNone && PDF417WordCluster(word) == k;
@@ -273,7 +264,7 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
                     const double d = 1 + m.Du * t + m.Dv * s;
                     tagPOINT pt{RoundAway((m.X0 + m.Xu * t + m.Xv * (s + 0.5)) / d),
                                 RoundAway((m.Y0 + m.Yu * t + m.Yv * (s + 0.5)) / d)};
-                    pt = MoveAlong(pt, g.topEdge, g.grid[t]);
+                    pt = MovedPointEuclidean(pt, g.topEdge, g.grid[t]);
                     tagPOINT snapped = pt;
                     return SnapToInkRun(bitmap, &snapped, rowDirection) ? snapped : pt;
                 };

@@ -291,6 +291,15 @@ void MovePointEuclidean(tagPOINT* out, int x, int y, Direction d, double distanc
     out->y = RoundToInt(y + d.dy * distance / length);
 }
 
+tagPOINT MovedPointEuclidean(tagPOINT p, Direction d, double distance)
+{
+    tagPOINT out{0, 0};
+    MovePointEuclidean(&out, p.x, p.y, d, distance);
+    return out;
+}
+
+double DistanceEuclidean(tagPOINT a, tagPOINT b) { return DistanceEuclidean(a.x, a.y, b.x, b.y); }
+
 int DistanceL1(tagPOINT a, tagPOINT b)
 {
     return ClampToInt(Abs64(int64_t(a.x) - b.x) + Abs64(int64_t(a.y) - b.y));

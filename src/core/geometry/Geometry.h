@@ -70,6 +70,9 @@ void MovePointEuclidean(tagPOINT* out, int x, int y, Direction d, double distanc
 int DistanceL1(tagPOINT a, tagPOINT b);
 int DistanceChebyshev(tagPOINT a, tagPOINT b);
 double DistanceEuclidean(int x1, int y1, int x2, int y2);
+// Point forms of the two above, for readers that hold their corners as tagPOINTs.
+tagPOINT MovedPointEuclidean(tagPOINT p, Direction d, double distance);
+double DistanceEuclidean(tagPOINT a, tagPOINT b);
 int DotProduct(int x0, int y0, int x1, int y1, int x2, int y2);
 int CrossProduct(int a, int b, int c, int d);
 double AngleAtVertex(int x0, int y0, int x1, int y1, int x2, int y2);
