@@ -145,48 +145,44 @@ void BlobGroup::FitCentreLine(int32_t pdx, int32_t pdy)
     }
     const float fwh = static_cast<float>(wh);
     const float fww = static_cast<float>(ww);
-    if (Abs(x1 - x2) < Abs(y1 - y2)) {
-        // x as a function of y.
-        const float m = sy / fww;
-        if (pdy < 0) {
-            pdx = -pdx;
-            pdy = -pdy;
-        }
-        float syy = static_cast<float>(pdy);
-        float sxy = static_cast<float>(pdx);
-        for (const Blob* b : blobs) {
-            const float w = static_cast<float>(b->right - b->left);
-            const float d = static_cast<float>(b->top + b->bottom) - m;
-            syy += d * d * w;
-            sxy += w * (static_cast<float>(b->left + b->right) * d);
-        }
-        const float slope = syy != 0.0f ? sxy / syy : sxy;
-        const float intercept = sx / (2.0f * fwh) - slope * sy / (2.0f * fww);
-        y1 = top;
-        x1 = TruncToInt(static_cast<double>(static_cast<float>(top) * slope + intercept));
-        y2 = bottom;
-        x2 = TruncToInt(static_cast<double>(static_cast<float>(bottom) * slope + intercept));
+    // The across coordinate as a function of the along one, along the group's longer
+    // extent: x on y for an upright group, y on x for a flat one.
+    const bool xOnY = Abs(x1 - x2) < Abs(y1 - y2);
+    const float sumAlong = xOnY ? sy : sx;
+    const float sumAcross = xOnY ? sx : sy;
+    const float weightAlong = xOnY ? fww : fwh;
+    const float weightAcross = xOnY ? fwh : fww;
+    const float m = sumAlong / weightAlong;
+    int32_t along = xOnY ? pdy : pdx;
+    int32_t across = xOnY ? pdx : pdy;
+    if (along < 0) {
+        along = -along;
+        across = -across;
+    }
+    float saa = static_cast<float>(along);
+    float sab = static_cast<float>(across);
+    for (const Blob* b : blobs) {
+        const float w = static_cast<float>(xOnY ? b->right - b->left : b->bottom - b->top);
+        const float d = static_cast<float>(xOnY ? b->top + b->bottom : b->left + b->right) - m;
+        saa += d * d * w;
+        sab += w * (static_cast<float>(xOnY ? b->left + b->right : b->top + b->bottom) * d);
+    }
+    const float slope = saa != 0.0f ? sab / saa : sab;
+    const float intercept = sumAcross / (2.0f * weightAcross) - slope * sumAlong / (2.0f * weightAlong);
+    const int32_t from = xOnY ? top : left;
+    const int32_t to = xOnY ? bottom : right;
+    const int32_t acrossFrom = TruncToInt(static_cast<double>(static_cast<float>(from) * slope + intercept));
+    const int32_t acrossTo = TruncToInt(static_cast<double>(static_cast<float>(to) * slope + intercept));
+    if (xOnY) {
+        x1 = acrossFrom;
+        y1 = from;
+        x2 = acrossTo;
+        y2 = to;
     } else {
-        // y as a function of x.
-        const float m = sx / fwh;
-        if (pdx < 0) {
-            pdx = -pdx;
-            pdy = -pdy;
-        }
-        float sxx = static_cast<float>(pdx);
-        float sxy = static_cast<float>(pdy);
-        for (const Blob* b : blobs) {
-            const float h = static_cast<float>(b->bottom - b->top);
-            const float d = static_cast<float>(b->left + b->right) - m;
-            sxx += d * d * h;
-            sxy += h * (static_cast<float>(b->top + b->bottom) * d);
-        }
-        const float slope = sxx != 0.0f ? sxy / sxx : sxy;
-        const float intercept = sy / (2.0f * fww) - slope * sx / (2.0f * fwh);
-        x1 = left;
-        y1 = TruncToInt(static_cast<double>(static_cast<float>(left) * slope + intercept));
-        x2 = right;
-        y2 = TruncToInt(static_cast<double>(static_cast<float>(right) * slope + intercept));
+        x1 = from;
+        y1 = acrossFrom;
+        x2 = to;
+        y2 = acrossTo;
     }
     drift = 0;
 }

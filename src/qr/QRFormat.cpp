@@ -22,30 +22,18 @@ QRFormatReading ReadingFromWord(uint32_t word)
 
 }  // namespace
 
-QRFormatReading QRMatrix::ReadFormatBitsTopLeft(bool reversed)
-{
-    uint32_t word = 0;
-    for (int k = 0; k < 15; ++k) {
-        const QRModule* m = formatModules[k][0];
-        if (m == nullptr || m->value == 1)
-            word |= 1u << (reversed ? 14 - k : k);
-    }
-    QRFormatReading reading = ReadingFromWord(word);
-    if (reading.found) {
-        ecLevel = reading.ecLevel;
-        mask = reading.mask;
-    }
-    return reading;
-}
+QRFormatReading QRMatrix::ReadFormatBitsTopLeft(bool reversed) { return ReadFormatCopy(0, reversed); }
 
-QRFormatReading QRMatrix::ReadFormatBitsSplit(bool reversed)
+QRFormatReading QRMatrix::ReadFormatBitsSplit(bool reversed) { return ReadFormatCopy(1, reversed); }
+
+QRFormatReading QRMatrix::ReadFormatCopy(int copy, bool reversed)
 {
     uint32_t word = 0;
     for (int k = 0; k < 15; ++k) {
-        const QRModule* m = formatModules[k][1];
-        // In a mirrored symbol bit 7 of this copy stands where an ordinary symbol has its dark
-        // module; the module of bit 7 then holds the dark module.
-        if (reversed && k == 7 && rows >= 21)
+        const QRModule* m = formatModules[k][copy];
+        // In a mirrored symbol bit 7 of the split copy stands where an ordinary symbol has its
+        // dark module; the module of bit 7 then holds the dark module.
+        if (copy == 1 && reversed && k == 7 && rows >= 21)
             m = &modules[rows - 8][8];
         if (m == nullptr || m->value == 1)
             word |= 1u << (reversed ? 14 - k : k);

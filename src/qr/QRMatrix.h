@@ -79,6 +79,8 @@ public:
     // Format information, masks and codeword placement.
     QRFormatReading ReadFormatBitsTopLeft(bool reversed);
     QRFormatReading ReadFormatBitsSplit(bool reversed);
+    // The format word of one copy (0 top-left, 1 split), adopted when it decodes.
+    QRFormatReading ReadFormatCopy(int copy, bool reversed);
     bool ReadFormatInfo(int32_t& outEcLevel, int32_t& outMask);
     bool Transpose();
     bool IsMaskedModule(int row, int column) const;
