@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/geometry/Geometry.h"
 #include "pdf417/PDF417Codewords.h"
 #include "pdf417/ReaderPDF417.h"
 
@@ -68,8 +69,6 @@ uint32_t PackEdgeKey(const int e[7])
     return key;
 }
 
-int RoundHalfUp(double x) { return static_cast<int>(x + 0.5); }
-
 // Module counts from the widths, divided out from one end; PDF417WordNone when an edge sum
 // cannot be a pattern's (the counts must not spill into a neighbouring key nibble).
 int LookupRequantised(const int w[8], int m, bool forward, uint32_t* keyOut)
@@ -81,9 +80,9 @@ int LookupRequantised(const int w[8], int m, bool forward, uint32_t* keyOut)
         const int i = forward ? step : 7 - step;
         int ci;
         if (step == 0)
-            ci = RoundHalfUp(17.0 * w[i] / m);
+            ci = RoundToInt(17.0 * w[i] / m);
         else
-            ci = remaining > 0 ? RoundHalfUp(double(r) * w[i] / remaining) : 1;
+            ci = remaining > 0 ? RoundToInt(double(r) * w[i] / remaining) : 1;
         if (ci == 0)
             ci = 1;
         c[i] = ci;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/geometry/Geometry.h"
 #include "qr/QRPatternSearch.h"
 #include "qr/QRRingColour.h"
 #include "qr/QuadTransform.h"
@@ -15,8 +16,6 @@
 namespace {
 
 constexpr int kMaxAlignmentCoordinates = 7;
-
-int Round(double v) { return static_cast<int>(v + 0.5); }
 
 bool SamePoint(tagPOINT a, tagPOINT b) { return a.x == b.x && a.y == b.y; }
 
@@ -66,7 +65,7 @@ bool OutermostEdgePoint(const QRRingColour& ring, const QuadTransform& toImage, 
     if (!found)
         return false;
     // Up to three passes half a module beyond the best depth so far, for the last edge pixels.
-    const int reach = Round(hm * 0.5 + 0.5);
+    const int reach = RoundToInt(hm * 0.5 + 0.5);
     for (int pass = 0; pass < 3; ++pass) {
         const tagPOINT previous = *best;
         const int depth = rightEdge ? best->x : best->y;
@@ -120,9 +119,9 @@ bool QRMatrix::RefineFinderCorners(const Bitmap* bitmap)
         const int s = SampleResolution();
         const QuadTransform t = QuadTransform::FromSquare(corners[0], corners[1], corners[3], corners[2], s);
         const double h = static_cast<double>(s) / n;
-        const QRPatternTemplate finder{Round(h), Round(2 * h), Round(5 * h), Round(6 * h), Round(7 * h)};
-        const int radius = Round(2 * h);
-        const int q = Round(7 * h);
+        const QRPatternTemplate finder{RoundToInt(h), RoundToInt(2 * h), RoundToInt(5 * h), RoundToInt(6 * h), RoundToInt(7 * h)};
+        const int radius = RoundToInt(2 * h);
+        const int q = RoundToInt(7 * h);
         const tagPOINT tl = FloodFillPattern(ring, t, finder, 0, 0, radius).smallestAt;
         const tagPOINT tr = FloodFillPattern(ring, t, finder, s - q, 0, radius).smallestAt;
         const tagPOINT bl = FloodFillPattern(ring, t, finder, 0, s - q, radius).smallestAt;
@@ -140,8 +139,8 @@ bool QRMatrix::RefineFinderCorners(const Bitmap* bitmap)
         const int s = SampleResolution();
         const QuadTransform t = QuadTransform::FromSquare(corners[0], corners[1], corners[3], corners[2], s);
         const double hm = static_cast<double>(s) / n;
-        const int lo = s - Round(10 * hm);
-        const int hi = s - Round(hm);
+        const int lo = s - RoundToInt(10 * hm);
+        const int hi = s - RoundToInt(hm);
         tagPOINT right, bottom;
         const bool haveRight = OutermostEdgePoint(ring, t, s, lo, hi, hm, true, &right);
         const bool haveBottom = OutermostEdgePoint(ring, t, s, lo, hi, hm, false, &bottom);
@@ -182,8 +181,8 @@ bool QRMatrix::RefineWithAlignmentPatterns(const Bitmap* bitmap)
     const QuadTransform toModules =
         QuadTransform::Multiply(QuadTransform::Adjugate(toImageModules), toImageRectified);
     const double d = static_cast<double>(s) / n;
-    const QRPatternTemplate alignment{Round(d), Round(2 * d), Round(3 * d), Round(4 * d), Round(5 * d)};
-    const int radius = Round(2 * d);
+    const QRPatternTemplate alignment{RoundToInt(d), RoundToInt(2 * d), RoundToInt(3 * d), RoundToInt(4 * d), RoundToInt(5 * d)};
+    const int radius = RoundToInt(2 * d);
 
     // Centres that map nowhere stay at a point far outside, which samples as background.
     const tagPOINT nowhere{INT32_MIN / 2, INT32_MIN / 2};
