@@ -253,29 +253,18 @@ void BlobGroup::Merge(BlobGroup& b, const Direction& d)
     int64_t vax = int64_t{x2} - x1, vay = int64_t{y2} - y1;
     int64_t vbx = int64_t{b.x2} - b.x1, vby = int64_t{b.y2} - b.y1;
     int64_t ex = int64_t{ends[e2].x} - ends[e1].x, ey = int64_t{ends[e2].y} - ends[e1].y;
-    int64_t sx, sy;
-    if (adx < ady) {
-        if (vay * vby < 0) {
-            vbx = -vbx;
-            vby = -vby;
-        }
-        sx = vax + vbx;
-        sy = vay + vby;
-        if (sy * ey < 0) {
-            ex = -ex;
-            ey = -ey;
-        }
-    } else {
-        if (vax * vbx < 0) {
-            vbx = -vbx;
-            vby = -vby;
-        }
-        sx = vax + vbx;
-        sy = vay + vby;
-        if (sx * ex < 0) {
-            ex = -ex;
-            ey = -ey;
-        }
+    // b's line and the end-to-end vector are turned to run with this group's line, judged on
+    // y for an upright group and on x for a flat one.
+    const bool upright = adx < ady;
+    if ((upright ? vay * vby : vax * vbx) < 0) {
+        vbx = -vbx;
+        vby = -vby;
+    }
+    const int64_t sx = vax + vbx;
+    const int64_t sy = vay + vby;
+    if ((upright ? sy * ey : sx * ex) < 0) {
+        ex = -ex;
+        ey = -ey;
     }
 
     top = std::min(top, b.top);
