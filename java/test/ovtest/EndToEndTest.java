@@ -4,7 +4,8 @@
 // PGM). 1D and postal data is the text with its terminating 0 byte, 2D data the bytes alone.
 //
 // Each frame goes in as 8-bit grey and as ARGB_8888 (byte 0 unused, bytes 1..3 red, green,
-// blue, as the scanner builds it), packed and with padded rows. A read must give status 0,
+// blue, as the scanner builds it), packed and with padded rows, and with the blur check on
+// (these frames are sharp, so the gate lets them through). A read must give status 0,
 // the expected type and the exact text and bytes, a confidence in 1..100 and four corners
 // inside the frame; any other text fails, since a misread is worse than a miss.
 package ovtest;
@@ -169,15 +170,18 @@ public final class EndToEndTest {
     static void readFrame(File dir, Expected e) throws IOException {
         Grey g = readPgm(new File(dir, e.file));
         int[][] layouts = {
-            // bits per pixel, extra bytes per row, padding byte
-            {8, 0, 0}, {8, 13, 0xa5}, {32, 0, 0}, {32, 12, 0x3c},
+            // bits per pixel, extra bytes per row, padding byte, blur check
+            {8, 0, 0, 0}, {8, 13, 0xa5, 0}, {32, 0, 0, 0}, {32, 12, 0x3c, 0},
+            // A sharp frame passes the blur gate and reads as without it.
+            {8, 0, 0, 1}, {32, 4, 0x11, 1},
         };
         for (int[] l : layouts) {
             int bpp = l[0];
             int stride = g.width * bpp / 8 + l[1];
-            String what = e.file + " at " + bpp + " bpp, stride " + stride;
+            boolean blur = l[3] != 0;
+            String what = e.file + " at " + bpp + " bpp, stride " + stride + (blur ? ", blur check" : "");
             byte[] image = layout(g, bpp, stride, l[2]);
-            OVResult r = api.JNIRecognizeImage(image, g.width, g.height, stride, bpp, e.mask, false);
+            OVResult r = api.JNIRecognizeImage(image, g.width, g.height, stride, bpp, e.mask, blur);
             checkRead(r, e, g, what);
         }
     }
