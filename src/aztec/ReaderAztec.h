@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+
+class AztecCandidateList;
 
 class ReaderAztec {
 public:
@@ -17,6 +20,13 @@ public:
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
                  BarcodeResultList* engineList);
 
+    // The candidate loop over the located bull's-eyes; returns 0.
+    int32_t DecodeCandidates(const RecognizerOptions* options, const Bitmap* bitmap,
+                             BarcodeResultList* engineList);
+
+    const RecognizerOptions& Options() const { return options; }
+
 private:
+    std::unique_ptr<AztecCandidateList> candidates;
     RecognizerOptions options;  // the run's own copy
 };

@@ -1,0 +1,369 @@
+// Start and stop pattern search: run-length encoding of scan lines and rays in eight
+// directions, and the classification of windows of eight runs.
+#include "pdf417/PDF417PatternSearch.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "pdf417/ReaderPDF417.h"
+
+namespace {
+
+struct StepVec {
+    int dx;
+    int dy;
+};
+
+bool StepFor(int direction, StepVec* s)
+{
+    switch (direction) {
+    case 0: *s = {1, 0}; return true;
+    case 45: *s = {1, 1}; return true;
+    case 90: *s = {0, 1}; return true;
+    case 135: *s = {-1, 1}; return true;
+    case 180: *s = {-1, 0}; return true;
+    case 225: *s = {-1, -1}; return true;
+    case 270: *s = {0, -1}; return true;
+    case 315: *s = {1, -1}; return true;
+    default: return false;
+    }
+}
+
+// Steps the cursor may make before it meets the bound.
+int64_t DistanceToBound(const RunCursor& c, StepVec s, const IntRect& b)
+{
+    int64_t d = INT64_MAX;
+    if (s.dx > 0)
+        d = std::min<int64_t>(d, int64_t(b.right) - c.x);
+    if (s.dx < 0)
+        d = std::min<int64_t>(d, int64_t(c.x) - b.left);
+    if (s.dy > 0)
+        d = std::min<int64_t>(d, int64_t(b.bottom) - c.y);
+    if (s.dy < 0)
+        d = std::min<int64_t>(d, int64_t(c.y) - b.top);
+    return d;
+}
+
+}  // namespace
+
+void RunCursor::Setup(const Bitmap* bitmap, tagPOINT p)
+{
+    x = p.x;
+    y = p.y;
+    byte = bitmap->rows + static_cast<intptr_t>(p.y) * bitmap->stride + (p.x >> 3);
+    mask = static_cast<uint8_t>(0x80 >> (p.x & 7));
+    stride = bitmap->stride;
+    invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
+}
+
+void RunCursor::Step(int dx, int dy)
+{
+    if (dx > 0) {
+        ++x;
+        mask = static_cast<uint8_t>(mask >> 1);
+        if (!mask) {
+            mask = 0x80;
+            ++byte;
+        }
+    } else if (dx < 0) {
+        --x;
+        mask = static_cast<uint8_t>(mask << 1);
+        if (!mask) {
+            mask = 0x01;
+            --byte;
+        }
+    }
+    if (dy > 0) {
+        ++y;
+        byte += stride;
+    } else if (dy < 0) {
+        --y;
+        byte -= stride;
+    }
+}
+
+int RunCursor::Skip(int direction, const IntRect& bounds, int maxLength, bool ink)
+{
+    StepVec s;
+    if (!StepFor(direction, &s))
+        return 1;
+    const int64_t n = std::min<int64_t>(maxLength, DistanceToBound(*this, s, bounds));
+    if (n <= 0)
+        return 1;
+    int64_t made = 0;
+    if (s.dy == 0) {
+        // Rows: finish the byte pixel by pixel, then pass whole bytes of the run's colour. The
+        // pixel reached after the n-th step is never examined.
+        const uint8_t full = (ink != (invert != 0)) ? 0xff : 0x00;
+        while (true) {
+            const bool aligned = s.dx > 0 ? mask == 0x80 : mask == 0x01;
+            if (aligned && n - made > 8 && *byte == full) {
+                // the whole byte holds the run's colour: pass its eight pixels at once
+                x += 8 * s.dx;
+                byte += s.dx;
+                made += 8;
+            } else {
+                Step(s.dx, 0);
+                ++made;
+            }
+            if (made == n)
+                return 1;
+            if (Ink() != ink)
+                return 0;
+        }
+    }
+    while (made < n) {
+        Step(s.dx, s.dy);
+        ++made;
+        if (made == n)
+            return 1;
+        if (Ink() != ink)
+            return 0;
+    }
+    return 1;
+}
+
+int RunCursor::SkipInk(int direction, const IntRect& bounds, int maxLength)
+{
+    if (!Ink())
+        return 0;
+    return Skip(direction, bounds, maxLength, true);
+}
+
+int RunCursor::SkipBackground(int direction, const IntRect& bounds, int maxLength)
+{
+    return Skip(direction, bounds, maxLength, false);
+}
+
+int ClassifyStartStopWindow(const _TRANSITIONS* runs)
+{
+    int64_t w[9];
+    int64_t m = 0;
+    for (int i = 1; i <= 8; ++i) {
+        w[i] = runs[i - 1].length;
+        m += w[i];
+    }
+    if (m == 0)
+        return 0;
+    auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
+    if (band(w[1] + w[2], 17, 19) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 3, 5) &&
+        band(w[4] + w[5], 3, 5) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
+        band(w[7] + w[8], 7, 9))
+        return PDF417KindStart;
+    bool single = band(w[8], 5, 7);
+    for (int i = 2; i <= 7 && single; ++i)
+        single = band(w[i], 1, 3);
+    if (single)
+        return PDF417KindStart;
+    if (band(w[1] + w[2], 15, 17) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 7, 9) &&
+        band(w[4] + w[5], 7, 9) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
+        band(w[7] + w[8], 5, 7))
+        return PDF417KindStop;
+    if (band(w[2], 1, 3) && band(w[3], 1, 3) && band(w[4], 5, 7) && band(w[5], 1, 3) &&
+        band(w[6], 1, 3) && band(w[7], 1, 3) && band(w[8], 3, 5))
+        return PDF417KindStop;
+    return 0;
+}
+
+int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength,
+                          tagPOINT* outA, tagPOINT* outB, int* runCount, double* moduleWidth)
+{
+    StepVec s;
+    if (!StepFor(angle, &s))
+        return 0;
+    *runCount = 0;
+    if (!BitmapContains(bitmap, start))
+        return 0;
+    const IntRect bounds{0, 0, bitmap->width, bitmap->height};
+    int limit = maxLength == 0.0 ? bitmap->width + bitmap->height
+                                 : static_cast<int>(std::min(maxLength, double(INT_MAX)));
+    RunCursor c;
+    c.Setup(bitmap, start);
+    const int back = (angle + 180) % 360;
+    const int bx = c.x, by = c.y;
+    if (c.Ink()) {
+        c.SkipInk(back, bounds, INT_MAX);
+        if (c.x != bx || c.y != by)
+            c.Setup(bitmap, tagPOINT{c.x + s.dx, c.y + s.dy});
+    }
+    struct Run {
+        tagPOINT start;
+        tagPOINT end;
+        int length;
+    };
+    Run runs[24];
+    int count = 0;
+    while (count < 24) {
+        Run ink;
+        ink.start = {c.x, c.y};
+        if (c.SkipInk(angle, bounds, limit) == 1)
+            break;  // the run reached the limit: incomplete, not counted
+        ink.end = {c.x, c.y};
+        ink.length = std::abs(c.x - ink.start.x) + std::abs(c.y - ink.start.y);
+        runs[count++] = ink;
+        if (count >= 24)
+            break;
+        Run bg;
+        bg.start = {c.x, c.y};
+        if (!c.Ink() && c.SkipBackground(angle, bounds, limit) == 1)
+            break;
+        bg.end = {c.x, c.y};
+        bg.length = std::abs(c.x - bg.start.x) + std::abs(c.y - bg.start.y);
+        runs[count++] = bg;
+    }
+    *runCount = count;
+    for (int i = 0; i + 8 <= count; i += 2) {
+        _TRANSITIONS t[8];
+        int64_t sum = 0;
+        for (int j = 0; j < 8; ++j) {
+            t[j].length = runs[i + j].length;
+            sum += t[j].length;
+        }
+        const int kind = ClassifyStartStopWindow(t);
+        if (kind) {
+            *outA = runs[i].start;
+            *outB = runs[i + 7].end;
+            *moduleWidth = double(sum) / 17.0;
+            return kind;
+        }
+    }
+    return 0;
+}
+
+namespace {
+
+IntRect ClampRegion(IntRect r, const Bitmap* bitmap)
+{
+    r.left = std::max(r.left, 0);
+    r.top = std::max(r.top, 0);
+    r.right = std::min(r.right, bitmap->width);
+    r.bottom = std::min(r.bottom, bitmap->height);
+    return r;
+}
+
+// The windows of eight runs that begin with an ink run, classified in run order.
+void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, int direction, bool reversed,
+                     std::vector<_StartStopPattern>* hits)
+{
+    const int n = static_cast<int>(runs.size());
+    if (n <= 7)
+        return;
+    for (int s = runs[0].colour ? 0 : 1; s < n - 7; s += 2) {
+        const int kind = ClassifyStartStopWindow(&runs[s]);
+        if (!kind)
+            continue;
+        int sum = 0;
+        for (int j = 0; j < 8; ++j)
+            sum += runs[s + j].length;
+        _StartStopPattern hit;
+        if (!reversed) {
+            hit.ax = runs[s].x0;
+            hit.ay = runs[s].y0;
+            hit.bx = runs[s + 7].x1;
+            hit.by = runs[s + 7].y1;
+        } else {
+            hit.ax = runs[s].x1;
+            hit.ay = runs[s].y1;
+            hit.bx = runs[s + 7].x0;
+            hit.by = runs[s + 7].y0;
+        }
+        hit.moduleWidth = sum / 17.0;
+        hit.kind = kind;
+        hit.direction = direction;
+        hits->push_back(hit);
+    }
+}
+
+void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
+              std::vector<_StartStopPattern>* hits)
+{
+    const IntRect bounds = ClampRegion(region, bitmap);
+    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+        return;
+    RunCursor c;
+    c.Setup(bitmap, tagPOINT{x, y});
+    std::vector<_TRANSITIONS> runs;
+    auto finish = [&c](_TRANSITIONS& r, uint8_t colour) {
+        r.x1 = c.x;
+        r.y1 = c.y;
+        r.length = std::abs(c.x - r.x0) + std::abs(c.y - r.y0);
+        r.colour = colour;
+    };
+    while (true) {
+        runs.push_back(_TRANSITIONS{c.x, c.y, 0, c.x, c.y, 1});
+        int limit = c.SkipInk(direction, bounds, 0x7fffffff);
+        finish(runs.back(), 1);
+        if (limit == 1)
+            break;
+        if (runs.back().length != 0)
+            runs.push_back(_TRANSITIONS{});
+        runs.back().x0 = c.x;
+        runs.back().y0 = c.y;
+        limit = c.Ink() ? 0 : c.SkipBackground(direction, bounds, 0x7fffffff);
+        finish(runs.back(), 0);
+        if (limit == 1)
+            break;
+    }
+    ClassifyWindows(runs, direction, false, hits);
+    std::reverse(runs.begin(), runs.end());
+    ClassifyWindows(runs, (direction + 180) % 360, true, hits);
+}
+
+}  // namespace
+
+void ReaderPDF417::ScanRowForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                      std::vector<_StartStopPattern>* hits)
+{
+    ScanLine(x, y, region, bitmap, 0, hits);
+}
+
+void ReaderPDF417::ScanColumnForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                         std::vector<_StartStopPattern>* hits)
+{
+    ScanLine(x, y, region, bitmap, 90, hits);
+}
+
+void ReaderPDF417::ScanDiagonal45ForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                             std::vector<_StartStopPattern>* hits)
+{
+    ScanLine(x, y, region, bitmap, 45, hits);
+}
+
+void ReaderPDF417::ScanDiagonal315ForPatterns(int x, int y, IntRect region, const Bitmap* bitmap,
+                                              std::vector<_StartStopPattern>* hits)
+{
+    ScanLine(x, y, region, bitmap, 315, hits);
+}
+
+void ReaderPDF417::SearchStartStopPatterns(IntRect region, const Bitmap* bitmap,
+                                           std::vector<_StartStopPattern>* hits, int lineOffset,
+                                           int lineStep, int orientation)
+{
+    const IntRect r = ClampRegion(region, bitmap);
+    if (lineStep <= 0)
+        lineStep = 1;  // a zero step would never leave the first line
+    auto rows = [&](void (*scan)(int, int, IntRect, const Bitmap*,
+                                 std::vector<_StartStopPattern>*)) {
+        for (int64_t y = int64_t(r.top) + lineOffset; y < r.bottom; y += lineStep)
+            scan(r.left, int(y), region, bitmap, hits);
+    };
+    auto columns = [&](void (*scan)(int, int, IntRect, const Bitmap*,
+                                    std::vector<_StartStopPattern>*),
+                       int y) {
+        for (int64_t x = int64_t(r.left) + lineOffset; x < r.right; x += lineStep)
+            scan(int(x), y, region, bitmap, hits);
+    };
+    switch (orientation) {
+    case 0: rows(&ReaderPDF417::ScanRowForPatterns); break;
+    case 90: columns(&ReaderPDF417::ScanColumnForPatterns, r.top); break;
+    case 45:
+        rows(&ReaderPDF417::ScanDiagonal45ForPatterns);
+        columns(&ReaderPDF417::ScanDiagonal45ForPatterns, r.top);
+        break;
+    case 315:
+        rows(&ReaderPDF417::ScanDiagonal315ForPatterns);
+        columns(&ReaderPDF417::ScanDiagonal315ForPatterns, r.bottom - 1);
+        break;
+    default: break;
+    }
+}
