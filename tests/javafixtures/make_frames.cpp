@@ -35,6 +35,7 @@ constexpr uint32_t kMaskDataMatrix = 0x400000;
 constexpr uint32_t kMaskQR = 0x2000000;
 constexpr uint32_t kMaskIntelligentMail = 0x4000000;
 constexpr uint32_t kMaskRoyalMail = 0x8000000;
+constexpr uint32_t kMaskAztec = 0x20000000;
 
 struct Entry {
     std::string file;
@@ -283,6 +284,24 @@ int main(int argc, char** argv) {
         GreyFrame turned = testsupport::RotateGrey(Matrix(*symbol, 4, 0, seed++), 90, 210, 8);
         if (!out.Add("datamatrix_rot90.pgm", turned, kMaskDataMatrix, 0, kMaskDataMatrix, "DataMatrix", text,
                      false))
+            return 1;
+    }
+
+    // Aztec: a compact symbol upright and a full-range one turned a quarter.
+    {
+        const std::string compact = "OV Aztec e2e 1";
+        auto symbol = Encode(BARCODE_AZTEC, compact);
+        if (!symbol || !out.Add("aztec_compact.pgm", Matrix(*symbol, 4, 3, seed++), kMaskAztec, 0, kMaskAztec,
+                                "Aztec", compact, false))
+            return 1;
+        ZintOptions o;
+        o.option2 = 7;  // full range, 2 layers
+        const std::string full = "Full-range Aztec read from Java";
+        symbol = Encode(BARCODE_AZTEC, full, o);
+        if (!symbol)
+            return 1;
+        GreyFrame turned = testsupport::RotateGrey(Matrix(*symbol, 4, 0, seed++), 90, 210, 8);
+        if (!out.Add("aztec_full_rot90.pgm", turned, kMaskAztec, 0, kMaskAztec, "Aztec", full, false))
             return 1;
     }
 
