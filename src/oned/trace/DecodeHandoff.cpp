@@ -19,6 +19,11 @@ constexpr int32_t kTwoWidthGroup = 0x8003ff;
 // EAN-128 and Code 93 Extended.
 constexpr int32_t kMultiWidthGroup = 0x107fc00;
 
+// Industrial, Interleaved, IATA, Datalogic, Inverted 2 of 5, BCD Matrix, Matrix 2 of 5.
+constexpr int32_t kTwoOfFiveFamily = 0x7f;
+// Code 128 and EAN-128.
+constexpr int32_t kCode128Family = 0x800 | 0x40000;
+
 constexpr uint16_t kUnset = kThresholdUnset;
 
 using Triple = std::array<uint16_t, 3>;
@@ -77,11 +82,32 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     decoder.DecodePatterns(patterns, result);
     if (result.GetConfidence() < 1)
         return TraceNotDecoded;
+    if (weakReads != WeakReads::Accept && WeakRead(result)) {
+        // Two scans that lose the same symbol restore the same text, so a restored
+        // Code 128 read is not confirmed by a second one.
+        if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0)
+            return TraceNotDecoded;
+        const int32_t length = result.GetDataLength() > 0 ? result.GetDataLength() : 0;
+        std::string key = std::to_string(result.GetType()) + ':';
+        if (result.GetData())
+            key.append(reinterpret_cast<const char*>(result.GetData()), static_cast<size_t>(length));
+        if (key != pendingWeakRead) {
+            pendingWeakRead = key;
+            return TraceNotDecoded;
+        }
+    }
     auto stored = std::make_unique<BarcodeResult>(result);
     if (record.confidence < 100)
         stored->SetConfidence(record.confidence * result.GetConfidence() / 100);
     results.push_back(stored.release());
     return 0;
+}
+
+bool Reader1D::WeakRead(const BarcodeResult& result)
+{
+    if (result.GetChecksumVerified())
+        return false;
+    return (result.GetType() & kTwoOfFiveFamily) != 0 || (result.GetType() & kCode128Family) != 0;
 }
 
 int32_t Reader1D::DecodeBartypes(TraceRecord& record, const TraceParams& params, WidthSequence& sequence,
