@@ -24,6 +24,9 @@ constexpr int32_t kTwoOfFiveFamily = 0x7f;
 // Code 128 and EAN-128.
 constexpr int32_t kCode128Family = 0x800 | 0x40000;
 
+// Fewest characters of a weak read taken from single scans.
+constexpr int32_t kWeakMinimumDigits = 3;
+
 constexpr uint16_t kUnset = kThresholdUnset;
 
 using Triple = std::array<uint16_t, 3>;
@@ -85,9 +88,11 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     if (weakReads != WeakReads::Accept && WeakRead(result)) {
         // Two scans that lose the same symbol restore the same text, so a restored
         // Code 128 read is not confirmed by a second one.
-        if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0)
-            return TraceNotDecoded;
+        // One or two digits without a check are what a few bars of any symbol can give.
         const int32_t length = result.GetDataLength() > 0 ? result.GetDataLength() : 0;
+        if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0 ||
+            length - 1 < kWeakMinimumDigits)
+            return TraceNotDecoded;
         std::string key = std::to_string(result.GetType()) + ':';
         if (result.GetData())
             key.append(reinterpret_cast<const char*>(result.GetData()), static_cast<size_t>(length));

@@ -245,6 +245,13 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
             if (decoded) {
                 record->direction = savedDirection;
                 const double s = work.length, e = record->length;
+                if (s < 0.9 * e && !results.empty() && WeakRead(*results.back())) {
+                    // A read without a check from a scan well short of the symbol is most
+                    // likely a fragment whose inner bars pass for a start guard.
+                    delete results.back();
+                    results.pop_back();
+                    continue;
+                }
                 if (!(0.9 * e <= s && s <= 1.1 * e)) {
                     // The decoding scan disagrees with the extent: measure it again from there.
                     if (record->lineIndex % 2 == 0) {

@@ -119,6 +119,7 @@ TEST(HandoffDecoder1DTest, WeakReadsNeedConfirmationOrAreRefused)
     std::string code128 = ModuleDigits(ZintRuns(BARCODE_CODE128, "ab"));
     code128.replace(6, 6, "111111");  // one unreadable data symbol, restored from the check
     const std::string verified = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "17"));
+    const std::string twoDigits = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "52"));
     const std::string interleavedMisread = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "3154"));
     const std::string datalogicMisread =
         "1111212111112121111111212111111111211121211111211121112111111111112121111121211";
@@ -134,6 +135,8 @@ TEST(HandoffDecoder1DTest, WeakReadsNeedConfirmationOrAreRefused)
         {"Interleaved unverified, stacked", interleavedMisread, Mode::Confirm, false, true},
         {"Interleaved unverified, fallback", interleavedMisread, Mode::Reject, false, false},
         {"Datalogic, fallback", datalogicMisread, Mode::Reject, false, false},
+        {"two digits unverified, merge", twoDigits, Mode::Accept, true, true},
+        {"two digits unverified, stacked", twoDigits, Mode::Confirm, false, false},
         {"Interleaved verified, fallback", verified, Mode::Reject, true, true},
         {"Code 128 restored, merge", code128, Mode::Accept, true, true},
         {"Code 128 restored, stacked", code128, Mode::Confirm, false, false},
@@ -155,7 +158,7 @@ TEST(HandoffDecoder1DTest, WeakReadsNeedConfirmationOrAreRefused)
     TraceRecord rec;
     SetCorners(rec);
     reader.weakReads = Mode::Confirm;
-    const std::string other = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "12"));
+    const std::string other = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "1234"));
     EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, interleavedMisread.c_str(), nullptr, 1), 0);
     EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
     EXPECT_EQ(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
