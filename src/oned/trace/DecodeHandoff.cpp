@@ -86,9 +86,9 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     if (result.GetConfidence() < 1)
         return TraceNotDecoded;
     if (weakReads != WeakReads::Accept && WeakRead(result)) {
-        // Two scans that lose the same symbol restore the same text, so a restored
-        // Code 128 read is not confirmed by a second one.
-        // One or two digits without a check are what a few bars of any symbol can give.
+        // Refused outright: a restored Code 128 read (two scans that lose the same symbol
+        // restore the same text, so a second one confirms nothing) and one or two digits
+        // without a check (what a few bars of any symbol can give).
         const int32_t length = result.GetDataLength() > 0 ? result.GetDataLength() : 0;
         if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0 ||
             length - 1 < kWeakMinimumDigits)
