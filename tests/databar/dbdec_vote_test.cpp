@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "databar/CharacterVote.h"
 #include "databar/CodeRSS14.h"
+#include "databar/CodeRSSLimited.h"
 #include "support/ZintSymbol.h"
 
 using namespace veltro;
@@ -111,4 +113,67 @@ TEST(DataBarVote, AcceptanceOfAWinner)
     const Case cases[] = {{3, 40, false}, {4, 40, true}, {2, 10, false}, {3, 10, true}, {3, 3, true}, {0, 0, false}};
     for (const Case& c : cases)
         EXPECT_EQ(VoteIsClear(c.votes, c.lines), c.clear) << c.votes << "/" << c.lines;
+}
+
+// Every character beside the patterns of real symbols, read from the pattern's side with the
+// colours, directions and storage orders the edge decoding uses, equals its direct decode.
+TEST(DataBarVote, CharactersBesidePatternsOfRealSymbols)
+{
+    struct Case {
+        int symbology;
+        const char* input;
+        int patternFirstRun;  // run index of the finder or check character
+        int patternRuns;
+        bool side;            // 1: pattern of list A, 0: of list B
+        bool outer;
+        int modules;          // 16/15 omnidirectional, 26 Limited
+        int variant;          // omnidirectional checksum row, or the Limited side
+        int characterFirstRun;
+        bool reversedInRow;   // the character's elements run right to left in the row
+    };
+    const Case cases[] = {
+        {BARCODE_DBAR_OMN, "0123456789012", 9, 5, true, true, 16, 1, 1, false},
+        {BARCODE_DBAR_OMN, "0123456789012", 9, 5, true, false, 15, 2, 14, true},
+        {BARCODE_DBAR_OMN, "0123456789012", 30, 5, false, true, 16, 3, 35, true},
+        {BARCODE_DBAR_OMN, "0123456789012", 30, 5, false, false, 15, 4, 22, false},
+        {BARCODE_DBAR_OMN, "2001234567890", 9, 5, true, true, 16, 1, 1, false},
+        {BARCODE_DBAR_OMN, "2001234567890", 30, 5, false, false, 15, 4, 22, false},
+        {BARCODE_DBAR_LTD, "0123456789012", 15, 14, true, true, 26, 1, 1, false},
+        {BARCODE_DBAR_LTD, "0123456789012", 15, 14, false, true, 26, 0, 29, false},
+        {BARCODE_DBAR_LTD, "1500000000000", 15, 14, true, true, 26, 1, 1, false},
+        {BARCODE_DBAR_LTD, "1500000000000", 15, 14, false, true, 26, 0, 29, false},
+    };
+    const int scale = 5;
+    for (const Case& c : cases) {
+        auto symbol = testsupport::ZintSymbol::Encode(c.symbology, c.input);
+        ASSERT_TRUE(symbol);
+        const std::vector<int> runs = symbol->RowRuns(0);
+        RowImage image(runs, scale, 30);
+        const LightTest light = [&](int x, int y) { return image.Light(x, y); };
+        const int elements = c.modules == 26 ? 14 : 8;
+        std::vector<int> direct(runs.begin() + c.characterFirstRun, runs.begin() + c.characterFirstRun + elements);
+        if (c.reversedInRow)
+            std::reverse(direct.begin(), direct.end());
+        RunDecoder decode;
+        if (c.modules == 26)
+            decode = [&](const int* w) { return CodeRSSLimited::DecodeCharacter(26, c.variant, w); };
+        else
+            decode = [&](const int* w) { return CodeRSS14::DecodeCharacter(c.modules, c.variant, w); };
+        const int expected = decode(direct.data());
+        ASSERT_GE(expected, 0) << c.input << " run " << c.characterFirstRun;
+
+        int patternStart = image.quiet, patternWidth = 0;
+        for (int i = 0; i < c.patternFirstRun; ++i)
+            patternStart += runs[i] * scale;
+        for (int i = 0; i < c.patternRuns; ++i)
+            patternWidth += runs[c.patternFirstRun + i] * scale;
+        // Reading leftwards starts just left of the pattern, rightwards just right of it.
+        const int step = CharacterStep(90, c.side, c.outer);
+        const int x = step < 0 ? patternStart - 1 : patternStart + patternWidth;
+        const int h = patternWidth;
+        CharacterRuns measure = c.modules == 26 ? CharacterRuns{14, c.side, c.side, h * 7 / 4, h * 6 / 5}
+                                                : CharacterRuns{8, c.side, true, h * 13 / 10, h * 7 / 10};
+        EXPECT_EQ(ReadCharacterAt(light, x, step, 0, 0, h / 8, measure, decode), expected)
+            << c.input << " side " << c.side << " outer " << c.outer;
+    }
 }
