@@ -61,6 +61,8 @@ int CodeRSS14::CombineEdges(int, int, Edge* a, Edge* b, std::vector<Edge*>&, std
         return 0;
     bool linked = false;
     const int64_t v = CombineValues(va / 100, vb / 100, &linked);
+    if (v < 0)
+        return 0;
     if (linked)
         linkage = 1;
     char text[32];

@@ -37,7 +37,8 @@ public:
     static int RSSValue(const int* widths, int widest, bool noNarrow);
     // Finder pair of a checksum: left = c/9 and right = c%9 after the standard's gaps at 8 and 72.
     static void FinderPairOfChecksum(int checksum, int* left, int* right);
-    // Combined 13-digit value of the two half values, with the linkage offset removed.
+    // Combined 13-digit value of the two half values, with the linkage offset removed;
+    // -1 past the linked range.
     static int64_t CombineValues(int leftValue, int rightValue, bool* linkage);
     // "01" + the digits padded to 13 + the mod-10 check digit, with the byte 254 in front when linked.
     static std::string GtinText(const std::string& digits, bool linkage);

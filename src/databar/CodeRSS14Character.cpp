@@ -148,7 +148,8 @@ int64_t CodeRSS14::CombineValues(int leftValue, int rightValue, bool* linkage)
         *linkage = true;
         v -= 10000000000000LL;
     }
-    return v;
+    // Pairs of half values reach past twice 10^13; no symbol encodes those.
+    return v >= 10000000000000LL ? -1 : v;
 }
 
 std::string CodeRSS14::GtinText(const std::string& digits, bool linkage)

@@ -66,6 +66,8 @@ int CodeRSSLimited::CombineEdges(int, int, Edge* a, Edge* b, std::vector<Edge*>&
         return 0;
     bool linked = false;
     const int64_t v = CombineValues(va / 100, vb / 100, &linked);
+    if (v < 0)
+        return 0;
     if (linked)
         linkage = 254;
     char text[32];

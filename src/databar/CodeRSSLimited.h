@@ -35,7 +35,8 @@ public:
     // (side 1: left character weights, side 0: right). -1 when unreadable.
     static int DecodeCharacter(int modules, uint8_t side, const int* widths);
     static int RSSValue(const int* widths, int widest, bool noNarrow);
-    // Combined 13-digit value of the two character values, with the linkage offset removed.
+    // Combined 13-digit value of the two character values, with the linkage offset removed;
+    // -1 above 1999999999999.
     static int64_t CombineValues(int leftValue, int rightValue, bool* linkage);
 
     static void ShiftEdgeOutward(Edge* edge, bool left);

@@ -171,7 +171,8 @@ int64_t CodeRSSLimited::CombineValues(int leftValue, int rightValue, bool* linka
         *linkage = true;
         v -= 2015133531096LL;
     }
-    return v;
+    // A Limited symbol holds at most 1999999999999 (first digit 0 or 1).
+    return v > 1999999999999LL ? -1 : v;
 }
 
 }  // namespace veltro

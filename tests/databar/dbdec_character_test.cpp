@@ -153,13 +153,20 @@ TEST(DataBarCharacter, CombinedValuesAndLinkage)
     EXPECT_EQ(v, 5);
     EXPECT_EQ(CodeRSS14::GtinText(std::to_string(v), linkage), std::string("\xFE") + "01" + "000000000000" + "55");
 
+    // The largest pair of half values lies past the linked range.
+    EXPECT_EQ(CodeRSS14::CombineValues(4537076, 4537076, &linkage), -1);
+
     EXPECT_EQ(CodeRSSLimited::CombineValues(0, 0, &linkage), 0);
     EXPECT_FALSE(linkage);
-    // 2015133531095 = 1000775 * 2013571 + 2013570.
-    EXPECT_EQ(CodeRSSLimited::CombineValues(1000775, 2013570, &linkage), 2015133531095LL);
+    // 1999999999999 = 993260 * 2013571 + 468539 is the largest unlinked value.
+    EXPECT_EQ(CodeRSSLimited::CombineValues(993260, 468539, &linkage), 1999999999999LL);
+    EXPECT_FALSE(linkage);
+    // 2015133531095 = 1000775 * 2013571 + 2013570 is below the linkage offset but no symbol's value.
+    EXPECT_EQ(CodeRSSLimited::CombineValues(1000775, 2013570, &linkage), -1);
     EXPECT_FALSE(linkage);
     EXPECT_EQ(CodeRSSLimited::CombineValues(1000776, 0, &linkage), 0);
     EXPECT_TRUE(linkage);
+    EXPECT_EQ(CodeRSSLimited::CombineValues(2013570, 2013570, &linkage), -1);
 }
 
 TEST(DataBarCharacter, GtinTexts)
