@@ -206,3 +206,43 @@ TEST(DataBarSymbol, ExpandedFromZint)
         }
     }
 }
+
+// A character swapped for another valid one (two odd elements exchanged: same group, other
+// value) must fail the symbol's check: the row then gives no text at all.
+TEST(DataBarSymbol, AnotherValidCharacterFailsTheCheck)
+{
+    struct Case {
+        int symbology;
+        const char* input;
+        int firstRun;  // first run of the character that is altered
+        int count;     // its elements
+    };
+    const Case cases[] = {
+        {BARCODE_DBAR_OMN, "0123456789012", 1, 8},   {BARCODE_DBAR_OMN, "0123456789012", 35, 8},
+        {BARCODE_DBAR_OMN, "4512345678901", 22, 8},  {BARCODE_DBAR_LTD, "0123456789012", 1, 14},
+        {BARCODE_DBAR_LTD, "1234567890123", 29, 14}, {BARCODE_DBAR_EXP, "[01]98898765432106", 14, 8},
+        {BARCODE_DBAR_EXP, "[01]98898765432106", 22, 8},
+    };
+    for (const Case& c : cases) {
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input, {-1, 0, 0, c.symbology == BARCODE_DBAR_EXP ? GS1_MODE : 0});
+        ASSERT_TRUE(symbol) << c.input;
+        std::vector<int> runs = symbol->RowRuns(0);
+        // Exchange the first two odd elements that differ.
+        bool swapped = false;
+        for (int i = 0; i + 2 < c.count && !swapped; i += 2)
+            for (int j = i + 2; j < c.count && !swapped; j += 2)
+                if (runs[c.firstRun + i] != runs[c.firstRun + j]) {
+                    std::swap(runs[c.firstRun + i], runs[c.firstRun + j]);
+                    swapped = true;
+                }
+        ASSERT_TRUE(swapped) << c.input << " " << c.firstRun;
+        std::string why, text;
+        if (c.symbology == BARCODE_DBAR_OMN)
+            text = DecodeOmniRow(runs);
+        else if (c.symbology == BARCODE_DBAR_LTD)
+            text = DecodeLimitedRow(runs);
+        else
+            text = DecodeExpandedRow(runs, &why);
+        EXPECT_EQ(text, "") << c.input << " character at run " << c.firstRun;
+    }
+}
