@@ -93,24 +93,24 @@ std::string DecodeLimitedRow(const std::vector<int>& r)
     return CodeRSS14::GtinText(std::to_string(v), linkage);
 }
 
-// Single-row Expanded (bar first): guard, then (character, finder, character) groups.
-std::string DecodeExpandedRow(const std::vector<int>& r, std::string* why)
+// Expanded rows (each bar first, read in its own direction): guard, then (character,
+// finder, character) groups; the characters of all rows run on in one sequence.
+std::string DecodeExpandedRows(const std::vector<std::vector<int>>& rows, std::string* why)
 {
     std::vector<int> values;
-    int finders = 0;
-    // The right guard is one or two runs, by the parity of the last character.
-    for (size_t first = 1; first + 8 <= r.size() - 1;) {
-        const bool reversed = values.size() % 2 == 1;
-        const int v = CodeRSSExpanded::DecodeCharacter(Slice(r, static_cast<int>(first), 8, reversed).data());
-        if (v < 0) {
-            *why = "character " + std::to_string(values.size());
-            return {};
-        }
-        values.push_back(v);
-        first += 8;
-        if (values.size() % 2 == 1 && first + 5 <= r.size() - 1) {
-            ++finders;
-            first += 5;
+    for (const std::vector<int>& r : rows) {
+        // The right guard is one or two runs, by the parity of the last character.
+        for (size_t first = 1; first + 8 <= r.size() - 1;) {
+            const bool reversed = values.size() % 2 == 1;
+            const int v = CodeRSSExpanded::DecodeCharacter(Slice(r, static_cast<int>(first), 8, reversed).data());
+            if (v < 0) {
+                *why = "character " + std::to_string(values.size());
+                return {};
+            }
+            values.push_back(v);
+            first += 8;
+            if (values.size() % 2 == 1 && first + 5 <= r.size() - 1)
+                first += 5;
         }
     }
     if (values.size() < 4) {
@@ -137,6 +137,21 @@ std::string DecodeExpandedRow(const std::vector<int>& r, std::string* why)
         *why = "data";
     return text;
 }
+
+// Finders of an Expanded row from its run count: guard, c characters, ceil(c/2) finders, guard.
+int FinderCount(const std::vector<int>& runs)
+{
+    const int n = static_cast<int>(runs.size());
+    for (int c = 1; c <= 22; ++c) {
+        const int f = (c + 1) / 2;
+        for (int guard = 1; guard <= 2; ++guard)
+            if (1 + 8 * c + 5 * f + guard == n)
+                return f;
+    }
+    return 0;
+}
+
+std::string DecodeExpandedRow(const std::vector<int>& r, std::string* why) { return DecodeExpandedRows({r}, why); }
 
 struct Jitter {
     int scale;
@@ -244,5 +259,47 @@ TEST(DataBarSymbol, AnotherValidCharacterFailsTheCheck)
         else
             text = DecodeExpandedRow(runs, &why);
         EXPECT_EQ(text, "") << c.input << " character at run " << c.firstRun;
+    }
+}
+
+// Stacked Expanded: the data rows (every second one read right to left) continue one
+// character sequence; the separator rows between them are skipped.
+TEST(DataBarSymbol, StackedExpandedFromZint)
+{
+    struct Case {
+        const char* input;
+        int segmentsPerRow;
+    };
+    const Case cases[] = {
+        {"[01]98898765432106[3202]012345[15]991231", 2},
+        {"[01]98898765432106[3202]012345[15]991231", 4},
+        {"[01]90012345678908[3103]001750", 2},
+        {"[90]123456789012345678901234567890", 2},
+        {"[90]123456789012345678901234567890", 6},
+        {"[21]abc-def/GHI%x", 4},
+    };
+    for (const Case& c : cases) {
+        testsupport::ZintOptions options;
+        options.option2 = c.segmentsPerRow;
+        options.inputMode = GS1_MODE;
+        auto symbol = ZintSymbol::Encode(BARCODE_DBAR_EXPSTK, c.input, options);
+        ASSERT_TRUE(symbol) << c.input;
+        std::vector<std::vector<int>> rows;
+        for (int row = 0; row < symbol->rows; ++row) {
+            // Separator rows are one module high; zint leaves the data rows' height open.
+            if (symbol->rowHeights[static_cast<size_t>(row)] == 1.0f)
+                continue;
+            rows.push_back(symbol->RowRuns(row));
+        }
+        // Every second row runs right to left, except a last such row with a single finder.
+        for (size_t k = 1; k < rows.size(); k += 2) {
+            const bool last = k + 1 == rows.size();
+            if (!(last && FinderCount(rows[k]) == 1))
+                std::reverse(rows[k].begin(), rows[k].end());
+        }
+        ASSERT_GE(rows.size(), 1u) << c.input;
+        std::string why;
+        EXPECT_EQ(DecodeExpandedRows(rows, &why), WithoutParentheses(c.input))
+            << c.input << " " << c.segmentsPerRow << " per row, " << rows.size() << " rows: " << why;
     }
 }
