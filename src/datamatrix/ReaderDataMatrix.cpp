@@ -1,14 +1,366 @@
-// DataMatrix reader entry. The search and decoding are not built yet, so a run finds
-// nothing.
+// DataMatrix reader driver: region clamping, the time-limited serpentine scan for an edge of
+// the finder L, the per-candidate attempts with small corner shifts, and the results.
 #include "datamatrix/ReaderDataMatrix.h"
 
+#include <cmath>
+#include <ctime>
+#include <new>
+
+#include "core/ecc/DecodeConfidence.h"
+#include "core/geometry/LineWalkers.h"
 #include "core/util/StatusCodes.h"
+#include "core/util/TextString.h"
+
+namespace {
+
+constexpr int32_t kDataMatrixType = 0x400000;
+
+// Corner shifts tried after the first six attempts, nearest first.
+constexpr int kCornerOffsets[25][2] = {
+    {0, 0},   {-1, 0}, {-1, 1}, {0, 1},  {1, 1},   {1, 0},  {1, -1}, {0, -1}, {-1, -1},
+    {-2, -1}, {-2, 0}, {-2, 1}, {-2, 2}, {-1, 2},  {0, 2},  {1, 2},  {2, 2},  {2, 1},
+    {2, 0},   {2, -1}, {2, -2}, {1, -2}, {0, -2},  {-1, -2}, {-2, -2}};
+
+// Positions of corner 1 around (x, y) after the centre itself.
+constexpr int kRingOffsets[8][2] = {{-1, 0}, {-1, 1}, {0, 1},  {1, 1},
+                                    {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
+
+inline int RawInk(const Bitmap* bitmap, int x, int y)
+{
+    const uint8_t byte = bitmap->rows[intptr_t(y) * bitmap->stride + (x >> 3)];
+    return ((byte >> (7 - (x & 7))) & 1) ^ ((bitmap->flags >> 1) & 1);
+}
+
+} // namespace
 
 ReaderDataMatrix::ReaderDataMatrix() = default;
 
-ReaderDataMatrix::~ReaderDataMatrix() = default;
+ReaderDataMatrix::~ReaderDataMatrix()
+{
+    results.Clear();
+}
 
-int32_t ReaderDataMatrix::Read(const RecognizerOptions* /*options*/, const Bitmap* /*bitmap*/,
-                               BarcodeResultList* /*engineList*/) {
+int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* bitmap,
+                               BarcodeResultList* engineList)
+{
+    if (options == nullptr || bitmap == nullptr || engineList == nullptr)
+        return ErrorInvalidArgument;
+    const RecognizerOptions copy = *options;
+    if (bitmap->planes != 1 || bitmap->bitsPerPixel != 1)
+        return ErrorInvalidArgument;
+    // Sizes are checked once here; the scan reads raw row bytes and trusts them.
+    if (bitmap->rows == nullptr || bitmap->width <= 0 || bitmap->height <= 0 ||
+        bitmap->stride < (bitmap->width + 7) / 8)
+        return ErrorInvalidArgument;
+    const IntRect& roi = copy.region;
+    region = DataMatrixRegion{};
+    if (roi.left == 0 && roi.top == 0 && roi.right == 0 && roi.bottom == 0) {
+        region.right = bitmap->width;
+        region.bottom = bitmap->height;
+    } else {
+        region.left = roi.left < 0 ? 0 : roi.left;
+        region.top = roi.top < 0 ? 0 : roi.top;
+        region.right = roi.right > bitmap->width ? bitmap->width : roi.right;
+        region.bottom = roi.bottom > bitmap->height ? bitmap->height : roi.bottom;
+        if (region.top >= region.bottom || region.left >= region.right)
+            return ErrorInvalidArgument;
+    }
+    minimumArm = 16;
+    results.Clear();
+    decodedQuads.clear();
+    locatedOnly.clear();
+    const int32_t status = ScanImage(copy, bitmap);
+    if (status != 0)
+        return status;
+    locatedOnly.clear();
+    engineList->splice(engineList->end(), results);
     return StatusOk;
+}
+
+int32_t ReaderDataMatrix::ScanImage(const RecognizerOptions& options, const Bitmap* bitmap)
+{
+    DataMatrixScanState scan;
+    scan.x = region.left;
+    scan.y = region.top;
+    scan.leftToRight = 1;
+    deadline = static_cast<int32_t>(time(nullptr)) + timeBudget;
+    tagPOINT first{0, 0};
+    tagPOINT second{0, 0};
+    while (true) {
+        if (static_cast<int32_t>(time(nullptr)) > deadline)
+            break;
+        if (FindNextCandidate(bitmap, &scan, &first, &second) == 0)
+            break;
+        DecodeCandidate(options, bitmap, first, second);
+    }
+    return 0;
+}
+
+int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScanState* scan,
+                                            tagPOINT* first, tagPOINT* second) const
+{
+    const int c = static_cast<int>(minimumArm / 1.4142);
+    const int h = c / 2;
+    if (h < 1)
+        return 0;
+    const int left = region.left;
+    const int right = region.right;
+    while (scan->y <= region.bottom - c) {
+        const int y = scan->y;
+        const int y2 = y + h;
+        if (y2 >= bitmap->height)
+            return 0;
+        if (scan->leftToRight) {
+            int x = scan->x;
+            while (x <= right - c) {
+                while (x <= right - c && !RawInk(bitmap, x, y))
+                    ++x;
+                if (x > right - c)
+                    break;
+                if (x + 1 >= bitmap->width || !RawInk(bitmap, x + 1, y)) {
+                    x += 2;
+                    continue;
+                }
+                if (!IsInsideFoundSymbol(x, y)) {
+                    // The lower end may lie on either side of x, as in the right-to-left
+                    // pass: a window ending at x never sees a left edge that leans right,
+                    // which hid the outer edge of the L over a whole range of rotations.
+                    const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
+                    const int hi = x + h + 1 < right - c ? x + h + 1 : right - c;
+                    for (int t = lo; t <= hi;) {
+                        if (t + 1 >= bitmap->width || !RawInk(bitmap, t, y2)) {
+                            ++t;
+                            continue;
+                        }
+                        if (RawInk(bitmap, t + 1, y2) && TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
+                            *first = tagPOINT{x, y};
+                            *second = tagPOINT{t, y2};
+                            scan->x = x + 2;
+                            return 1;
+                        }
+                        t += 2;
+                    }
+                }
+                x += 2;
+                while (x <= right - c && RawInk(bitmap, x, y))
+                    ++x;
+            }
+            scan->leftToRight = 0;
+            scan->x = right - 1;
+        }
+        int x = scan->x;
+        while (x >= left + c - 1) {
+            while (x >= left + c - 1 && !RawInk(bitmap, x, y))
+                --x;
+            if (x < left + c - 1)
+                break;
+            if (x - 1 < 0 || !RawInk(bitmap, x - 1, y)) {
+                x -= 2;
+                continue;
+            }
+            if (!IsInsideFoundSymbol(x, y)) {
+                const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
+                const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
+                for (int t = hi; t >= lo;) {
+                    if (t - 1 < 0 || !RawInk(bitmap, t, y2)) {
+                        --t;
+                        continue;
+                    }
+                    if (RawInk(bitmap, t - 1, y2) && TraceRightEdgeDown(bitmap, x, y, t, y2)) {
+                        *first = tagPOINT{t, y2};
+                        *second = tagPOINT{x, y};
+                        scan->x = x - 2;
+                        return 1;
+                    }
+                    t -= 2;
+                }
+            }
+            x -= 2;
+            while (x >= left + c - 1 && RawInk(bitmap, x, y))
+                --x;
+        }
+        scan->leftToRight = 1;
+        scan->x = left;
+        scan->y = y + h;
+    }
+    return 0;
+}
+
+namespace {
+
+bool InsideQuad(int x, int y, const tagPOINT* a, const tagPOINT* b, const tagPOINT* c,
+                const tagPOINT* d)
+{
+    return PointInQuadrilateral(x, y, a->x, a->y, b->x, b->y, c->x, c->y, d->x, d->y) != 0;
+}
+
+tagPOINT ResultCentre(const BarcodeResult* r)
+{
+    return tagPOINT{(r->GetCorner1()->x + r->GetCorner2()->x + r->GetCorner3()->x + r->GetCorner4()->x) / 4,
+                    (r->GetCorner1()->y + r->GetCorner2()->y + r->GetCorner3()->y + r->GetCorner4()->y) / 4};
+}
+
+} // namespace
+
+int32_t ReaderDataMatrix::IsInsideFoundSymbol(int32_t x, int32_t y) const
+{
+    for (const auto& q : decodedQuads) {
+        if (InsideQuad(x, y, &q[0], &q[1], &q[2], &q[3]))
+            return 1;
+    }
+    return 0;
+}
+
+int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, const Bitmap* bitmap,
+                                          tagPOINT first, tagPOINT second)
+{
+    DataMatrixSymbol symbol;
+    if (!LocateSymbol(bitmap, first, second, &symbol, 0) &&
+        !LocateSymbol(bitmap, first, second, &symbol, 1))
+        return -1;
+    const tagPOINT* k = symbol.corners;
+    const int cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4;
+    const int cy = (k[0].y + k[1].y + k[2].y + k[3].y) / 4;
+    if (IsInsideFoundSymbol(cx, cy))
+        return -1;
+    tagPOINT located[4];
+    for (int i = 0; i < 4; ++i)
+        located[i] = symbol.corners[i];
+    const tagPOINT P = located[1];
+    Direction a;
+    a.SetFromPoints(located[0], located[1]);
+    Direction b;
+    b.SetFromPoints(located[2], located[1]);
+
+    if (SampleAndDecode(bitmap, &symbol) == 0)
+        return 0;
+    const tagPOINT shifted[4] = {MovePointAlong(P, b, 1), MovePointAlong(P, b, -1),
+                                 MovePointAlong(P, a, 1), MovePointAlong(P, a, -1)};
+    for (const tagPOINT& s : shifted) {
+        symbol.corners[1] = s;
+        if (SampleAndDecode(bitmap, &symbol) == 0)
+            return 0;
+    }
+    symbol.corners[1] = P;
+    {
+        tagPOINT refined[4];
+        for (int v = 0; v < 4; ++v) {
+            const DataMatrixSymbol geometry(symbol);
+            refined[v] = RefineCorner(geometry, bitmap, v);
+        }
+        for (int v = 0; v < 4; ++v)
+            symbol.corners[v] = refined[v];
+        if (SampleAndDecode(bitmap, &symbol) == 0)
+            return 0;
+    }
+    for (const auto& offset : kCornerOffsets) {
+        const int dx = offset[0], dy = offset[1];
+        symbol.corners[0] = tagPOINT{located[0].x + dx, located[0].y + dy};
+        symbol.corners[2] = tagPOINT{located[2].x + dx, located[2].y + dy};
+        symbol.corners[3] = tagPOINT{located[3].x + dx, located[3].y + dy};
+        const tagPOINT centre{P.x + dx, P.y + dy};
+        symbol.corners[1] = centre;
+        if (SampleAndDecode(bitmap, &symbol) == 0)
+            return 0;
+        for (const auto& ring : kRingOffsets) {
+            symbol.corners[1] = tagPOINT{centre.x + ring[0], centre.y + ring[1]};
+            if (SampleAndDecode(bitmap, &symbol) == 0)
+                return 0;
+        }
+    }
+    for (int i = 0; i < 4; ++i)
+        symbol.corners[i] = located[i];
+    const int32_t status = AddLocatedResult(options, symbol);
+    symbol.ReleaseModuleMap();
+    return status;
+}
+
+int32_t ReaderDataMatrix::AddResult(const DataMatrixDecodeResult& decodeResult)
+{
+    BarcodeResult* result = new (std::nothrow) BarcodeResult();
+    if (result == nullptr)
+        return ErrorOutOfMemory;
+    SetResultGeometry(result, decodeResult);
+    result->SetName(TextString("DataMatrix"));
+    result->SetType(kDataMatrixType);
+    result->SetData(decodeResult.text.get(), decodeResult.textLength);
+    DecodeConfidence confidence(correctedErrors, erasures, checkWords);
+    result->SetConfidence(confidence.GetConfidence());
+    results.push_back(result);
+    decodedQuads.push_back({*result->GetCorner1(), *result->GetCorner2(), *result->GetCorner3(),
+                            *result->GetCorner4()});
+    // Earlier located-only results of this symbol are superseded by the read.
+    for (auto it = locatedOnly.begin(); it != locatedOnly.end();) {
+        const tagPOINT centre = ResultCentre(*it);
+        if (InsideQuad(centre.x, centre.y, result->GetCorner1(), result->GetCorner2(),
+                       result->GetCorner3(), result->GetCorner4())) {
+            BarcodeResult* stale = *it;
+            results.remove(stale);
+            delete stale;
+            it = locatedOnly.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return 0;
+}
+
+int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
+                                           const DataMatrixSymbol& symbol)
+{
+    // One located-only result per place: a candidate whose symbol centre lies in one
+    // already reported adds nothing.
+    const tagPOINT* k = symbol.corners;
+    const int cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4;
+    const int cy = (k[0].y + k[1].y + k[2].y + k[3].y) / 4;
+    for (const BarcodeResult* r : locatedOnly) {
+        if (InsideQuad(cx, cy, r->GetCorner1(), r->GetCorner2(), r->GetCorner3(), r->GetCorner4()))
+            return 0;
+    }
+    BarcodeResult* result = new (std::nothrow) BarcodeResult();
+    if (result == nullptr)
+        return ErrorOutOfMemory;
+    DataMatrixDecodeResult decodeResult;
+    ExpandCorners(symbol, &decodeResult);
+    SetResultGeometry(result, decodeResult);
+    if (options.keepUnrecognized) {
+        result->SetName(TextString("DataMatrix"));
+        result->SetType(kDataMatrixType);
+    } else {
+        result->SetName(TextString(""));
+        result->SetType(0);
+    }
+    result->SetData(nullptr, 0);
+    result->SetConfidence(30);
+    results.push_back(result);
+    locatedOnly.push_back(result);
+    return 0;
+}
+
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& d)
+{
+    result->SetCorners(d.points[0], d.points[1], d.points[2], d.points[3]);
+    const double angle =
+        std::atan2(double(d.points[2].y - d.points[3].y), double(d.points[2].x - d.points[3].x)) *
+        180.0 / 3.14159265358979323846;
+    result->SetAngle(static_cast<int32_t>(angle));
+    result->SetChecksumVerified(1);
+}
+
+void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out)
+{
+    const tagPOINT* k = symbol.corners;
+    Direction d;
+    d.SetFromPoints(k[3], k[0]);
+    // Diagonal directions are kept unreduced.
+    Direction e;
+    e.dx = d.dx + d.dy;
+    e.dy = d.dy - d.dx;
+    Direction f;
+    f.dx = d.dx - d.dy;
+    f.dy = d.dx + d.dy;
+    MovePointEuclidean(&out->points[0], k[0].x, k[0].y, e, 3.0);
+    MovePointEuclidean(&out->points[2], k[2].x, k[2].y, e, -3.0);
+    MovePointEuclidean(&out->points[1], k[1].x, k[1].y, f, 3.0);
+    MovePointEuclidean(&out->points[3], k[3].x, k[3].y, f, -3.0);
 }

@@ -1,12 +1,35 @@
 // The DataMatrix (ECC 200) reader: built by the dispatch for one image, Read once,
-// destroyed (which deletes any results still in its own list).
+// destroyed (which deletes any results still in its own list). It scans for an edge of the
+// solid finder L, traces the L, reads the dashed borders for the size, samples the modules,
+// corrects the codewords over GF(256) and decodes the message.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
+#include "core/geometry/LineFit.h"
 #include "core/image/Bitmap.h"
+#include "datamatrix/DataMatrixDecodeResult.h"
+#include "datamatrix/DataMatrixSymbol.h"
+#include "datamatrix/TimingInfo.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+
+// Resumable state of the serpentine candidate scan.
+struct DataMatrixScanState {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t leftToRight = 1;
+};
+
+// Region of interest after clamping to the bitmap; right and bottom exclusive.
+struct DataMatrixRegion {
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
 
 class ReaderDataMatrix {
 public:
@@ -18,6 +41,81 @@ public:
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
                  BarcodeResultList* engineList);
 
+    // Candidate loop under the wall-clock budget; 0.
+    int32_t ScanImage(const RecognizerOptions& options, const Bitmap* bitmap);
+    // 1 with the two points of the next candidate edge, 0 when the region is exhausted.
+    int32_t FindNextCandidate(const Bitmap* bitmap, DataMatrixScanState* scan, tagPOINT* first,
+                              tagPOINT* second) const;
+    // 0 decoded and added, -1 not located (or inside a found symbol), else AddLocatedResult's.
+    int32_t DecodeCandidate(const RecognizerOptions& options, const Bitmap* bitmap,
+                            tagPOINT first, tagPOINT second);
+    // 1 when the point lies inside a symbol this run has decoded. Located-only results do not
+    // count: a false location must not hide the symbol a later candidate decodes.
+    int32_t IsInsideFoundSymbol(int32_t x, int32_t y) const;
+    int32_t AddResult(const DataMatrixDecodeResult& decodeResult);
+    int32_t AddLocatedResult(const RecognizerOptions& options, const DataMatrixSymbol& symbol);
+
+    // Finder tracing and border fitting.
+    int32_t TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A, tagPOINT* B,
+                         tagPOINT* Dp, tagPOINT* C, double* lengthCD, double* lengthAC,
+                         double* thickness, int32_t* iteration, int32_t* tolerance,
+                         int32_t variant) const;
+    LineFit* FitBorderLine(const DataMatrixSymbol& symbol, const Bitmap* bitmap, tagPOINT a,
+                           tagPOINT b, tagPOINT c, tagPOINT start, int32_t dashed) const;
+    tagPOINT RefineCorner(const DataMatrixSymbol& symbol, const Bitmap* bitmap,
+                          int32_t variant) const;
+
+    // Timing-border analysis.
+    int32_t LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, DataMatrixSymbol* symbol,
+                         int32_t variant);
+    static void BuildTimingInfos(std::vector<TimingInfo>* infos,
+                                 const std::vector<double>& columnPositions,
+                                 const std::vector<double>& rowPositions, double lengthTop,
+                                 double lengthRight, double columnPitch, double rowPitch);
+
+    // Sampling, correction and decoding.
+    int32_t SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol* symbol);
+    int32_t SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol, uint8_t* codewords);
+    int32_t CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,
+                         int32_t* corrected) const;
+    int32_t CorrectBlocks(uint8_t* codewords, int32_t total, const DataMatrixSymbol& symbol,
+                          uint8_t order);
+    int32_t DecodeCodewords(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* decodeResult,
+                            uint8_t* codewords, int32_t total);
+    int32_t DecodeData(const uint8_t* codewords, int32_t count,
+                       DataMatrixDecodeResult* decodeResult) const;
+    int32_t HandleFnc1(int32_t position, DataMatrixDecodeResult* decodeResult) const;
+
+    int32_t GetCorrectedErrors() const { return correctedErrors; }
+    int32_t GetCheckWords() const { return checkWords; }
+    void SetMinimumArm(int32_t value) { minimumArm = value; }
+    void SetGapTolerance(int32_t value) { gapTolerance = value; }
+    const std::vector<TimingInfo>& GetTimingInfos() const { return timingInfos; }
+    BarcodeResultList& OwnResults() { return results; }
+
 private:
+    std::vector<double> columnPositions;
+    std::vector<double> rowPositions;
+    std::vector<TimingInfo> timingInfos;
+    int32_t minimumArm = 16;
     BarcodeResultList results;
+    int32_t checkWords = 0;
+    int32_t erasures = 0;
+    int32_t correctedErrors = 0;
+    int32_t deadline = 0;
+    int32_t timeBudget = 3;
+    int32_t gapTolerance = 1;
+    DataMatrixRegion region;
+    std::vector<std::array<tagPOINT, 4>> decodedQuads;
+    std::vector<BarcodeResult*> locatedOnly; // owned by results
 };
+
+// Writes corners, angle and check flag of a result from the decode result.
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& decodeResult);
+// The symbol's corners moved 3 pixels outwards along the diagonals.
+void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out);
+
+// The GF(256) tables of the correction (built on first use): alpha^i for 0 <= i < 511 and
+// the logarithm of 0 <= v < 256; -1 outside those ranges.
+int DataMatrixGFExp(int i);
+int DataMatrixGFLog(int v);

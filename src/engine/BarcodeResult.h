@@ -55,6 +55,8 @@ public:
     // Computed from corners 1 and 2 on first use and cached; 0..360 degrees.
     int32_t GetAngle();
     void SetAngle(int32_t degrees);
+    // Back to "not computed": the next GetAngle computes it from corners 1 and 2.
+    void ClearAngle() { angle = -1; }
 
     TextString GetName() const { return name; }
     void SetName(const TextString& value) { name = value; }

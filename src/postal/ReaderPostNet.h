@@ -3,13 +3,22 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+#include "postal/PostalBar.h"
+
+class BlobGroup;
+class Histogram;
+struct HistogramPeak;
 
 class ReaderPostNet {
 public:
+    // The largest bar count read.
+    static constexpr int kMaxBars = 62;
+
     ReaderPostNet();
 
     // Appends its results to engineList; 0, 9000 or the status of a failing step.
@@ -17,6 +26,18 @@ public:
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
                  BarcodeResultList* engineList);
 
-private:
+    // Band step: *decoded tells that the band gave a result. 0 or ErrorOutOfMemory.
+    int32_t ReadBand(const Bitmap* bitmap, const BlobGroup& group, const Histogram& profile,
+                     const HistogramPeak& peak, BarcodeResultList* engineList, bool* decoded);
+
+    // Walks the bar that crosses the P4-P3 edge at bar->end1; (dx, dy) = P2 - P1 of the band.
+    static int32_t MeasureBar(PostalBar* bar, const Bitmap* bitmap, int32_t dx, int32_t dy);
+    // Turns bars and corners by 180 degrees when the second ends line up better than the first.
+    static int32_t FitBarEnds(PostalBar* bars, int32_t count, BarcodeResult* r);
+    // Digits of the tall/short bars (barClass 1/0) into r: 1 when they form a PostNet symbol
+    // whose check digit holds.
+    int32_t DecodeDigits(const PostalBar* bars, int32_t count, BarcodeResult* r) const;
+
     DecodeOutputOptions outputOptions;
+    std::clock_t deadline = 0;
 };

@@ -1,5 +1,7 @@
 // The 1D reader: the first reader the dispatch runs. It lives for one run: built,
 // handed the recogniser's reserved words, Read once, destroyed (its result list with it).
+// Its fields carry the run's settings to every stage of the trace core; the stages are
+// members so they can read them and append to the run's result list.
 #pragma once
 
 #include <cstdint>
@@ -7,16 +9,129 @@
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+#include "oned/trace/TraceRecords.h"
+
+struct ConsensusEntry;
+struct ScanlineWidths;
+
+// Statistics of the lines the candidate verification walks across the symbol.
+struct LineRunStats {
+    int32_t firstX = 0;
+    int32_t firstY = 0;
+    int32_t lastX = 0;
+    int32_t lastY = 0;
+    int32_t gapCount = 0;  // lines rejected since the last accepted one
+    int32_t count = 0;     // accepted lines
+    double mean = 0;       // running mean of the entries per line
+    double m2 = 0;         // running sum of squared deviations
+};
+
+// Width statistics of one element position over the verification lines.
+struct ElementRunStats {
+    int32_t count = 0;
+    double mean = 0;
+    double m2 = 0;
+};
+
+constexpr int kElementRunStatsSize = 20;
 
 class Reader1D {
 public:
     Reader1D();
 
     void SetRecogniserValues(int32_t first, int32_t second);
-    // Locates and decodes 1D symbols and moves them, ranked, to the end of engineResults;
+    // Locates and decodes 1D symbols and moves them to the end of engineResults;
     // 0 or a status code.
     int32_t Read(const RecognizerOptions* options, const Bitmap* image,
                  BarcodeResultList* engineResults);
+
+    // Trace analysis: the trace core on the despeckled private copy, then the re-reading of
+    // its candidates on the unchanged source; 0, or 9000 when memory ran out.
+    int32_t ReadAndAnalyse(const RecognizerOptions* options, const Bitmap* source, Bitmap* copy);
+    // The second stage alone, on the candidates already in `results`.
+    int32_t AnalyseResults(const RecognizerOptions* options, const Bitmap* source);
+    // Clears every set bit none of whose four neighbours is set (rows 1 .. height - 2).
+    static void FillIsolatedWhitePixels(Bitmap* image);
+    // The centre of one result's box lies inside the other's quadrilateral.
+    bool ResultsOverlap(BarcodeResult& a, BarcodeResult& b) const;
+    // Two results look like the two halves of one symbol (a before b in the list).
+    static bool ResultsCollinear(BarcodeResult& a, BarcodeResult& b);
+    // Sub-pixel element widths of the quadrilateral in line->corners; 1 or 0.
+    static int MeasureScanline(const Bitmap* image, ScanlineWidths* line);
+
+    // Trace core entry: searches, traces and decodes the image (which it erases candidate
+    // by candidate) and appends its results to `results`. Always 0.
+    int32_t LocateAndDecode(const RecognizerOptions* options, Bitmap* image);
+
+    // Bar-pattern search.
+    int32_t SearchBarPattern(const Bitmap* image, TraceRecord* record, const TraceParams* params);
+    int32_t ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceRecord* record,
+                      const TraceParams* params);
+    int32_t ProbeRunsAt(const Bitmap* image, TraceRecord* record, const TraceParams* params,
+                        WidthSequence* probe);
+    int32_t ProbeRunsFromRaster(const Bitmap* image, TraceRecord* record,
+                                const TraceParams* params, WidthSequence* first);
+    int32_t PlaceSecondProbe(const WidthSequence* first, WidthSequence* second, int32_t* dx,
+                             int32_t* dy, const TraceParams* params, int32_t direction,
+                             int32_t* alongOffset);
+    int32_t EstimateSkew(TraceRecord* record, const TraceParams* params, double shift,
+                         int32_t lastLine);
+    // pixelOffset: widths of the second probe in front of the aligned element.
+    void PlaceScanStart(const Bitmap* image, TraceRecord* record, const WidthSequence* second,
+                        int32_t pixelOffset, const TraceParams* params);
+
+    // Scan-line tracing, extent and verification.
+    int32_t MeasureWidths(const Bitmap* image, TraceRecord* record, const TraceParams* params,
+                          WidthSequence* sequence);
+    int32_t MeasureWidthsToEnd(const Bitmap* image, TraceRecord* record,
+                               const TraceParams* params, WidthSequence* sequence);
+    int32_t FindSymbolExtent(const Bitmap* image, TraceRecord* record, const TraceParams* params);
+    int32_t VerifyCandidate(const Bitmap* image, TraceRecord* record, const TraceParams* params);
+    void CollectLineRuns(const Bitmap* image, TraceRecord* record, const TraceParams* params,
+                         LineRunStats* lineStats, ElementRunStats* elementStats, int32_t x,
+                         int32_t y);
+    int32_t AdvanceScanStart(TraceRecord* record, const TraceParams* params);
+    int32_t SkipBarAtStart(const Bitmap* image, TraceRecord* record, const TraceParams* params,
+                           WidthSequence* sequence);
+
+    // Parallel-line sampling.
+    int32_t MergeParallelLines(const Bitmap* image, TraceRecord* record,
+                               const TraceParams* params, WidthSequence* work, int32_t count);
+
+    // Bartype thresholds and width classes.
+    int32_t EstimateBartypeThresholds(TraceRecord& record, WidthSequence& sequence);
+    void MergePatchWidthPeaks(WidthSequence& sequence, TraceRecord& record);
+    int32_t StoreScanSample(TraceRecord& record, WidthSequence& sequence, ScanSampleList& list,
+                            uint16_t directionFlag, int32_t copyCount);
+    void RefineBartypeThresholds(TraceRecord& record, WidthSequence& sequence);
+    void RefineTwoBartypeThresholds(TraceRecord& record, WidthSequence& sequence);
+    int32_t QuantiseWidths(TraceRecord& record, WidthSequence& sequence);
+    void UpdateWidthExtremes(WidthSequence& sequence);
+    int32_t DetectBartypes(TraceRecord& record, const TraceParams& params, WidthSequence& sequence);
+    int32_t DetectBartypesTolerant(TraceRecord& record, const TraceParams& params,
+                                   WidthSequence& sequence);
+
+    // Code 128 from raw widths.
+    int32_t DecodeCode128Widths(TraceRecord& record, WidthSequence& sequence);
+    int32_t ValidateCode128(TraceRecord& record, const char* text);
+    int32_t VoteCode128Lines(const Bitmap& image, TraceRecord& record, const TraceParams& params,
+                             WidthSequence& sequence, int32_t lineCount);
+    int32_t ReadCode128ByVoting(const Bitmap& image, TraceRecord& record,
+                                const TraceParams& params, WidthSequence* sequence);
+
+    // Hand-off to the codecs.
+    int32_t DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const char* widthText,
+                                const char* alternativesText, uint8_t forward);
+    int32_t DecodeBartypes(TraceRecord& record, const TraceParams& params,
+                           WidthSequence& sequence, uint8_t forward);
+    int32_t DecodePatchCode(TraceRecord& record, const WidthSequence& sequence);
+
+    // Consensus of stacked scans.
+    void FreeConsensus(WidthSequence** sequences, ConsensusEntry** entries, int32_t groupCount);
+
+    // Candidate bookkeeping.
+    void EraseSymbol(Bitmap* image, const TraceRecord* record);
+    void EraseAndRenewRecord(Bitmap* image, TraceRecord** record, const TraceParams* params);
 
     // Settings of the run, shared by every stage of the trace core.
     int32_t recogniserValues[2];  // stored, never read
@@ -28,3 +143,24 @@ public:
     BarcodeResultList results;  // candidates of this run until handed to the engine
     DecodeOutputOptions outputOptions;
 };
+
+// False outside the reader's image, else PointInQuadrilateral.
+bool PointInQuadrilateralOnImage(const Reader1D* reader, int32_t x, int32_t y, int32_t q1x,
+                                 int32_t q1y, int32_t q2x, int32_t q2y, int32_t q3x, int32_t q3y,
+                                 int32_t q4x, int32_t q4y);
+
+// One step of a chain-code walk: moves (x, y) by the unit step of pattern[*index] (a code
+// outside 0..7 stays put) and advances the index cyclically.
+void StepChainCode(const char* pattern, int32_t* index, int32_t* x, int32_t* y);
+
+// The corners P1..P4 in the order PointInQuadrilateral expects.
+void CornersForInsideTest(const TraceRecord* record, int32_t* x1, int32_t* y1, int32_t* x2,
+                          int32_t* y2, int32_t* x3, int32_t* y3, int32_t* x4, int32_t* y4);
+// Width tolerance of the parallel probe lines: widthTolerance, or a third of the width range
+// the two first probes share when that is smaller; negative when they share none.
+int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
+                              int32_t widthTolerance);
+// Line through (x, y) with the given slope entered into the search area: at x = x0, or else
+// at y = yLimit; false when there is no entry.
+bool ClipLineToArea(int32_t x, int32_t y, int32_t slope, int32_t* outX, int32_t* outY,
+                    int32_t x0, int32_t yLimit, const TraceParams* params);

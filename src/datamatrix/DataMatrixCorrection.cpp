@@ -1,0 +1,308 @@
+// Reed-Solomon correction of ECC 200 codewords over GF(256) (polynomial 0x12D, roots
+// alpha^1 .. alpha^n), the de-interleaving of the blocks of a symbol, and the run of
+// correction and data decoding for one sampled symbol.
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "datamatrix/ReaderDataMatrix.h"
+
+namespace {
+
+// Process-wide field tables, built on first use. The flag byte starts at 1 and doubles as
+// the generator's starting value alpha^0.
+uint8_t gfExp[511];
+uint8_t gfLog[256];
+uint8_t gfNotBuilt = 1;
+
+int InitGF256Tables()
+{
+    int s = gfNotBuilt;
+    for (int i = 0; i < 255; ++i) {
+        gfExp[i] = gfExp[i + 255] = static_cast<uint8_t>(s);
+        s <<= 1;
+        if (s & 0x100)
+            s = (s ^ 0x2D) & 0xFF;
+    }
+    gfExp[510] = static_cast<uint8_t>(s);
+    for (int i = 1; i < 256; ++i)
+        gfLog[gfExp[i]] = static_cast<uint8_t>(i);
+    gfLog[0] = 0;
+    gfNotBuilt = 0;
+    return 256;
+}
+
+inline int Mul(int a, int b)
+{
+    if (a == 0 || b == 0)
+        return 0;
+    return gfExp[gfLog[a] + gfLog[b]];
+}
+
+inline int Div(int a, int b)
+{
+    if (a == 0 || b == 0)
+        return 0;
+    return gfExp[gfLog[a] - gfLog[b] + 255];
+}
+
+// Polynomials with the constant term first; at most 256 coefficients.
+struct Poly {
+    int degree = -1; // -1 for the zero polynomial
+    int c[257] = {};
+
+    void Trim()
+    {
+        while (degree >= 0 && c[degree] == 0)
+            --degree;
+    }
+    int Eval(int x) const
+    {
+        int v = 0;
+        for (int i = degree; i >= 0; --i)
+            v = Mul(v, x) ^ c[i];
+        return v;
+    }
+};
+
+// value of the block polynomial at alpha^i (first byte = highest power).
+int Syndrome(const uint8_t* block, int length, int i)
+{
+    const int x = gfExp[i % 255];
+    int v = 0;
+    for (int j = 0; j < length; ++j)
+        v = Mul(v, x) ^ block[j];
+    return v;
+}
+
+} // namespace
+
+// Tables for tests of the field: exp and log.
+int DataMatrixGFExp(int i)
+{
+    if (gfNotBuilt)
+        InitGF256Tables();
+    return (i >= 0 && i < 511) ? gfExp[i] : -1;
+}
+
+int DataMatrixGFLog(int v)
+{
+    if (gfNotBuilt)
+        InitGF256Tables();
+    return (v >= 0 && v < 256) ? gfLog[v] : -1;
+}
+
+int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,
+                                       int32_t* corrected) const
+{
+    if (checkCount > length || length > 255 || length < 0)
+        return -1;
+    *corrected = 0;
+    if (gfNotBuilt)
+        InitGF256Tables();
+    const int n = checkCount;
+    if (n <= 0)
+        return 0;
+
+    // All n syndromes go into the key equation and into the final test: a block whose top
+    // syndromes happen to be zero must not be solved (or accepted) against fewer of them.
+    Poly s;
+    bool clean = true;
+    for (int i = 1; i <= n; ++i) {
+        s.c[i - 1] = Syndrome(block, length, i);
+        if (s.c[i - 1] != 0)
+            clean = false;
+    }
+    if (clean)
+        return 0;
+    s.degree = n - 1;
+    s.Trim();
+
+    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2.
+    Poly rPrev;
+    rPrev.degree = n;
+    rPrev.c[n] = 1;
+    Poly r = s;
+    Poly tPrev; // 0
+    Poly t;
+    t.degree = 0;
+    t.c[0] = 1;
+    while (r.degree >= n / 2) {
+        if (r.degree < 0)
+            return -1;
+        Poly q;
+        Poly rem = rPrev;
+        const int leadInverse = Div(1, r.c[r.degree]);
+        q.degree = rem.degree - r.degree;
+        if (q.degree < 0)
+            return -1;
+        for (int i = 0; i <= q.degree; ++i)
+            q.c[i] = 0;
+        while (rem.degree >= r.degree && rem.degree >= 0) {
+            const int shift = rem.degree - r.degree;
+            const int factor = Mul(rem.c[rem.degree], leadInverse);
+            q.c[shift] ^= factor;
+            for (int i = 0; i <= r.degree; ++i)
+                rem.c[i + shift] ^= Mul(factor, r.c[i]);
+            rem.Trim();
+        }
+        q.Trim();
+        // t_new = tPrev - q * t
+        Poly tNew = tPrev;
+        if (q.degree >= 0 && t.degree >= 0) {
+            if (q.degree + t.degree > 256)
+                return -1;
+            if (tNew.degree < q.degree + t.degree) {
+                for (int i = tNew.degree + 1; i <= q.degree + t.degree; ++i)
+                    tNew.c[i] = 0;
+                tNew.degree = q.degree + t.degree;
+            }
+            for (int i = 0; i <= q.degree; ++i)
+                for (int j = 0; j <= t.degree; ++j)
+                    tNew.c[i + j] ^= Mul(q.c[i], t.c[j]);
+            tNew.Trim();
+        }
+        rPrev = r;
+        r = rem;
+        tPrev = t;
+        t = tNew;
+    }
+    if (t.degree < 1 || t.c[0] == 0 || 2 * t.degree > n)
+        return -1;
+    const int norm = Div(1, t.c[0]);
+    Poly sigma = t;
+    for (int i = 0; i <= sigma.degree; ++i)
+        sigma.c[i] = Mul(sigma.c[i], norm);
+    Poly omega = r;
+    for (int i = 0; i <= omega.degree; ++i)
+        omega.c[i] = Mul(omega.c[i], norm);
+    Poly derivative;
+    derivative.degree = sigma.degree - 1;
+    for (int i = 1; i <= sigma.degree; ++i)
+        derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
+    derivative.Trim();
+
+    // Chien search over alpha^1 .. alpha^255 (= 1, the last byte); root alpha^m is an error
+    // at byte m + length - 256.
+    int used = 0;
+    int fixes = 0;
+    int positions[128];
+    int values[128];
+    for (int m = 1; m <= 255; ++m) {
+        const int x = gfExp[m];
+        if (sigma.Eval(x) != 0)
+            continue;
+        const int position = m + length - 256;
+        if (position < 0 || position >= length)
+            continue;
+        const int den = derivative.Eval(x);
+        if (den == 0)
+            return -1;
+        if (used >= 128)
+            return -1;
+        positions[used] = position;
+        values[used] = Div(omega.Eval(x), den);
+        ++used;
+    }
+    for (int i = 0; i < used; ++i) {
+        block[positions[i]] ^= static_cast<uint8_t>(values[i]);
+        ++fixes;
+    }
+    if (used != sigma.degree)
+        return sigma.degree - used;
+    for (int i = 1; i <= n; ++i) {
+        if (Syndrome(block, length, i) != 0)
+            return 1;
+    }
+    *corrected = fixes;
+    return 0;
+}
+
+int32_t ReaderDataMatrix::CorrectBlocks(uint8_t* codewords, int32_t total,
+                                        const DataMatrixSymbol& symbol, uint8_t order)
+{
+    correctedErrors = 0;
+    const DataMatrixSizeInfo* info = symbol.size;
+    if (info == nullptr || total != info->TotalCodewords())
+        return -1;
+    const int b = info->blocks;
+    if (b == 1) {
+        int32_t fixed = 0;
+        const int32_t status = CorrectBlock(codewords, total, info->checkWords, &fixed);
+        if (status == 0)
+            correctedErrors = fixed;
+        return status;
+    }
+    uint8_t block[256];
+    const int dataTotal = info->DataCodewords();
+    const int checkPerBlock = info->checkWords / b;
+    if (b < 10) {
+        const int length = total / b;
+        for (int i = 0; i < b; ++i) {
+            for (int j = 0; j < length; ++j)
+                block[j] = codewords[i + j * b];
+            int32_t fixed = 0;
+            const int32_t status = CorrectBlock(block, length, checkPerBlock, &fixed);
+            if (status != 0)
+                return status;
+            for (int j = 0; j < length; ++j)
+                codewords[i + j * b] = block[j];
+            correctedErrors += fixed;
+        }
+        return 0;
+    }
+    // 144 x 144: blocks 0..7 carry 156 data codewords, blocks 8 and 9 carry 155; the check
+    // words of a block may sit where the plain order puts those of block (i + 2) mod 10.
+    for (int i = 0; i < b; ++i) {
+        const int dataCount = (dataTotal - i + b - 1) / b;
+        int s = i;
+        if (order == 1)
+            s = i <= 7 ? i + 2 : i - 8;
+        int length = 0;
+        for (int j = 0; j < dataCount; ++j)
+            block[length++] = codewords[i + j * b];
+        for (int j = 0; j < checkPerBlock; ++j)
+            block[length++] = codewords[dataTotal + s + j * b];
+        int32_t fixed = 0;
+        const int32_t status = CorrectBlock(block, length, checkPerBlock, &fixed);
+        if (status != 0)
+            return status;
+        length = 0;
+        for (int j = 0; j < dataCount; ++j)
+            codewords[i + j * b] = block[length++];
+        for (int j = 0; j < checkPerBlock; ++j)
+            codewords[dataTotal + s + j * b] = block[length++];
+        correctedErrors += fixed;
+    }
+    return 0;
+}
+
+int32_t ReaderDataMatrix::DecodeCodewords(const DataMatrixSymbol& symbol,
+                                          DataMatrixDecodeResult* decodeResult,
+                                          uint8_t* codewords, int32_t total)
+{
+    const DataMatrixSizeInfo* info = symbol.size;
+    if (info == nullptr || total != info->TotalCodewords())
+        return -1;
+    const bool largest = info->blocks == 10;
+    std::unique_ptr<uint8_t[]> copy;
+    if (largest) {
+        copy.reset(new (std::nothrow) uint8_t[kMaxCodewordBuffer]);
+        if (!copy)
+            return -1;
+        std::memcpy(copy.get(), codewords, size_t(total));
+    }
+    const int dataCount = total - info->checkWords;
+    if (CorrectBlocks(codewords, total, symbol, 0) == 0 &&
+        DecodeData(codewords, dataCount, decodeResult) == 1)
+        return 0;
+    if (!largest)
+        return -1;
+    decodeResult->ReleaseText();
+    if (CorrectBlocks(copy.get(), total, symbol, 1) != 0)
+        return -1;
+    if (DecodeData(copy.get(), dataCount, decodeResult) != 1)
+        return -1;
+    std::memcpy(codewords, copy.get(), size_t(total));
+    return 0;
+}

@@ -1,0 +1,164 @@
+// Module sampling of a located symbol: one pixel per module on the grid laid over the four
+// corners by the two measured timing borders, codewords assembled through the module map,
+// a check that the solid L lies under the grid, then correction and decoding.
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "core/geometry/LineWalkers.h"
+#include "core/util/StatusCodes.h"
+#include "datamatrix/ReaderDataMatrix.h"
+
+namespace {
+
+// The sampling grid: a parallelogram spanned by the top side (c0 -> c1) and the right
+// side (c1 -> c2).
+struct Grid {
+    double x0, y0, topX, topY, sideX, sideY, T, S;
+
+    explicit Grid(const tagPOINT* c)
+    {
+        x0 = c[0].x;
+        y0 = c[0].y;
+        topX = double(c[1].x) - c[0].x;
+        topY = double(c[1].y) - c[0].y;
+        sideX = double(c[2].x) - c[1].x;
+        sideY = double(c[2].y) - c[1].y;
+        T = std::hypot(topX, topY);
+        S = std::hypot(sideX, sideY);
+    }
+    bool Usable() const { return T > 0.0 && S > 0.0; }
+    // v along the top from c0, u along the right side from c2; truncated towards zero.
+    void Pixel(double v, double u, int* x, int* y) const
+    {
+        const double a = v / T;
+        const double b = (S - u) / S;
+        const double px = x0 + a * topX + b * sideX;
+        const double py = y0 + a * topY + b * sideY;
+        *x = (px > -1e9 && px < 1e9) ? static_cast<int>(px) : -1;
+        *y = (py > -1e9 && py < 1e9) ? static_cast<int>(py) : -1;
+    }
+};
+
+bool StartsNewBand(int r, int rows)
+{
+    if (rows >= 32 && r == rows / 2 + 1)
+        return true;
+    if (rows >= 64 && rows < 120 && (r - 1) % (rows / 4) == 0)
+        return true;
+    if (rows >= 120 && (r - 1) % (rows / 6) == 0)
+        return true;
+    return false;
+}
+
+} // namespace
+
+// Samples the symbol for the current positions into codewords; -1 when the solid L is not
+// under the grid, else 0.
+int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol,
+                                          uint8_t* codewords)
+{
+    const int rows = symbol->rows;
+    const int columns = symbol->columns;
+    const int width = bitmap->width;
+    const int height = bitmap->height;
+    if (int(columnPositions.size()) != columns || int(rowPositions.size()) != rows)
+        return -1;
+    const Grid grid(symbol->corners);
+    if (!grid.Usable())
+        return -1;
+    const tagPOINT* k = symbol->corners;
+    const int32_t* map = symbol->moduleMap.get();
+    const int innerColumns = columns - 2;
+    const int total = symbol->size->TotalCodewords();
+
+    for (int r = 1; r <= rows - 2; ++r) {
+        if (StartsNewBand(r, rows)) {
+            tagPOINT start{0, 0};
+            Direction down;
+            down.SetFromPoints(k[0], k[3]);
+            MovePointEuclidean(&start, k[0].x, k[0].y, down, (r - 0.5) * symbol->rowPitch);
+            Direction along;
+            along.SetFromPoints(k[0], k[1]);
+            std::vector<double> measured;
+            TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
+                                symbol->columnPitch, &measured};
+            CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
+            if (int(measured.size()) == columns)
+                columnPositions = measured;
+        }
+        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
+        for (int c = 1; c <= columns - 2; ++c) {
+            const double v = (columnPositions[c] + columnPositions[c + 1]) / 2.0;
+            int x, y;
+            grid.Pixel(v, u, &x, &y);
+            if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1)
+                continue;
+            if (!BitmapInkAt(bitmap, x, y))
+                continue;
+            const int32_t e = map[size_t(r - 1) * innerColumns + (c - 1)];
+            if (e != 0 && (e >> 8) < total)
+                codewords[e >> 8] |= static_cast<uint8_t>(e & 0xFF);
+        }
+    }
+
+    // The solid L: column 0 at rows 1 .. rows - 1 and the bottom row at columns 1 .. columns - 2.
+    int hits = 0;
+    const double vL = (columnPositions[0] + columnPositions[1]) / 2.0;
+    for (int i = 1; i <= rows - 1; ++i) {
+        const double u = (rowPositions[i - 1] + rowPositions[i]) / 2.0;
+        int x, y;
+        grid.Pixel(vL, u, &x, &y);
+        if (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y))
+            ++hits;
+    }
+    const double u0 = (rowPositions[0] + rowPositions[1]) / 2.0;
+    for (int c = 1; c <= columns - 2; ++c) {
+        const double v = (columnPositions[c] + columnPositions[c + 1]) / 2.0;
+        int x, y;
+        grid.Pixel(v, u0, &x, &y);
+        if (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y))
+            ++hits;
+    }
+    if (2 * hits < rows + columns - 3)
+        return -1;
+    return 0;
+}
+
+int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol* symbol)
+{
+    if (timingInfos.empty())
+        return -1;
+    int32_t status = -1;
+    DataMatrixDecodeResult decodeResult;
+    for (const TimingInfo& info : timingInfos) {
+        symbol->columns = int32_t(info.columnPositions.size());
+        symbol->rows = int32_t(info.rowPositions.size());
+        symbol->columnPitch = info.columnPitch;
+        symbol->rowPitch = info.rowPitch;
+        columnPositions = info.columnPositions;
+        rowPositions = info.rowPositions;
+        if (!symbol->BuildModuleMap(symbol->rows, symbol->columns)) {
+            status = -1;
+            continue;
+        }
+        checkWords = symbol->size->checkWords;
+        const int total = symbol->size->TotalCodewords();
+        std::unique_ptr<uint8_t[]> codewords(new (std::nothrow) uint8_t[kMaxCodewordBuffer]());
+        if (!codewords) {
+            symbol->ReleaseModuleMap();
+            status = ErrorOutOfMemory;
+            continue;
+        }
+        status = SampleCodewords(bitmap, symbol, codewords.get());
+        if (status == 0)
+            status = DecodeCodewords(*symbol, &decodeResult, codewords.get(), total);
+        codewords.reset();
+        symbol->ReleaseModuleMap();
+        ExpandCorners(*symbol, &decodeResult);
+        if (status == 0)
+            return AddResult(decodeResult);
+    }
+    return status;
+}

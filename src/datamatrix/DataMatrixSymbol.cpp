@@ -1,0 +1,200 @@
+// ECC 200 size lookup and module placement: the diagonal walk of the standard over the
+// data regions, with its four corner patterns and wrap-around rules, spread into the
+// symbol interior with zeros for the alignment patterns between regions.
+#include "datamatrix/DataMatrixSymbol.h"
+
+#include <new>
+#include <vector>
+
+const DataMatrixSizeInfo* FindDataMatrixSize(int32_t rows, int32_t columns)
+{
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
+        if (info.rows == rows && info.columns == columns)
+            return &info;
+    }
+    return nullptr;
+}
+
+DataMatrixSymbol::DataMatrixSymbol(const DataMatrixSymbol& other)
+    : columns(other.columns), rows(other.rows), rowPitch(other.rowPitch),
+      columnPitch(other.columnPitch), size(other.size)
+{
+    for (int i = 0; i < 4; ++i)
+        corners[i] = other.corners[i];
+}
+
+DataMatrixSymbol& DataMatrixSymbol::operator=(const DataMatrixSymbol& other)
+{
+    if (this != &other) {
+        columns = other.columns;
+        rows = other.rows;
+        rowPitch = other.rowPitch;
+        columnPitch = other.columnPitch;
+        size = other.size;
+        for (int i = 0; i < 4; ++i)
+            corners[i] = other.corners[i];
+        moduleMap.reset();
+    }
+    return *this;
+}
+
+namespace {
+
+// The placement matrix of the data regions joined together; -1 marks a module not yet
+// placed, 0 one the walk never reaches (the fixed bottom-right pattern).
+class Placement {
+public:
+    Placement(int nrow, int ncol) : nrow(nrow), ncol(ncol), cells(size_t(nrow) * ncol, -1) {}
+
+    void Run()
+    {
+        int chr = 0;
+        int row = 4;
+        int col = 0;
+        do {
+            if (row == nrow && col == 0)
+                Corner1(chr++);
+            if (row == nrow - 2 && col == 0 && ncol % 4 != 0)
+                Corner2(chr++);
+            if (row == nrow - 2 && col == 0 && ncol % 8 == 4)
+                Corner3(chr++);
+            if (row == nrow + 4 && col == 2 && ncol % 8 == 0)
+                Corner4(chr++);
+            do {
+                if (row < nrow && col >= 0 && Cell(row, col) < 0)
+                    Utah(row, col, chr++);
+                row -= 2;
+                col += 2;
+            } while (row >= 0 && col < ncol);
+            row += 1;
+            col += 3;
+            do {
+                if (row >= 0 && col < ncol && Cell(row, col) < 0)
+                    Utah(row, col, chr++);
+                row += 2;
+                col -= 2;
+            } while (row < nrow && col >= 0);
+            row += 3;
+            col += 1;
+        } while (row < nrow || col < ncol);
+        for (int32_t& c : cells) {
+            if (c < 0)
+                c = 0;
+        }
+    }
+
+    int32_t At(int row, int col) const { return cells[size_t(row) * ncol + col]; }
+
+private:
+    int32_t& Cell(int row, int col) { return cells[size_t(row) * ncol + col]; }
+
+    // bit 1 is the most significant bit of the codeword.
+    void Module(int row, int col, int chr, int bit)
+    {
+        if (row < 0) {
+            row += nrow;
+            col += 4 - ((nrow + 4) % 8);
+        }
+        if (col < 0) {
+            col += ncol;
+            row += 4 - ((ncol + 4) % 8);
+        }
+        if (row < 0 || row >= nrow || col < 0 || col >= ncol)
+            return;
+        Cell(row, col) = chr * 256 + (0x80 >> (bit - 1));
+    }
+
+    void Utah(int row, int col, int chr)
+    {
+        Module(row - 2, col - 2, chr, 1);
+        Module(row - 2, col - 1, chr, 2);
+        Module(row - 1, col - 2, chr, 3);
+        Module(row - 1, col - 1, chr, 4);
+        Module(row - 1, col, chr, 5);
+        Module(row, col - 2, chr, 6);
+        Module(row, col - 1, chr, 7);
+        Module(row, col, chr, 8);
+    }
+
+    void Corner1(int chr)
+    {
+        Module(nrow - 1, 0, chr, 1);
+        Module(nrow - 1, 1, chr, 2);
+        Module(nrow - 1, 2, chr, 3);
+        Module(0, ncol - 2, chr, 4);
+        Module(0, ncol - 1, chr, 5);
+        Module(1, ncol - 1, chr, 6);
+        Module(2, ncol - 1, chr, 7);
+        Module(3, ncol - 1, chr, 8);
+    }
+
+    void Corner2(int chr)
+    {
+        Module(nrow - 3, 0, chr, 1);
+        Module(nrow - 2, 0, chr, 2);
+        Module(nrow - 1, 0, chr, 3);
+        Module(0, ncol - 4, chr, 4);
+        Module(0, ncol - 3, chr, 5);
+        Module(0, ncol - 2, chr, 6);
+        Module(0, ncol - 1, chr, 7);
+        Module(1, ncol - 1, chr, 8);
+    }
+
+    void Corner3(int chr)
+    {
+        Module(nrow - 3, 0, chr, 1);
+        Module(nrow - 2, 0, chr, 2);
+        Module(nrow - 1, 0, chr, 3);
+        Module(0, ncol - 2, chr, 4);
+        Module(0, ncol - 1, chr, 5);
+        Module(1, ncol - 1, chr, 6);
+        Module(2, ncol - 1, chr, 7);
+        Module(3, ncol - 1, chr, 8);
+    }
+
+    void Corner4(int chr)
+    {
+        Module(nrow - 1, 0, chr, 1);
+        Module(nrow - 1, ncol - 1, chr, 2);
+        Module(0, ncol - 3, chr, 3);
+        Module(0, ncol - 2, chr, 4);
+        Module(0, ncol - 1, chr, 5);
+        Module(1, ncol - 3, chr, 6);
+        Module(1, ncol - 2, chr, 7);
+        Module(1, ncol - 1, chr, 8);
+    }
+
+    int nrow;
+    int ncol;
+    std::vector<int32_t> cells;
+};
+
+} // namespace
+
+int DataMatrixSymbol::BuildModuleMap(int32_t mapRows, int32_t mapColumns)
+{
+    const DataMatrixSizeInfo* info = FindDataMatrixSize(mapRows, mapColumns);
+    if (info == nullptr)
+        return 0;
+    const int nrow = info->regionRows * info->regionsDown;
+    const int ncol = info->regionColumns * info->regionsAcross;
+    Placement placement(nrow, ncol);
+    placement.Run();
+
+    const int innerRows = info->rows - 2;
+    const int innerColumns = info->columns - 2;
+    std::unique_ptr<int32_t[]> map(new (std::nothrow) int32_t[size_t(innerRows) * innerColumns]());
+    if (!map)
+        return 0;
+    // Each data region is followed by two alignment columns (rows) of zeros, except the last.
+    for (int r = 0; r < nrow; ++r) {
+        const int symbolRow = r + 2 * (r / info->regionRows);
+        for (int c = 0; c < ncol; ++c) {
+            const int symbolColumn = c + 2 * (c / info->regionColumns);
+            map[size_t(symbolRow) * innerColumns + symbolColumn] = placement.At(r, c);
+        }
+    }
+    moduleMap = std::move(map);
+    size = info;
+    return 1;
+}

@@ -1,0 +1,430 @@
+// Locating a symbol from a candidate edge: the traced L is refined to its outer corners, the
+// far corner estimated, and the two dashed timing borders read for the module boundaries;
+// every boundary set whose counts are an ECC 200 size becomes a size candidate.
+#include "datamatrix/DataMatrixTiming.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/geometry/BresenhamLine.h"
+#include "core/geometry/LineWalkers.h"
+#include "datamatrix/ReaderDataMatrix.h"
+
+namespace {
+
+constexpr int kMinLineTransitions = 7;
+constexpr int kMaxLineTransitions = 144;
+
+double Length(tagPOINT a, tagPOINT b)
+{
+    return DistanceEuclidean(a.x, a.y, b.x, b.y);
+}
+
+tagPOINT MoveEuclid(tagPOINT p, Direction d, double distance)
+{
+    tagPOINT out{0, 0};
+    MovePointEuclidean(&out, p.x, p.y, d, distance);
+    return out;
+}
+
+tagPOINT Dense(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance)
+{
+    tagPOINT out = p;
+    FollowInkLineDense(&out, p, d, bitmap, tolerance, 4);
+    return out;
+}
+
+Direction FromPoints(tagPOINT a, tagPOINT b)
+{
+    Direction d;
+    d.SetFromPoints(a, b);
+    return d;
+}
+
+tagPOINT Cross(tagPOINT p1, Direction d1, tagPOINT p2, Direction d2)
+{
+    tagPOINT out{0, 0};
+    IntersectLinesXY(&out, p1.x, p1.y, d1, p2.x, p2.y, d2);
+    return out;
+}
+
+bool InsideOpen(tagPOINT p, int w, int h)
+{
+    return p.x >= 0 && p.x < w && p.y >= 0 && p.y < h;
+}
+
+bool InsideClosed(tagPOINT p, int w, int h)
+{
+    return p.x >= 0 && p.x <= w && p.y >= 0 && p.y <= h;
+}
+
+int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
+{
+    std::vector<tagPOINT> points;
+    BresenhamLine::LinePoints(a, b, &points);
+    int count = 0;
+    for (const tagPOINT& p : points)
+        count += BitmapInkAt(bitmap, p.x, p.y);
+    return count;
+}
+
+} // namespace
+
+void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
+                              tagPOINT start, Direction along, Direction across, double length,
+                              double moduleSize, int /*extra*/, int count)
+{
+    lines->clear();
+    for (int i = 0; i < count; ++i) {
+        lines->emplace_back();
+        const tagPOINT origin = MoveEuclid(start, across, i);
+        Direction d = along;
+        TransitionWalk walk{1, length, moduleSize, &lines->back()};
+        CollectTransitionDistances(bitmap, origin.x, origin.y, &d, walk);
+    }
+}
+
+int ChooseTransitionCount(const std::vector<std::vector<double>>& lines,
+                          std::vector<double>* positions)
+{
+    positions->clear();
+    int histogram[kMaxLineTransitions + 1] = {};
+    int smallest = kMaxLineTransitions + 1;
+    int largest = -1;
+    for (const auto& line : lines) {
+        const int n = int(line.size());
+        if (n < kMinLineTransitions || n > kMaxLineTransitions)
+            continue;
+        ++histogram[n];
+        smallest = std::min(smallest, n);
+        largest = std::max(largest, n);
+    }
+    if (largest < 0)
+        return 0;
+    int chosen = smallest;
+    int best = 0;
+    for (int n = smallest; n <= largest; ++n) {
+        if (histogram[n] > 0 && histogram[n] >= best) {
+            best = histogram[n];
+            chosen = n;
+        }
+    }
+    if (best == 1)
+        chosen = largest;
+    std::vector<const std::vector<double>*> used;
+    for (const auto& line : lines) {
+        if (int(line.size()) == chosen)
+            used.push_back(&line);
+    }
+    size_t first = 0;
+    size_t last = used.size();
+    if (used.size() >= 3) {
+        first = 1;
+        last = used.size() - 1;
+    }
+    positions->assign(size_t(chosen), 0.0);
+    for (size_t k = first; k < last; ++k)
+        for (int j = 0; j < chosen; ++j)
+            (*positions)[j] += (*used[k])[j];
+    const double lineCount = double(last - first);
+    for (double& p : *positions)
+        p /= lineCount;
+    return chosen;
+}
+
+double TrimmedMeanSpacing(const std::vector<double>& positions)
+{
+    if (positions.size() < 2)
+        return -1.0;
+    std::vector<double> spacings;
+    for (size_t i = 1; i < positions.size(); ++i)
+        spacings.push_back(positions[i] - positions[i - 1]);
+    std::sort(spacings.begin(), spacings.end());
+    const size_t m = spacings.size();
+    const size_t lo = m / 4;
+    const size_t hi = 3 * m / 4;
+    if (lo == hi)
+        return -1.0;
+    double sum = 0.0;
+    for (size_t i = lo; i < hi; ++i)
+        sum += spacings[i];
+    return sum / double(hi - lo);
+}
+
+void FillMissingTransitions(std::vector<double>* positions, int expected, double p, double L)
+{
+    std::vector<double>& pos = *positions;
+    if (!(p > 0.0))
+        return;
+    int n = int(pos.size());
+    pos.push_back(L); // end marker
+    const double upperGap = 1.5 * p;
+    const double lowerGap = p - std::max(p / 2.0, 3.0);
+    int i = 0;
+    while (i < n - 1) {
+        double gap = pos[i + 1] - pos[i];
+        if (gap > upperGap) {
+            const double q = gap / p;
+            const int t = int(q - 0.5);
+            const int o = t & ~1;
+            int divisor = 0;
+            double bestError = 0.0;
+            for (int candidate : {o - 1, o + 1, o + 3}) {
+                if (candidate <= 0)
+                    continue;
+                const double error = std::fabs(p - gap / candidate);
+                if (divisor == 0 || error < bestError) {
+                    divisor = candidate;
+                    bestError = error;
+                }
+            }
+            if (divisor > 0) {
+                gap /= divisor;
+                if (divisor > 1) {
+                    const double base = pos[i];
+                    std::vector<double> inserted;
+                    for (int j = 1; j < divisor; ++j)
+                        inserted.push_back(base + j * gap);
+                    pos.insert(pos.begin() + i + 1, inserted.begin(), inserted.end());
+                    n += divisor - 1;
+                }
+            }
+        }
+        if (gap < lowerGap) {
+            // pos[i] survives; the loop bound keeps the end marker out of reach.
+            pos.erase(pos.begin() + i + 1);
+            --n;
+            continue;
+        }
+        ++i;
+    }
+    pos.pop_back();
+    n = int(pos.size());
+    if (n < expected) {
+        const double last = n > 0 ? pos[n - 1] : 0.0;
+        double rest = L - last - p;
+        if (rest >= p) {
+            int missing = expected - n;
+            if (missing % 2 != 0) {
+                pos.push_back(last + p);
+                rest -= p;
+                --missing;
+            }
+            int k = (int(rest / p + 0.5) + 1) & ~1;
+            k = std::min(k, missing);
+            if (k > 0) {
+                const double from = pos.empty() ? 0.0 : pos.back();
+                const double step = rest / k;
+                for (int j = 1; j <= k; ++j)
+                    pos.push_back(from + j * step);
+            }
+        }
+    }
+}
+
+int RegularizeTransitions(std::vector<double>* positions, double* pitch, double length)
+{
+    if (!(*pitch > 0.0) || !(length > 0.0) || !std::isfinite(length / *pitch) ||
+        length / *pitch > 1000.0)
+        return int(positions->size());
+    const int expected = (int(length / *pitch) + 1) & ~1;
+    if (expected <= 0)
+        return int(positions->size());
+    *pitch = length / expected;
+    FillMissingTransitions(positions, expected, *pitch, length);
+    if (!positions->empty())
+        *pitch = length / double(positions->size());
+    return int(positions->size());
+}
+
+int AddTimingInfo(std::vector<TimingInfo>* infos, const std::vector<double>& columnPositions,
+                  const std::vector<double>& rowPositions, double columnPitch, double rowPitch)
+{
+    for (const TimingInfo& info : *infos) {
+        if (info.columnPositions.size() == columnPositions.size() &&
+            info.rowPositions.size() == rowPositions.size())
+            return 0;
+    }
+    TimingInfo info;
+    info.columnPositions = columnPositions;
+    info.rowPositions = rowPositions;
+    info.columnPitch = columnPitch;
+    info.rowPitch = rowPitch;
+    infos->push_back(std::move(info));
+    return 1;
+}
+
+void ReaderDataMatrix::BuildTimingInfos(std::vector<TimingInfo>* infos,
+                                        const std::vector<double>& columnsIn,
+                                        const std::vector<double>& rowsIn, double lengthTop,
+                                        double lengthRight, double columnPitch, double rowPitch)
+{
+    infos->clear();
+    if (columnsIn.empty() && rowsIn.empty())
+        return;
+    const int columns = int(columnsIn.size());
+    const int rows = int(rowsIn.size());
+    if (FindDataMatrixSize(rows, columns) != nullptr)
+        AddTimingInfo(infos, columnsIn, rowsIn, lengthTop / columns, lengthRight / rows);
+
+    std::vector<double> cols = columnsIn;
+    std::vector<double> rws = rowsIn;
+    const double limit = std::max(lengthTop, lengthRight) + 10.0;
+    while (cols.size() > 1 && cols.back() > limit)
+        cols.pop_back();
+    while (rws.size() > 1 && rws.back() > limit)
+        rws.pop_back();
+    double pc = TrimmedMeanSpacing(cols);
+    double pr = TrimmedMeanSpacing(rws);
+    if (pc < 0.0)
+        pc = columnPitch;
+    if (pr < 0.0)
+        pr = rowPitch;
+    std::vector<double> c1 = cols, r1 = rws, c2 = cols, r2 = rws;
+    double pc1 = pc, pr1 = pr, pc2 = columnPitch, pr2 = rowPitch;
+    RegularizeTransitions(&c1, &pc1, lengthTop);
+    RegularizeTransitions(&r1, &pr1, lengthRight);
+    RegularizeTransitions(&c2, &pc2, lengthTop);
+    RegularizeTransitions(&r2, &pr2, lengthRight);
+    const struct {
+        const std::vector<double>* c;
+        const std::vector<double>* r;
+        double pc;
+        double pr;
+    } pairs[4] = {{&c1, &r1, pc1, pr1}, {&c1, &r2, pc1, pr2}, {&c2, &r1, pc2, pr1},
+                  {&c2, &r2, pc2, pr2}};
+    for (const auto& pair : pairs) {
+        if (FindDataMatrixSize(int(pair.r->size()), int(pair.c->size())) != nullptr)
+            AddTimingInfo(infos, *pair.c, *pair.r, pair.pc, pair.pr);
+    }
+}
+
+int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOINT Q,
+                                       DataMatrixSymbol* symbol, int32_t variant)
+{
+    const int W = bitmap->width;
+    const int H = bitmap->height;
+    tagPOINT A{0, 0}, B{0, 0}, Dp{0, 0}, C{0, 0};
+    double lengthCD = 0.0, lengthAC = 0.0, thickness = 0.0;
+    int32_t iteration = 0, tolerance = 0;
+    timingInfos.clear();
+    if (!TraceFinderL(bitmap, P, Q, &A, &B, &Dp, &C, &lengthCD, &lengthAC, &thickness, &iteration,
+                      &tolerance, variant))
+        return 0;
+    gapTolerance = tolerance;
+    double columnPitch = thickness;
+    if (minimumArm > lengthCD || lengthCD < 10.0 || lengthAC < 10.0 || columnPitch == 0.0 ||
+        columnPitch > lengthCD * 0.125 + 1.0)
+        return 0;
+
+    const Direction cd = FromPoints(C, Dp);
+    const Direction dc = FromPoints(Dp, C);
+    Direction ac = FromPoints(A, C);
+    Direction ca = FromPoints(C, A);
+    const int g = int((columnPitch - 1 - iteration) * 0.5);
+
+    // End of the second arm.
+    Dp = Dense(bitmap, Dp, cd, g);
+    tagPOINT X = MovePointAlong(Dp, dc, iteration + 1);
+    tagPOINT Y = MovePointAlong(Dense(bitmap, X, ca, g), ac, 1);
+    X = Dense(bitmap, X, ac, g);
+    double rowPitch = Length(Y, X);
+    if (rowPitch > 6.0 && rowPitch > 2.0 * columnPitch)
+        rowPitch = columnPitch;
+    Y = MoveEuclid(Y, ac, rowPitch * 0.5);
+    Y = Dense(bitmap, Y, cd, gapTolerance);
+    Dp = Cross(X, cd, Y, ac);
+
+    // End of the first arm.
+    tagPOINT Z = MovePointAlong(A, cd, int(columnPitch * 0.5));
+    Z = MovePointAlong(Dense(bitmap, Z, ca, gapTolerance), ac, 1);
+    A = Cross(Z, cd, A, ac);
+
+    // Vertex.
+    tagPOINT V = MovePointAlong(C, cd, int(columnPitch * 0.5));
+    V = Dense(bitmap, V, ac, gapTolerance);
+    Z = MovePointAlong(V, ca, int(rowPitch * 0.5));
+    Z = MovePointAlong(Dense(bitmap, Z, dc, gapTolerance), cd, 1);
+    C = Cross(V, cd, Z, ac);
+
+    ac = FromPoints(A, C);
+    ca = FromPoints(C, A);
+    lengthCD = Length(C, Dp);
+    lengthAC = Length(A, C);
+    if (!(lengthCD > 0.0) || !(lengthAC > 0.0))
+        return 0;
+
+    const tagPOINT B1 = MoveEuclid(A, cd, lengthCD);
+    const tagPOINT B2 = MoveEuclid(Dp, ca, lengthAC);
+    B = tagPOINT{(B1.x + B2.x) / 2, (B1.y + B2.y) / 2};
+    columnPositions.clear();
+    rowPositions.clear();
+    const double keptColumnPitch = columnPitch;
+    const double keptRowPitch = rowPitch;
+
+    std::vector<std::vector<double>> lines;
+    std::vector<double> columnsFound;
+    std::vector<double> rowsFound;
+    for (int k = 0; k < 6; ++k) {
+        columnPitch = keptColumnPitch;
+        rowPitch = keptRowPitch;
+        if (!InsideOpen(A, W, H) || !InsideClosed(B, W, H) || !InsideClosed(Dp, W, H) ||
+            !InsideClosed(C, W, H))
+            return 0;
+        const Direction ab = FromPoints(A, B);
+        const Direction bd = FromPoints(B, Dp);
+        const Direction db = FromPoints(Dp, B);
+        const Direction ba = FromPoints(B, A);
+        const int m = int(std::max(columnPitch, rowPitch) + 0.5);
+        const int n = m <= 6 ? m : 7;
+        CollectBorderTransitions(bitmap, &lines, A, ab, bd, lengthCD, columnPitch, iteration, n);
+        ChooseTransitionCount(lines, &columnsFound);
+        CollectBorderTransitions(bitmap, &lines, Dp, db, ba, lengthAC, rowPitch, iteration, n);
+        ChooseTransitionCount(lines, &rowsFound);
+        BuildTimingInfos(&timingInfos, columnsFound, rowsFound, Length(A, B), Length(Dp, B),
+                         columnPitch, rowPitch);
+        if (!timingInfos.empty()) {
+            const TimingInfo& first = timingInfos.front();
+            columnPitch = first.columnPitch;
+            rowPitch = first.rowPitch;
+            const int count1 =
+                InkOnSegment(bitmap, MoveEuclid(A, ab, columnPitch / 2), MoveEuclid(C, cd, columnPitch / 2));
+            const int count2 = InkOnSegment(bitmap, MoveEuclid(C, ca, columnPitch / 2),
+                                            MoveEuclid(Dp, bd, -columnPitch / 2));
+            if (double(count1 + count2) / (Length(A, C) + Length(C, Dp)) < 0.5)
+                return 0;
+            const int rows = int(first.rowPositions.size());
+            const int columns = int(first.columnPositions.size());
+            if (!symbol->BuildModuleMap(rows, columns))
+                return 0;
+            symbol->corners[0] = A;
+            symbol->corners[1] = B;
+            symbol->corners[2] = Dp;
+            symbol->corners[3] = C;
+            symbol->columns = columns;
+            symbol->rows = rows;
+            symbol->rowPitch = ((Length(B, Dp) + lengthAC) / 2) / rows;
+            symbol->columnPitch = ((Length(A, B) + lengthCD) / 2) / columns;
+            return 1;
+        }
+        // No size yet: move the far corner and measure again.
+        B = MoveEuclid(A, cd, lengthCD);
+        if (k % 2 == 0) {
+            B = MoveEuclid(B, ac, (k + 2) * rowPitch * 0.25);
+            Direction along = cd;
+            if (!InsideOpen(B, W, H) || !SkipRunAlong(bitmap, &B, &along, 0))
+                return 0;
+            B = MovePointAlong(B, cd, int(columnPitch - 1));
+        }
+        tagPOINT Yc = MoveEuclid(Dp, ac, -lengthAC);
+        if (k % 2 == 1) {
+            Yc = MoveEuclid(Yc, cd, -(k + 1) * columnPitch * 0.25);
+            Direction along = ac;
+            if (!InsideOpen(Yc, W, H) || !SkipRunAlong(bitmap, &Yc, &along, 1))
+                return 0;
+            Yc = MovePointAlong(Yc, ac, int(1 - rowPitch));
+        }
+        B = Cross(Yc, cd, B, ac);
+    }
+    return 0;
+}

@@ -1,0 +1,644 @@
+// Bar-pattern search: a raster walk over the search area that probes the runs at every ink
+// pixel, looks for the same runs on a second line and on up to eight parallel lines, and
+// derives the skew, the scan start and the chain patterns of a candidate.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "oned/trace/Reader1D.h"
+#include "oned/trace/TracePixels.h"
+
+using trace1d::InArea;
+using trace1d::InBitmap;
+using trace1d::InkAt;
+using trace1d::kScanDx;
+using trace1d::kScanDy;
+
+namespace {
+
+constexpr int32_t kFirstProbeElements = 10;
+constexpr int32_t kFirstProbeElementsPatch = 5;
+constexpr int32_t kSecondProbeElements = 100;
+constexpr int32_t kParallelProbeElements = 11;
+
+void SetRaster(const Bitmap* image, TraceRecord* record, int32_t x, int32_t y)
+{
+    record->rasterPos = {x, y};
+    record->rasterByte = BitmapByteAddress(image, x, y);
+    record->rasterMask = static_cast<uint8_t>(0x80 >> (x & 7));
+}
+
+// The next raster line after a walk left the current one at (x, y); false when the
+// direction has no further line.
+bool NextDiagonal(int32_t direction, int32_t x, int32_t y, const TraceParams* params,
+                  int32_t* outX, int32_t* outY)
+{
+    const IntRect& roi = params->roi;
+    const int32_t step = params->rasterStep;
+    if (direction == 2)
+        return ClipLineToArea(x + 1 + step, y - 1 + step, -1, outX, outY, roi.left, roi.bottom,
+                              params);
+    return ClipLineToArea(x + 1 - step, y + 1 + step, 1, outX, outY, roi.left, roi.top, params);
+}
+
+// One step of the raster walk; false when the direction is used up.
+bool AdvanceRaster(int32_t direction, const TraceParams* params, int32_t* x, int32_t* y)
+{
+    const IntRect& roi = params->roi;
+    const int32_t margin = 2 * std::abs(params->lineSpacing);
+    switch (direction) {
+    case 0:
+        if (*x + 1 <= roi.right) {
+            ++*x;
+            return true;
+        }
+        *x = roi.left;
+        *y += params->rasterStep;
+        return *y <= roi.bottom - margin;
+    case 1:
+        if (*y + 1 <= roi.bottom) {
+            ++*y;
+            return true;
+        }
+        *y = roi.top;
+        *x += params->rasterStep;
+        return *x <= roi.right - margin;
+    case 2:
+        if (*y - 1 >= roi.top && *x + 1 <= roi.right) {
+            ++*x;
+            --*y;
+            return true;
+        }
+        return NextDiagonal(2, *x, *y, params, x, y);
+    default:
+        if (*x + 1 < roi.right && *y + 1 < roi.bottom) {
+            ++*x;
+            ++*y;
+            return true;
+        }
+        return NextDiagonal(3, *x, *y, params, x, y);
+    }
+}
+
+// The walk reached the edge of the search area at (x, y).
+bool AtAreaEdge(int32_t direction, const IntRect& roi, int32_t x, int32_t y)
+{
+    switch (direction) {
+    case 0:
+        return x + 1 >= roi.right;
+    case 1:
+        return y + 1 >= roi.bottom;
+    case 2:
+        return x + 1 >= roi.right || y - 1 <= roi.top;
+    default:
+        return x + 1 >= roi.right || y + 1 >= roi.bottom;
+    }
+}
+
+int32_t WidthSum(const WidthSequence& seq, int32_t from, int32_t to)
+{
+    int32_t sum = 0;
+    for (int32_t k = from; k < to; ++k)
+        sum += seq.widths[static_cast<size_t>(k)];
+    return sum;
+}
+
+TracePoint MoveAlong(int32_t direction, TracePoint p, int32_t along)
+{
+    return {p.x + kScanDx[direction] * along, p.y + kScanDy[direction] * along};
+}
+
+} // namespace
+
+int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
+                              int32_t widthTolerance)
+{
+    const int32_t largest = std::min(std::max(first.maxBar, first.maxSpace),
+                                     std::max(second.maxBar, second.maxSpace));
+    const int32_t smallest = std::max(std::min(first.minBar, first.minSpace),
+                                      std::min(second.minBar, second.minSpace));
+    // Signed: the difference may be negative, which means that no line can match.
+    return std::min(widthTolerance, (largest - smallest) / 3);
+}
+
+bool ClipLineToArea(int32_t x, int32_t y, int32_t slope, int32_t* outX, int32_t* outY, int32_t x0,
+                    int32_t yLimit, const TraceParams* params)
+{
+    const IntRect& roi = params->roi;
+    const int32_t yAtX0 = y + slope * (x0 - x);
+    if (yAtX0 >= roi.top && yAtX0 <= roi.bottom) {
+        *outX = x0;
+        *outY = yAtX0;
+        return true;
+    }
+    if (slope == 0)
+        return false;
+    const int32_t xAtLimit = x + (yLimit - y) / slope;
+    if (xAtLimit < roi.left || xAtLimit > roi.right)
+        return false;
+    *outX = xAtLimit;
+    *outY = yLimit;
+    return true;
+}
+
+int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceRecord* record,
+                            const TraceParams* params)
+{
+    const IntRect& roi = params->roi;
+    const int32_t direction = static_cast<int32_t>(record->direction & 3);
+    const bool patchOnly = symbologies == kPatchCodeOnlyMask;
+    const bool firstProbe = probe->lineSlot == 1;
+    const int32_t capacity =
+        std::min<int32_t>(probe->capacity, static_cast<int32_t>(probe->widths.size()));
+    probe->minBar = probe->minSpace = 0xFFFF;
+    probe->maxBar = probe->maxSpace = 0;
+    probe->length = 0;
+    probe->count = 0;
+    if (capacity < 2)
+        return TraceNoRun;
+    uint16_t* widths = probe->widths.data();
+    widths[0] = 0;
+
+    int32_t x = probe->start.x;
+    int32_t y = probe->start.y;
+    const bool startInk = InkAt(image, record, x, y);
+    probe->startsOnBar = startInk ? 1 : 0;
+    bool colour = startInk;
+    int32_t i = 0;
+
+    // Patch-only rejections resume after the probe's first two runs.
+    auto resumeAt = [&](int32_t cx, int32_t cy) {
+        if (patchOnly && i >= 1) {
+            const int32_t skip = widths[0] + widths[1];
+            SetRaster(image, record, probe->start.x + kScanDx[direction] * skip,
+                      probe->start.y + kScanDy[direction] * skip);
+        } else {
+            SetRaster(image, record, cx, cy);
+        }
+    };
+    auto widestOf = [&](bool bar) { return bar ? probe->maxBar : probe->maxSpace; };
+    // Ends the probe before an over-long run i, so that it ends on a bar.
+    auto endBefore = [&](bool closingBar) {
+        probe->count = static_cast<uint16_t>(std::max(closingBar ? i - 1 : i, 0));
+        probe->end = {x, y};
+        return TraceOk;
+    };
+
+    for (;;) {
+        const bool ink = InkAt(image, record, x, y);
+        ++probe->length;
+        if (ink == colour) {
+            ++widths[i];
+        } else {
+            const uint16_t w = widths[i];
+            const bool bar = colour;
+            if (i >= capacity - 1) {
+                probe->count = static_cast<uint16_t>(i + 1);
+                probe->end = {x, y};
+                if (firstProbe && (probe->maxSpace * 5 < probe->maxBar ||
+                                   probe->maxBar * 5 < probe->maxSpace)) {
+                    SetRaster(image, record, x, y);
+                    return TraceNoRun;
+                }
+                return TraceOk;
+            }
+            if (i > 11 && w > 2 * widestOf(bar))
+                return endBefore(bar);
+            if (bar) {
+                probe->minBar = std::min(probe->minBar, w);
+                probe->maxBar = std::max(probe->maxBar, w);
+            } else {
+                probe->minSpace = std::min(probe->minSpace, w);
+                probe->maxSpace = std::max(probe->maxSpace, w);
+            }
+            ++i;
+            widths[i] = 1;
+            colour = ink;
+            if (firstProbe && ((probe->minSpace != 0xFFFF &&
+                                probe->maxSpace > 10 * int32_t(probe->minSpace)) ||
+                               (probe->minBar != 0xFFFF &&
+                                probe->maxBar > 10 * int32_t(probe->minBar)))) {
+                resumeAt(x, y);
+                return TraceNoRun;
+            }
+        }
+
+        if (probe->length > probe->maxSteps) {
+            int32_t count = i + 1;
+            if (probe->lineSlot == 2) {
+                // Complete elements up to the last complete bar.
+                int32_t last = i - 1;
+                if (last >= 0 && (((last % 2) == 0) != startInk))
+                    --last;
+                count = last + 1;
+            }
+            probe->count = static_cast<uint16_t>(std::max(count, 0));
+            probe->end = {x, y};
+            if (probe->count > 9)
+                return TraceOk;
+            resumeAt(x, y);
+            return TraceTooFewRuns;
+        }
+
+        if (AtAreaEdge(direction, roi, x, y)) {
+            if (i > 11 && widths[i] > 2 * widestOf(colour))
+                return endBefore(colour);
+            probe->count = static_cast<uint16_t>(i + 1);
+            probe->end = {x, y};
+            if (firstProbe) {
+                const TracePoint s = probe->start;
+                int32_t nx = 0, ny = 0;
+                bool more;
+                if (direction == 0) {
+                    nx = roi.left;
+                    ny = s.y + params->rasterStep;
+                    more = ny <= roi.bottom;
+                } else if (direction == 1) {
+                    nx = s.x + params->rasterStep;
+                    ny = roi.top;
+                    more = nx <= roi.right;
+                } else {
+                    more = NextDiagonal(direction, x, y, params, &nx, &ny);
+                }
+                if (!more)
+                    return TraceOutOfArea;
+                SetRaster(image, record, nx, ny);
+            }
+            return TraceAtAreaEdge;
+        }
+        x += kScanDx[direction];
+        y += kScanDy[direction];
+    }
+}
+
+int32_t Reader1D::ProbeRunsAt(const Bitmap* image, TraceRecord* record, const TraceParams* params,
+                              WidthSequence* probe)
+{
+    if (!InBitmap(image, probe->start.x, probe->start.y))
+        return TraceOutsideBitmap;
+    const int32_t status = ProbeRuns(image, probe, record, params);
+    if (status == TraceOk) {
+        if (WidthSequence* line = record->Line(probe->lineSlot))
+            line->start = probe->start;
+    }
+    return status;
+}
+
+int32_t Reader1D::ProbeRunsFromRaster(const Bitmap* image, TraceRecord* record,
+                                      const TraceParams* params, WidthSequence* first)
+{
+    first->start = record->rasterPos;
+    const int32_t status = ProbeRuns(image, first, record, params);
+    if (status == TraceOk) {
+        if (WidthSequence* line = record->Line(1)) {
+            line->start = first->start;
+            line->flag = 1;
+        }
+        record->searchPos = first->end;
+    }
+    return status;
+}
+
+int32_t Reader1D::PlaceSecondProbe(const WidthSequence* first, WidthSequence* second, int32_t* dx,
+                                   int32_t* dy, const TraceParams* params, int32_t direction,
+                                   int32_t* alongOffset)
+{
+    const IntRect& roi = params->roi;
+    const int32_t offset = params->offsetLine;
+    const int32_t spacing = params->lineSpacing;
+    const TracePoint s = first->start;
+    int32_t lastTerm = 0;
+    switch (direction) {
+    case 0:
+        *dx = std::max(offset, roi.left - s.x);
+        *dy = spacing;
+        *alongOffset = *dx;
+        lastTerm = std::abs(*alongOffset);
+        break;
+    case 1:
+        *dx = spacing;
+        *dy = std::max(offset, roi.top - s.y);
+        *alongOffset = *dy;
+        lastTerm = std::abs(*alongOffset);
+        break;
+    default: {
+        const int32_t slope = direction == 2 ? -1 : 1;
+        if (direction == 2) {
+            *dx = offset + spacing;
+            *dy = spacing - offset;
+        } else {
+            *dx = offset - spacing;
+            *dy = offset + spacing;
+        }
+        int32_t x = s.x + *dx;
+        int32_t y = s.y + *dy;
+        if (!InArea(roi, x, y)) {
+            int32_t cx, cy;
+            if (ClipLineToArea(x, y, slope, &cx, &cy, roi.left,
+                               direction == 2 ? roi.bottom : roi.top, params)) {
+                *dx = cx - s.x;
+                *dy = cy - s.y;
+            }
+        }
+        *alongOffset = direction == 2 ? *dx - spacing : *dx + spacing;
+        lastTerm = std::max(std::abs(*dx), std::abs(*dy));
+        break;
+    }
+    }
+    second->start = {s.x + *dx, s.y + *dy};
+    int32_t steps = std::abs(3 * offset) + first->length + lastTerm;
+    if (symbologies == kPatchCodeOnlyMask)
+        steps += lastTerm;
+    second->maxSteps = static_cast<uint16_t>(steps);
+    return 0;
+}
+
+int32_t Reader1D::EstimateSkew(TraceRecord* record, const TraceParams* params, double shift,
+                               int32_t lastLine)
+{
+    const double across = std::abs(static_cast<double>(params->lineSpacing) * (lastLine - 2));
+    if (across == 0)
+        return TraceSkewTooLarge;
+    const double a = std::atan(shift / across);
+    record->skew = a;
+    record->angleDegrees = a * kTraceDegreesPerRadian;
+    if (std::abs(record->angleDegrees) > std::abs(static_cast<double>(maxSkew)))
+        return TraceSkewTooLarge;
+    switch (record->direction) {
+    case 0:
+        record->skew = a < 0 ? a + kTraceTwoPi : a;
+        break;
+    case 1:
+        record->skew = kTracePiHalf - a;
+        break;
+    case 2:
+        record->skew = a + kTracePiQuarter;
+        break;
+    default:
+        record->skew = a + kTraceThreePiQuarters;
+        break;
+    }
+    record->angleDegrees = record->skew * kTraceDegreesPerRadian;
+    const int32_t g = static_cast<int32_t>(record->angleDegrees + 0.5);
+    // Rows give 0..45 or 315..360 degrees, columns 45..135: each direction keeps to its own
+    // pair of quadrants, so a skew of exactly 45 or 135 degrees is classed like its
+    // neighbours instead of falling between the ranges.
+    if (record->direction == 0)
+        record->quadrant = g > 314 ? 1 : 0;
+    else if (record->direction == 1)
+        record->quadrant = g < 90 ? 3 : 2;
+    else
+        record->quadrant = 3;
+    record->angleDegrees = static_cast<int32_t>(record->angleDegrees + 0.5);
+    return TraceOk;
+}
+
+void Reader1D::PlaceScanStart(const Bitmap* /*image*/, TraceRecord* record,
+                              const WidthSequence* second, int32_t pixelOffset,
+                              const TraceParams* params)
+{
+    const TracePoint s = second->start;
+    const int32_t w = WidthSum(*second, 0, second->count);
+    const int32_t k = pixelOffset;
+    TracePoint start = s;
+    if (record->direction == 2) {
+        if (const WidthSequence* line = record->Line(2))
+            start = line->start;
+    } else if (record->direction == 3) {
+        start = {s.x + w, s.y + w};
+    } else {
+        switch (record->quadrant) {
+        case 0:
+            start = {s.x + w - 1, s.y};
+            record->skew += kTracePi;
+            record->angleDegrees += 180;
+            break;
+        case 1:
+            start = {s.x + k, s.y};
+            break;
+        case 2:
+            start = {s.x, s.y + k};
+            record->skew += kTracePi;
+            record->angleDegrees += 180;
+            break;
+        default:
+            start = {s.x, s.y + w - 1};
+            break;
+        }
+    }
+    start.x = std::min(start.x, params->roi.right);
+    start.y = std::min(start.y, params->roi.bottom);
+    record->scanStart = start;
+    char octant = 0;
+    int32_t diagonals = 0;
+    MakeChainCodePattern(record->skew, record->chainForward.data(), &octant, &diagonals);
+    record->ReverseChainPattern();
+}
+
+int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
+                                   const TraceParams* params)
+{
+    const IntRect& roi = params->roi;
+    if (record->searchPos.y > roi.bottom || record->searchPos.x > roi.right)
+        return TraceOutOfArea;
+    const int32_t direction = static_cast<int32_t>(record->direction & 3);
+    const bool patchOnly = symbologies == kPatchCodeOnlyMask;
+    const int32_t minMatching = patchOnly ? 8 : params->minMatchingLines;
+
+    WidthSequence first;
+    WidthSequence second;
+    WidthSequence parallel;
+    first.Reset(params);
+    second.Reset(params);
+    parallel.Reset(params);
+
+    SetRaster(image, record, record->searchPos.x, record->searchPos.y);
+    int32_t x = record->rasterPos.x;
+    int32_t y = record->rasterPos.y;
+    for (;;) {
+        if (!InkAt(image, record, x, y)) {
+            if (!AdvanceRaster(direction, params, &x, &y))
+                return TraceDirectionDone;
+            continue;
+        }
+        SetRaster(image, record, x, y);
+        const TracePoint probeStart{x, y};
+        // Resumes the walk after a failed probe, always beyond the probe's start.
+        auto resume = [&](TracePoint p) {
+            x = p.x;
+            y = p.y;
+            if (x == probeStart.x && y == probeStart.y) {
+                if (!AdvanceRaster(direction, params, &x, &y))
+                    return false;
+            }
+            return true;
+        };
+
+        first.Reset(params);
+        first.lineSlot = 1;
+        first.capacity = patchOnly ? kFirstProbeElementsPatch : kFirstProbeElements;
+        first.maxSteps = 0xFFFF;
+        int32_t status = ProbeRunsFromRaster(image, record, params, &first);
+        if (status == TraceOutOfArea)
+            return TraceDirectionDone;
+        if (status != TraceOk) {
+            if (!resume(record->rasterPos))
+                return TraceDirectionDone;
+            continue;
+        }
+        auto resumeAtFirstEnd = [&]() { return resume(first.end); };
+
+        // Second probe, one line spacing across and offsetLine back along the scan.
+        second.Reset(params);
+        second.lineSlot = 2;
+        second.capacity = kSecondProbeElements;
+        int32_t dx = 0, dy = 0, alongOffset = 0;
+        PlaceSecondProbe(&first, &second, &dx, &dy, params, direction, &alongOffset);
+        status = ProbeRunsAt(image, record, params, &second);
+        if (!(status == TraceOk || (status == TraceTooFewRuns && second.count >= first.count))) {
+            if (!resumeAtFirstEnd())
+                return TraceDirectionDone;
+            continue;
+        }
+
+        // Alignment of the first probe's runs within the second probe's.
+        const int32_t n1 = first.count;
+        const int32_t skip = (second.startsOnBar != first.startsOnBar) ? 1 : 0;
+        int32_t bestI = -1;
+        int64_t bestScore = 0;
+        int64_t bestOffsetSum = 0;
+        for (int32_t i = skip; i <= second.count - n1; i += 2) {
+            int64_t score = 0, offsetSum = 0;
+            // n: end of the second probe's element i + j relative to the first probe's
+            // start; s: end of the first probe's element j.
+            int32_t n = alongOffset + WidthSum(second, 0, i), s = 0;
+            bool kept = true;
+            for (int32_t j = 0; j < n1; ++j) {
+                const int32_t a = first.widths[j];
+                const int32_t b = second.widths[i + j];
+                const int32_t diff = std::abs(a - b);
+                if (diff > params->widthTolerance) {
+                    kept = false;
+                    break;
+                }
+                n += b;
+                s += a;
+                offsetSum += n - s;
+                score += diff;
+            }
+            if (!kept)
+                continue;
+            if (bestI < 0 || score < bestScore) {
+                bestI = i;
+                bestScore = score;
+                bestOffsetSum = offsetSum;
+            }
+        }
+        if (bestI < 0 || n1 == 0) {
+            if (!resumeAtFirstEnd())
+                return TraceDirectionDone;
+            continue;
+        }
+        const int32_t alignedI = bestI;
+        const int32_t k = WidthSum(second, 0, alignedI);
+        const double shift = static_cast<double>(bestOffsetSum) / n1;
+        const int32_t m = patchOnly ? second.maxSteps + 1 : WidthSum(first, 0, n1);
+        if (WidthSequence* line2 = record->Line(2))
+            line2->start = MoveAlong(direction, second.start, k);
+
+        // Parallel lines.
+        const int32_t tolerance = ParallelLineTolerance(first, second, params->widthTolerance);
+        double running = shift;
+        double total = shift;
+        double accumulated = 0;
+        int32_t matching = 2;
+        int32_t lastMatched = 0;
+        const int32_t spacing = params->lineSpacing;
+        for (int32_t j = 1; j <= params->parallelLines - 2; ++j) {
+            accumulated += running;
+            const int32_t r = static_cast<int32_t>(accumulated - 0.5);
+            const TracePoint s2 = second.start;
+            TracePoint start;
+            switch (direction) {
+            case 0:
+                start = {s2.x + k + r, s2.y + j * spacing};
+                break;
+            case 1:
+                start = {s2.x + j * spacing, s2.y + k + r};
+                break;
+            case 2:
+                start = {s2.x + k + r + j * spacing, s2.y + j * spacing - k - r};
+                break;
+            default:
+                start = {s2.x + k + r - j * spacing, s2.y + r + k + j * spacing};
+                break;
+            }
+            parallel.Reset(params);
+            parallel.lineSlot = static_cast<uint16_t>(j + 2);
+            parallel.capacity = kParallelProbeElements;
+            parallel.maxSteps = static_cast<uint16_t>(m);
+            parallel.start = start;
+            status = ProbeRunsAt(image, record, params, &parallel);
+            if (!(status == TraceOk || (status == TraceTooFewRuns && parallel.count >= n1)))
+                break;
+            const int32_t lineSkip = parallel.startsOnBar ? 0 : 1;
+            const int32_t skippedWidth = lineSkip ? parallel.widths[0] : 0;
+            if (tolerance < 0 || parallel.count - lineSkip < n1 || second.count - alignedI < n1)
+                continue;
+            const int32_t base = static_cast<int32_t>(running - 0.5) + skippedWidth;
+            int64_t offsetSum = 0;
+            int32_t a = base, b = 0;
+            bool matched = true;
+            for (int32_t kk = 0; kk < n1; ++kk) {
+                const int32_t wl = parallel.widths[kk + lineSkip];
+                const int32_t ws = second.widths[alignedI + kk];
+                if (std::abs(wl - ws) > tolerance) {
+                    matched = false;
+                    break;
+                }
+                a += wl;
+                b += ws;
+                offsetSum += a - b;
+            }
+            const int32_t range = std::max<int32_t>(parallel.maxBar, parallel.maxSpace) -
+                                  std::min<int32_t>(parallel.minBar, parallel.minSpace);
+            if (matched && range > 1) {
+                running = static_cast<double>(offsetSum) / n1;
+                total += running;
+                ++matching;
+                lastMatched = j + 2;
+            }
+        }
+
+        if (lastMatched == 0 || matching < minMatching) {
+            if (!resumeAtFirstEnd())
+                return TraceDirectionDone;
+            continue;
+        }
+        const double skewShift = (lastMatched - 2) * total / (matching - 1);
+        if (EstimateSkew(record, params, skewShift, lastMatched) == TraceSkewTooLarge) {
+            if (!resumeAtFirstEnd())
+                return TraceDirectionDone;
+            continue;
+        }
+        PlaceScanStart(image, record, &second, k, params);
+
+        // Long-run limits from the second probe's bars and spaces.
+        double barSum = 0, spaceSum = 0;
+        int32_t bars = 0, spaces = 0;
+        const int32_t barParity = second.startsOnBar ? 0 : 1;
+        for (int32_t e = 0; e < second.count; ++e) {
+            if (e % 2 == barParity) {
+                barSum += second.widths[e];
+                ++bars;
+            } else {
+                spaceSum += second.widths[e];
+                ++spaces;
+            }
+        }
+        record->probeBarLimit = static_cast<uint16_t>(3.5 * (bars ? barSum / bars : 0) + 1);
+        record->probeSpaceLimit =
+            static_cast<uint16_t>(2.75 * (spaces ? spaceSum / spaces : 0) + 1);
+        return TraceOk;
+    }
+}

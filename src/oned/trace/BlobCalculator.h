@@ -1,0 +1,80 @@
+// Connected-component labelling of the ink of a 1-bit image, row by row over ink runs.
+// Regions are 8-connected. The calculator calls a hook at each event of a region's life
+// (start, continue, branch, merge, close) so that variants can collect more than the box.
+#pragma once
+
+#include <cstdint>
+
+#include "core/image/Bitmap.h"
+#include "oned/trace/Blob.h"
+
+// One open part of a region while the labeller works: a region with several runs in one
+// row has one part per run, all linked in one chain.
+class BlobCalcTrans {
+public:
+    BlobCalcTrans(int32_t row, int32_t runStart, int32_t runEnd)
+        : top(row), left(runStart), right(runEnd), currentStart(runStart), currentEnd(runEnd)
+    {
+    }
+    BlobCalcTrans(const BlobCalcTrans&) = delete;
+    BlobCalcTrans& operator=(const BlobCalcTrans&) = delete;
+    virtual ~BlobCalcTrans() = default;
+
+    // Takes over the chain predecessor's top, left and right and unlinks the predecessor.
+    virtual void AbsorbLinked();
+
+    int32_t top = 0;
+    int32_t bottom = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t currentStart = 0;   // the run this part got in the row last processed
+    int32_t currentEnd = 0;     // one past its last pixel
+    int32_t previousEnd = 0;    // end of its run in the row before, widened by merges
+    BlobCalcTrans* chainPrev = nullptr;
+    BlobCalcTrans* chainNext = nullptr;
+    BlobCalcTrans* activeNext = nullptr;
+    BlobCalcTrans* activePrev = nullptr;
+};
+
+class BlobCalculator {
+public:
+    BlobCalculator() = default;
+    BlobCalculator(const BlobCalculator&) = delete;
+    BlobCalculator& operator=(const BlobCalculator&) = delete;
+    virtual ~BlobCalculator() = default;
+
+    // Labels the ink inside [left, right) x [top, bottom) clipped to the image and appends
+    // one blob per region to out, in the order the regions close. Stops quietly (keeping
+    // the blobs found so far) when memory runs out.
+    void FindBlobsInRect(const Bitmap* image, int32_t left, int32_t top, int32_t right,
+                         int32_t bottom, BlobList* out);
+    void FindBlobs(const Bitmap* image, BlobList* out);
+
+    // Null when memory runs out.
+    virtual BlobCalcTrans* NewComponent(int32_t row, int32_t runStart, int32_t runEnd);
+    virtual Blob* MakeBlob(const BlobCalcTrans* component);
+    virtual void OnStart(BlobCalcTrans*) {}
+    virtual void OnClose(BlobCalcTrans*, BlobList*) {}
+    virtual void OnMerge(BlobCalcTrans*, BlobCalcTrans*) {}
+    virtual void OnBranch(BlobCalcTrans*, BlobCalcTrans*) {}
+    virtual void OnContinue(BlobCalcTrans*, int32_t) {}
+
+    int32_t currentRow = 0;
+    int32_t currentStart = 0;
+    int32_t currentEnd = 0;
+    int32_t clipLeft = 0;
+    int32_t clipTop = 0;
+    int32_t clipRight = 0;
+    int32_t clipBottom = 0;
+
+private:
+    void Close(BlobCalcTrans* part, int32_t row, BlobList* out);
+    void Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed);
+    void InsertAfter(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the head
+    void InsertBefore(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the tail
+    void Unlink(BlobCalcTrans* part);
+    void DeleteAll();
+
+    BlobCalcTrans* head_ = nullptr;
+    BlobCalcTrans* tail_ = nullptr;
+};

@@ -1,0 +1,239 @@
+// Hand-off of bartype strings to the codecs: corners and reading order for Decoder1D, the
+// retries over other combinations of the width-class thresholds, and patch codes, which the
+// trace core reads itself when they are the only symbology asked for.
+#include <array>
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "oned/codecs/Decoder1D.h"
+#include "oned/trace/Reader1D.h"
+#include "oned/trace/TraceRecords.h"
+
+namespace {
+
+// Symbologies whose elements are narrow or wide: the 2 of 5 family, BCD Matrix, Code 32,
+// Code 39, Codabar and Code 39 Extended.
+constexpr int32_t kTwoWidthGroup = 0x8003ff;
+// Symbologies of elements of 1 to 4 modules: Code 93, Code 128, EAN/UPC, the add-ons,
+// EAN-128 and Code 93 Extended.
+constexpr int32_t kMultiWidthGroup = 0x107fc00;
+
+constexpr uint16_t kUnset = kThresholdUnset;
+
+using Triple = std::array<uint16_t, 3>;
+
+// Threshold triples tried for a side with `classes` classes of the found thresholds t.
+std::vector<Triple> TriplesFor(int classes, const Triple& t, bool bars)
+{
+    switch (classes) {
+    case 2:
+        return {{t[0], kUnset, kUnset}, {t[0], t[0], kUnset}, {t[0], t[0], t[0]}};
+    case 3:
+        if (bars)
+            return {{t[0], t[1], kUnset}, {t[0], t[1], t[1]}};
+        return {{t[0], t[1], kUnset}, {t[0], t[1], t[1]}, {t[0], t[0], t[1]}};
+    case 4:
+        return {{t[0], t[1], t[2]}};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const char* widthText,
+                                      const char* alternativesText, uint8_t forward)
+{
+    PatternStrings patterns;
+    patterns.widths = widthText ? widthText : "";
+    patterns.alternatives = alternativesText ? alternativesText : "";
+
+    const std::array<TracePoint, 4>& c = record.corners;
+    double a = (std::atan2(static_cast<double>(c[1].y - c[0].y), static_cast<double>(c[1].x - c[0].x)) +
+                record.skew) *
+               180.0 / kTracePi;
+    while (a < 0)
+        a += 360;
+    while (a >= 360)
+        a -= 360;
+    // The codecs read from P1 towards P2: symbols standing on their side get the corners
+    // turned, symbols upside down get the texts reversed.
+    const bool turned = (a >= 45 && a < 135) || (a >= 225 && a < 315);
+    const bool reversed = a >= 135 && a < 315;
+    const std::array<TracePoint, 4> order = turned ? std::array<TracePoint, 4>{c[3], c[0], c[1], c[2]} : c;
+    for (int i = 0; i < 4; ++i) {
+        patterns.corners[2 * i] = order[static_cast<size_t>(i)].x;
+        patterns.corners[2 * i + 1] = order[static_cast<size_t>(i)].y;
+    }
+    if (reversed != (forward == 0)) {
+        patterns.widths.Reverse();
+        patterns.alternatives.Reverse();
+    }
+
+    Decoder1D decoder;
+    decoder.SetTypes(mask, outputOptions);
+    BarcodeResult result;
+    decoder.DecodePatterns(patterns, result);
+    if (result.GetConfidence() < 1)
+        return TraceNotDecoded;
+    auto stored = std::make_unique<BarcodeResult>(result);
+    if (record.confidence < 100)
+        stored->SetConfidence(record.confidence * result.GetConfidence() / 100);
+    results.push_back(stored.release());
+    return 0;
+}
+
+int32_t Reader1D::DecodeBartypes(TraceRecord& record, const TraceParams& params, WidthSequence& sequence,
+                                 uint8_t forward)
+{
+    (void)params;
+    const uint16_t B = record.bartypeCount;
+    const uint16_t nb = record.barClassCount;
+    const uint16_t ns = record.spaceClassCount;
+    const Triple b = record.barThresholds;
+    const Triple s = record.spaceThresholds;
+    const int32_t count = std::min<int32_t>(sequence.count, static_cast<int32_t>(sequence.widths.size()));
+
+    auto twoWidthTry = [&] {
+        return DecodeWithDecoder1D(record, symbologies & kTwoWidthGroup, record.bartypes.c_str(), nullptr,
+                                   forward) == 0;
+    };
+    auto multiWidthTry = [&] {
+        return DecodeWithDecoder1D(record, symbologies & kMultiWidthGroup, record.bartypes.c_str(), nullptr,
+                                   forward) == 0;
+    };
+    auto setUpperUnsetAndCountsTwo = [&] {
+        record.barThresholds[1] = record.barThresholds[2] = kUnset;
+        record.spaceThresholds[1] = record.spaceThresholds[2] = kUnset;
+        record.bartypeCount = record.barClassCount = record.spaceClassCount = 2;
+    };
+    auto restoreUpperAndCounts = [&] {
+        record.barThresholds[1] = b[1];
+        record.barThresholds[2] = b[2];
+        record.spaceThresholds[1] = s[1];
+        record.spaceThresholds[2] = s[2];
+        record.barClassCount = nb;
+        record.spaceClassCount = ns;
+    };
+
+    bool combinations = false;
+    if (B == 2) {
+        // Patch codes are read here only when they are the whole request: their four bars
+        // would otherwise be taken for a fragment of any other symbol.
+        if (symbologies == kPatchCodeOnlyMask && DecodePatchCode(record, sequence) == 0)
+            return 0;
+        setUpperUnsetAndCountsTwo();
+        if (nb > 1) {
+            combinations = true;
+        } else {
+            restoreUpperAndCounts();
+            record.bartypeCount = 2;
+            if (twoWidthTry())
+                return 0;
+        }
+    } else {
+        if (B <= 4 && multiWidthTry())
+            return 0;
+        if (ns >= 2 && nb >= 2) {
+            setUpperUnsetAndCountsTwo();
+            combinations = true;
+        }
+    }
+
+    if (combinations) {
+        // Two-width strings from every pair of a bar and a space threshold.
+        bool innerRan = false;
+        for (int i = 1; i < nb && i <= 3; ++i) {
+            for (int j = 1; j < ns && j <= 3; ++j) {
+                innerRan = true;
+                record.barThresholds[0] = b[static_cast<size_t>(i - 1)];
+                record.spaceThresholds[0] = s[static_cast<size_t>(j - 1)];
+                BuildBartypeString(&record, sequence.widths.data(), count);
+                if (twoWidthTry())
+                    return 0;
+            }
+        }
+        restoreUpperAndCounts();
+        record.bartypeCount = B;
+        if (!innerRan && twoWidthTry())
+            return 0;
+
+        // Multi-width strings from merged threshold triples.
+        if (ns > 1 && nb > 1) {
+            for (const Triple& bars : TriplesFor(nb, b, true)) {
+                for (const Triple& spaces : TriplesFor(ns, s, false)) {
+                    record.barThresholds = bars;
+                    record.spaceThresholds = spaces;
+                    BuildBartypeString(&record, sequence.widths.data(), count);
+                    if (multiWidthTry())
+                        return 0;
+                }
+            }
+            record.barThresholds = b;
+            record.spaceThresholds = s;
+            record.barClassCount = nb;
+            record.spaceClassCount = ns;
+            record.bartypeCount = B;
+        }
+    }
+
+    record.resultType = 0;
+    if (B < 2)
+        record.message = "Barcode with less than 2 Bartypes";
+    else if (B == 2)
+        record.message = "Unknown 2-Bartype Code";
+    else if (B == 3)
+        record.message = "Unknown 3-Bartype Code";
+    else if (B == 4)
+        record.message = "Unknown 4-Bartype Code";
+    return TraceNotDecoded;
+}
+
+int32_t Reader1D::DecodePatchCode(TraceRecord& record, const WidthSequence& sequence)
+{
+    if (record.bartypes.size() != 7 || record.barClassCount != 2 || record.barCount != 4.0f ||
+        record.spaceClassCount != 1 || record.spaceCount != 3.0f)
+        return TraceNotDecoded;
+    // Bar digits '1' (narrow) and '2' (wide) become '0' and '1'; two of the four are wide.
+    std::string text;
+    int wide = 0;
+    bool twoWidth = true;
+    for (size_t i = 0; i < 7; i += 2) {
+        const char digit = static_cast<char>(record.bartypes[i] - 1);
+        text.push_back(digit);
+        wide += digit == '1' ? 1 : 0;
+        twoWidth = twoWidth && (digit == '0' || digit == '1');
+    }
+    record.resultText = text;
+    if (!twoWidth || wide != 2)
+        return TraceNotDecoded;
+
+    const int32_t dx = sequence.end.x - sequence.start.x;
+    const int32_t dy = sequence.end.y - sequence.start.y;
+    if ((std::abs(dx) >= std::abs(dy) && dx < 0) || (std::abs(dx) < std::abs(dy) && dy < 0)) {
+        // Scanned against the reading direction: back into left-to-right order.
+        text.assign(text.rbegin(), text.rend());
+        record.resultText = text;
+        record.reversed = static_cast<int16_t>(1 - static_cast<int32_t>(record.direction));
+    }
+    if ((text == "1100" || text == "1010") && record.angleDegrees > 75 && record.angleDegrees < 105)
+        record.angleDegrees -= 90;
+
+    record.resultType = kPatchCodeOnlyMask;
+    record.message = "Patchcode";
+    auto result = std::make_unique<BarcodeResult>();
+    result->SetName("Patchcode");
+    result->SetType(kPatchCodeOnlyMask);
+    result->SetData(text.c_str(), static_cast<int32_t>(text.size()) + 1);
+    const std::array<TracePoint, 4>& c = record.corners;
+    result->SetCorner1XY(c[0].x, c[0].y);
+    result->SetCorner2XY(c[1].x, c[1].y);
+    result->SetCorner3XY(c[2].x, c[2].y);
+    result->SetCorner4XY(c[3].x, c[3].y);
+    result->SetConfidence(std::min<int32_t>(record.confidence, 100));
+    result->SetAngle(static_cast<int32_t>(record.angleDegrees));
+    result->SetChecksumVerified(0);
+    results.push_back(result.release());
+    return 0;
+}

@@ -1,0 +1,570 @@
+// Postal bar grouping: clusters of blob groups, their direction, scored links and merging,
+// and the cross profile of every surviving row.
+#include "postal/BarGrouping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "core/util/StatusCodes.h"
+#include "oned/trace/BlobCalculator.h"
+
+namespace {
+// Process-wide and unguarded (one request at a time); unsigned so that it wraps.
+uint32_t gNextLinkId = 0;
+
+// Direction of each bin of the angle histogram: bin 16 is along +x, bins 0 and 32 along -y
+// and +y.
+constexpr int kBinCount = 33;
+constexpr int32_t kBinDx[kBinCount] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10,
+                                       11, 12, 13, 14, 15, 16, 15, 14, 13, 12, 11,
+                                       10, 9,  8,  7,  6,  5,  4,  3,  2,  1,  0};
+constexpr int32_t kBinDy[kBinCount] = {-16, -15, -14, -13, -12, -11, -10, -9, -8, -7, -6,
+                                       -5,  -4,  -3,  -2,  -1,  0,   1,   2,  3,  4,  5,
+                                       6,   7,   8,   9,   10,  11,  12,  13, 14, 15, 16};
+
+// Shortest row kept, in L1 measure.
+constexpr int32_t kMinRowLength = 62;
+// Blobs with width + height below this are specks.
+constexpr int32_t kMinBlobSize = 11;
+// Partners a new group is linked to.
+constexpr size_t kMaxCandidates = 16;
+
+int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+
+int AngleBin(double ex, double ey, double offset)
+{
+    if (ex < 0) {
+        ex = -ex;
+        ey = -ey;
+    }
+    const double v = 10.0 * std::atan2(ey, ex) + offset + 16.0;
+    return static_cast<int>(std::trunc(v));
+}
+
+bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
+{
+    return (link.first == p && link.second == q) || (link.first == q && link.second == p);
+}
+} // namespace
+
+uint32_t NextLinkId() { return gNextLinkId++; }
+
+std::clock_t PostalDeadline() { return std::clock() + 15 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+
+void BlobGroupCluster::Widen(const BlobGroup& g, bool first)
+{
+    if (first) {
+        top = g.top;
+        bottom = g.bottom;
+        left = g.left;
+        right = g.right;
+        return;
+    }
+    top = std::min(top, g.top);
+    bottom = std::max(bottom, g.bottom);
+    left = std::min(left, g.left);
+    right = std::max(right, g.right);
+}
+
+void BlobGroupCluster::AddGroup(std::unique_ptr<BlobGroup> group)
+{
+    Widen(*group, groups.empty());
+    groups.push_back(std::move(group));
+}
+
+void BlobGroupCluster::Absorb(BlobGroupCluster& other)
+{
+    top = std::min(top, other.top);
+    bottom = std::max(bottom, other.bottom);
+    left = std::min(left, other.left);
+    right = std::max(right, other.right);
+    groups.splice(groups.end(), other.groups);
+    links.splice(links.end(), other.links);
+}
+
+bool BlobGroupCluster::IsNear(const BlobGroup& g) const
+{
+    const int64_t hc = std::min(g.Height(), 4);
+    const int64_t wc = std::min(g.Width(), 4);
+    return !(int64_t{left} - g.right > 4 * hc || int64_t{g.left} - right > 4 * hc ||
+             int64_t{g.top} - bottom > 4 * wc || int64_t{top} - g.bottom > 4 * wc);
+}
+
+int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
+{
+    if (!direction.IsNonZero()) {
+        const int64_t s = a.UndirectedLinkDistance(b);
+        if (s <= 0)
+            return 0;
+        const int64_t t = b.UndirectedLinkDistance(a);
+        if (t <= 0)
+            return 0;
+        return static_cast<int32_t>(std::min<int64_t>(s * t, INT32_MAX));
+    }
+    const int64_t dx = direction.dx, dy = direction.dy;
+    for (;;) {
+        const int64_t la = a.LineLength(), lb = b.LineLength();
+        if (la <= 0 || lb <= 0)
+            return 0;
+        const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
+        const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
+        const int64_t d = (Abs64(dx * u) + Abs64(dy * v)) / (Abs64(dx) + Abs64(dy));
+        const int64_t ea =
+            std::max<int64_t>(0, Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - d);
+        const int64_t eb =
+            std::max<int64_t>(0, Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - d);
+        const int64_t pa = ea / la, pb = eb / lb;
+        const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
+        const int64_t k = t + ((t * d) / (la + lb)) / 2;
+        const int64_t q = (ea + eb) / (la + lb);
+        if (!(pa < k && pb < k)) {
+            if (a.drift > 0) {
+                a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+                continue;
+            }
+            if (b.drift > 0) {
+                b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+                continue;
+            }
+            if (pa >= k && pb >= k)
+                return 0;
+            if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
+                return 0;
+        }
+        const int64_t g =
+            std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
+            std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+        if (g > 8 * std::max(la, lb))
+            return 0;
+        const int64_t ratio = AreaRatio(a, b);
+        if (ratio == 0)
+            return 0;
+        return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
+    }
+}
+
+int32_t BlobGroupCluster::FindDirection()
+{
+    direction.Clear();
+    if (groups.empty())
+        return StatusOk;
+    Histogram angles;
+    if (angles.Create(kBinCount) != StatusOk)
+        return ErrorOutOfMemory;
+    auto count = [&](int bin) {
+        if (bin >= 0 && bin < kBinCount)
+            angles.bins[bin] += 1;
+    };
+    for (const auto& g : groups) {
+        if (!g->LineIsPoint())
+            count(AngleBin(static_cast<double>(int64_t{g->x1} - g->x2),
+                           static_cast<double>(int64_t{g->y1} - g->y2), 0.0));
+        if (DeadlinePassed(deadline))
+            return ErrorTimeLimit;
+    }
+    for (const BlobGroupLink& link : links) {
+        const BlobGroup& f = *link.first;
+        const BlobGroup& s = *link.second;
+        // Box centres are whole pixels, as the integer halves give them.
+        count(AngleBin(static_cast<double>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2),
+                       static_cast<double>((int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2),
+                       0.7852));
+        if (DeadlinePassed(deadline))
+            return ErrorTimeLimit;
+    }
+    if (angles.FindPeaks(1, 1) == StatusOk && angles.peakCount > 0) {
+        const int k = angles.peaks[0].plateauEnd;
+        if (k >= 0 && k < kBinCount)
+            direction.Set(kBinDx[k], kBinDy[k]);
+    }
+    if (direction.IsNonZero())
+        for (auto& g : groups)
+            g->SetDirection(direction);
+    return StatusOk;
+}
+
+int32_t BlobGroupCluster::BuildLinks()
+{
+    for (auto p = groups.begin(); p != groups.end(); ++p) {
+        for (auto q = std::next(p); q != groups.end(); ++q) {
+            const int32_t score = LinkScore(**p, **q);
+            if (score >= 1)
+                links.push_back(BlobGroupLink{p->get(), q->get(), score, NextLinkId()});
+        }
+        if (DeadlinePassed(deadline))
+            return ErrorTimeLimit;
+    }
+    return StatusOk;
+}
+
+int32_t BlobGroupCluster::RescoreLinks(std::list<BlobGroupLink>& list)
+{
+    for (auto it = list.begin(); it != list.end();) {
+        it->score = LinkScore(*it->first, *it->second);
+        if (it->score < 1)
+            it = list.erase(it);
+        else
+            ++it;
+        if (DeadlinePassed(deadline))
+            return ErrorTimeLimit;
+    }
+    return StatusOk;
+}
+
+int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)
+{
+    if (direction.IsNonZero())
+        link.first->Merge(*link.second, direction);
+    else
+        link.first->MergeUndirected(*link.second);
+    return StatusOk;
+}
+
+void BlobGroupCluster::RemoveGroup(const BlobGroup* group)
+{
+    for (auto it = groups.begin(); it != groups.end(); ++it)
+        if (it->get() == group) {
+            groups.erase(it);
+            return;
+        }
+}
+
+int32_t BlobGroupCluster::MoveGroup(const BlobGroup* group, BlobGroupCluster& target)
+{
+    for (auto it = groups.begin(); it != groups.end(); ++it) {
+        if ((*it)->id == group->id) {
+            target.Widen(**it, target.groups.empty());
+            target.groups.splice(target.groups.end(), groups, it);
+            UpdateBox();
+            return StatusOk;
+        }
+        if (DeadlinePassed(deadline))
+            return ErrorTimeLimit;
+    }
+    return StatusOk;
+}
+
+void BlobGroupCluster::UpdateBox()
+{
+    bool first = true;
+    for (const auto& g : groups) {
+        Widen(*g, first);
+        first = false;
+    }
+}
+
+void BlobGroupCluster::DeleteGroups()
+{
+    links.clear();
+    groups.clear();
+}
+
+int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> group,
+                           std::clock_t deadline)
+{
+    BlobGroupCluster* accepting = nullptr;
+    struct Candidate {
+        int32_t score;
+        BlobGroup* partner;
+    };
+    std::vector<Candidate> candidates;
+    candidates.reserve(kMaxCandidates + 1);
+    for (auto it = clusters.begin(); it != clusters.end();) {
+        BlobGroupCluster& cluster = **it;
+        if (!cluster.IsNear(*group)) {
+            ++it;
+            continue;
+        }
+        // Each nearby cluster offers its own best partners.
+        candidates.clear();
+        for (auto& partner : cluster.groups) {
+            const int32_t score = cluster.LinkScore(*group, *partner);
+            if (score < 1)
+                continue;
+            auto at = std::upper_bound(candidates.begin(), candidates.end(), score,
+                                       [](int32_t s, const Candidate& c) { return s < c.score; });
+            candidates.insert(at, Candidate{score, partner.get()});
+            if (candidates.size() > kMaxCandidates)
+                candidates.pop_back();
+        }
+        if (candidates.empty()) {
+            ++it;
+            continue;
+        }
+        for (const Candidate& c : candidates)
+            cluster.links.push_back(BlobGroupLink{group.get(), c.partner, c.score, NextLinkId()});
+        if (accepting != nullptr) {
+            accepting->Absorb(cluster);
+            it = clusters.erase(it);
+        } else {
+            accepting = &cluster;
+            ++it;
+        }
+    }
+    if (accepting != nullptr) {
+        accepting->AddGroup(std::move(group));
+        return StatusOk;
+    }
+    std::unique_ptr<BlobGroupCluster> cluster(new (std::nothrow) BlobGroupCluster(deadline));
+    if (!cluster)
+        return ErrorOutOfMemory;
+    cluster->AddGroup(std::move(group));
+    clusters.push_back(std::move(cluster));
+    return StatusOk;
+}
+
+void RedirectLinks(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
+                   const BlobGroup* a, const BlobGroup* b)
+{
+    for (auto it = remaining.begin(); it != remaining.end();) {
+        BlobGroupLink& link = *it;
+        if (Joins(link, a, b)) {
+            it = remaining.erase(it);
+            continue;
+        }
+        const bool touchesA = link.first == a || link.second == a;
+        const bool touchesB = link.first == b || link.second == b;
+        if (!touchesA && !touchesB) {
+            ++it;
+            continue;
+        }
+        if (link.first == b)
+            link.first = const_cast<BlobGroup*>(a);
+        if (link.second == b)
+            link.second = const_cast<BlobGroup*>(a);
+        const bool duplicate = std::any_of(touched.begin(), touched.end(), [&](const BlobGroupLink& t) {
+            return Joins(t, link.first, link.second);
+        });
+        if (duplicate)
+            it = remaining.erase(it);
+        else {
+            auto next = std::next(it);
+            touched.splice(touched.end(), remaining, it);
+            it = next;
+        }
+    }
+}
+
+int32_t SplitClustersPerGroup(ClusterList& clusters)
+{
+    for (auto it = clusters.begin(); it != clusters.end(); ++it) {
+        BlobGroupCluster& cluster = **it;
+        while (cluster.groups.size() >= 2) {
+            std::unique_ptr<BlobGroupCluster> single(new (std::nothrow)
+                                                         BlobGroupCluster(cluster.deadline));
+            if (!single)
+                return ErrorOutOfMemory;
+            single->direction = cluster.direction;
+            const int32_t status = cluster.MoveGroup(cluster.groups.front().get(), *single);
+            clusters.push_front(std::move(single));
+            if (status != StatusOk)
+                return status;
+        }
+    }
+    return StatusOk;
+}
+
+void DeleteBlobGroupClusters(ClusterList& clusters)
+{
+    for (auto& cluster : clusters)
+        cluster->DeleteGroups();
+    clusters.clear();
+}
+
+namespace {
+
+// Cross profile of one row and its bands, handed to the reader's step.
+int32_t ProfileBands(std::clock_t deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
+                     BandStep* step, bool* ended)
+{
+    group.FitCentreLine(0, 0);
+    const int64_t ddx = int64_t{group.x2} - group.x1;
+    const int64_t ddy = int64_t{group.y2} - group.y1;
+    const int64_t length = Abs64(ddx) + Abs64(ddy);
+    if (length <= 0 || length > INT32_MAX)
+        return StatusOk;
+    Direction across(static_cast<int32_t>(-ddy), static_cast<int32_t>(ddx));
+    const int64_t u = (4 * int64_t{group.thickness} * ddy) / length;
+    const int64_t v = (4 * int64_t{group.thickness} * ddx) / length;
+    const int64_t sx = group.x1 + u / 2;
+    const int64_t sy = group.y1 - v / 2;
+    const int64_t bins = std::max(Abs64(u), Abs64(v));
+    if (bins <= 0 || bins > INT32_MAX)
+        return StatusOk;
+    Histogram profile;
+    const int32_t status = profile.ProfileAlong(bitmap, static_cast<int32_t>(sx), static_cast<int32_t>(sy),
+                                                across, static_cast<int32_t>(bins),
+                                                static_cast<int32_t>(length));
+    if (status == ErrorOutOfMemory)
+        return status;
+    if (status != StatusOk)
+        return StatusOk;
+    const int32_t height = profile.GetMax() / 4;
+    const int32_t found = postNet ? profile.FindPeaks(0, height) : profile.FindPeaksAbove(0, height);
+    if (found == ErrorOutOfMemory)
+        return found;
+    if (found != StatusOk)
+        return StatusOk;
+    const int32_t b = static_cast<int32_t>(bins);
+    for (int i = 0; i < profile.peakCount; ++i) {
+        const HistogramPeak peak = profile.peaks[i];
+        if (!(peak.start < (3 * b) / 4 && peak.end > b / 4))
+            continue;
+        bool produced = false;
+        const int32_t result = step->OnBand(bitmap, group, profile, peak, &produced);
+        if (result != StatusOk)
+            return result;
+        if (postNet && produced)
+            break;
+    }
+    if (DeadlinePassed(deadline))
+        *ended = true;
+    return StatusOk;
+}
+
+int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, const Bitmap* bitmap,
+                    bool postNet, BandStep* step, ClusterList& clusters, BlobList& blobs)
+{
+    const IntRect& region = options->region;
+    BlobCalculator calculator;
+    if (region.top < region.bottom && region.left < region.right)
+        calculator.FindBlobsInRect(bitmap, region.left, region.top, region.right, region.bottom, &blobs);
+    else
+        calculator.FindBlobs(bitmap, &blobs);
+    if (DeadlinePassed(deadline))
+        return StatusOk;
+
+    Direction start;
+    if (options->direction == 1)
+        start.Set(1, 0);
+    else if (options->direction == 2)
+        start.Set(0, 1);
+
+    // Blobs pass one by one from the list to their groups; what the loop does not reach is
+    // deleted with the list.
+    std::vector<Blob*> pending(blobs.begin(), blobs.end());
+    blobs.ReleaseNodes();
+    size_t next = 0;
+    int32_t status = StatusOk;
+    for (; next < pending.size(); ++next) {
+        Blob* blob = pending[next];
+        if ((blob->bottom - blob->top) + (blob->right - blob->left) < kMinBlobSize) {
+            delete blob;
+            pending[next] = nullptr;
+        } else {
+            std::unique_ptr<BlobGroup> group(new (std::nothrow) BlobGroup(blob));
+            pending[next] = nullptr;
+            if (!group) {
+                delete blob;
+                status = ErrorOutOfMemory;
+                ++next;
+                break;
+            }
+            group->SetDirection(start);
+            if (AddGroupToClusters(clusters, std::move(group), deadline) != StatusOk) {
+                ++next;
+                break;
+            }
+        }
+        if (DeadlinePassed(deadline)) {
+            ++next;
+            break;
+        }
+    }
+    for (; next < pending.size(); ++next)
+        delete pending[next];
+    if (status != StatusOk)
+        return status;
+
+    for (auto& cluster : clusters) {
+        cluster->FindDirection();
+        if (cluster->direction.IsNonZero()) {
+            cluster->links.clear();
+            if (cluster->BuildLinks() != StatusOk)
+                return StatusOk;
+        }
+        if (DeadlinePassed(deadline))
+            return StatusOk;
+    }
+    if (DeadlinePassed(deadline))
+        return StatusOk;
+
+    for (auto& cluster : clusters) {
+        cluster->links.sort();
+        if (DeadlinePassed(deadline))
+            return StatusOk;
+        while (!cluster->links.empty()) {
+            const BlobGroupLink link = cluster->links.front();
+            cluster->MergeLink(link);
+            if (DeadlinePassed(deadline))
+                return StatusOk;
+            cluster->links.pop_front();
+            std::list<BlobGroupLink> touched;
+            RedirectLinks(cluster->links, touched, link.first, link.second);
+            cluster->RemoveGroup(link.second);
+            if (DeadlinePassed(deadline))
+                return StatusOk;
+            cluster->RescoreLinks(touched);
+            if (DeadlinePassed(deadline))
+                return StatusOk;
+            touched.sort();
+            cluster->links.merge(touched);
+            if (DeadlinePassed(deadline))
+                return StatusOk;
+        }
+    }
+
+    status = SplitClustersPerGroup(clusters);
+    if (status == ErrorTimeLimit)
+        return StatusOk;
+    if (status != StatusOk)
+        return status;
+    if (DeadlinePassed(deadline))
+        return StatusOk;
+
+    for (auto it = clusters.begin(); it != clusters.end();) {
+        bool keep = false;
+        if (!(*it)->groups.empty()) {
+            const BlobGroup& g = *(*it)->groups.front();
+            const int64_t length = g.LineLength();
+            keep = g.BlobCount() >= 2 && length >= kMinRowLength &&
+                   !(postNet && length < 8 * int64_t{g.thickness});
+        }
+        if (!keep) {
+            (*it)->DeleteGroups();
+            it = clusters.erase(it);
+            continue;
+        }
+        ++it;
+        if (DeadlinePassed(deadline))
+            return StatusOk;
+    }
+
+    for (auto& cluster : clusters)
+        for (auto& group : cluster->groups) {
+            bool ended = false;
+            status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
+            if (status != StatusOk)
+                return status;
+            if (ended)
+                return StatusOk;
+        }
+    return StatusOk;
+}
+
+} // namespace
+
+int32_t CollectBarGroups(std::clock_t deadline, const RecognizerOptions* options,
+                         const Bitmap* bitmap, bool postNet, BandStep* step)
+{
+    if (options == nullptr || bitmap == nullptr || step == nullptr)
+        return ErrorInvalidArgument;
+    ClusterList clusters;
+    BlobList blobs;
+    const int32_t status = RunFrontEnd(deadline, options, bitmap, postNet, step, clusters, blobs);
+    DeleteBlobGroupClusters(clusters);
+    return status;
+}

@@ -1,0 +1,50 @@
+// Bar row analysis shared by the postal readers: the profile along a band that finds one
+// peak per bar, regularised against the bar pitch; least-squares lines through bar ends; the
+// half-turn and lengthening of a band's corners.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry/Histogram.h"
+#include "core/image/Bitmap.h"
+#include "engine/BarcodeResult.h"
+#include "postal/PostalBar.h"
+
+// A 1-bit bitmap with rows, positive sizes and a stride that holds a row.
+inline bool UsableBitmap(const Bitmap* b)
+{
+    return b != nullptr && b->rows != nullptr && b->width > 0 && b->height > 0 &&
+           b->bitsPerPixel == 1 && b->stride >= (b->width + 7) / 8;
+}
+
+// Profile along P4 -> P3 of the band (ink across its height), its peaks found and
+// regularised against the bar pitch. Returns the peak count left in `row`, or 0 when the band
+// holds no usable row of bars (fewer than minPeaks peaks, no pitch, a gap of more than 1.5
+// pitches).
+int32_t FindRowPeaks(const Bitmap* bitmap, const BarcodeResult& band, int32_t minPeaks,
+                     Histogram* row);
+
+// A least-squares line: y = slope * x + intercept, or x = slope * y + intercept when xOfY.
+struct BarLine {
+    double slope = 0.0;
+    double intercept = 0.0;
+    bool xOfY = false;
+};
+
+// Fits the line and returns the sum of the absolute residuals over the points. Points that
+// do not spread along the fitted axis give a line of slope `fallbackSlope` through their mean.
+double FitBarLine(const tagPOINT* points, int32_t count, bool xOfY, BarLine* line,
+                  double fallbackSlope = 0.0);
+
+class BlobGroup;
+
+// Widens the band along its row over the ink that continues beyond the group's outermost
+// blobs with no gap longer than 1.5 bar pitches (the median blob spacing), plus half a pitch.
+void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r);
+
+// P1 <-> P3 and P2 <-> P4.
+void TurnCorners180(BarcodeResult* r);
+
+// Moves P1 and P4 back and P2 and P3 on along the row by `gap` pixels, scaled from the band's
+// entry length entryLength (the L1 length of P2 - P1 before the bars were measured).
+void LengthenAlongRow(BarcodeResult* r, int32_t gap, int32_t entryLength);

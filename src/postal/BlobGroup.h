@@ -1,0 +1,64 @@
+// A group of ink blobs believed to be the bars of one postal row: its box, the centre line
+// along the row, its thickness across it, and the merges that grow it. All integer arithmetic
+// except the least-squares fit of the centre line.
+#pragma once
+
+#include <cstdint>
+
+#include "core/geometry/Geometry.h"
+#include "oned/trace/Blob.h"
+
+class BlobGroup {
+public:
+    // Takes ownership of the blob.
+    explicit BlobGroup(Blob* blob);
+    BlobGroup(const BlobGroup&) = delete;
+    BlobGroup& operator=(const BlobGroup&) = delete;
+    ~BlobGroup();
+
+    // Thickness and centre line for a row direction; (0, 0) makes the line the box centre.
+    void SetDirection(const Direction& d);
+    // Centre line through (px, py) along (dx, dy), from box edge to box edge.
+    void SetCentreLine(int32_t px, int32_t py, int32_t dx, int32_t dy);
+    // Weighted least-squares centre line over the blobs; (pdx, pdy) acts as a prior slope.
+    void FitCentreLine(int32_t pdx, int32_t pdy);
+    // One-sided distance from this group to other; 0 = not linkable.
+    int32_t UndirectedLinkDistance(const BlobGroup& other) const;
+    // Merges other into this group along the row direction (d non-zero); other loses its blobs.
+    void Merge(BlobGroup& other, const Direction& d);
+    void MergeUndirected(BlobGroup& other);
+
+    int32_t BlobCount() const { return static_cast<int32_t>(blobs.Count()); }
+    void DeleteBlobs() { blobs.Clear(); }
+
+    int32_t Width() const { return right - left; }
+    int32_t Height() const { return bottom - top; }
+    bool LineIsPoint() const { return x1 == x2 && y1 == y2; }
+    int32_t LineLength() const;  // L1 length of the centre line
+    // Box area per blob, at least 1.
+    int64_t AreaPerBlob() const;
+
+    // The next id a group will take; the counter is process-wide and never reset.
+    static uint32_t NextId();
+
+    int32_t top = 0;
+    int32_t bottom = 0;
+    int32_t left = 0;
+    int32_t right = 0;
+    int32_t x1 = 0;
+    int32_t y1 = 0;
+    int32_t x2 = 0;
+    int32_t y2 = 0;
+    int32_t drift = 0;
+    int32_t thickness = 0;
+    BlobList blobs;
+    uint32_t id;
+
+private:
+    void ClipCentreLine(int32_t px, int32_t py, int32_t dx, int32_t dy);
+    void TakeBlobs(BlobGroup& other);
+};
+
+// Area-per-blob factor of two groups' link scores: 0 when one is more than 32 times the
+// other (a bar next to a smudge), else the whole ratio larger / smaller.
+int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b);

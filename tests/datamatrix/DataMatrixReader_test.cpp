@@ -1,0 +1,247 @@
+// The reader object directly: entry checks on the region and the bitmap, located-only
+// results with and without keepUnrecognized, result geometry, and the timing-border helpers
+// that turn measured transitions into module boundaries.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "DataMatrixZint.h"
+#include "core/image/Image.h"
+#include "core/util/StatusCodes.h"
+#include "datamatrix/DataMatrixTiming.h"
+#include "datamatrix/ReaderDataMatrix.h"
+#include "engine/BarcodeRecognizer.h"
+
+namespace {
+
+// A frame binarised and described as the engine does, kept alive with its image.
+struct BitmapFrame {
+    std::unique_ptr<ImageBitonal> image;
+    Bitmap bitmap{};
+
+    explicit BitmapFrame(const dmtest::Frame& frame)
+    {
+        image.reset(ImageFactory::CreateBitonalFromPixels(frame.height, frame.width, frame.width, 8,
+                                                          frame.pixels.data(), 2, nullptr));
+        BarcodeRecognizer recognizer;
+        recognizer.DescribeImage(image.get(), 0, &bitmap);
+    }
+};
+
+dmtest::Frame SymbolFrame(const testsupport::ZintSymbol& symbol, double moduleSize = 4.0)
+{
+    dmtest::RenderOptions options;
+    options.moduleSize = moduleSize;
+    return dmtest::RenderSymbol(symbol, options);
+}
+
+TEST(DataMatrixReaderEntry, RegionAndBitmapChecks)
+{
+    auto symbol = dmtest::EncodeDataMatrix("Region", 0);
+    ASSERT_TRUE(symbol.has_value());
+    BitmapFrame frame(SymbolFrame(*symbol));
+    ASSERT_NE(frame.image, nullptr);
+    const int w = frame.bitmap.width, h = frame.bitmap.height;
+    struct Case {
+        const char* name;
+        IntRect region;
+        int status;
+        size_t results;
+    } cases[] = {
+        {"whole image", {0, 0, 0, 0}, StatusOk, 1},
+        {"clamped beyond the image", {-20, -20, w + 50, h + 50}, StatusOk, 1},
+        {"empty height", {0, 10, w, 10}, ErrorInvalidArgument, 0},
+        {"inverted width", {30, 0, 10, h}, ErrorInvalidArgument, 0},
+        {"outside after clamping", {w + 5, 0, w + 40, h}, ErrorInvalidArgument, 0},
+        {"a corner strip without the symbol", {0, 0, 12, 12}, StatusOk, 0},
+    };
+    for (const Case& c : cases) {
+        RecognizerOptions options{};
+        options.region = c.region;
+        ReaderDataMatrix reader;
+        BarcodeResultList list;
+        EXPECT_EQ(reader.Read(&options, &frame.bitmap, &list), c.status) << c.name;
+        size_t decoded = 0;
+        for (const BarcodeResult* r : list)
+            decoded += r->GetType() == 0x400000;
+        EXPECT_EQ(decoded, c.results) << c.name;
+    }
+
+    RecognizerOptions options{};
+    BarcodeResultList list;
+    Bitmap eightBit = frame.bitmap;
+    eightBit.bitsPerPixel = 8;
+    EXPECT_EQ(ReaderDataMatrix().Read(&options, &eightBit, &list), ErrorInvalidArgument);
+    Bitmap shortStride = frame.bitmap;
+    shortStride.stride = (shortStride.width + 7) / 8 - 1;
+    EXPECT_EQ(ReaderDataMatrix().Read(&options, &shortStride, &list), ErrorInvalidArgument);
+    Bitmap noRows = frame.bitmap;
+    noRows.rows = nullptr;
+    EXPECT_EQ(ReaderDataMatrix().Read(&options, &noRows, &list), ErrorInvalidArgument);
+    EXPECT_EQ(ReaderDataMatrix().Read(nullptr, &frame.bitmap, &list), ErrorInvalidArgument);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(DataMatrixReaderEntry, ResultFieldsAndOneResultPerSymbol)
+{
+    auto symbol = dmtest::EncodeDataMatrix("One result", 0);
+    ASSERT_TRUE(symbol.has_value());
+    BitmapFrame frame(SymbolFrame(*symbol, 6.0));
+    RecognizerOptions options{};
+    ReaderDataMatrix reader;
+    BarcodeResultList list;
+    ASSERT_EQ(reader.Read(&options, &frame.bitmap, &list), StatusOk);
+    ASSERT_EQ(list.size(), 1u); // many candidate edges, one symbol
+    BarcodeResult* r = list.front();
+    EXPECT_EQ(r->GetType(), 0x400000);
+    EXPECT_EQ(r->GetName(), TextString("DataMatrix"));
+    EXPECT_EQ(r->GetConfidence(), 100);
+    EXPECT_EQ(r->GetChecksumVerified(), 1);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetData()), size_t(r->GetDataLength())),
+              "One result");
+    // Upright symbol: corner 4 (the vertex) lies directly left of corner 3, so the angle is 0;
+    // the corners lie a little outside the symbol's modules.
+    EXPECT_EQ(r->GetAngle(), 0);
+    const int left = (frame.bitmap.width - symbol->width * 6) / 2;
+    EXPECT_LT(r->GetCorner1()->x, left);
+    EXPECT_GT(r->GetCorner3()->x, left + symbol->width * 6 - 1);
+}
+
+TEST(DataMatrixReaderEntry, LocatedButUndecodableSymbol)
+{
+    // Every data module flipped: the L and the timing borders are intact, the codewords are not.
+    auto symbol = dmtest::EncodeDataMatrix("Undecodable", 5);
+    ASSERT_TRUE(symbol.has_value());
+    testsupport::ZintSymbol broken = *symbol;
+    for (int r = 1; r < broken.rows - 1; ++r)
+        for (int c = 1; c < broken.width - 1; ++c)
+            if ((r + c) % 3 == 0)
+                broken.modules[size_t(r) * broken.width + c] ^= 1;
+    BitmapFrame frame(SymbolFrame(broken, 5.0));
+    for (uint8_t keep : {0, 1}) {
+        RecognizerOptions options{};
+        options.keepUnrecognized = keep;
+        ReaderDataMatrix reader;
+        BarcodeResultList list;
+        ASSERT_EQ(reader.Read(&options, &frame.bitmap, &list), StatusOk);
+        ASSERT_GE(list.size(), 1u) << int(keep);
+        for (BarcodeResult* r : list) {
+            EXPECT_EQ(r->GetType(), keep ? 0x400000 : 0);
+            EXPECT_EQ(r->GetName(), TextString(keep ? "DataMatrix" : ""));
+            EXPECT_EQ(r->GetConfidence(), 30);
+            EXPECT_EQ(r->GetDataLength(), 0);
+            EXPECT_EQ(r->GetChecksumVerified(), 1);
+        }
+    }
+    // Through the engine the located-only result is dropped.
+    EXPECT_FALSE(dmtest::ReadFrame(SymbolFrame(broken, 5.0)).has_value());
+}
+
+TEST(DataMatrixGeometry, ExpandCornersAndAngle)
+{
+    DataMatrixSymbol symbol;
+    symbol.corners[0] = {10, 10};
+    symbol.corners[1] = {50, 10};
+    symbol.corners[2] = {50, 50};
+    symbol.corners[3] = {10, 50};
+    DataMatrixDecodeResult out;
+    ExpandCorners(symbol, &out);
+    // 3 pixels along each diagonal, outwards.
+    EXPECT_EQ(out.points[0].x, 8);
+    EXPECT_EQ(out.points[0].y, 8);
+    EXPECT_EQ(out.points[1].x, 52);
+    EXPECT_EQ(out.points[1].y, 8);
+    EXPECT_EQ(out.points[2].x, 52);
+    EXPECT_EQ(out.points[2].y, 52);
+    EXPECT_EQ(out.points[3].x, 8);
+    EXPECT_EQ(out.points[3].y, 52);
+    BarcodeResult result;
+    SetResultGeometry(&result, out);
+    EXPECT_EQ(result.GetAngle(), 0);
+    out.points[2] = {8, 10}; // straight up from point 3
+    BarcodeResult upright;
+    SetResultGeometry(&upright, out);
+    EXPECT_EQ(upright.GetAngle(), 270);
+}
+
+TEST(DataMatrixTimingHelpers, FillMissingTransitionsSplitsWideGaps)
+{
+    struct Case {
+        const char* name;
+        std::vector<double> positions;
+        int expected;
+        double length;
+        std::vector<double> result;
+    } cases[] = {
+        // A gap of 2.1 pitches becomes 3 parts, one of 4.2 pitches 5 parts.
+        {"2.1 pitches", {0, 10, 31, 41}, 4, 50, {0, 10, 17, 24, 31, 41}},
+        {"4.2 pitches", {0, 10, 52, 62}, 4, 70, {0, 10, 18.4, 26.8, 35.2, 43.6, 52, 62}},
+        // Positions closer than the lower gap go (pos[i] stays).
+        {"too close", {0, 10, 11, 20, 30}, 4, 40, {0, 10, 20, 30}},
+        // Transitions that end early are extended to the expected even count.
+        {"ends early", {0, 10, 20, 30}, 8, 80, {0, 10, 20, 30, 40, 50, 60, 70}},
+        {"no room", {0, 10, 20, 30}, 8, 45, {0, 10, 20, 30}},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> positions = c.positions;
+        FillMissingTransitions(&positions, c.expected, 10.0, c.length);
+        ASSERT_EQ(positions.size(), c.result.size()) << c.name;
+        for (size_t i = 0; i < positions.size(); ++i)
+            EXPECT_NEAR(positions[i], c.result[i], 1e-9) << c.name << " " << i;
+    }
+}
+
+TEST(DataMatrixTimingHelpers, TransitionCountAndSpacing)
+{
+    auto line = [](int n) {
+        std::vector<double> v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(i * 4.0);
+        return v;
+    };
+    std::vector<double> positions;
+    // Lines outside 7..144 transitions are ignored.
+    EXPECT_EQ(ChooseTransitionCount({line(6), line(145), {}}, &positions), 0);
+    // The most frequent count wins, ties go to the larger count.
+    EXPECT_EQ(ChooseTransitionCount({line(10), line(12), line(10), line(12)}, &positions), 12);
+    // All counts once: the largest.
+    EXPECT_EQ(ChooseTransitionCount({line(10), line(14), line(12)}, &positions), 14);
+    // Two lines with the chosen count are both averaged; with three only the middle one is used.
+    std::vector<double> a = line(8), b = line(8), c = line(8);
+    for (double& p : b)
+        p += 2.0;
+    for (double& p : c)
+        p += 6.0;
+    ASSERT_EQ(ChooseTransitionCount({a, b}, &positions), 8);
+    EXPECT_DOUBLE_EQ(positions[1], 5.0);
+    ASSERT_EQ(ChooseTransitionCount({a, b, c}, &positions), 8);
+    EXPECT_DOUBLE_EQ(positions[1], 6.0);
+
+    EXPECT_EQ(TrimmedMeanSpacing({5.0}), -1.0);
+    EXPECT_EQ(TrimmedMeanSpacing({0.0, 5.0}), -1.0); // one spacing: no middle half
+    EXPECT_DOUBLE_EQ(TrimmedMeanSpacing({0, 1, 5, 9, 13, 30}), 4.0);
+}
+
+TEST(DataMatrixTimingHelpers, TimingInfosOnlyForSizesOfTheTable)
+{
+    std::vector<TimingInfo> infos;
+    std::vector<double> columns, rows;
+    for (int i = 0; i < 12; ++i) {
+        columns.push_back(i * 5.0);
+        rows.push_back(i * 5.0);
+    }
+    ReaderDataMatrix::BuildTimingInfos(&infos, columns, rows, 60.0, 60.0, 5.0, 5.0);
+    ASSERT_FALSE(infos.empty());
+    EXPECT_EQ(infos[0].columnPositions.size(), 12u);
+    EXPECT_EQ(infos[0].rowPositions.size(), 12u);
+    for (const TimingInfo& info : infos)
+        EXPECT_NE(FindDataMatrixSize(int(info.rowPositions.size()), int(info.columnPositions.size())),
+                  nullptr);
+    // Repeats of the same counts are not added twice.
+    EXPECT_EQ(AddTimingInfo(&infos, columns, rows, 5.0, 5.0), 0);
+    ReaderDataMatrix::BuildTimingInfos(&infos, {}, {}, 60.0, 60.0, 5.0, 5.0);
+    EXPECT_TRUE(infos.empty());
+}
+
+} // namespace

@@ -1,0 +1,390 @@
+// Bar group geometry and the grouping front end: thickness and centre lines for a direction,
+// link distances and scores, merges, direction finding, link bookkeeping, the row filter and
+// the deadline.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <vector>
+
+#include "InkCanvas.h"
+#include "core/util/StatusCodes.h"
+#include "postal/BarGrouping.h"
+#include "postal/BlobGroup.h"
+
+namespace {
+
+using postaltest::InkCanvas;
+
+std::unique_ptr<BlobGroup> GroupOf(int left, int top, int right, int bottom)
+{
+    Blob* blob = new Blob();
+    blob->left = left;
+    blob->top = top;
+    blob->right = right;
+    blob->bottom = bottom;
+    return std::make_unique<BlobGroup>(blob);
+}
+
+// A deadline that never passes within a test.
+std::clock_t Far() { return std::clock() + 3600 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+
+TEST(BlobGroupGeometry, ThicknessAndCentreLineFollowTheDirection)
+{
+    struct Case {
+        int dx, dy;
+        int thickness;
+        int x1, y1, x2, y2;
+    };
+    // A blob 3 wide and 20 high at (10, 40).
+    const Case cases[] = {
+        {0, 0, 11, 11, 50, 11, 50},  // undirected: a point at the box centre
+        {1, 0, 20, 10, 50, 13, 50},  // along x: left to right, thickness = height
+        {0, 1, 3, 11, 60, 11, 40},   // along +y: bottom to top, thickness = width
+        {0, -1, 3, 11, 40, 11, 60},  // along -y: top to bottom
+        {1, 1, 11, 10, 49, 13, 52},  // diagonal through the centre, clipped to the box
+    };
+    for (const Case& c : cases) {
+        auto g = GroupOf(10, 40, 13, 60);
+        g->SetDirection(Direction(c.dx, c.dy));
+        SCOPED_TRACE(testing::Message() << "direction (" << c.dx << ", " << c.dy << ")");
+        EXPECT_EQ(g->thickness, c.thickness);
+        EXPECT_EQ(g->x1, c.x1);
+        EXPECT_EQ(g->y1, c.y1);
+        EXPECT_EQ(g->x2, c.x2);
+        EXPECT_EQ(g->y2, c.y2);
+        // Every end stays inside the box.
+        for (int x : {g->x1, g->x2})
+            EXPECT_TRUE(x >= g->left && x <= g->right);
+        for (int y : {g->y1, g->y2})
+            EXPECT_TRUE(y >= g->top && y <= g->bottom);
+    }
+}
+
+TEST(BlobGroupGeometry, ShallowCentreLineIsClippedToTheBox)
+{
+    // A flat 40 x 4 box with a slope of 1/2: the raw ends would leave the box across y.
+    auto g = GroupOf(0, 0, 40, 4);
+    g->SetCentreLine(20, 2, 2, 1);
+    EXPECT_GE(g->y1, 0);
+    EXPECT_LE(g->y2, 4);
+    EXPECT_LT(g->x1, g->x2);
+}
+
+TEST(BlobGroupGeometry, UndirectedDistanceOfTouchingEqualGroupsIsOne)
+{
+    auto a = GroupOf(0, 0, 4, 20);
+    auto b = GroupOf(4, 0, 8, 20);
+    EXPECT_EQ(a->UndirectedLinkDistance(*b), 1);
+    EXPECT_EQ(b->UndirectedLinkDistance(*a), 1);
+}
+
+TEST(BlobGroupGeometry, GroupsOfVeryDifferentAreaPerBlobNeverLink)
+{
+    // 4 x 40 = 160 against 2 x 2 = 4: a factor 40.
+    auto bar = GroupOf(0, 0, 4, 40);
+    auto speck = GroupOf(5, 10, 7, 12);
+    EXPECT_EQ(AreaRatio(*bar, *speck), 0);
+    EXPECT_EQ(bar->UndirectedLinkDistance(*speck), 0);
+    BlobGroupCluster cluster(Far());
+    EXPECT_EQ(cluster.LinkScore(*bar, *speck), 0);
+    cluster.direction.Set(1, 0);
+    bar->SetDirection(cluster.direction);
+    speck->SetDirection(cluster.direction);
+    EXPECT_EQ(cluster.LinkScore(*bar, *speck), 0);
+    // A factor 32 still links.
+    auto wide = GroupOf(10, 0, 18, 16);  // 128
+    auto small = GroupOf(19, 6, 21, 8);  // 4
+    EXPECT_EQ(AreaRatio(*wide, *small), 32);
+}
+
+TEST(BlobGroupGeometry, MergeAlongTheRowSpansBothGroups)
+{
+    auto a = GroupOf(0, 0, 4, 20);
+    auto b = GroupOf(10, 0, 14, 20);
+    const Direction along(1, 0);
+    a->SetDirection(along);
+    b->SetDirection(along);
+    a->Merge(*b, along);
+    EXPECT_EQ(a->BlobCount(), 2);
+    EXPECT_EQ(b->BlobCount(), 0);
+    EXPECT_EQ(a->left, 0);
+    EXPECT_EQ(a->right, 14);
+    EXPECT_EQ(a->thickness, 20);
+    EXPECT_EQ(a->y1, 10);
+    EXPECT_EQ(a->y2, 10);
+    EXPECT_EQ(a->x1, 0);
+    EXPECT_EQ(a->x2, 14);
+}
+
+TEST(BlobGroupGeometry, LargeDriftRefitsOnlyGroupsOfMoreThanFiveBlobs)
+{
+    // Bars along a line of slope 1/4; a merge that adds a bar far off that line builds drift.
+    for (int blobs : {5, 6}) {
+        auto a = GroupOf(0, 0, 3, 20);
+        const Direction along(1, 0);
+        a->SetDirection(along);
+        for (int i = 1; i < blobs - 1; ++i) {
+            auto next = GroupOf(8 * i, 2 * i, 8 * i + 3, 20 + 2 * i);
+            next->SetDirection(along);
+            a->Merge(*next, along);
+        }
+        a->drift = 1000;
+        auto last = GroupOf(8 * (blobs - 1), 2 * (blobs - 1), 8 * (blobs - 1) + 3, 20 + 2 * (blobs - 1));
+        last->SetDirection(along);
+        a->Merge(*last, along);
+        EXPECT_EQ(a->BlobCount(), blobs);
+        if (blobs > 5) {
+            EXPECT_EQ(a->drift, 0) << "a fit resets the drift";
+        } else {
+            EXPECT_GT(a->drift, 0) << "five blobs are only re-aimed";
+        }
+    }
+}
+
+TEST(BlobGroupGeometry, FitFollowsTheBlobCentres)
+{
+    // Five bars whose centres rise by 2 pixels per 8 along x.
+    auto a = GroupOf(0, 0, 3, 20);
+    for (int i = 1; i < 5; ++i) {
+        auto next = GroupOf(8 * i, -2 * i, 8 * i + 3, 20 - 2 * i);
+        a->MergeUndirected(*next);
+    }
+    a->x1 = a->left;
+    a->x2 = a->right;
+    a->y1 = a->y2 = 5;
+    a->FitCentreLine(0, 0);
+    EXPECT_EQ(a->x1, a->left);
+    EXPECT_EQ(a->x2, a->right);
+    EXPECT_NEAR(a->y1 - a->y2, (a->right - a->left) / 4, 1);
+    EXPECT_EQ(a->drift, 0);
+}
+
+TEST(BlobGroupGeometry, IdsComeFromOneRisingCounter)
+{
+    const uint32_t before = BlobGroup::NextId();
+    auto a = GroupOf(0, 0, 3, 20);
+    auto b = GroupOf(0, 0, 3, 20);
+    EXPECT_EQ(a->id, before);
+    EXPECT_EQ(b->id, before + 1);
+    const uint32_t link = NextLinkId();
+    EXPECT_EQ(NextLinkId(), link + 1);
+}
+
+// Groups whose centre lines all run along one angle; FindDirection takes the peak bin.
+TEST(ClusterDirection, PeakBinGivesTheTableDirection)
+{
+    struct Case {
+        int dx, dy;   // line of every group, from (x1, y1) = (100, 100)
+        int wantDx, wantDy;
+    };
+    const Case cases[] = {
+        {-40, 0, 1, 0},   // bin 16
+        {0, 40, 0, -1},   // ex = 0, ey = -40: bin 0
+        {-40, -20, 3, 1}, // 10 * atan2(20, 40) + 16 = 20.6: bin 20, (12, 4) reduced
+    };
+    for (const Case& c : cases) {
+        BlobGroupCluster cluster(Far());
+        for (int i = 0; i < 3; ++i) {
+            auto g = GroupOf(90, 90 + 30 * i, 150, 110 + 30 * i);
+            g->x1 = 100;
+            g->y1 = 100;
+            g->x2 = 100 + c.dx;
+            g->y2 = 100 + c.dy;
+            cluster.AddGroup(std::move(g));
+        }
+        ASSERT_EQ(cluster.FindDirection(), StatusOk);
+        EXPECT_EQ(cluster.direction.dx, c.wantDx);
+        EXPECT_EQ(cluster.direction.dy, c.wantDy);
+        // Every group is re-aimed along the found direction.
+        EXPECT_FALSE(cluster.groups.front()->LineIsPoint());
+    }
+}
+
+TEST(ClusterDirection, EmptyClusterHasNoDirection)
+{
+    BlobGroupCluster cluster(Far());
+    cluster.direction.Set(1, 0);
+    EXPECT_EQ(cluster.FindDirection(), StatusOk);
+    EXPECT_FALSE(cluster.direction.IsNonZero());
+}
+
+TEST(ClusterDirection, PassedDeadlineStopsTheHistogram)
+{
+    BlobGroupCluster cluster(std::clock() - 1);
+    cluster.AddGroup(GroupOf(0, 0, 3, 20));
+    EXPECT_EQ(cluster.FindDirection(), ErrorTimeLimit);
+    EXPECT_EQ(cluster.BuildLinks(), ErrorTimeLimit);
+}
+
+TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
+{
+    auto a = GroupOf(0, 0, 3, 20), b = GroupOf(10, 0, 13, 20);
+    auto x = GroupOf(20, 0, 23, 20), y = GroupOf(30, 0, 33, 20), z = GroupOf(40, 0, 43, 20);
+    std::list<BlobGroupLink> links = {
+        {a.get(), b.get(), 1, 1}, // the merged pair: dropped
+        {b.get(), x.get(), 2, 2}, // becomes a-x
+        {x.get(), a.get(), 3, 3}, // duplicate of a-x in the other order: dropped
+        {y.get(), b.get(), 4, 4}, // becomes y-a
+        {y.get(), z.get(), 5, 5}, // untouched
+    };
+    std::list<BlobGroupLink> touched;
+    RedirectLinks(links, touched, a.get(), b.get());
+    ASSERT_EQ(links.size(), 1u);
+    EXPECT_EQ(links.front().id, 5u);
+    ASSERT_EQ(touched.size(), 2u);
+    EXPECT_EQ(touched.front().first, a.get());
+    EXPECT_EQ(touched.front().second, x.get());
+    EXPECT_EQ(touched.back().first, y.get());
+    EXPECT_EQ(touched.back().second, a.get());
+}
+
+TEST(ClusterLinks, OrderedByScoreThenId)
+{
+    std::list<BlobGroupLink> links = {{nullptr, nullptr, 5, 1}, {nullptr, nullptr, 2, 9},
+                                      {nullptr, nullptr, 5, 0}, {nullptr, nullptr, 2, 3}};
+    links.sort();
+    std::vector<uint32_t> ids;
+    for (const auto& l : links)
+        ids.push_back(l.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{3, 9, 0, 1}));
+}
+
+TEST(ClusterSplit, OneClusterPerGroup)
+{
+    ClusterList clusters;
+    auto cluster = std::make_unique<BlobGroupCluster>(Far());
+    cluster->direction.Set(1, 0);
+    for (int i = 0; i < 3; ++i)
+        cluster->AddGroup(GroupOf(10 * i, 0, 10 * i + 3, 20));
+    clusters.push_back(std::move(cluster));
+    ASSERT_EQ(SplitClustersPerGroup(clusters), StatusOk);
+    ASSERT_EQ(clusters.size(), 3u);
+    for (const auto& c : clusters) {
+        ASSERT_EQ(c->groups.size(), 1u);
+        const BlobGroup& g = *c->groups.front();
+        EXPECT_EQ(c->left, g.left);
+        EXPECT_EQ(c->right, g.right);
+        EXPECT_EQ(c->direction.dx, 1);
+    }
+    DeleteBlobGroupClusters(clusters);
+    EXPECT_TRUE(clusters.empty());
+}
+
+// Records the groups that reach the band step.
+class RecordingStep : public BandStep {
+public:
+    int32_t OnBand(const Bitmap*, BlobGroup& group, const Histogram&, const HistogramPeak&,
+                   bool* produced) override
+    {
+        lengths.push_back(group.LineLength());
+        blobs.push_back(group.BlobCount());
+        *produced = false;
+        return status;
+    }
+    std::vector<int> lengths;
+    std::vector<int> blobs;
+    int32_t status = StatusOk;
+};
+
+RecognizerOptions Horizontal()
+{
+    RecognizerOptions options;
+    options.region = IntRect{0, 0, 0, 0};
+    options.direction = 1;
+    return options;
+}
+
+// Five bars 3 x 20 with 12-pixel gaps, the last placed so that the row spans `extent` pixels.
+void DrawRow(InkCanvas& canvas, int extent)
+{
+    for (int i = 0; i < 4; ++i)
+        canvas.Fill(10 + 15 * i, 20, 13 + 15 * i, 40);
+    canvas.Fill(10 + extent - 3, 20, 10 + extent, 40);
+}
+
+TEST(CollectBarGroups, RowsShorterThan62AreDropped)
+{
+    for (int extent : {61, 62}) {
+        InkCanvas canvas(120, 60);
+        DrawRow(canvas, extent);
+        Bitmap bitmap = canvas.View();
+        const RecognizerOptions options = Horizontal();
+        RecordingStep step;
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &step), StatusOk);
+        if (extent == 61) {
+            EXPECT_TRUE(step.lengths.empty());
+        } else {
+            ASSERT_FALSE(step.lengths.empty());
+            EXPECT_EQ(step.lengths.front(), 62);
+            EXPECT_EQ(step.blobs.front(), 5);
+        }
+    }
+}
+
+TEST(CollectBarGroups, PostNetRowsMustBeEightThicknessesLong)
+{
+    // 62 long with 20-pixel bars: long enough for the 4-state rule, not for PostNet's 160.
+    InkCanvas canvas(120, 60);
+    DrawRow(canvas, 62);
+    Bitmap bitmap = canvas.View();
+    const RecognizerOptions options = Horizontal();
+    RecordingStep fourState, postNet;
+    ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &fourState), StatusOk);
+    ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, true, &postNet), StatusOk);
+    EXPECT_FALSE(fourState.lengths.empty());
+    EXPECT_TRUE(postNet.lengths.empty());
+}
+
+TEST(CollectBarGroups, SpecksAndLoneBarsGiveNoRows)
+{
+    InkCanvas specks(200, 60);
+    for (int i = 0; i < 20; ++i)
+        specks.Fill(5 + 9 * i, 20, 8 + 9 * i, 27); // 3 x 7: width + height 10
+    InkCanvas lone(200, 60);
+    lone.Fill(20, 5, 24, 55);
+    for (InkCanvas* canvas : {&specks, &lone}) {
+        Bitmap bitmap = canvas->View();
+        const RecognizerOptions options = Horizontal();
+        RecordingStep step;
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &step), StatusOk);
+        EXPECT_TRUE(step.lengths.empty());
+    }
+}
+
+TEST(CollectBarGroups, PassedDeadlineEndsQuietly)
+{
+    InkCanvas canvas(120, 60);
+    DrawRow(canvas, 66);
+    Bitmap bitmap = canvas.View();
+    const RecognizerOptions options = Horizontal();
+    RecordingStep step;
+    EXPECT_EQ(CollectBarGroups(std::clock() - 1, &options, &bitmap, false, &step), StatusOk);
+    EXPECT_TRUE(step.lengths.empty());
+}
+
+TEST(CollectBarGroups, BandStepStatusEndsTheRun)
+{
+    InkCanvas canvas(120, 60);
+    DrawRow(canvas, 66);
+    Bitmap bitmap = canvas.View();
+    const RecognizerOptions options = Horizontal();
+    RecordingStep step;
+    step.status = ErrorOutOfMemory;
+    EXPECT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &step), ErrorOutOfMemory);
+    EXPECT_EQ(step.lengths.size(), 1u);
+}
+
+TEST(CollectBarGroups, RegionLimitsTheBlobs)
+{
+    InkCanvas canvas(200, 60);
+    DrawRow(canvas, 66);
+    Bitmap bitmap = canvas.View();
+    RecognizerOptions options = Horizontal();
+    options.region = IntRect{100, 0, 200, 60}; // right of the row
+    RecordingStep step;
+    ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &step), StatusOk);
+    EXPECT_TRUE(step.lengths.empty());
+}
+
+} // namespace
