@@ -57,6 +57,9 @@ public:
     int GetValue2() const { return value2; }
     int GetEdgeAngle() const { return edgeAngle; }
     const std::map<std::string, int>& GetReadings() const { return readings; }
+    // For the decoders' consensus, which erases readings and sets the final index.
+    std::map<std::string, int>& MutableReadings() { return readings; }
+    void SetSymbologyIndex(int value) { symbologyIndex = value; }
 
     void AddReading(const std::string& reading);
     bool MatchesText(const std::string& t) const;

@@ -2,9 +2,6 @@
 // between stripes, pairing, result merging, per-character consensus and result filtering.
 #include "databar/CodeAbstract.h"
 
-// Built once the edge and result records are in the tree with their full interface
-// (define VELTRO_DECODER_EDGES); until then the decoders offer their character level only.
-#if defined(VELTRO_DECODER_EDGES)
 
 #include <algorithm>
 #include <climits>
@@ -14,6 +11,7 @@
 #include "databar/BarCode.h"
 #include "databar/Chomper.h"
 #include "databar/Edge.h"
+#include "databar/Geometry.h"
 #include "databar/Rectangle.h"
 
 namespace veltro {
@@ -155,12 +153,12 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
             continue;
         if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
             continue;
-        if (joinsAny || e->Continues(&rect, HasTightGap(), GapDivisor())) {
-            e->AddRectangle(&rect, false);
+        if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
+            e->AddRectangle(rect);
             return e;
         }
     }
-    auto edge = std::make_unique<Edge>(angle, pattern, &rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
+    auto edge = std::make_unique<Edge>(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
                                        elementCount, threshold);
     allEdges.push_back(edge.get());
     Edge* created = edge.release();
@@ -193,7 +191,7 @@ bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int thresh
     for (Edge* c : candidates) {
         if (c->GetAngle() != angle || c->GetThreshold() != threshold)
             continue;
-        std::vector<Rectangle*> rects = c->GetRectangles();
+        const std::vector<Rectangle> rects = c->GetRectangles();
         if (rects.empty())
             continue;
         const int mean = c->MeanWidth();
@@ -201,8 +199,8 @@ bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int thresh
             continue;
         if (!joinsAny && !c->Continues(rects.front(), HasTightGap(), GapDivisor()))
             continue;
-        for (Rectangle* r : rects)
-            edge->AddRectangle(new Rectangle(*r), true);
+        for (const Rectangle& r : rects)
+            edge->AddRectangle(new Rectangle(r), true);
         c->ClearRectangles();
         return true;
     }
@@ -279,7 +277,7 @@ std::string CodeAbstract::ValuesToString(const std::vector<int>& values) const
 
 bool CodeAbstract::Consensus(BarCode* result)
 {
-    auto& readings = result->GetReadings();
+    auto& readings = result->MutableReadings();
     bool answer = false;
     try {
         const std::string first = readings.empty() ? std::string() : readings.begin()->first;
@@ -375,7 +373,7 @@ void CodeAbstract::FilterResults()
             BarCode* t = results[j];
             if (t == nullptr || t->GetOutline() == nullptr)
                 continue;
-            if (!results[i]->GetOutline()->Intersects(t->GetOutline()))
+            if (!results[i]->GetOutline()->Intersects(*t->GetOutline()))
                 continue;
             if (b > t->Score()) {
                 delete t;
@@ -391,4 +389,3 @@ void CodeAbstract::FilterResults()
 
 }  // namespace veltro
 
-#endif  // edges available

@@ -3,7 +3,6 @@
 // that outline a confirmed result.
 #include "databar/CodeRSS14.h"
 
-#if defined(VELTRO_DECODER_EDGES)
 
 #include <climits>
 #include <cmath>
@@ -82,8 +81,8 @@ void CodeRSS14::ValidateResults()
         // An edge without a fitted segment has nothing to extend or shift.
         if (a == nullptr || b == nullptr || a->GetSegment() == nullptr || b->GetSegment() == nullptr)
             continue;
-        a->GetSegment()->ExtendBySegment(b->GetSegment());
-        b->GetSegment()->ExtendBySegment(a->GetSegment());
+        a->GetSegment()->ExtendBySegment(*b->GetSegment());
+        b->GetSegment()->ExtendBySegment(*a->GetSegment());
         ShiftEdgeOutward(a, true);
         ShiftEdgeOutward(b, false);
     }
@@ -115,4 +114,3 @@ void CodeRSS14::ShiftEdgeOutward(Edge* edge, bool left) { ShiftEdgeByModules(edg
 
 }  // namespace veltro
 
-#endif  // decoder edges

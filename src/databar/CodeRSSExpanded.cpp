@@ -3,7 +3,6 @@
 // of duplicate results.
 #include "databar/CodeRSSExpanded.h"
 
-#if defined(VELTRO_DECODER_EDGES)
 
 #include <algorithm>
 #include <climits>
@@ -12,6 +11,7 @@
 
 #include "databar/BarCode.h"
 #include "databar/Edge.h"
+#include "databar/Geometry.h"
 #include "databar/Rectangle.h"
 
 namespace veltro {
@@ -68,17 +68,17 @@ bool CodeRSSExpanded::LinkFinder(const Finder* last, Edge* candidate, int pass) 
 {
     if (last == nullptr || last->edge == nullptr || candidate == nullptr)
         return false;
-    const Edge* p = last->edge;
+    Edge* p = last->edge;
     if (candidate->GetAngle() != p->GetAngle())
         return false;
     if (pass == 1 && (candidate->GetThreshold() != p->GetThreshold() || p->GetThreshold() == 128))
         return false;
     if (last->previous == nullptr) {
-        const Rectangle* rp = p->GetBoundingRectangle();
-        const Rectangle* rc = candidate->GetBoundingRectangle();
-        std::unique_ptr<Rectangle> u(rp->Union(*rc));
-        const int64_t area = static_cast<int64_t>(u->width) * u->height;
-        const int64_t parts = static_cast<int64_t>(rp->width) * rp->height + static_cast<int64_t>(rc->width) * rc->height;
+        const Rectangle rp = p->GetBoundingRectangle();
+        const Rectangle rc = candidate->GetBoundingRectangle();
+        const Rectangle u = rp.Union(rc);
+        const int64_t area = static_cast<int64_t>(u.width) * u.height;
+        const int64_t parts = static_cast<int64_t>(rp.width) * rp.height + static_cast<int64_t>(rc.width) * rc.height;
         if (area > 8 * parts)
             return false;
     }
@@ -124,11 +124,11 @@ bool CodeRSSExpanded::CheckFinderSequence(const Finder* last, int* x, int* perRo
     }
     std::vector<Centre> c;
     for (const Finder* f : chain) {
-        const Rectangle* r = f->edge->GetBoundingRectangle();
-        c.push_back({r->x + r->width / 2, r->y + r->height / 2, f->edge->GetPattern()});
+        const Rectangle& r = f->edge->GetBoundingRectangle();
+        c.push_back({r.x + r.width / 2, r.y + r.height / 2, f->edge->GetPattern()});
     }
-    const Rectangle* first = chain.front()->edge->GetBoundingRectangle();
-    const int b = std::max(first->width, first->height);
+    const Rectangle first = chain.front()->edge->GetBoundingRectangle();
+    const int b = std::max(first.width, first.height);
     const int d0x = c[1].x - c[0].x, d0y = c[1].y - c[0].y;
     int q = -1;
     for (int i = 1; i + 1 < n; ++i)
@@ -189,8 +189,8 @@ void CodeRSSExpanded::SetOutline(const std::vector<Edge*>& edges, int finders, i
     Edge* ex = edges[static_cast<size_t>(index)];
     if (e0->GetSegment() == nullptr || ex->GetSegment() == nullptr)
         return;
-    e0->GetSegment()->ExtendBySegment(ex->GetSegment());
-    ex->GetSegment()->ExtendBySegment(e0->GetSegment());
+    e0->GetSegment()->ExtendBySegment(*ex->GetSegment());
+    ex->GetSegment()->ExtendBySegment(*e0->GetSegment());
     ShiftEdgeByModules(e0, true, 20, 15);
     ShiftEdgeByModules(ex, false, index % 2 == 1 ? 20 : 33, 15);
     const int rows = finders / perRow;
@@ -228,9 +228,9 @@ void CodeRSSExpanded::FilterResults()
             if (t == nullptr || t->GetRectangle() == nullptr || !r->GetRectangle()->Intersects(*t->GetRectangle()))
                 continue;
             const bool firsts =
-                r->GetLeftEdge()->GetBoundingRectangle()->Intersects(*t->GetLeftEdge()->GetBoundingRectangle());
+                r->GetLeftEdge()->GetBoundingRectangle().Intersects(t->GetLeftEdge()->GetBoundingRectangle());
             const bool seconds =
-                r->GetRightEdge()->GetBoundingRectangle()->Intersects(*t->GetRightEdge()->GetBoundingRectangle());
+                r->GetRightEdge()->GetBoundingRectangle().Intersects(t->GetRightEdge()->GetBoundingRectangle());
             if (firsts || seconds) {
                 delete t;
                 results[j] = nullptr;
@@ -241,4 +241,3 @@ void CodeRSSExpanded::FilterResults()
 
 }  // namespace veltro
 
-#endif  // decoder edges

@@ -2,7 +2,6 @@
 // hit), the combination of the two data characters into a result, and the result text.
 #include "databar/CodeRSSLimited.h"
 
-#if defined(VELTRO_DECODER_EDGES)
 
 #include <algorithm>
 #include <climits>
@@ -86,8 +85,8 @@ void CodeRSSLimited::ValidateResults()
         Edge* b = r->GetRightEdge();
         if (a == nullptr || b == nullptr || a->GetSegment() == nullptr || b->GetSegment() == nullptr)
             continue;
-        a->GetSegment()->ExtendBySegment(b->GetSegment());
-        b->GetSegment()->ExtendBySegment(a->GetSegment());
+        a->GetSegment()->ExtendBySegment(*b->GetSegment());
+        b->GetSegment()->ExtendBySegment(*a->GetSegment());
         ShiftEdgeOutward(a, true);
         ShiftEdgeOutward(b, false);
     }
@@ -97,4 +96,3 @@ void CodeRSSLimited::ShiftEdgeOutward(Edge* edge, bool left) { ShiftEdgeByModule
 
 }  // namespace veltro
 
-#endif  // decoder edges

@@ -2,7 +2,6 @@
 // chaining Expanded finder edges.
 #include "databar/EdgeDecoding.h"
 
-#if defined(VELTRO_DECODER_EDGES)
 
 #include <cstdlib>
 #include <deque>
@@ -14,6 +13,7 @@
 #include "databar/CodeRSSExpanded.h"
 #include "databar/CodeRSSLimited.h"
 #include "databar/Edge.h"
+#include "databar/Geometry.h"
 
 namespace veltro {
 namespace {
@@ -46,8 +46,8 @@ bool LinesBeside(Edge* edge, bool side, CharacterLines* lines)
         case 360: moved.y -= s; break;
         default: return false;
         }
-        std::unique_ptr<PointDouble> foot(segment->Project(PointDouble{moved.x, moved.y}));
-        f[i] = {foot->x, foot->y};
+        const PointDouble foot = segment->Project(PointDouble(moved.x, moved.y));
+        f[i] = {foot.x, foot.y};
         q[i] = {moved.x + (ends[i].x - f[i].x), moved.y + (ends[i].y - f[i].y)};
     }
     *lines = {f[0], f[1], q[0], q[1]};
@@ -181,7 +181,7 @@ std::vector<Edge*> DecodeExpandedFinders(CodeRSSExpanded& decoder, const std::ve
         if (outer1 < 0 || inner1 < 0)
             continue;
         const int m1 = e1->MeanWidth();
-        const Rectangle* r1 = e1->GetBoundingRectangle();
+        const Rectangle r1 = e1->GetBoundingRectangle();
         for (size_t j = i + 1; j < list.size(); ++j) {
             Edge* e2 = list[j];
             if (e2 == nullptr)
@@ -194,11 +194,11 @@ std::vector<Edge*> DecodeExpandedFinders(CodeRSSExpanded& decoder, const std::ve
             if (DecodeExpandedFinder(decoder, e2, side, true, intensity) != outer1 ||
                 DecodeExpandedFinder(decoder, e2, side, false, intensity) != inner1)
                 continue;
-            const Rectangle* r2 = e2->GetBoundingRectangle();
+            const Rectangle r2 = e2->GetBoundingRectangle();
             const int tolerance = m1 / 10;
-            if (std::abs(m1 - e2->MeanWidth()) < tolerance && std::abs(r1->x - r2->x) < tolerance &&
-                std::abs(r1->y - r2->y) < tolerance && std::abs(r1->width - r2->width) < tolerance &&
-                std::abs(r1->height - r2->height) < tolerance) {
+            if (std::abs(m1 - e2->MeanWidth()) < tolerance && std::abs(r1.x - r2.x) < tolerance &&
+                std::abs(r1.y - r2.y) < tolerance && std::abs(r1.width - r2.width) < tolerance &&
+                std::abs(r1.height - r2.height) < tolerance) {
                 e2->SetFirstValue(-1);
                 e2->SetSecondValue(-1);
             }
@@ -311,4 +311,3 @@ void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity
 
 }  // namespace veltro
 
-#endif  // decoder edges
