@@ -7,17 +7,14 @@
 #include <map>
 #include <memory>
 
-#if defined(VELTRO_DECODER_EDGES)
 #include "databar/CodeAbstract.h"
 #include "databar/CodeRSS14.h"
 #include "databar/CodeRSSExpanded.h"
 #include "databar/CodeRSSLimited.h"
 #include "databar/EdgeDecoding.h"
-#endif
 
 namespace veltro {
 
-#if defined(VELTRO_DECODER_EDGES)
 
 // Scans the lines of one stripe of a direction and feeds every profile to every decoder.
 // Runs in the caller's thread, one stripe after the other.
@@ -472,19 +469,5 @@ std::vector<BarCode*> BarReader::Read(const ReadOptions& options) {
     return FilterResults(std::move(results));
 }
 
-#else
-
-// Until the decoders' edge side is built the reader checks its options and finds nothing.
-std::vector<BarCode*> BarReader::Read(const ReadOptions& options) {
-    if (!options.readRSS14 && !options.readRSSExpanded && !options.readRSSLimited) throw noSymbology;
-    if (!options.scanRowsForward && !options.scanRowsBackward && !options.scanColumnsDownward &&
-        !options.scanColumnsUpward) {
-        throw noDirection;
-    }
-    if (options.scanInterval < 1) throw badInterval;
-    return {};
-}
-
-#endif
 
 }  // namespace veltro
