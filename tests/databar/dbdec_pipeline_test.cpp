@@ -167,3 +167,105 @@ TEST(DataBarPipeline, ExpandedSymbol)
         decoder.DeleteResults();
     }
 }
+
+namespace {
+
+// A whole zint symbol as an image: `scale` pixels per module, data rows zint leaves open
+// drawn `openRowHeight` modules high, with a quiet border.
+struct MatrixImage {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+
+    MatrixImage(const testsupport::ZintSymbol& s, int scale, int openRowHeight, int quiet)
+    {
+        std::vector<int> rowOf;  // symbol row of every pixel row inside the border
+        for (int r = 0; r < s.rows; ++r) {
+            const float h = s.rowHeights[static_cast<size_t>(r)];
+            const int modules = h > 0 ? static_cast<int>(h + 0.5f) : openRowHeight;
+            rowOf.insert(rowOf.end(), static_cast<size_t>(modules * scale), r);
+        }
+        width = s.width * scale + 2 * quiet;
+        height = static_cast<int>(rowOf.size()) + 2 * quiet;
+        dark.assign(static_cast<size_t>(width) * height, false);
+        for (int y = 0; y < static_cast<int>(rowOf.size()); ++y)
+            for (int x = 0; x < s.width * scale; ++x)
+                dark[static_cast<size_t>(y + quiet) * width + x + quiet] = s.At(rowOf[static_cast<size_t>(y)], x / scale);
+    }
+    int Intensity(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return 255;
+        return dark[static_cast<size_t>(y) * width + x] ? 0 : 255;
+    }
+    // Run lengths of row y, light first.
+    std::vector<int> Profile(int y) const
+    {
+        std::vector<int> runs;
+        bool colour = false;
+        int length = 0;
+        for (int x = 0; x < width; ++x) {
+            const bool d = Intensity(x, y) == 0;
+            if (d != colour) {
+                runs.push_back(length);
+                colour = d;
+                length = 0;
+            }
+            ++length;
+        }
+        runs.push_back(length);
+        return runs;
+    }
+};
+
+}  // namespace
+
+// Stacked symbols: the finder chain continues in the next row, where every second row's
+// finders are met mirrored; the layout check must accept the stacked chain.
+TEST(DataBarPipeline, StackedExpandedSymbol)
+{
+    struct Case {
+        const char* input;
+        int segmentsPerRow;
+    };
+    const Case cases[] = {
+        {"[01]98898765432106[3202]012345[15]991231", 2},
+        {"[90]123456789012345678901234567890", 2},
+        {"[90]1234567890123456789012", 4},
+    };
+    for (const Case& c : cases) {
+        testsupport::ZintOptions options;
+        options.option2 = c.segmentsPerRow;
+        options.inputMode = GS1_MODE;
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_EXPSTK, c.input, options);
+        ASSERT_TRUE(symbol);
+        MatrixImage image(*symbol, 3, 12, 30);
+        const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };
+        CodeRSSExpanded decoder(1);
+        for (int y = 0; y < image.height; ++y) {
+            const std::vector<int> profile = image.Profile(y);
+            decoder.ScanLine(0, y, static_cast<int>(profile.size()), profile.data(), 90, 128, 0);
+            decoder.CloseEdges(y, true, 0);
+            decoder.CloseEdges(y, false, 0);
+        }
+        for (bool orientation : {true, false})
+            for (auto* map : {orientation ? &decoder.OpenEdgesA() : &decoder.OpenEdgesB(),
+                              orientation ? &decoder.ClosedEdgesA() : &decoder.ClosedEdgesB()})
+                for (Edge* e : (*map)[0]) {
+                    if (!e->Fit(decoder.SymbologyId()))
+                        continue;
+                    e->AddReference();
+                    if (orientation)
+                        decoder.AddEdgeA(e, false);
+                    else
+                        decoder.AddEdgeB(e, false);
+                }
+        ReadExpanded(decoder, 0, intensity);
+        decoder.FilterResults();
+        std::string expected;
+        for (char ch : std::string(c.input))
+            if (ch != '[' && ch != ']')
+                expected += ch;
+        EXPECT_EQ(Texts(decoder), std::vector<std::string>{expected}) << c.input << " " << c.segmentsPerRow;
+        decoder.DeleteResults();
+    }
+}
