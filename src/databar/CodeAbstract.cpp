@@ -74,6 +74,9 @@ CodeAbstract::~CodeAbstract()
     for (Edge* e : allEdges)
         delete e;
     allEdges.clear();
+    // The reader deletes the results before the decoder; a decoder left behind by an
+    // exception must not leak the ones still in its list.
+    DeleteResults();
 }
 
 void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
