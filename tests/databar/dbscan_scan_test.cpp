@@ -341,6 +341,20 @@ TEST(DbscanRead, OptionChecksThrowTheirTexts) {
         }
         EXPECT_EQ(thrown, c.text) << c.name;
     }
+    // One-pixel-high and one-pixel-wide images of alternating pixels: a row profile has a run
+    // per pixel, more than the pass buffer of width + height holds for such shapes.
+    for (const auto& [w, h] : {std::pair<int, int>{301, 1}, std::pair<int, int>{1, 301}, std::pair<int, int>{300, 2}}) {
+        Canvas thin(w, h);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if ((x + y) % 2 == 0) thin.Set(x, y);
+            }
+        }
+        BarReader reader(&thin.bitmap);
+        ReadOptions o;
+        o.scanInterval = 1;
+        EXPECT_TRUE(reader.Read(o).empty()) << w << "x" << h;
+    }
     for (int stripes : {0, -3, 1, 4}) {
         ReadOptions o;
         o.stripeCount = stripes;
