@@ -11,6 +11,7 @@
 #include "support/GreyRender.h"
 #include "support/GreyRotate.h"
 #include "core/image/ImageFactory.h"
+#include "databar/BarReader.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/SymbologyMask.h"
 #include <zint.h>
@@ -120,6 +121,79 @@ TEST(DbscanRead, ImagesWithoutASymbolGiveNothing) {
     GreyFrame dark = blank;
     dark.pixels.assign(200 * 120, 30);
     EXPECT_TRUE(ReadDataBar(dark).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The reader driven directly with its own options on a binarised render.
+std::vector<std::string> ReadWith(const GreyFrame& frame, const ReadOptions& options) {
+    std::vector<std::string> texts;
+    std::unique_ptr<ImageBitonal> image(ImageFactory::CreateBitonalFromPixels(
+        frame.height, frame.width, frame.stride, 8, frame.pixels.data(), 2, nullptr));
+    if (!image) return texts;
+    BarcodeRecognizer recognizer;
+    Bitmap bitmap{};
+    if (recognizer.DescribeImage(image.get(), 0, &bitmap) != 0) return texts;
+    veltro::BarReader reader(&bitmap);
+    for (veltro::BarCode* r : reader.Read(options)) {
+        texts.push_back(r->GetText());
+        EXPECT_NE(r->GetRectangle(), nullptr);
+        delete r;
+    }
+    return texts;
+}
+
+TEST(DbscanReader, StripesDirectionsAndInversion) {
+    auto symbol = ZintSymbol::Encode(BARCODE_DBAR_OMN, "0950110153000");
+    ASSERT_TRUE(symbol);
+    const std::string expected = WithoutParentheses(symbol->text);
+    GreyRenderOptions o;
+    o.moduleWidth = 3;
+    o.moduleHeight = 40;
+    o.quietZone = 6;
+    const GreyFrame upright = RenderGrey(*symbol, o);
+    struct Case {
+        const char* name;
+        int stripes;
+        bool rows;
+        bool columns;
+        bool rotate;
+        bool expectRead;
+    };
+    const Case cases[] = {
+        {"three stripes", 3, true, true, false, true},
+        {"eight stripes", 8, true, true, false, true},
+        {"rows only", 1, true, false, false, true},
+        {"columns only on a row symbol", 1, false, true, false, false},
+        {"columns only on a turned symbol", 1, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        ReadOptions options;
+        options.stripeCount = c.stripes;
+        options.scanRowsForward = options.scanRowsBackward = c.rows ? 1 : 0;
+        options.scanColumnsDownward = options.scanColumnsUpward = c.columns ? 1 : 0;
+        const GreyFrame frame = c.rotate ? testsupport::RotateGrey(upright, 90, 210, 0) : upright;
+        const std::vector<std::string> texts = ReadWith(frame, options);
+        if (c.expectRead) {
+            ASSERT_EQ(texts.size(), 1u) << c.name;
+            EXPECT_EQ(texts[0], expected) << c.name;
+        } else {
+            EXPECT_TRUE(texts.empty()) << c.name;
+        }
+    }
+    // Light bars on a dark ground read only with the inverted view.
+    GreyRenderOptions inv = o;
+    inv.inverted = true;
+    const GreyFrame negative = RenderGrey(*symbol, inv);
+    ReadOptions plain;
+    EXPECT_TRUE(ReadWith(negative, plain).empty());
+    ReadOptions inverted;
+    inverted.readInverted = 1;
+    const std::vector<std::string> texts = ReadWith(negative, inverted);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], expected);
 }
 
 }  // namespace
