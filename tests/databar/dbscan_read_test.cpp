@@ -64,6 +64,7 @@ constexpr SymbolCase kSymbols[] = {
     {"limited", BARCODE_DBAR_LTD, "0000000000007"},
     {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
     {"expanded", BARCODE_DBAR_EXP, "[10]12A"},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456"},
 };
 
 TEST(DbscanRead, RenderedSymbolsInFourRotations) {
