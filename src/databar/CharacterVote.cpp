@@ -70,8 +70,13 @@ int VoteAlongSegment(double ax, double ay, double bx, double by, int angle, int 
     // The line as y = k*x + t for column angles, x = k*y + t for row angles.
     const double a0 = column ? ax : ay, a1 = column ? bx : by;
     const double c0 = column ? ay : ax, c1 = column ? by : bx;
-    const int from = static_cast<int>(a0), to = static_cast<int>(a1);
-    if (from != to && a1 != a0) {
+    // End points come from fitted lines; anything not a plain pixel coordinate (a fit gone
+    // wild) has no lines, rather than an undefined conversion to int.
+    const double limit = 1e8;
+    const bool usable = std::isfinite(a0) && std::isfinite(a1) && std::isfinite(c0) && std::isfinite(c1) &&
+                        std::fabs(a0) < limit && std::fabs(a1) < limit && std::fabs(c0) < limit && std::fabs(c1) < limit;
+    const int from = usable ? static_cast<int>(a0) : 0, to = usable ? static_cast<int>(a1) : 0;
+    if (usable && from != to && a1 != a0) {
         const double k = (c1 - c0) / (a1 - a0);
         const double t = c0 - k * a0;
         const int direction = to > from ? 1 : -1;

@@ -4,6 +4,7 @@
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "databar/CharacterVote.h"
@@ -99,6 +100,10 @@ TEST(DataBarVote, OuterCharacterReadBesideTheLeftFinder)
     EXPECT_EQ(votes, 20);
     EXPECT_EQ(lines, 20);
     EXPECT_TRUE(VoteIsClear(votes, lines));
+    // End points off any image give no line at all.
+    EXPECT_EQ(VoteAlongSegment(finderStart - 1, 0, std::nan(""), 20, 90, step, read, &votes, &lines), -1);
+    EXPECT_EQ(VoteAlongSegment(finderStart - 1, 0, finderStart - 1, 1e300, 90, step, read, &votes, &lines), -1);
+    EXPECT_EQ(lines, 0);
     // End points on one pixel line give no line at all.
     EXPECT_EQ(VoteAlongSegment(finderStart - 1, 3, finderStart + 5, 3.5, 90, step, read, &votes, &lines), -1);
     EXPECT_EQ(lines, 0);
