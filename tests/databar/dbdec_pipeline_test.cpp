@@ -151,7 +151,7 @@ TEST(DataBarPipeline, LimitedSymbol)
 TEST(DataBarPipeline, ExpandedSymbol)
 {
     for (const char* input : {"[01]98898765432106", "[01]90012345678908[3103]001750", "[10]12A"}) {
-        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_EXP, input, {-1, 0, 0, GS1_MODE});
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_EXP, input, {-1, 0, 0, GS1_MODE, 0, 0, 0, {}, {}});
         ASSERT_TRUE(symbol);
         SymbolImage image(symbol->RowRuns(0), 3, 30, 40);
         const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };

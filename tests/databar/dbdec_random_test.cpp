@@ -39,8 +39,9 @@ TEST(DataBarRandom, CharacterValuesStayInTheirRange)
             EXPECT_LT(limited / 100, 2013571);
             EXPECT_LT(limited % 100, 89);
         }
-        if (expanded >= 0)
+        if (expanded >= 0) {
             EXPECT_LT(expanded, 4192);
+        }
         EXPECT_GE(outer, -1);
         EXPECT_GE(inner, -1);
         EXPECT_GE(limited, -1);
@@ -66,8 +67,9 @@ TEST(DataBarRandom, DataBitsNeverLeaveMarksOrOverrun)
             b = bit(rng);
         const std::string text = CodeRSSExpanded::DecodeGS1Data(bits.data(), length);
         EXPECT_EQ(text.find('\xFD'), std::string::npos);
-        if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xFE)
+        if (!text.empty() && static_cast<unsigned char>(text[0]) == 0xFE) {
             EXPECT_EQ(text.find('\xFE', 1), std::string::npos);
+        }
         for (int start : {0, 5, 48, 60, length})
             (void)CodeRSSExpanded::DecodeGeneralPurpose(bits.data(), length, start);
     }

@@ -210,7 +210,7 @@ TEST(DataBarSymbol, ExpandedFromZint)
         "[01]98898765432106[3202]012345[15]991231",
     };
     for (const char* input : inputs) {
-        auto symbol = ZintSymbol::Encode(BARCODE_DBAR_EXP, input, {-1, 0, 0, GS1_MODE});
+        auto symbol = ZintSymbol::Encode(BARCODE_DBAR_EXP, input, {-1, 0, 0, GS1_MODE, 0, 0, 0, {}, {}});
         ASSERT_TRUE(symbol) << input;
         ASSERT_EQ(symbol->rows, 1) << input;
         const std::string expected = WithoutParentheses(input);
@@ -239,7 +239,7 @@ TEST(DataBarSymbol, AnotherValidCharacterFailsTheCheck)
         {BARCODE_DBAR_EXP, "[01]98898765432106", 22, 8},
     };
     for (const Case& c : cases) {
-        auto symbol = ZintSymbol::Encode(c.symbology, c.input, {-1, 0, 0, c.symbology == BARCODE_DBAR_EXP ? GS1_MODE : 0});
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input, {-1, 0, 0, c.symbology == BARCODE_DBAR_EXP ? GS1_MODE : 0, 0, 0, 0, {}, {}});
         ASSERT_TRUE(symbol) << c.input;
         std::vector<int> runs = symbol->RowRuns(0);
         // Exchange the first two odd elements that differ.
