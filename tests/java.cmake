@@ -47,7 +47,31 @@ add_test(NAME java_result_objects
   COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
           -Dovapi.library=$<TARGET_FILE:ovapi_standins>
           -cp ${OV_JAVA_CLASSES} ovtest.ResultObjectTest)
-set(OV_JAVA_TESTS java_ovapi java_result_objects)
+# End-to-end frames: libzint symbols rendered to grey at build time by a small generator,
+# then read by the Java suite through the real library.
+set(OV_JAVA_FRAMES ${CMAKE_BINARY_DIR}/java/frames)
+add_executable(ov_make_frames ${CMAKE_CURRENT_SOURCE_DIR}/javafixtures/make_frames.cpp)
+target_link_libraries(ov_make_frames PRIVATE ovtestsupport)
+add_custom_command(OUTPUT ${OV_JAVA_FRAMES}/manifest.tsv
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${OV_JAVA_FRAMES}
+  COMMAND ov_make_frames ${OV_JAVA_FRAMES}
+  DEPENDS ov_make_frames
+  COMMENT "Rendering the Java end-to-end frames"
+  VERBATIM)
+add_custom_target(ovjavaframes ALL DEPENDS ${OV_JAVA_FRAMES}/manifest.tsv)
+add_test(NAME java_end_to_end
+  COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+          -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
+          -cp ${OV_JAVA_CLASSES} ovtest.EndToEndTest ${OV_JAVA_FRAMES}/manifest.tsv)
+
+# The command-line scanner on the bundled sample prints the sample's text.
+add_test(NAME java_scan_sample
+  COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+          -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
+          -cp ${OV_JAVA_CLASSES} ovscan.Scan ${OV_JAVA_SAMPLE})
+set_tests_properties(java_scan_sample PROPERTIES PASS_REGULAR_EXPRESSION "text: OV128-SAMPLE-42")
+
+set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_scan_sample)
 foreach(t ${OV_JAVA_TESTS})
   # -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
   set_tests_properties(${t} PROPERTIES

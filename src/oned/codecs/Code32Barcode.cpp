@@ -102,7 +102,7 @@ int Code32Barcode::ConvertBase32()
     // refused rather than cut to nine.
     if (number >= 1000000000LL)
         return 0;
-    char digits[16];
+    char digits[24];  // room for any long long, so the format cannot truncate
     std::snprintf(digits, sizeof(digits), "%09lld", number);
     int t = 0;
     for (int i = 0; i < 8; ++i) {

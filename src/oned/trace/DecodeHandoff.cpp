@@ -19,6 +19,14 @@ constexpr int32_t kTwoWidthGroup = 0x8003ff;
 // EAN-128 and Code 93 Extended.
 constexpr int32_t kMultiWidthGroup = 0x107fc00;
 
+// Industrial, Interleaved, IATA, Datalogic, Inverted 2 of 5, BCD Matrix, Matrix 2 of 5.
+constexpr int32_t kTwoOfFiveFamily = 0x7f;
+// Code 128 and EAN-128.
+constexpr int32_t kCode128Family = 0x800 | 0x40000;
+
+// Fewest characters of a weak read taken from single scans.
+constexpr int32_t kWeakMinimumDigits = 3;
+
 constexpr uint16_t kUnset = kThresholdUnset;
 
 using Triple = std::array<uint16_t, 3>;
@@ -77,11 +85,34 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     decoder.DecodePatterns(patterns, result);
     if (result.GetConfidence() < 1)
         return TraceNotDecoded;
+    if (weakReads != WeakReads::Accept && WeakRead(result)) {
+        // Refused outright: a restored Code 128 read (two scans that lose the same symbol
+        // restore the same text, so a second one confirms nothing) and one or two digits
+        // without a check (what a few bars of any symbol can give).
+        const int32_t length = result.GetDataLength() > 0 ? result.GetDataLength() : 0;
+        if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0 ||
+            length - 1 < kWeakMinimumDigits)
+            return TraceNotDecoded;
+        std::string key = std::to_string(result.GetType()) + ':';
+        if (result.GetData())
+            key.append(reinterpret_cast<const char*>(result.GetData()), static_cast<size_t>(length));
+        if (key != pendingWeakRead) {
+            pendingWeakRead = key;
+            return TraceNotDecoded;
+        }
+    }
     auto stored = std::make_unique<BarcodeResult>(result);
     if (record.confidence < 100)
         stored->SetConfidence(record.confidence * result.GetConfidence() / 100);
     results.push_back(stored.release());
     return 0;
+}
+
+bool Reader1D::WeakRead(const BarcodeResult& result)
+{
+    if (result.GetChecksumVerified())
+        return false;
+    return (result.GetType() & kTwoOfFiveFamily) != 0 || (result.GetType() & kCode128Family) != 0;
 }
 
 int32_t Reader1D::DecodeBartypes(TraceRecord& record, const TraceParams& params, WidthSequence& sequence,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
@@ -125,6 +126,12 @@ public:
     int32_t DecodeBartypes(TraceRecord& record, const TraceParams& params,
                            WidthSequence& sequence, uint8_t forward);
     int32_t DecodePatchCode(TraceRecord& record, const WidthSequence& sequence);
+    // How DecodeWithDecoder1D treats a read that carries no verified check (see WeakRead).
+    enum class WeakReads { Accept, Confirm, Reject };
+    // A read whose text no check vouches for: a 2 of 5 family member without a verified
+    // check digit (Datalogic has none), or Code 128 / EAN-128 with one symbol restored from
+    // the check, which the restore satisfies by construction.
+    static bool WeakRead(const BarcodeResult& result);
 
     // Consensus of stacked scans.
     void FreeConsensus(WidthSequence** sequences, ConsensusEntry** entries, int32_t groupCount);
@@ -142,6 +149,10 @@ public:
     float maxSkew;              // largest accepted skew of the scan lines, degrees
     BarcodeResultList results;  // candidates of this run until handed to the engine
     DecodeOutputOptions outputOptions;
+    // Set by the driver per stage: whole-symbol merges accept weak reads, single stacked
+    // scans need a second scan with the same type and text, the consensus fallback refuses them.
+    WeakReads weakReads = WeakReads::Accept;
+    std::string pendingWeakRead;  // type and text of the unconfirmed weak read of this candidate
 };
 
 // False outside the reader's image, else PointInQuadrilateral.

@@ -133,6 +133,8 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
 
         // A candidate: first measurement along its scan line.
         ResetCandidate(record);
+        weakReads = WeakReads::Accept;
+        pendingWeakRead.clear();
         work.Reset(&params);
         work.start = record->scanStart;
         record->lineIndex = 1;
@@ -167,6 +169,7 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
 
         if (!finished) {
             // Stacked scans across the symbol's height.
+            weakReads = WeakReads::Confirm;
             ScanSampleList samples(params.stackedScans + 1);
             record->lineIndex = 0;
             const uint32_t savedDirection = record->direction;
@@ -242,6 +245,13 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
             if (decoded) {
                 record->direction = savedDirection;
                 const double s = work.length, e = record->length;
+                if (s < 0.9 * e && !results.empty() && WeakRead(*results.back())) {
+                    // A read without a check from a scan well short of the symbol is most
+                    // likely a fragment whose inner bars pass for a start guard.
+                    delete results.back();
+                    results.pop_back();
+                    continue;
+                }
                 if (!(0.9 * e <= s && s <= 1.1 * e)) {
                     // The decoding scan disagrees with the extent: measure it again from there.
                     if (record->lineIndex % 2 == 0) {
@@ -290,7 +300,10 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
                             read = true;
                     }
                     if (!read) {
-                        // Fallback through the decoder with the quality marks.
+                        // Fallback through the decoder with the quality marks; the marks
+                        // let the codecs swap doubtful elements until a string decodes, so
+                        // only a read that a check vouches for is taken.
+                        weakReads = WeakReads::Reject;
                         if (record->confidence > 50)
                             record->confidence = static_cast<uint16_t>(std::max(savedConfidence - 15, 0));
                         for (int32_t i = 0; i < groups && !read; ++i) {
@@ -348,6 +361,7 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
             }
         }
 
+        weakReads = WeakReads::Accept;
         if (finished) {
             EraseAndRenewRecord(image, &record, &params);
             work.Reset(&params);

@@ -100,6 +100,90 @@ TEST(HandoffDecoder1DTest, RecordConfidenceScalesTheResult)
     }
 }
 
+// Digits of a multi-width zint symbol ('1'..'4' modules per element).
+std::string ModuleDigits(const std::vector<int>& runs)
+{
+    std::string s;
+    for (int r : runs)
+        s.push_back(static_cast<char>('0' + r));
+    return s;
+}
+
+// Reads no check vouches for: taken from whole-symbol merges, taken from a stacked scan only
+// when a second hand-off brings the same type and text, refused in the consensus fallback.
+// "3154" is the Interleaved text once misread on a Code 128 photo (4 is not the check digit
+// of 315); the Datalogic string is the consensus fallback's input on a Code 39 render it
+// used to misread.
+TEST(HandoffDecoder1DTest, WeakReadsNeedConfirmationOrAreRefused)
+{
+    std::string code128 = ModuleDigits(ZintRuns(BARCODE_CODE128, "ab"));
+    code128.replace(6, 6, "111111");  // one unreadable data symbol, restored from the check
+    const std::string verified = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "17"));
+    const std::string twoDigits = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "52"));
+    const std::string interleavedMisread = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "3154"));
+    const std::string datalogicMisread =
+        "1111212111112121111111212111111111211121211111211121112111111111112121111121211";
+    using Mode = Reader1D::WeakReads;
+    struct Case {
+        const char* name;
+        std::string widths;
+        Mode mode;
+        bool first, second;  // decoded on the first and on a second identical hand-off
+    };
+    const Case cases[] = {
+        {"Interleaved unverified, merge", interleavedMisread, Mode::Accept, true, true},
+        {"Interleaved unverified, stacked", interleavedMisread, Mode::Confirm, false, true},
+        {"Interleaved unverified, fallback", interleavedMisread, Mode::Reject, false, false},
+        {"Datalogic, fallback", datalogicMisread, Mode::Reject, false, false},
+        {"two digits unverified, merge", twoDigits, Mode::Accept, true, true},
+        {"two digits unverified, stacked", twoDigits, Mode::Confirm, false, false},
+        {"Interleaved verified, fallback", verified, Mode::Reject, true, true},
+        {"Code 128 restored, merge", code128, Mode::Accept, true, true},
+        {"Code 128 restored, stacked", code128, Mode::Confirm, false, false},
+        {"Code 128 restored, fallback", code128, Mode::Reject, false, false},
+    };
+    for (const Case& c : cases) {
+        Reader1D reader;
+        TraceRecord rec;
+        SetCorners(rec);
+        reader.weakReads = c.mode;
+        const int first = reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1);
+        EXPECT_EQ(first == 0, c.first) << c.name;
+        const int second = reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1);
+        EXPECT_EQ(second == 0, c.second) << c.name;
+        EXPECT_EQ(reader.results.size(), size_t(c.first) + size_t(c.second)) << c.name;
+    }
+    // A different text does not confirm the pending one.
+    Reader1D reader;
+    TraceRecord rec;
+    SetCorners(rec);
+    reader.weakReads = Mode::Confirm;
+    const std::string other = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "1234"));
+    EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, interleavedMisread.c_str(), nullptr, 1), 0);
+    EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
+    EXPECT_EQ(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
+}
+
+TEST(HandoffDecoder1DTest, WeakReadTypes)
+{
+    struct Case {
+        int32_t type;
+        uint8_t verified;
+        bool weak;
+    };
+    const Case cases[] = {
+        {0x1, 0, true},   {0x2, 0, true},      {0x2, 1, false},     {0x8, 0, true},
+        {0x40, 0, true},  {0x800, 0, true},    {0x800, 1, false},   {0x40000, 0, true},
+        {0x100, 0, false}, {0x1000, 0, false}, {0x20000, 0, false},
+    };
+    for (const Case& c : cases) {
+        BarcodeResult r;
+        r.SetType(c.type);
+        r.SetChecksumVerified(c.verified);
+        EXPECT_EQ(Reader1D::WeakRead(r), c.weak) << std::hex << c.type << " verified " << int(c.verified);
+    }
+}
+
 TEST(HandoffDecoder1DTest, AlternativesReachTheCodecs)
 {
     // One wide bar measured as narrow, marked "may be wider": decodes only with the marks.

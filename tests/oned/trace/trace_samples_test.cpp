@@ -65,6 +65,28 @@ std::string Latin1ToUtf8(const std::string& s) {
     return out;
 }
 
+// The Code 39 text of a Code 32 number ("A" and nine digits): the number in base 32, six
+// characters of the Code 32 alphabet.
+std::string Code32AsCode39(const std::string& expected) {
+    if (expected.size() != 10 || expected[0] != 'A' ||
+        expected.find_first_not_of("0123456789", 1) != std::string::npos)
+        return {};
+    constexpr char kAlphabet[] = "0123456789BCDFGHJKLMNPQRSTUVWXYZ";
+    unsigned long n = std::stoul(expected.substr(1));
+    std::string out(6, '0');
+    for (int i = 5; i >= 0; --i, n /= 32)
+        out[static_cast<size_t>(i)] = kAlphabet[n % 32];
+    return out;
+}
+
+// The mod-10 check digit of the 2 of 5 family (weight 3 on the last digit).
+char TwoOfFiveCheck(const std::string& digits) {
+    int sum = 0, weight = 3;
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it, weight = 4 - weight)
+        sum += weight * (*it - '0');
+    return static_cast<char>('0' + (10 - sum % 10) % 10);
+}
+
 // Whether a result of the given type and text is a correct read of the expected text,
 // after the folders' conventions (see their README files).
 bool Matches(const std::string& folder, std::string expected, int32_t type, std::string text) {
@@ -75,6 +97,11 @@ bool Matches(const std::string& folder, std::string expected, int32_t type, std:
     if (type == SymbologyCodabar && expected.size() >= 2 && text == expected.substr(1, expected.size() - 2))
         return true;
     if (type == SymbologyCode32 && !expected.empty() && expected[0] == 'A' && text == expected.substr(1))
+        return true;
+    // IATA holds its check digit back; a symbol drawn without one reads right when its last
+    // digit happens to be the check digit of the others.
+    if (type == SymbologyIATA2of5 && !text.empty() && text.find_first_not_of("0123456789") == std::string::npos &&
+        text + TwoOfFiveCheck(text) == expected)
         return true;
     const bool addOnFolder = folder.find('+') != std::string::npos || folder.find("extension") != std::string::npos;
     std::vector<std::string> mains{expected};
@@ -115,7 +142,9 @@ struct Counts {
 // Symbols that are also valid symbols of their base symbology (Code 39 Extended and Code 32
 // are Code 39 symbols, Code 93 Extended is a Code 93 symbol): with the default mask the
 // decoder may report the base reading, which is counted apart.
-bool BaseReading(const std::string& folder, int32_t type) {
+bool BaseReading(const std::string& folder, int32_t type, const std::string& expected, const std::string& text) {
+    if (type == SymbologyCode39 && !Code32AsCode39(expected).empty() && text == Code32AsCode39(expected))
+        return true;
     if (folder == "code39ext" || folder == "code32" || folder.find("code32") != std::string::npos)
         return type == SymbologyCode39;
     if (folder == "code93ext")
@@ -154,7 +183,7 @@ void ReadOne(const std::string& folder, const std::string& path, const std::stri
     }
     if (Matches(folder, expected, r.type, r.text)) {
         ++c.read;
-    } else if (BaseReading(folder, r.type)) {
+    } else if (BaseReading(folder, r.type, expected, r.text)) {
         ++c.other;
     } else {
         ++c.misread;

@@ -1,0 +1,186 @@
+// Element-width arithmetic shared by the GS1 DataBar character decoders.
+#include "databar/CharacterRank.h"
+
+namespace veltro {
+namespace {
+
+int Combinations(int n, int r)
+{
+    if (n < 0 || r < 0 || r > n)
+        return 0;
+    if (r > n - r)
+        r = n - r;
+    long long value = 1;
+    for (int i = 1; i <= r; ++i)
+        value = value * (n - r + i) / i;
+    return static_cast<int>(value);
+}
+
+// Number of combinations that start with an element of width `width` at position `element`,
+// given `sum` modules left for positions element..count-1.
+int CombinationsBelow(int sum, int width, int element, int count, int widest, bool noNarrow, bool narrowSeen)
+{
+    int value = Combinations(sum - width - 1, count - element - 2);
+    if (!noNarrow && !narrowSeen && width >= 2 &&
+        sum - width - (count - element - 1) >= count - element - 1)
+        value -= Combinations(sum - width - (count - element), count - element - 2);
+    if (count - element - 1 > 1) {
+        int less = 0;
+        for (int largest = sum - width - (count - element - 2); largest > widest; --largest)
+            less += Combinations(sum - width - largest - 1, count - element - 3);
+        value -= less * (count - 1 - element);
+    } else if (sum - width > widest) {
+        --value;
+    }
+    return value;
+}
+
+}  // namespace
+
+int RankWidths(const int* widths, int count, int widest, bool noNarrow)
+{
+    if (count < 2 || count > 8)
+        return -1;
+    int sum = 0;
+    bool hasNarrow = false;
+    for (int i = 0; i < count; ++i) {
+        // Widths outside the set would rank into another combination's value.
+        if (widths[i] < 1 || widths[i] > widest)
+            return -1;
+        hasNarrow = hasNarrow || widths[i] == 1;
+        sum += widths[i];
+    }
+    if (!noNarrow && !hasNarrow)
+        return -1;
+    int rank = 0;
+    bool narrowSeen = false;
+    for (int element = 0; element < count - 1; ++element) {
+        for (int width = 1; width < widths[element]; ++width)
+            rank += CombinationsBelow(sum, width, element, count, widest, noNarrow, narrowSeen);
+        narrowSeen = narrowSeen || widths[element] == 1;
+        sum -= widths[element];
+    }
+    return rank;
+}
+
+bool WidthsOfRank(int rank, int modules, int count, int widest, bool noNarrow, int* widths)
+{
+    if (rank < 0 || count < 2 || count > 8 || modules < count)
+        return false;
+    const int wanted = rank;
+    int sum = modules;
+    bool narrowSeen = false;
+    for (int element = 0; element < count - 1; ++element) {
+        int width = 1;
+        for (;; ++width) {
+            // The remaining elements need at least one module each.
+            if (width > sum - (count - element - 1))
+                return false;
+            int below = CombinationsBelow(sum, width, element, count, widest, noNarrow, narrowSeen);
+            if (rank < below)
+                break;
+            rank -= below;
+        }
+        widths[element] = width;
+        narrowSeen = narrowSeen || width == 1;
+        sum -= width;
+    }
+    widths[count - 1] = sum;
+    // The walk always lands on some widths; only a valid combination ranks back to itself.
+    return RankWidths(widths, count, widest, noNarrow) == wanted;
+}
+
+void RoundWithCarry(const int* pixels, int count, int total, int modules, int* widths)
+{
+    int carry = 0;
+    for (int i = 0; i < count; ++i) {
+        int scaled = modules * pixels[i] + carry;
+        int m = scaled / total;
+        int r = scaled % total;
+        if (m == 0 || r > total / 2) {
+            ++m;
+            r -= total;
+        }
+        widths[i] = m;
+        carry = r;
+    }
+}
+
+bool WidthsFromPairSums(const int* pixels, int count, int modules, int* widths)
+{
+    int total = 0;
+    for (int i = 0; i < count; ++i) {
+        if (pixels[i] < 0)
+            return false;
+        total += pixels[i];
+    }
+    if (total <= 0)
+        return false;
+    widths[0] = 1;
+    int oddPairs = 0;
+    // Pair sums of all but the last pair; the last element takes what the others leave.
+    for (int k = 0; k + 2 < count; ++k) {
+        int scaled = modules * (pixels[k] + pixels[k + 1]);
+        int pair = scaled / total + (scaled % total > total / 2 ? 1 : 0);
+        if (pair < 2 || pair > 9)
+            return false;
+        widths[k + 1] = pair - widths[k];
+        if (k % 2 == 1)
+            oddPairs += pair;
+    }
+    widths[count - 1] = modules - 1 - oddPairs;
+    return true;
+}
+
+}  // namespace veltro
+
+namespace veltro {
+
+int FinderCode(const int* runs, int index, uint8_t orientation)
+{
+    int e[3];
+    for (int i = 0; i < 3; ++i)
+        e[i] = orientation ? runs[index + i] : runs[index + 2 - i];
+    const int total = e[0] + e[1] + e[2];
+    if (total <= 0 || e[0] < 0 || e[1] < 0 || e[2] < 0)
+        return -1;
+    int carry = 0;
+    auto round = [&](int pixels) {
+        int scaled = 13 * pixels + carry;
+        int m = scaled / total;
+        int r = scaled % total;
+        if (m == 0 || r > total / 2) {
+            ++m;
+            r -= total;
+        }
+        carry = r;
+        return m;
+    };
+    int m1 = round(e[0]);
+    if (m1 >= 5)
+        return -1;
+    if (m1 == 4) {
+        m1 = 3;
+        carry += total;
+    }
+    int m2 = round(e[1]);
+    if (m2 >= 10)
+        return -1;
+    if (m2 == 9) {
+        m2 = 8;
+        carry += total;
+    }
+    int m3 = round(e[2]);
+    if (m3 > 10)
+        return -1;
+    if (m3 == 10) {
+        m3 = 9;
+        ++m2;
+    } else if (m3 == 1) {
+        m3 = 2;
+        --m2;
+    }
+    return 100 * m1 + 10 * m2 + m3;
+}
+
+}  // namespace veltro

@@ -1,0 +1,394 @@
+// Base of the GS1 DataBar decoders: hit recording into per-stripe edges, edge hand-over
+// between stripes, pairing, result merging, per-character consensus and result filtering.
+#include "databar/CodeAbstract.h"
+
+
+#include <algorithm>
+#include <climits>
+#include <exception>
+#include <memory>
+
+#include "databar/BarCode.h"
+#include "databar/Chomper.h"
+#include "databar/Edge.h"
+#include "databar/Geometry.h"
+#include "databar/Rectangle.h"
+
+namespace veltro {
+namespace {
+
+void ReleaseAll(std::vector<Edge*>& edges)
+{
+    for (Edge* e : edges)
+        if (e != nullptr)
+            e->ReleaseReference();
+    edges.clear();
+}
+
+void ReleaseMap(CodeAbstract::EdgeMap& map)
+{
+    for (auto& entry : map)
+        ReleaseAll(entry.second);
+}
+
+bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
+{
+    const int h = lineX / 2;
+    switch (angle) {
+    case 90: *r = {lineX + s, lineY, g, 1}; return true;
+    case 270: *r = {lineX - s - g + 1, lineY, g, 1}; return true;
+    case 180: *r = {lineX, lineY + s, 1, g}; return true;
+    case 360: *r = {lineX, lineY - s - g + 1, 1, g}; return true;
+    case 45:
+        *r = lineY < h ? Rectangle{s, lineY + h - s, g, g} : Rectangle{lineY - h + s, lineX - 1 - s, g, g};
+        return true;
+    case 135:
+        *r = h < lineY ? Rectangle{s, lineY - h + s, g, g} : Rectangle{h - lineY + s, s, g, g};
+        return true;
+    case 225:
+        *r = lineY < h ? Rectangle{lineX - 1 - s, h - lineY + s, g, g}
+                       : Rectangle{lineX + h - lineY - 1 - s, s, g, g};
+        return true;
+    case 315:
+        *r = lineY < h ? Rectangle{h + lineY - s, lineX - 1 - s, g, g}
+                       : Rectangle{lineX - 1 - s, lineX + h - lineY - 1 - s, g, g};
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+CodeAbstract::CodeAbstract() { ResetLineMaps(1, 0); }
+
+CodeAbstract::CodeAbstract(int stripeCount) { ResetLineMaps(stripeCount, 0); }
+
+CodeAbstract::~CodeAbstract()
+{
+    ReleaseAll(edgesA);
+    ReleaseAll(edgesB);
+    ReleaseMap(closedA);
+    ReleaseMap(closedB);
+    ReleaseMap(openA);
+    ReleaseMap(openB);
+    for (Edge* e : allEdges)
+        delete e;
+    allEdges.clear();
+    // The reader deletes the results before the decoder; a decoder left behind by an
+    // exception must not leak the ones still in its list.
+    DeleteResults();
+}
+
+void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
+{
+    busy = 0;
+    spareFlag = 0;
+    tightGap = tight;
+    std::vector<Edge*>().swap(edgesA);
+    std::vector<Edge*>().swap(edgesB);
+    std::vector<BarCode*>().swap(results);
+    closedA.clear();
+    closedB.clear();
+    openA.clear();
+    openB.clear();
+    const int stripes = stripeCount == 0 ? 1 : stripeCount;
+    for (int i = 0; i < stripes; ++i) {
+        closedA[i];
+        closedB[i];
+        openA[i];
+        openB[i];
+    }
+}
+
+void CodeAbstract::ReleaseLineEdges()
+{
+    for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
+        ReleaseMap(*map);
+}
+
+int CodeAbstract::IndexOfMax(const int* values, int count) const
+{
+    if (values == nullptr || count <= 0)
+        return -1;
+    int best = 0;
+    for (int i = 1; i < count; ++i)
+        if (values[i] > values[best])
+            best = i;
+    return best;
+}
+
+bool CodeAbstract::HasTightGap() const { return tightGap != 0; }
+
+int CodeAbstract::GapDivisor() const { return HasTightGap() ? 6 : 2; }
+
+bool CodeAbstract::HasLineDecoder() const { return true; }
+
+int CodeAbstract::DecodeResampled() { return 0; }
+
+int CodeAbstract::AcceptsEdgePair() { return 0; }
+
+int CodeAbstract::DecodeEdgeProfiles() { return 0; }
+
+void CodeAbstract::DeleteResults()
+{
+    for (BarCode* r : results)
+        delete r;
+    results.clear();
+}
+
+Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int first, int elementCount, int angle,
+                                 int pattern, uint8_t orientation, int threshold, int stripe)
+{
+    int g = 0, s = 0;
+    for (int i = first; i < first + elementCount; ++i)
+        g += runs[i];
+    for (int i = 0; i < first; ++i)
+        s += runs[i];
+    Rectangle rect;
+    if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
+        return nullptr;
+    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
+    for (auto it = open.rbegin(); it != open.rend(); ++it) {
+        Edge* e = *it;
+        const int mean = e->MeanWidth();
+        if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
+            continue;
+        if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
+            continue;
+        if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
+            e->AddRectangle(rect);
+            return e;
+        }
+    }
+    auto edge = std::make_unique<Edge>(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
+                                       elementCount, threshold);
+    allEdges.push_back(edge.get());
+    Edge* created = edge.release();
+    open.push_back(created);
+    return created;
+}
+
+void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
+{
+    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
+    std::vector<Edge*> kept;
+    for (Edge* e : open) {
+        if (e->ReachesLine(line))
+            kept.push_back(e);
+        else
+            closed.push_back(e);
+    }
+    open.swap(kept);
+}
+
+bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,
+                                 Edge* edge)
+{
+    auto next = map.find(stripe + 1);
+    if (next == map.end())
+        return false;
+    const std::vector<Edge*> candidates = next->second;
+    const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
+    for (Edge* c : candidates) {
+        if (c->GetAngle() != angle || c->GetThreshold() != threshold)
+            continue;
+        const std::vector<Rectangle> rects = c->GetRectangles();
+        if (rects.empty())
+            continue;
+        const int mean = c->MeanWidth();
+        if (c->GetPattern() != pattern || !(mean > width * 2 / 3 && mean < width * 3 / 2))
+            continue;
+        if (!joinsAny && !c->Continues(rects.front(), HasTightGap(), GapDivisor()))
+            continue;
+        for (const Rectangle& r : rects)
+            edge->AddRectangle(new Rectangle(r), true);
+        c->ClearRectangles();
+        return true;
+    }
+    return false;
+}
+
+void CodeAbstract::AddEdgeA(Edge* edge, bool isNew)
+{
+    edgesA.push_back(edge);
+    if (isNew)
+        allEdges.push_back(edge);
+}
+
+void CodeAbstract::AddEdgeB(Edge* edge, bool isNew)
+{
+    edgesB.push_back(edge);
+    if (isNew)
+        allEdges.push_back(edge);
+}
+
+void CodeAbstract::PairEdges(int pass)
+{
+    if (pass == 1 || pass == 2) {
+        for (Edge* a : edgesA)
+            a->ClearPartners();
+        for (Edge* b : edgesB)
+            b->ClearPartners();
+    }
+    for (Edge* a : edgesA)
+        for (Edge* b : edgesB)
+            if (a->IsPartner(b, SymbologyId(), pass)) {
+                a->LinkPartner(b);
+                b->LinkPartner(a);
+            }
+}
+
+BarCode* CodeAbstract::AddResult(const std::vector<int>& values, int value1, int value2, Edge* first, Edge* second,
+                                 double scoreValue, int scoreMode)
+{
+    const std::string text = ValuesToString(values);
+    // All work runs in the caller's thread: the flag only marks the list as being changed,
+    // so there is nothing to wait for.
+    busy = 1;
+    BarCode* answer = nullptr;
+    if (scoreMode == 2 || scoreMode == 4) {
+        for (auto it = results.rbegin(); it != results.rend(); ++it) {
+            BarCode* r = *it;
+            if (r != nullptr && r->GetScoreMode() == scoreMode && r->GetLeftEdge() == first &&
+                r->GetRightEdge() == second && r->MatchesText(text)) {
+                r->AddReading(text);
+                answer = r;
+                break;
+            }
+        }
+    }
+    if (answer == nullptr) {
+        auto created = std::make_unique<BarCode>(text, value1, value2, first, second, SymbologyId(), 0, scoreValue,
+                                                 scoreMode);
+        results.push_back(created.get());
+        answer = created.release();
+    }
+    busy = 0;
+    return answer;
+}
+
+std::string CodeAbstract::ValuesToString(const std::vector<int>& values) const
+{
+    std::string text;
+    for (int v : values)
+        if (v >= 0 && v < 256)
+            text += static_cast<char>(static_cast<unsigned char>(v));
+    return text;
+}
+
+bool CodeAbstract::Consensus(BarCode* result)
+{
+    auto& readings = result->MutableReadings();
+    bool answer = false;
+    try {
+        const std::string first = readings.empty() ? std::string() : readings.begin()->first;
+        const int n = static_cast<int>(first.size());
+        std::vector<Chomper> chompers(static_cast<size_t>(n > 0 ? n : 0));
+        for (const auto& reading : readings) {
+            const std::string& text = reading.first;
+            for (int i = 0; i < n && i < static_cast<int>(text.size()); ++i) {
+                const unsigned char c = static_cast<unsigned char>(text[i]);
+                if (c == 0xFF || reading.second < 1)
+                    continue;
+                for (int k = 0; k < reading.second; ++k)
+                    chompers[i].Vote(c);
+            }
+        }
+        std::string consensus;
+        int minimum = INT_MAX;
+        bool complete = true;
+        for (Chomper& c : chompers) {
+            const int winner = c.Winner();
+            if (winner >= 0 && winner < 256)
+                consensus += static_cast<char>(winner);
+            else
+                complete = false;
+            minimum = std::min(minimum, c.TopVotes());
+        }
+        // A position nobody read would drop out and shift the rest of the text (a padded
+        // GTIN then checks out as another number), so an incomplete vote is no consensus.
+        if (complete) {
+            const std::string formatted = FormatText(consensus);
+            result->SetReadCount(minimum);
+            result->SetText(formatted);
+            answer = !formatted.empty();
+        }
+    } catch (const std::exception&) {
+        answer = false;
+    }
+    if (!answer && AllowsBestCandidate()) {
+        // Fallback: the reading seen most often (more than 10 times) whose text formats.
+        for (auto it = readings.begin(); it != readings.end();) {
+            if (it->first.find('\xFF') != std::string::npos || FormatText(it->first).empty())
+                it = readings.erase(it);
+            else
+                ++it;
+        }
+        int best = 0;
+        for (const auto& reading : readings) {
+            if (reading.second > best && reading.second > 10) {
+                result->SetText(FormatText(reading.first));
+                result->SetReadCount(reading.second);
+                best = reading.second;
+                answer = true;
+            }
+        }
+    }
+    readings.clear();
+    result->SetSymbologyIndex(SymbologyId());
+    return answer;
+}
+
+void CodeAbstract::ValidateResults()
+{
+    for (BarCode* r : results)
+        if (r != nullptr && !Consensus(r))
+            r->SetReadCount(0);
+    std::vector<BarCode*> kept;
+    for (BarCode* r : results) {
+        if (r == nullptr)
+            continue;
+        if (r->GetReadCount() != 0)
+            kept.push_back(r);
+        else
+            delete r;
+    }
+    results.swap(kept);
+}
+
+void CodeAbstract::FilterResults()
+{
+    for (BarCode*& r : results) {
+        if (r == nullptr)
+            continue;
+        if (r->Score() == 0 || (r->GetScoreMode() == 4 && r->Score() < 10)) {
+            delete r;
+            r = nullptr;
+        }
+    }
+    for (size_t i = 0; i < results.size(); ++i) {
+        if (results[i] == nullptr || results[i]->GetOutline() == nullptr)
+            continue;
+        const int b = results[i]->Score();
+        for (size_t j = i + 1; j < results.size(); ++j) {
+            BarCode* t = results[j];
+            if (t == nullptr || t->GetOutline() == nullptr)
+                continue;
+            if (!results[i]->GetOutline()->Intersects(*t->GetOutline()))
+                continue;
+            if (b > t->Score()) {
+                delete t;
+                results[j] = nullptr;
+            } else {
+                delete results[i];
+                results[i] = nullptr;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace veltro
+

@@ -1,0 +1,86 @@
+// Base of the three GS1 DataBar decoders: holds the pattern hits of one read chained into
+// edges per scan stripe, the finished edges of both orientations and the decoded results,
+// and votes over a result's readings before it is reported.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace veltro {
+
+class BarCode;
+class Edge;
+
+class CodeAbstract {
+public:
+    using EdgeMap = std::map<int, std::vector<Edge*>>;
+
+    CodeAbstract();
+    explicit CodeAbstract(int stripeCount);
+    virtual ~CodeAbstract();
+    CodeAbstract(const CodeAbstract&) = delete;
+    CodeAbstract& operator=(const CodeAbstract&) = delete;
+
+    virtual void ReleaseLineEdges();
+    // Index of the first largest value; -1 for no values.
+    virtual int IndexOfMax(const int* values, int count) const;
+    virtual bool AllowsBestCandidate() const = 0;
+    // Finds the decoder's patterns in one run-length profile (light run first) and records
+    // each hit; answers the smallest width of a recorded pattern, INT32_MAX when none.
+    virtual int ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
+                         int stripe) = 0;
+    virtual int CombineEdges(int, int, Edge* first, Edge* second, std::vector<Edge*>& scratch,
+                             std::map<int, int>& scratchMap) = 0;
+    virtual std::string FormatText(const std::string& value) = 0;
+    virtual int SymbologyId() const = 0;
+    virtual int MatchSymbologyId(int id) const = 0;
+    virtual double EdgeOffsetA() const = 0;
+    virtual double EdgeOffsetB() const = 0;
+    virtual bool HasTightGap() const;
+    virtual int GapDivisor() const;
+    virtual bool HasLineDecoder() const;
+    virtual int DecodeResampled();
+    virtual int AcceptsEdgePair();
+    virtual int DecodeEdgeProfiles();
+    virtual void DeleteResults();
+    virtual void CloseEdges(int line, bool orientation, int stripe);
+    virtual void PairEdges(int pass);
+    virtual void ValidateResults();
+    virtual std::string ValuesToString(const std::vector<int>& values) const;
+    virtual void FilterResults();
+    virtual bool Consensus(BarCode* result);
+
+    void ResetLineMaps(int stripeCount, uint8_t tightGap);
+    Edge* AddDetection(int lineX, int lineY, const int* runs, int first, int elementCount, int angle, int pattern,
+                       uint8_t orientation, int threshold, int stripe);
+    bool ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width, Edge* edge);
+    void AddEdgeA(Edge* edge, bool isNew);
+    void AddEdgeB(Edge* edge, bool isNew);
+    std::vector<Edge*>* GetEdgesA() { return &edgesA; }
+    std::vector<Edge*>* GetEdgesB() { return &edgesB; }
+    std::vector<BarCode*>* GetResults() { return &results; }
+    BarCode* AddResult(const std::vector<int>& values, int value1, int value2, Edge* first, Edge* second,
+                       double scoreValue, int scoreMode);
+
+    EdgeMap& ClosedEdgesA() { return closedA; }
+    EdgeMap& ClosedEdgesB() { return closedB; }
+    EdgeMap& OpenEdgesA() { return openA; }
+    EdgeMap& OpenEdgesB() { return openB; }
+
+protected:
+    uint8_t busy = 0;
+    uint8_t spareFlag = 0;
+    std::vector<Edge*> edgesA;  // finished edges of orientation 1
+    std::vector<Edge*> edgesB;  // finished edges of orientation 0
+    std::vector<BarCode*> results;
+    uint8_t tightGap = 0;
+    std::vector<Edge*> allEdges;  // owned: every edge this decoder created
+    EdgeMap closedA;
+    EdgeMap closedB;
+    EdgeMap openA;
+    EdgeMap openB;
+};
+
+}  // namespace veltro

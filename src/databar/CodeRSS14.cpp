@@ -1,0 +1,116 @@
+// GS1 DataBar omnidirectional decoder: finder hits on scan lines, the pairing of a left and
+// a right finder edge into a result, the result text and the outward shift of the edges
+// that outline a confirmed result.
+#include "databar/CodeRSS14.h"
+
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "databar/BarCode.h"
+#include "databar/Edge.h"
+
+namespace veltro {
+
+CodeRSS14::CodeRSS14() : CodeAbstract(1) {}
+
+CodeRSS14::CodeRSS14(int stripeCount) : CodeAbstract(stripeCount) {}
+
+CodeRSS14::~CodeRSS14() = default;
+
+int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe)
+{
+    int smallest = INT_MAX;
+    if (runs == nullptr || runCount < 5)
+        return smallest;
+    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; ++i) {
+        const int* q = runs + i;
+        int finder = -1;
+        uint8_t orientation = 0;
+        if (i % 2 == 0) {
+            const int outer = q[3] + q[4];
+            const int ratio = outer > 0 ? (q[1] + q[2]) / outer : 0;
+            if (ratio >= 4 && ratio <= 9) {
+                finder = MatchFinder(runs, i, 1);
+                orientation = 1;
+            }
+        } else {
+            const int outer = q[0] + q[1];
+            const int ratio = outer > 0 ? (q[2] + q[3]) / outer : 0;
+            if (ratio >= 4 && ratio <= 9)
+                finder = MatchFinder(runs, i + 2, 0);
+        }
+        if (finder < 0)
+            continue;
+        AddDetection(lineX, lineY, runs, i, 5, angle, finder, orientation, threshold, stripe);
+        smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
+    }
+    return smallest;
+}
+
+int CodeRSS14::CombineEdges(int, int, Edge* a, Edge* b, std::vector<Edge*>&, std::map<int, int>&)
+{
+    const int va = a->GetFirstValue(), vb = b->GetFirstValue();
+    if (va < 0 || vb < 0)
+        return 0;
+    int left = -1, right = -1;
+    FinderPairOfChecksum((va % 100 + vb % 100) % 79, &left, &right);
+    if (a->GetPattern() != left || b->GetPattern() != right)
+        return 0;
+    bool linked = false;
+    const int64_t v = CombineValues(va / 100, vb / 100, &linked);
+    if (v < 0)
+        return 0;
+    if (linked)
+        linkage = 1;
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(v));
+    results.push_back(new BarCode(text, 15, -1, a, b, 18, 0, 0.0, 2));
+    return 1;
+}
+
+std::string CodeRSS14::FormatText(const std::string& value) { return GtinText(value, linkage != 0); }
+
+void CodeRSS14::ValidateResults()
+{
+    CodeAbstract::ValidateResults();
+    for (BarCode* r : results) {
+        Edge* a = r->GetLeftEdge();
+        Edge* b = r->GetRightEdge();
+        // An edge without a fitted segment has nothing to extend or shift.
+        if (a == nullptr || b == nullptr || a->GetSegment() == nullptr || b->GetSegment() == nullptr)
+            continue;
+        a->GetSegment()->ExtendBySegment(*b->GetSegment());
+        b->GetSegment()->ExtendBySegment(*a->GetSegment());
+        ShiftEdgeOutward(a, true);
+        ShiftEdgeOutward(b, false);
+    }
+}
+
+// Moves an edge by `modules`/15 finder widths perpendicular to its line, outward.
+void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator)
+{
+    const double s = edge->GetSlope();
+    const double e = std::sqrt(s * s + 1);
+    const int m = edge->MeanWidth();
+    const double g = (m * numerator / denominator) / e;
+    const double fx = g / e, fy = s * g / e;
+    int dx = 0, dy = 0;
+    switch (edge->GetAngle()) {
+    case 90: dx = static_cast<int>(fx), dy = -static_cast<int>(fy); break;
+    case 180: dx = -static_cast<int>(fy), dy = static_cast<int>(fx); break;
+    case 270: dx = -static_cast<int>(fx), dy = static_cast<int>(fy); break;
+    case 360: dx = static_cast<int>(fy), dy = -static_cast<int>(fx); break;
+    default: dx = static_cast<int>(fx), dy = static_cast<int>(fy); break;
+    }
+    if (left)
+        edge->Translate(-dx, -dy);
+    else
+        edge->Translate(dx, dy);
+}
+
+void CodeRSS14::ShiftEdgeOutward(Edge* edge, bool left) { ShiftEdgeByModules(edge, left, 20, 15); }
+
+}  // namespace veltro
+

@@ -1,0 +1,178 @@
+// Character level of the GS1 DataBar Limited decoder: check-character shapes, data
+// characters with their checksum parts and the combined value.
+#include <algorithm>
+#include <cstdint>
+#include <map>
+
+#include "databar/CharacterRank.h"
+#include "databar/CodeRSSLimited.h"
+
+namespace veltro {
+namespace {
+
+// The 89 check-character patterns (14 module widths as decimal digits, first element
+// first); the index is the checksum value.
+constexpr uint64_t kCheckPatterns[89] = {
+    11111111113311ULL, 11111111123211ULL, 11111111133111ULL, 11111112113211ULL, 11111112123111ULL,
+    11111113113111ULL, 11111211113211ULL, 11111211123111ULL, 11111212113111ULL, 11111311113111ULL,
+    11121111113211ULL, 11121111123111ULL, 11121112113111ULL, 11121211113111ULL, 11131111113111ULL,
+    12111111113211ULL, 12111111123111ULL, 12111112113111ULL, 12111211113111ULL, 12121111113111ULL,
+    13111111113111ULL, 11111111212311ULL, 11111111222211ULL, 11111111232111ULL, 11111112212211ULL,
+    11111112222111ULL, 11111113212111ULL, 11111211212211ULL, 11111211222111ULL, 11111212212111ULL,
+    11111311212111ULL, 11121111212211ULL, 11121111222111ULL, 11121112212111ULL, 11121211212111ULL,
+    11131111212111ULL, 12111111212211ULL, 12111111222111ULL, 12111112212111ULL, 12111211212111ULL,
+    12121111212111ULL, 13111111212111ULL, 11111111311311ULL, 11111111321211ULL, 11111112311211ULL,
+    11121111311211ULL, 12111111311211ULL, 11111121112311ULL, 11111121122211ULL, 11111121132111ULL,
+    11111122112211ULL, 11121121112211ULL, 11121121122111ULL, 11121122112111ULL, 11121221112111ULL,
+    11131121112111ULL, 12111121112211ULL, 12111121122111ULL, 12121121112111ULL, 11112111112311ULL,
+    11112111122211ULL, 11112111132111ULL, 11112112112211ULL, 11112112122111ULL, 11112211112211ULL,
+    12112111112211ULL, 12112111122111ULL, 12112112112111ULL, 12112211112111ULL, 12122111112111ULL,
+    13112111112111ULL, 11211111112311ULL, 11211111122211ULL, 11211111132111ULL, 11211112112211ULL,
+    11211112122111ULL, 11211113112111ULL, 11211211112211ULL, 11211211122111ULL, 11221111112211ULL,
+    21111111122211ULL, 21111111132111ULL, 21111112112211ULL, 21111112122111ULL, 21111113112111ULL,
+    21111211122111ULL, 21111212112111ULL, 21121111122111ULL, 21111111221211ULL,
+};
+
+struct CharacterGroup {
+    int oddSum;
+    int firstValue;
+    int oddWidest;
+    int evenWidest;
+    int evenCombinations;
+};
+
+constexpr CharacterGroup kGroups[7] = {
+    {17, 0, 6, 3, 28},       {13, 183064, 5, 4, 728},  {9, 820064, 3, 6, 6454},   {15, 1000776, 5, 4, 203},
+    {11, 1491021, 4, 5, 2408}, {19, 1979845, 8, 1, 1}, {7, 1996939, 1, 8, 16632},
+};
+
+// Element k of the left character weighs 3^k mod 89, of the right one 3^(14+k) mod 89.
+constexpr int kLeftWeights[14] = {1, 3, 9, 27, 81, 65, 17, 51, 64, 14, 42, 37, 22, 66};
+constexpr int kRightWeights[14] = {20, 60, 2, 6, 18, 54, 73, 41, 34, 13, 39, 28, 84, 74};
+
+const std::map<uint64_t, int>& CheckIndex()
+{
+    static const std::map<uint64_t, int> index = [] {
+        std::map<uint64_t, int> m;
+        for (int i = 0; i < 89; ++i)
+            m.emplace(kCheckPatterns[i], i);
+        return m;
+    }();
+    return index;
+}
+
+bool Parities(const int* m)
+{
+    int odd = 0, even = 0;
+    for (int i = 0; i < 14; i += 2) {
+        odd += m[i];
+        even += m[i + 1];
+    }
+    return odd % 2 == 1 && even % 2 == 1;
+}
+
+}  // namespace
+
+int CodeRSSLimited::MatchCheck(const int* runs, int index)
+{
+    const int* q = runs + index;
+    int total = 0;
+    for (int i = 0; i < 14; ++i)
+        total += q[i];
+    if (total <= 0)
+        return -1;
+    for (int i = 0; i < 14; ++i)
+        if (q[i] < total / 24 || q[i] > total / 4)
+            return -1;
+    uint64_t pattern = 0;
+    int carry = 0;
+    for (int i = 0; i < 14; ++i) {
+        int scaled = 18 * q[i] + carry;
+        int m = scaled / total;
+        int r = scaled % total;
+        if (m == 0 || r > total / 2) {
+            ++m;
+            r -= total;
+        }
+        if (m > 4)
+            return -1;
+        if (m == 4) {
+            m = 3;
+            r += total;
+        }
+        carry = r;
+        pattern = pattern * 10 + static_cast<uint64_t>(m);
+    }
+    const auto& table = CheckIndex();
+    auto it = table.find(pattern);
+    return it == table.end() ? -1 : it->second;
+}
+
+int CodeRSSLimited::RSSValue(const int* widths, int widest, bool noNarrow)
+{
+    return RankWidths(widths, 7, widest, noNarrow);
+}
+
+int CodeRSSLimited::DecodeCharacter(int modules, uint8_t side, const int* widths)
+{
+    if (modules != 26)
+        return -1;
+    int m[14];
+    if (!WidthsFromPairSums(widths, 14, 26, m))
+        return -1;
+    int d = 10;
+    for (int i = 1; i < 14; i += 2)
+        d = std::min(d, m[i]);
+    if (d != 1) {
+        for (int i = 0; i < 14; i += 2) {
+            m[i] += d - 1;
+            m[i + 1] -= d - 1;
+        }
+    }
+    if (!Parities(m)) {
+        int total = 0;
+        for (int i = 0; i < 14; ++i)
+            total += widths[i];
+        RoundWithCarry(widths, 14, total, 26, m);
+        if (!Parities(m))
+            return -1;
+    }
+    int odd[7], even[7];
+    int oddSum = 0;
+    for (int i = 0; i < 7; ++i) {
+        odd[i] = m[2 * i];
+        even[i] = m[2 * i + 1];
+        oddSum += odd[i];
+    }
+    int value = -1;
+    for (const CharacterGroup& g : kGroups) {
+        if (g.oddSum != oddSum)
+            continue;
+        const int vOdd = RSSValue(odd, g.oddWidest, true);
+        const int vEven = RSSValue(even, g.evenWidest, false);
+        if (vOdd < 0 || vEven < 0 || vEven >= g.evenCombinations)
+            return -1;
+        value = g.firstValue + g.evenCombinations * vOdd + vEven;
+    }
+    if (value < 0)
+        return -1;
+    const int* weights = side ? kLeftWeights : kRightWeights;
+    int checksum = 0;
+    for (int k = 0; k < 14; ++k)
+        checksum += m[k] * weights[k];
+    return value * 100 + checksum % 89;
+}
+
+int64_t CodeRSSLimited::CombineValues(int leftValue, int rightValue, bool* linkage)
+{
+    int64_t v = static_cast<int64_t>(leftValue) * 2013571 + rightValue;
+    *linkage = false;
+    if (v > 2015133531095LL) {
+        *linkage = true;
+        v -= 2015133531096LL;
+    }
+    // A Limited symbol holds at most 1999999999999 (first digit 0 or 1).
+    return v > 1999999999999LL ? -1 : v;
+}
+
+}  // namespace veltro

@@ -1,0 +1,107 @@
+// One half-symbol pattern of a GS1 DataBar symbol tracked over many scan lines: one
+// rectangle per line that found it, least-squares sums of their reference points, the
+// fitted line and segment, and the partner edges it may pair with.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "databar/Geometry.h"
+#include "databar/Rectangle.h"
+
+namespace veltro {
+
+class Edge {
+public:
+    Edge(int angle, int pattern, const Rectangle& first, uint8_t orientation, double offset, int elementCount,
+         int threshold);
+    // Copies the identity and every rectangle; sums, segment and partners start empty.
+    Edge(const Edge& other);
+    Edge& operator=(const Edge&) = delete;
+    ~Edge();
+
+    // A rectangle at the same x and y as the last one is ignored (and freed when owned).
+    void AddRectangle(Rectangle* r, bool owned);
+    void AddRectangle(const Rectangle& r);
+    int MeanWidth() const;
+    void FreezeMeanWidth();
+    bool ReachesLine(int line) const;
+    bool Continues(const Rectangle& r, bool tight, int divisor) const;
+    bool Fit(int symbologyId = 0);
+    bool IsPartner(const Edge* other, int symbologyId, int pass) const;
+    void LinkPartner(Edge* other);
+    void ClearPartners();
+    void ClearRectangles();
+    const Rectangle& GetBoundingRectangle();
+    Segment* GetSegment() const { return segment.get(); }
+    const PointDouble* GetFirstPoint() const { return segment ? &segment->GetFirst() : nullptr; }
+    const PointDouble* GetSecondPoint() const { return segment ? &segment->GetSecond() : nullptr; }
+    Rectangle GetSegmentRectangle() const { return segment ? segment->GetBoundingRectangle() : Rectangle(); }
+    void Translate(int dx, int dy);
+    bool MatchesProfile(int mode, double* sums, int runCount, const int* runs, int width) const;
+    void AddReference() { ++referenceCount; }
+    void ReleaseReference() { --referenceCount; }
+
+    int GetPattern() const { return pattern; }
+    int GetReferenceCount() const { return referenceCount; }
+    int GetAngle() const { return angle; }
+    uint8_t GetOrientation() const { return orientation; }
+    double GetOffset() const { return offset; }
+    int GetElementCount() const { return elementCount; }
+    int GetThreshold() const { return threshold; }
+    double GetSlope() const { return slope; }
+    double GetIntercept() const { return intercept; }
+    void SetSlope(double v) { slope = v; }
+    void SetIntercept(double v) { intercept = v; }
+    bool IsFitted() const { return fitted != 0; }
+    bool IsRefined() const { return refined != 0; }
+    void SetRefined(bool v) { refined = v ? 1 : 0; }
+    int GetFirstValue() const { return firstValue; }
+    int GetSecondValue() const { return secondValue; }
+    void SetFirstValue(int v) { firstValue = v; }
+    void SetSecondValue(int v) { secondValue = v; }
+    int RectangleCount() const { return static_cast<int>(rectangles.size()); }
+    const Rectangle* RectangleAt(int i) const { return rectangles[static_cast<size_t>(i)].get(); }
+    std::vector<Rectangle> GetRectangles() const;
+    std::vector<Edge*> GetPartners() const { return partners; }
+
+    // Row angles (90, 270) scan along x; every other code is a column or diagonal scan.
+    static bool IsRowAngle(int angle) { return angle == 90 || angle == 270; }
+    // Rows, and the diagonal codes, fit c on d; columns fit d on c.
+    static bool FitsAlongRows(int angle) { return angle != 180 && angle != 360; }
+
+private:
+    void ReferencePoint(const Rectangle& r, double* c, double* d) const;
+    void AddToSums(const Rectangle& r, int sign);
+    // Least-squares slope and intercept from the sums; false for a zero denominator.
+    bool SolveFit(double* outSlope, double* outIntercept) const;
+
+    int pattern;
+    int referenceCount = 1;
+    int firstValue = 0;
+    int secondValue = 0;
+    int unusedMarker = -1;
+    int angle;
+    uint8_t orientation;
+    double slope = 0.0;
+    double intercept = 0.0;
+    uint8_t fitted = 0;
+    double offset;
+    int elementCount;
+    int frozenMeanWidth = -1;
+    int widthSum = 0;
+    std::vector<std::unique_ptr<Rectangle>> rectangles;
+    std::unique_ptr<Rectangle> bounds;
+    std::unique_ptr<Segment> segment;
+    uint8_t refined = 0;
+    double sumC = 0.0, sumD = 0.0, sumCD = 0.0, sumCC = 0.0, sumDD = 0.0;
+    int threshold;
+    int runningSum = 0;
+    int runningCount = 0;
+    uint8_t spareFlag = 0;
+    int spareValue = -1;
+    std::vector<Edge*> partners;
+};
+
+}  // namespace veltro

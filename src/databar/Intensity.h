@@ -1,0 +1,68 @@
+// Grey-level sources of the GS1 DataBar reader: the reader never reads the Bitmap
+// directly but asks a source for values 0 (black) .. 255 (white). Points outside the
+// image are always white.
+#pragma once
+
+#include "core/image/Bitmap.h"
+
+namespace veltro {
+
+class BarImageable {
+public:
+    virtual ~BarImageable() = default;
+    virtual int GetWidth() const = 0;
+    virtual int GetHeight() const = 0;
+    virtual int GetIntensity(int x, int y) const = 0;
+    virtual int GetIntensityWithThreshold(int x, int y, int threshold) const = 0;
+    // values must hold GetHeight() ints.
+    virtual void GetColumn(int x, int* values) const = 0;
+    // values must hold GetWidth() ints.
+    virtual void GetRow(int y, int* values) const = 0;
+};
+
+class IntenseAbstract : public BarImageable {
+public:
+    int GetWidth() const override { return width; }
+    int GetHeight() const override { return height; }
+    void GetColumn(int x, int* values) const override;
+    void GetRow(int y, int* values) const override;
+
+protected:
+    IntenseAbstract(int w, int h, const void* source) : width(w), height(h), image(source) {}
+
+    int width;
+    int height;
+    const void* image;
+};
+
+// The 1-bit bitmap as grey: ink 0, paper 255.
+class IntenseDefault : public IntenseAbstract {
+public:
+    explicit IntenseDefault(const Bitmap& source);
+    int GetIntensity(int x, int y) const override;
+    int GetIntensityWithThreshold(int x, int y, int threshold) const override;
+
+private:
+    const Bitmap* bitmap;
+};
+
+// 255 - the wrapped source's value inside the image; outside stays white.
+class IntenseInverse : public BarImageable {
+public:
+    explicit IntenseInverse(const BarImageable* wrapped);
+    int GetWidth() const override { return width; }
+    int GetHeight() const override { return height; }
+    int GetIntensity(int x, int y) const override;
+    int GetIntensityWithThreshold(int x, int y, int threshold) const override;
+    void GetColumn(int x, int* values) const override;
+    void GetRow(int y, int* values) const override;
+
+private:
+    bool Outside(int x, int y) const { return x < 0 || y < 0 || x >= width || y >= height; }
+
+    const BarImageable* source;
+    int width;
+    int height;
+};
+
+}  // namespace veltro

@@ -1,0 +1,219 @@
+// The decoder base: hits joining open edges, edges closing behind the scan, results merged
+// by reading, the per-character consensus (and its fallback), and the filtering of weak and
+// overlapping results.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "databar/BarCode.h"
+#include "databar/CodeAbstract.h"
+#include "databar/Edge.h"
+
+using namespace veltro;
+
+namespace {
+
+// A decoder whose results are their consensus text as it is.
+class PlainDecoder : public CodeAbstract {
+public:
+    explicit PlainDecoder(int id = 18, int stripes = 1) : CodeAbstract(stripes), id(id) {}
+    bool AllowsBestCandidate() const override { return true; }
+    int ScanLine(int, int, int, const int*, int, int, int) override { return 0; }
+    int CombineEdges(int, int, Edge*, Edge*, std::vector<Edge*>&, std::map<int, int>&) override { return 0; }
+    std::string FormatText(const std::string& value) override { return value; }
+    int SymbologyId() const override { return id; }
+    int MatchSymbologyId(int v) const override { return v == 27 ? 27 : -1; }
+    double EdgeOffsetA() const override { return 0.0; }
+    double EdgeOffsetB() const override { return 0.0; }
+
+    // One hit of width `width` at x on row y.
+    Edge* Hit(int x, int y, int width, int pattern = 3)
+    {
+        const int runs[2] = {x, width};
+        return AddDetection(0, y, runs, 1, 1, 90, pattern, 1, 128, 0);
+    }
+
+    int id;
+};
+
+// A fitted vertical edge spanning rows 0..4 at x.
+Edge* FittedEdge(PlainDecoder& decoder, int x)
+{
+    Edge* e = nullptr;
+    for (int y = 0; y < 5; ++y)
+        e = decoder.Hit(x, y, 10, 100 + x);
+    EXPECT_TRUE(e->Fit(18));
+    return e;
+}
+
+}  // namespace
+
+TEST(DataBarBase, HitJoinsAnOpenEdgeOfSimilarWidth)
+{
+    struct Case {
+        int openWidth;
+        bool joins;
+    };
+    // A hit of width 12 joins edges of mean width strictly between 9 and 16.
+    const Case cases[] = {{10, true}, {15, true}, {9, false}, {16, false}};
+    for (const Case& c : cases) {
+        PlainDecoder decoder;
+        Edge* open = decoder.Hit(0, 0, c.openWidth);
+        Edge* hit = decoder.Hit(0, 1, 12);
+        EXPECT_EQ(hit == open, c.joins) << c.openWidth;
+        EXPECT_EQ(decoder.OpenEdgesA()[0].size(), c.joins ? 1u : 2u);
+    }
+}
+
+TEST(DataBarBase, HitJoinsTheMostRecentMatchingEdge)
+{
+    // Symbology 11 takes the first candidate without the continuation test.
+    PlainDecoder decoder(11);
+    Edge* first = decoder.Hit(0, 0, 10);
+    Edge* second = decoder.Hit(200, 0, 14);  // too wide to join the first
+    ASSERT_NE(first, second);
+    // Width 12 suits both; the later edge takes it.
+    EXPECT_EQ(decoder.Hit(100, 1, 12), second);
+    // Another pattern or angle never joins.
+    EXPECT_NE(decoder.Hit(100, 2, 10, 4), second);
+}
+
+TEST(DataBarBase, EdgesCloseOnceTheScanPassesThem)
+{
+    PlainDecoder decoder;
+    Edge* e = decoder.Hit(0, 0, 10);
+    decoder.CloseEdges(5, true, 0);  // 5 rows from a mean width of 10: still open
+    EXPECT_EQ(decoder.OpenEdgesA()[0].size(), 1u);
+    decoder.CloseEdges(10, true, 0);
+    EXPECT_TRUE(decoder.OpenEdgesA()[0].empty());
+    ASSERT_EQ(decoder.ClosedEdgesA()[0].size(), 1u);
+    EXPECT_EQ(decoder.ClosedEdgesA()[0][0], e);
+}
+
+TEST(DataBarBase, StripeMaps)
+{
+    struct Case {
+        int stripes;
+        size_t entries;
+    };
+    const Case cases[] = {{0, 1}, {1, 1}, {4, 4}, {-2, 0}};
+    for (const Case& c : cases) {
+        PlainDecoder decoder(18, c.stripes);
+        EXPECT_EQ(decoder.OpenEdgesA().size(), c.entries) << c.stripes;
+        EXPECT_EQ(decoder.ClosedEdgesB().size(), c.entries) << c.stripes;
+    }
+}
+
+TEST(DataBarBase, SmallHelpers)
+{
+    PlainDecoder decoder;
+    const int values[3] = {4, 9, 9};
+    EXPECT_EQ(decoder.IndexOfMax(values, 3), 1);
+    EXPECT_EQ(decoder.IndexOfMax(values, 0), -1);
+    EXPECT_EQ(decoder.ValuesToString({65, 300, 66}), "AB");
+    EXPECT_EQ(decoder.GapDivisor(), 2);
+}
+
+TEST(DataBarBase, ReadingsOfOnePairMerge)
+{
+    PlainDecoder decoder;
+    Edge* a = FittedEdge(decoder, 0);
+    Edge* b = FittedEdge(decoder, 100);
+    Edge* c = FittedEdge(decoder, 200);
+    BarCode* r = decoder.AddResult({'A', 'B', 'C'}, 15, -1, a, b, 0.0, 2);
+    EXPECT_EQ(decoder.AddResult({'A', 'X', 'C'}, 15, -1, a, b, 0.0, 2), r);
+    EXPECT_EQ(r->GetReadCount(), 2);
+    // Another pair, another length or score mode 1 make a new result.
+    EXPECT_NE(decoder.AddResult({'A', 'B', 'C'}, 15, -1, a, c, 0.0, 2), r);
+    EXPECT_NE(decoder.AddResult({'A', 'B'}, 15, -1, a, b, 0.0, 2), r);
+    EXPECT_NE(decoder.AddResult({'A', 'B', 'C'}, 15, -1, a, b, 0.0, 1), r);
+    EXPECT_EQ(decoder.GetResults()->size(), 4u);
+    decoder.DeleteResults();
+}
+
+TEST(DataBarBase, ConsensusVotesPerCharacter)
+{
+    PlainDecoder decoder;
+    Edge* a = FittedEdge(decoder, 0);
+    Edge* b = FittedEdge(decoder, 100);
+    BarCode* r = decoder.AddResult({'A', 'B', 'C'}, 15, -1, a, b, 0.0, 2);
+    for (int i = 0; i < 3; ++i)
+        r->AddReading("ABC");
+    for (int i = 0; i < 5; ++i)
+        r->AddReading("AXC");
+    EXPECT_TRUE(decoder.Consensus(r));
+    EXPECT_EQ(r->GetText(), "AXC");
+    EXPECT_EQ(r->GetReadCount(), 5);
+    EXPECT_TRUE(r->GetReadings().empty());
+    decoder.DeleteResults();
+}
+
+TEST(DataBarBase, AnUnreadPositionIsNoConsensus)
+{
+    PlainDecoder decoder;
+    Edge* a = FittedEdge(decoder, 0);
+    Edge* b = FittedEdge(decoder, 100);
+    // Position 1 is unread in every reading: the text must not close up to "AC".
+    const std::string unread = std::string("A") + '\xFF' + "C";
+    BarCode* r = decoder.AddResult({'A', 255, 'C'}, 15, -1, a, b, 0.0, 2);
+    r->AddReading(unread);
+    EXPECT_FALSE(decoder.Consensus(r));
+    EXPECT_EQ(r->GetText(), "");
+
+    // The fallback takes a complete reading seen more than 10 times.
+    BarCode* s = decoder.AddResult({'A', 255, 'C'}, 15, -1, a, b, 0.0, 1);
+    for (int i = 0; i < 11; ++i)
+        s->AddReading("ABC");
+    EXPECT_TRUE(decoder.Consensus(s));
+    EXPECT_EQ(s->GetText(), "ABC");
+    EXPECT_EQ(s->GetReadCount(), 11);
+    decoder.DeleteResults();
+}
+
+TEST(DataBarBase, ValidateKeepsConfirmedResults)
+{
+    PlainDecoder decoder;
+    Edge* a = FittedEdge(decoder, 0);
+    Edge* b = FittedEdge(decoder, 100);
+    decoder.AddResult({'1', '2'}, 15, -1, a, b, 0.0, 2);
+    decoder.AddResult({255, 255}, 15, -1, a, b, 0.0, 1);
+    decoder.ValidateResults();
+    ASSERT_EQ(decoder.GetResults()->size(), 1u);
+    EXPECT_EQ(decoder.GetResults()->front()->GetText(), "12");
+    decoder.DeleteResults();
+}
+
+TEST(DataBarBase, FilterDropsWeakAndOverlappingResults)
+{
+    struct Case {
+        int scoreMode;
+        int firstCount, secondCount;
+        bool firstKept, secondKept;
+    };
+    const Case cases[] = {
+        {2, 3, 3, false, true},   // equal scores: the later one stays
+        {2, 4, 3, true, false},   // the higher score stays
+        {4, 4, 9, false, true},   // score 8 is too weak for mode 4
+        {4, 5, 1, true, false},   // score 10 stays; score 2 is too weak
+    };
+    for (const Case& c : cases) {
+        PlainDecoder decoder;
+        Edge* a = FittedEdge(decoder, 0);
+        Edge* b = FittedEdge(decoder, 100);
+        BarCode* first = decoder.AddResult({'1'}, 15, -1, a, b, 0.0, c.scoreMode);
+        first->SetReadCount(c.firstCount);
+        // The same edges again (a new result through another text length).
+        BarCode* second = decoder.AddResult({'1', '2'}, 15, -1, a, b, 0.0, c.scoreMode);
+        second->SetReadCount(c.secondCount);
+        first->BuildOutline();
+        second->BuildOutline();
+        ASSERT_NE(first->GetOutline(), nullptr);
+        decoder.FilterResults();
+        const auto& results = *decoder.GetResults();
+        ASSERT_EQ(results.size(), 2u);
+        EXPECT_EQ(results[0] != nullptr, c.firstKept) << c.scoreMode << " " << c.firstCount;
+        EXPECT_EQ(results[1] != nullptr, c.secondKept) << c.scoreMode << " " << c.secondCount;
+        decoder.DeleteResults();
+    }
+}

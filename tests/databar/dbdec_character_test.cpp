@@ -1,0 +1,232 @@
+// Character-level rules of the GS1 DataBar decoders: width ranking and its inverse over
+// whole character groups, finder and check shapes, checksum mapping, value combination,
+// result texts, votes and the small text helpers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "databar/CharacterRank.h"
+#include "databar/Chomper.h"
+#include "databar/CodeRSS14.h"
+#include "databar/CodeRSSExpanded.h"
+#include "databar/CodeRSSLimited.h"
+#include "databar/DataBarText.h"
+
+using namespace veltro;
+
+namespace {
+
+std::vector<int> Scaled(std::vector<int> modules, int scale)
+{
+    for (int& m : modules)
+        m *= scale;
+    return modules;
+}
+
+}  // namespace
+
+// Every group's ranks 0..count-1 map to distinct valid widths and back, and no rank past
+// the group's size has widths: the value ranges of neighbouring groups cannot alias.
+TEST(DataBarCharacter, RankAndWidthsAreInverseOverEveryGroup)
+{
+    struct Group {
+        int elements, modules, widest;
+        bool noNarrow;
+        int combinations;
+    };
+    const Group groups[] = {
+        // Omnidirectional outer odd (no narrow) and even (narrow) of the group O = 10.
+        {4, 10, 6, true, 80}, {4, 6, 3, false, 10},
+        // Omnidirectional inner odd (narrow) and even (no narrow) of O = 7.
+        {4, 7, 4, false, 20}, {4, 8, 5, true, 35},
+        // Expanded odd (narrow) and even (no narrow) of O = 8.
+        {4, 8, 4, false, 30}, {4, 9, 5, true, 52},
+        // Limited odd (no narrow) and even (narrow) of O = 13.
+        {7, 13, 5, true, 875}, {7, 13, 4, false, 728},
+    };
+    for (const Group& g : groups) {
+        std::vector<std::vector<int>> seen;
+        for (int rank = 0; rank < g.combinations; ++rank) {
+            std::vector<int> widths(g.elements);
+            ASSERT_TRUE(WidthsOfRank(rank, g.modules, g.elements, g.widest, g.noNarrow, widths.data()))
+                << g.modules << " rank " << rank;
+            EXPECT_EQ(RankWidths(widths.data(), g.elements, g.widest, g.noNarrow), rank);
+            for (const auto& other : seen)
+                EXPECT_NE(other, widths);
+            seen.push_back(widths);
+        }
+        std::vector<int> widths(g.elements);
+        EXPECT_FALSE(WidthsOfRank(g.combinations, g.modules, g.elements, g.widest, g.noNarrow, widths.data()));
+    }
+}
+
+TEST(DataBarCharacter, WidthsOutsideTheGroupHaveNoRank)
+{
+    const int tooWide[4] = {7, 1, 1, 1};   // widest 6
+    const int noNarrow[4] = {2, 2, 2, 2};  // narrow element required
+    const int zero[4] = {0, 3, 3, 4};
+    EXPECT_EQ(RankWidths(tooWide, 4, 6, true), -1);
+    EXPECT_EQ(RankWidths(noNarrow, 4, 5, false), -1);
+    EXPECT_GE(RankWidths(noNarrow, 4, 5, true), 0);
+    EXPECT_EQ(RankWidths(zero, 4, 8, true), -1);
+}
+
+TEST(DataBarCharacter, FinderShapes)
+{
+    struct Case {
+        std::vector<int> modules;
+        int scale;
+        int omni;      // omnidirectional finder index
+        int expanded;  // Expanded finder value
+    };
+    const Case cases[] = {
+        {{3, 8, 2}, 1, 0, -1}, {{3, 8, 2}, 7, 0, -1}, {{1, 3, 9}, 5, 8, -1}, {{2, 2, 9}, 4, -1, 5},
+        {{1, 8, 4}, 3, -1, 0}, {{3, 6, 4}, 2, -1, 1}, {{2, 7, 4}, 6, 4, -1}, {{5, 5, 3}, 3, -1, -1},
+        {{0, 0, 0}, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> runs = Scaled(c.modules, c.scale);
+        EXPECT_EQ(CodeRSS14::MatchFinder(runs.data(), 0, 1), c.omni);
+        EXPECT_EQ(CodeRSSExpanded::MatchFinder(runs.data(), 0, 1), c.expanded);
+        std::vector<int> mirrored(runs.rbegin(), runs.rend());
+        EXPECT_EQ(CodeRSS14::MatchFinder(mirrored.data(), 0, 0), c.omni);
+    }
+}
+
+TEST(DataBarCharacter, LimitedCheckShapes)
+{
+    const std::vector<int> first = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1};
+    const std::vector<int> last = {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1};
+    for (int scale : {1, 4, 9}) {
+        EXPECT_EQ(CodeRSSLimited::MatchCheck(Scaled(first, scale).data(), 0), 0);
+        EXPECT_EQ(CodeRSSLimited::MatchCheck(Scaled(last, scale).data(), 0), 88);
+    }
+    // A run above a quarter of the window is no check character.
+    const std::vector<int> wide = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 6};
+    EXPECT_EQ(CodeRSSLimited::MatchCheck(wide.data(), 0), -1);
+    const std::vector<int> empty(14, 0);
+    EXPECT_EQ(CodeRSSLimited::MatchCheck(empty.data(), 0), -1);
+}
+
+TEST(DataBarCharacter, UnreadableCharactersAreRejected)
+{
+    // An outer character whose odd elements sum to an odd count fails both roundings.
+    const int oddOuter[8] = {3, 1, 2, 1, 2, 3, 2, 2};
+    EXPECT_EQ(CodeRSS14::DecodeCharacter(16, 1, oddOuter), -1);
+    const int zeros[8] = {};
+    EXPECT_EQ(CodeRSS14::DecodeCharacter(16, 1, zeros), -1);
+    EXPECT_EQ(CodeRSSExpanded::DecodeCharacter(zeros), -1);
+    const int zeros14[14] = {};
+    EXPECT_EQ(CodeRSSLimited::DecodeCharacter(26, 1, zeros14), -1);
+    // A pair of elements wider than 9 modules.
+    const int widePair[8] = {1, 1, 1, 1, 1, 1, 5, 5};
+    EXPECT_EQ(CodeRSS14::DecodeCharacter(16, 1, widePair), -1);
+    const int valid[8] = {1, 1, 3, 1, 3, 1, 5, 1};
+    EXPECT_GE(CodeRSS14::DecodeCharacter(16, 1, valid), 0);
+    EXPECT_EQ(CodeRSS14::DecodeCharacter(16, 0, valid), -1);  // no such weight row
+    EXPECT_EQ(CodeRSS14::DecodeCharacter(17, 1, valid), -1);
+}
+
+TEST(DataBarCharacter, ChecksumSelectsFinderPair)
+{
+    struct Case {
+        int checksum, left, right;
+    };
+    const Case cases[] = {{0, 0, 0}, {7, 0, 7}, {8, 1, 0}, {70, 7, 8}, {71, 8, 1}, {78, 8, 8}};
+    for (const Case& c : cases) {
+        int left = -1, right = -1;
+        CodeRSS14::FinderPairOfChecksum(c.checksum, &left, &right);
+        EXPECT_EQ(left, c.left) << c.checksum;
+        EXPECT_EQ(right, c.right) << c.checksum;
+    }
+}
+
+TEST(DataBarCharacter, CombinedValuesAndLinkage)
+{
+    bool linkage = true;
+    // 10^13 - 1 = 2204062 * 4537077 + 993225.
+    EXPECT_EQ(CodeRSS14::CombineValues(2204062, 993225, &linkage), 9999999999999LL);
+    EXPECT_FALSE(linkage);
+    int64_t v = CodeRSS14::CombineValues(2204062, 993231, &linkage);
+    EXPECT_TRUE(linkage);
+    EXPECT_EQ(v, 5);
+    EXPECT_EQ(CodeRSS14::GtinText(std::to_string(v), linkage), std::string("\xFE") + "01" + "000000000000" + "55");
+
+    // The largest pair of half values lies past the linked range.
+    EXPECT_EQ(CodeRSS14::CombineValues(4537076, 4537076, &linkage), -1);
+
+    EXPECT_EQ(CodeRSSLimited::CombineValues(0, 0, &linkage), 0);
+    EXPECT_FALSE(linkage);
+    // 1999999999999 = 993260 * 2013571 + 468539 is the largest unlinked value.
+    EXPECT_EQ(CodeRSSLimited::CombineValues(993260, 468539, &linkage), 1999999999999LL);
+    EXPECT_FALSE(linkage);
+    // 2015133531095 = 1000775 * 2013571 + 2013570 is below the linkage offset but no symbol's value.
+    EXPECT_EQ(CodeRSSLimited::CombineValues(1000775, 2013570, &linkage), -1);
+    EXPECT_FALSE(linkage);
+    EXPECT_EQ(CodeRSSLimited::CombineValues(1000776, 0, &linkage), 0);
+    EXPECT_TRUE(linkage);
+    EXPECT_EQ(CodeRSSLimited::CombineValues(2013570, 2013570, &linkage), -1);
+}
+
+TEST(DataBarCharacter, GtinTexts)
+{
+    struct Case {
+        const char* digits;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"0", "0100000000000000"},
+        {"123456789012", "0101234567890128"},
+        {"1234567890128", "0112345678901286"},
+        {"2001234567890", "0120012345678909"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CodeRSS14::GtinText(c.digits, false), c.text);
+}
+
+TEST(DataBarCharacter, ChomperVotes)
+{
+    Chomper tie;
+    for (int v : {7, 5, 7, 5, 7, 5})
+        tie.Vote(v);
+    EXPECT_EQ(tie.Winner(), 5);
+    EXPECT_EQ(tie.TopVotes(), 3);
+    tie.Vote(7);
+    EXPECT_EQ(tie.Winner(), 7);
+    EXPECT_EQ(tie.TopVotes(), 4);
+
+    Chomper none;
+    EXPECT_EQ(none.Winner(), -1);
+    EXPECT_EQ(none.TopVotes(), -1);
+}
+
+TEST(DataBarCharacter, TextHelpers)
+{
+    EXPECT_EQ(DecimalString(0), "0");
+    EXPECT_EQ(DecimalString(1207), "1207");
+    EXPECT_EQ(DecimalString(-3), "");
+    EXPECT_EQ(CharString(65), "A");
+    EXPECT_EQ(CharString(255), "\xFF");
+    EXPECT_EQ(CharString(256), "");
+    EXPECT_EQ(CharString(-1), "");
+    EXPECT_EQ(CodeRSSExpanded::PaddedDecimal(7, 3), "007");
+    EXPECT_EQ(CodeRSSExpanded::PaddedDecimal(1234, 3), "1234");
+}
+
+TEST(DataBarCharacter, ExpandedChecksumOfNoData)
+{
+    EXPECT_TRUE(CodeRSSExpanded::VerifyChecksum(nullptr, 0, 0));
+    EXPECT_FALSE(CodeRSSExpanded::VerifyChecksum(nullptr, 0, 5));
+    const int outOfRange[3] = {5000, 1, 2};
+    EXPECT_FALSE(CodeRSSExpanded::VerifyChecksum(outOfRange, 3, 0));
+}
+
+TEST(DataBarCharacter, FinderSequences)
+{
+    EXPECT_EQ(CodeRSSExpanded::SequenceFinder(2, 1), 0);
+    EXPECT_EQ(CodeRSSExpanded::SequenceFinder(11, 10), 5);
+    EXPECT_EQ(CodeRSSExpanded::SequenceFinder(11, 11), -1);
+    EXPECT_EQ(CodeRSSExpanded::SequenceFinder(12, 0), -1);
+    EXPECT_EQ(CodeRSSExpanded::SequenceFinder(1, 0), -1);
+}

@@ -1,0 +1,271 @@
+// The decoders driven as the reader drives them, over a synthetic image of a real symbol:
+// scan lines into hits and edges, edges fitted into lists A and B, characters voted beside
+// every edge, pairs combined, results confirmed by consensus.
+#include <gtest/gtest.h>
+#include <zint.h>
+
+#include <string>
+#include <vector>
+
+#include "databar/BarCode.h"
+#include "databar/CodeRSS14.h"
+#include "databar/CodeRSSExpanded.h"
+#include "databar/CodeRSSLimited.h"
+#include "databar/Edge.h"
+#include "databar/EdgeDecoding.h"
+#include "support/ZintSymbol.h"
+
+using namespace veltro;
+
+namespace {
+
+// Row 0 of a linear symbol repeated over `height` pixel rows, `scale` pixels per module.
+struct SymbolImage {
+    std::vector<int> profile;  // light run first: quiet zone, symbol runs, quiet zone
+    std::vector<bool> dark;
+    int height;
+
+    SymbolImage(const std::vector<int>& runs, int scale, int quiet, int rows) : height(rows)
+    {
+        profile.push_back(quiet);
+        for (int r : runs)
+            profile.push_back(r * scale);
+        profile.push_back(quiet);
+        bool isDark = false;
+        for (int r : profile) {
+            dark.insert(dark.end(), static_cast<size_t>(r), isDark);
+            isDark = !isDark;
+        }
+    }
+    int Width() const { return static_cast<int>(dark.size()); }
+    int Intensity(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= Width() || y >= height)
+            return 255;
+        return dark[static_cast<size_t>(x)] ? 0 : 255;
+    }
+};
+
+// Scans every row left to right, then moves the open edges of both orientations into the
+// decoder's lists with fitted lines, as edge assembly does for a single stripe.
+void ScanAndAssemble(CodeAbstract& decoder, const SymbolImage& image)
+{
+    for (int y = 0; y < image.height; ++y) {
+        decoder.ScanLine(0, y, static_cast<int>(image.profile.size()), image.profile.data(), 90, 128, 0);
+        decoder.CloseEdges(y, true, 0);
+        decoder.CloseEdges(y, false, 0);
+    }
+    for (bool orientation : {true, false}) {
+        for (auto* map : {orientation ? &decoder.OpenEdgesA() : &decoder.OpenEdgesB(),
+                          orientation ? &decoder.ClosedEdgesA() : &decoder.ClosedEdgesB()}) {
+            for (Edge* e : (*map)[0]) {
+                if (!e->Fit(decoder.SymbologyId()))
+                    continue;
+                e->AddReference();
+                if (orientation)
+                    decoder.AddEdgeA(e, false);
+                else
+                    decoder.AddEdgeB(e, false);
+            }
+        }
+    }
+}
+
+std::string WithoutParentheses(const std::string& s)
+{
+    std::string out;
+    for (char c : s)
+        if (c != '(' && c != ')')
+            out += c;
+    return out;
+}
+
+std::vector<std::string> Texts(CodeAbstract& decoder)
+{
+    std::vector<std::string> texts;
+    for (BarCode* r : *decoder.GetResults())
+        if (r != nullptr)
+            texts.push_back(r->GetText());
+    return texts;
+}
+
+}  // namespace
+
+TEST(DataBarPipeline, OmnidirectionalSymbol)
+{
+    for (const char* input : {"0123456789012", "2001234567890", "0000000000000"}) {
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_OMN, input);
+        ASSERT_TRUE(symbol);
+        SymbolImage image(symbol->RowRuns(0), 3, 30, 40);
+        const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };
+        CodeRSS14 decoder(1);
+        ScanAndAssemble(decoder, image);
+        // Data characters may hold finder-like windows too; their edges fail the votes.
+        ASSERT_GE(decoder.GetEdgesA()->size(), 1u) << input;
+        ASSERT_GE(decoder.GetEdgesB()->size(), 1u) << input;
+        DecodeRSS14Edges(decoder, intensity);
+        ASSERT_GE(decoder.GetEdgesA()->size(), 1u) << input << ": left characters unread";
+        ASSERT_GE(decoder.GetEdgesB()->size(), 1u) << input << ": right characters unread";
+        decoder.PairEdges(0);
+        std::vector<Edge*> scratch;
+        std::map<int, int> scratchMap;
+        for (Edge* a : *decoder.GetEdgesA())
+            for (Edge* b : a->GetPartners())
+                decoder.CombineEdges(0, 0, a, b, scratch, scratchMap);
+        decoder.ValidateResults();
+        decoder.FilterResults();
+        EXPECT_EQ(Texts(decoder), std::vector<std::string>{WithoutParentheses(symbol->text)}) << input;
+        decoder.DeleteResults();
+    }
+}
+
+TEST(DataBarPipeline, LimitedSymbol)
+{
+    for (const char* input : {"0123456789012", "1500000000000"}) {
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_LTD, input);
+        ASSERT_TRUE(symbol);
+        SymbolImage image(symbol->RowRuns(0), 3, 30, 40);
+        const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };
+        CodeRSSLimited decoder(1);
+        ScanAndAssemble(decoder, image);
+        ASSERT_GE(decoder.GetEdgesA()->size(), 1u) << input;
+        ASSERT_EQ(decoder.GetEdgesA()->size(), decoder.GetEdgesB()->size()) << input;
+        // Each edge is its twin's partner exactly once, however many lines hit them.
+        for (Edge* a : *decoder.GetEdgesA())
+            ASSERT_EQ(a->GetPartners().size(), 1u);
+        DecodeLimitedEdges(decoder, intensity);
+        ASSERT_GE(decoder.GetEdgesA()->size(), 1u) << input << ": left character unread";
+        ASSERT_GE(decoder.GetEdgesB()->size(), 1u) << input << ": right character unread";
+        std::vector<Edge*> scratch;
+        std::map<int, int> scratchMap;
+        for (Edge* a : *decoder.GetEdgesA())
+            for (Edge* b : a->GetPartners())
+                decoder.CombineEdges(0, 0, a, b, scratch, scratchMap);
+        decoder.ValidateResults();
+        decoder.FilterResults();
+        EXPECT_EQ(Texts(decoder), std::vector<std::string>{WithoutParentheses(symbol->text)}) << input;
+        decoder.DeleteResults();
+    }
+}
+
+TEST(DataBarPipeline, ExpandedSymbol)
+{
+    for (const char* input : {"[01]98898765432106", "[01]90012345678908[3103]001750", "[10]12A"}) {
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_EXP, input, {-1, 0, 0, GS1_MODE, 0, 0, 0, {}, {}});
+        ASSERT_TRUE(symbol);
+        SymbolImage image(symbol->RowRuns(0), 3, 30, 40);
+        const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };
+        CodeRSSExpanded decoder(1);
+        ScanAndAssemble(decoder, image);
+        ReadExpanded(decoder, 0, intensity);
+        decoder.FilterResults();
+        std::string expected;
+        for (char c : std::string(input))
+            if (c != '[' && c != ']')
+                expected += c;
+        EXPECT_EQ(Texts(decoder), std::vector<std::string>{expected}) << input;
+        decoder.DeleteResults();
+    }
+}
+
+namespace {
+
+// A whole zint symbol as an image: `scale` pixels per module, data rows zint leaves open
+// drawn `openRowHeight` modules high, with a quiet border.
+struct MatrixImage {
+    int width = 0, height = 0;
+    std::vector<bool> dark;
+
+    MatrixImage(const testsupport::ZintSymbol& s, int scale, int openRowHeight, int quiet)
+    {
+        std::vector<int> rowOf;  // symbol row of every pixel row inside the border
+        for (int r = 0; r < s.rows; ++r) {
+            const float h = s.rowHeights[static_cast<size_t>(r)];
+            const int modules = h > 0 ? static_cast<int>(h + 0.5f) : openRowHeight;
+            rowOf.insert(rowOf.end(), static_cast<size_t>(modules * scale), r);
+        }
+        width = s.width * scale + 2 * quiet;
+        height = static_cast<int>(rowOf.size()) + 2 * quiet;
+        dark.assign(static_cast<size_t>(width) * height, false);
+        for (int y = 0; y < static_cast<int>(rowOf.size()); ++y)
+            for (int x = 0; x < s.width * scale; ++x)
+                dark[static_cast<size_t>(y + quiet) * width + x + quiet] = s.At(rowOf[static_cast<size_t>(y)], x / scale);
+    }
+    int Intensity(int x, int y) const
+    {
+        if (x < 0 || y < 0 || x >= width || y >= height)
+            return 255;
+        return dark[static_cast<size_t>(y) * width + x] ? 0 : 255;
+    }
+    // Run lengths of row y, light first.
+    std::vector<int> Profile(int y) const
+    {
+        std::vector<int> runs;
+        bool colour = false;
+        int length = 0;
+        for (int x = 0; x < width; ++x) {
+            const bool d = Intensity(x, y) == 0;
+            if (d != colour) {
+                runs.push_back(length);
+                colour = d;
+                length = 0;
+            }
+            ++length;
+        }
+        runs.push_back(length);
+        return runs;
+    }
+};
+
+}  // namespace
+
+// Stacked symbols: the finder chain continues in the next row, where every second row's
+// finders are met mirrored; the layout check must accept the stacked chain.
+TEST(DataBarPipeline, StackedExpandedSymbol)
+{
+    struct Case {
+        const char* input;
+        int segmentsPerRow;
+    };
+    const Case cases[] = {
+        {"[01]98898765432106[3202]012345[15]991231", 2},
+        {"[90]123456789012345678901234567890", 2},
+        {"[90]1234567890123456789012", 4},
+    };
+    for (const Case& c : cases) {
+        testsupport::ZintOptions options;
+        options.option2 = c.segmentsPerRow;
+        options.inputMode = GS1_MODE;
+        auto symbol = testsupport::ZintSymbol::Encode(BARCODE_DBAR_EXPSTK, c.input, options);
+        ASSERT_TRUE(symbol);
+        MatrixImage image(*symbol, 3, 12, 30);
+        const Intensity intensity = [&](int x, int y) { return image.Intensity(x, y); };
+        CodeRSSExpanded decoder(1);
+        for (int y = 0; y < image.height; ++y) {
+            const std::vector<int> profile = image.Profile(y);
+            decoder.ScanLine(0, y, static_cast<int>(profile.size()), profile.data(), 90, 128, 0);
+            decoder.CloseEdges(y, true, 0);
+            decoder.CloseEdges(y, false, 0);
+        }
+        for (bool orientation : {true, false})
+            for (auto* map : {orientation ? &decoder.OpenEdgesA() : &decoder.OpenEdgesB(),
+                              orientation ? &decoder.ClosedEdgesA() : &decoder.ClosedEdgesB()})
+                for (Edge* e : (*map)[0]) {
+                    if (!e->Fit(decoder.SymbologyId()))
+                        continue;
+                    e->AddReference();
+                    if (orientation)
+                        decoder.AddEdgeA(e, false);
+                    else
+                        decoder.AddEdgeB(e, false);
+                }
+        ReadExpanded(decoder, 0, intensity);
+        decoder.FilterResults();
+        std::string expected;
+        for (char ch : std::string(c.input))
+            if (ch != '[' && ch != ']')
+                expected += ch;
+        EXPECT_EQ(Texts(decoder), std::vector<std::string>{expected}) << c.input << " " << c.segmentsPerRow;
+        decoder.DeleteResults();
+    }
+}

@@ -1,0 +1,199 @@
+// End-to-end GS1 DataBar reads: libzint symbols rendered to grey, binarised and read
+// through the recogniser with only the DataBar bit in the mask; blank and unrelated images
+// give nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/ZintSymbol.h"
+#include "support/GreyRender.h"
+#include "support/GreyRotate.h"
+#include "core/image/ImageFactory.h"
+#include "databar/BarReader.h"
+#include "engine/BarcodeRecognizer.h"
+#include "engine/SymbologyMask.h"
+#include <zint.h>
+
+namespace {
+
+using testsupport::GreyFrame;
+using testsupport::GreyRenderOptions;
+using testsupport::ZintSymbol;
+
+std::string WithoutParentheses(const std::string& s) {
+    std::string out;
+    for (char c : s) {
+        if (c != '(' && c != ')' && c != '[' && c != ']') out += c;
+    }
+    return out;
+}
+
+std::vector<std::string> ReadDataBar(const GreyFrame& frame, int32_t* status = nullptr) {
+    std::vector<std::string> texts;
+    std::unique_ptr<ImageBitonal> image(
+        ImageFactory::CreateBitonalFromPixels(frame.height, frame.width, frame.stride, 8, frame.pixels.data(), 2,
+                                              nullptr));
+    if (!image) return texts;
+    BarcodeRecognizer recognizer;
+    recognizer.SetMaxResults(1);
+    recognizer.SetScanStep(10);
+    recognizer.SetSymbologies(SymbologyDataBar);
+    int32_t count = 0;
+    const int32_t rc = recognizer.Recognize(image.get(), 0, &count);
+    if (status != nullptr) *status = rc;
+    for (int i = 0; i < recognizer.GetRecognizedCount(); ++i) {
+        const BarcodeResult* r = recognizer.GetResult(i);
+        if (r != nullptr && r->IsRecognized()) {
+            texts.emplace_back(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength());
+        }
+    }
+    return texts;
+}
+
+struct SymbolCase {
+    const char* name;
+    int symbology;
+    const char* input;
+};
+
+constexpr SymbolCase kSymbols[] = {
+    {"omni", BARCODE_DBAR_OMN, "0123456789012"},
+    {"omni", BARCODE_DBAR_OMN, "0950110153000"},
+    {"limited", BARCODE_DBAR_LTD, "1234567890123"},
+    {"limited", BARCODE_DBAR_LTD, "0000000000007"},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+    {"expanded", BARCODE_DBAR_EXP, "[10]12A"},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456"},
+};
+
+TEST(DbscanRead, RenderedSymbolsInFourRotations) {
+    for (const SymbolCase& c : kSymbols) {
+        testsupport::ZintOptions zo;
+        if (c.symbology == BARCODE_DBAR_EXP) zo.inputMode = GS1_MODE;
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input, zo);
+        ASSERT_TRUE(symbol) << c.input;
+        const std::string expected =
+            c.symbology == BARCODE_DBAR_EXP ? WithoutParentheses(c.input) : WithoutParentheses(symbol->text);
+        for (int module = 2; module <= 5; ++module) {
+            GreyRenderOptions o;
+            o.moduleWidth = module;
+            o.moduleHeight = module * 12;
+            o.quietZone = 6;
+            o.noise = 6.0;
+            o.seed = static_cast<uint32_t>(module * 7 + 1);
+            const GreyFrame upright = RenderGrey(*symbol, o);
+            for (int angle : {0, 90, 180, 270}) {
+                const GreyFrame frame = angle == 0 ? upright : testsupport::RotateGrey(upright, angle, 210, 0);
+                const std::vector<std::string> texts = ReadDataBar(frame);
+                ASSERT_LE(texts.size(), 1u);
+                EXPECT_EQ(texts.empty() ? std::string("<none>") : texts[0], expected)
+                    << c.name << " " << c.input << " module " << module << " angle " << angle;
+            }
+        }
+    }
+}
+
+TEST(DbscanRead, ImagesWithoutASymbolGiveNothing) {
+    struct Case {
+        const char* name;
+        int symbology;
+        const char* input;
+    };
+    const Case others[] = {{"code128", BARCODE_CODE128, "DATABAR123"}, {"ean13", BARCODE_EANX, "501234567890"}};
+    for (const Case& c : others) {
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input);
+        ASSERT_TRUE(symbol) << c.name;
+        GreyRenderOptions o;
+        o.moduleWidth = 3;
+        o.moduleHeight = 40;
+        o.noise = 6.0;
+        int32_t status = -1;
+        EXPECT_TRUE(ReadDataBar(RenderGrey(*symbol, o), &status).empty()) << c.name;
+    }
+    GreyFrame blank;
+    blank.width = 200;
+    blank.height = 120;
+    blank.stride = 200;
+    blank.pixels.assign(200 * 120, 210);
+    EXPECT_TRUE(ReadDataBar(blank).empty());
+    GreyFrame dark = blank;
+    dark.pixels.assign(200 * 120, 30);
+    EXPECT_TRUE(ReadDataBar(dark).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The reader driven directly with its own options on a binarised render.
+std::vector<std::string> ReadWith(const GreyFrame& frame, const ReadOptions& options) {
+    std::vector<std::string> texts;
+    std::unique_ptr<ImageBitonal> image(ImageFactory::CreateBitonalFromPixels(
+        frame.height, frame.width, frame.stride, 8, frame.pixels.data(), 2, nullptr));
+    if (!image) return texts;
+    BarcodeRecognizer recognizer;
+    Bitmap bitmap{};
+    if (recognizer.DescribeImage(image.get(), 0, &bitmap) != 0) return texts;
+    veltro::BarReader reader(&bitmap);
+    for (veltro::BarCode* r : reader.Read(options)) {
+        texts.push_back(r->GetText());
+        EXPECT_NE(r->GetRectangle(), nullptr);
+        delete r;
+    }
+    return texts;
+}
+
+TEST(DbscanReader, StripesDirectionsAndInversion) {
+    auto symbol = ZintSymbol::Encode(BARCODE_DBAR_OMN, "0950110153000");
+    ASSERT_TRUE(symbol);
+    const std::string expected = WithoutParentheses(symbol->text);
+    GreyRenderOptions o;
+    o.moduleWidth = 3;
+    o.moduleHeight = 40;
+    o.quietZone = 6;
+    const GreyFrame upright = RenderGrey(*symbol, o);
+    struct Case {
+        const char* name;
+        int stripes;
+        bool rows;
+        bool columns;
+        bool rotate;
+        bool expectRead;
+    };
+    const Case cases[] = {
+        {"three stripes", 3, true, true, false, true},
+        {"eight stripes", 8, true, true, false, true},
+        {"rows only", 1, true, false, false, true},
+        {"columns only on a row symbol", 1, false, true, false, false},
+        {"columns only on a turned symbol", 1, false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        ReadOptions options;
+        options.stripeCount = c.stripes;
+        options.scanRowsForward = options.scanRowsBackward = c.rows ? 1 : 0;
+        options.scanColumnsDownward = options.scanColumnsUpward = c.columns ? 1 : 0;
+        const GreyFrame frame = c.rotate ? testsupport::RotateGrey(upright, 90, 210, 0) : upright;
+        const std::vector<std::string> texts = ReadWith(frame, options);
+        if (c.expectRead) {
+            ASSERT_EQ(texts.size(), 1u) << c.name;
+            EXPECT_EQ(texts[0], expected) << c.name;
+        } else {
+            EXPECT_TRUE(texts.empty()) << c.name;
+        }
+    }
+    // Light bars on a dark ground read only with the inverted view.
+    GreyRenderOptions inv = o;
+    inv.inverted = true;
+    const GreyFrame negative = RenderGrey(*symbol, inv);
+    ReadOptions plain;
+    EXPECT_TRUE(ReadWith(negative, plain).empty());
+    ReadOptions inverted;
+    inverted.readInverted = 1;
+    const std::vector<std::string> texts = ReadWith(negative, inverted);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0], expected);
+}
+
+}  // namespace

@@ -1,0 +1,319 @@
+// Build-time generator of the frames the Java end-to-end suite reads through the JNI: libzint
+// symbols rendered to 8-bit grey and written as binary PGM files, with a manifest of what each
+// frame must give (tab-separated: file, mask, status, type, symbology name, text as hex, data
+// bytes as hex). 1D and postal results carry their text with its terminating 0 byte as data;
+// the 2D readers carry the decoded bytes alone.
+//
+//   make_frames OUTPUT_DIR
+//
+// Sizes and conditions are those the C++ reader tests read every time: 3 to 4 pixels per
+// module, upright or quarter turns, mild noise. Exits non-zero when zint refuses a symbol or
+// a file cannot be written, so a broken fixture fails the build rather than the test.
+#include <zint.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/GreyRender.h"
+#include "support/GreyRotate.h"
+#include "support/ZintSymbol.h"
+
+namespace {
+
+using testsupport::GreyFrame;
+using testsupport::GreyRenderOptions;
+using testsupport::ZintOptions;
+using testsupport::ZintSymbol;
+
+constexpr uint32_t kDefaultMask = 0;  // the host's default: the 1D symbologies
+constexpr uint32_t kMaskPostNet = 0x100000;
+constexpr uint32_t kMaskDataMatrix = 0x400000;
+constexpr uint32_t kMaskQR = 0x2000000;
+constexpr uint32_t kMaskIntelligentMail = 0x4000000;
+constexpr uint32_t kMaskRoyalMail = 0x8000000;
+constexpr uint32_t kMaskAztec = 0x20000000;
+
+struct Entry {
+    std::string file;
+    uint32_t mask;
+    int status;         // 0 read, 1 nothing found
+    uint32_t type;      // symbology bit expected (0 with status 1)
+    std::string name;   // symbology name as the scanner prints it
+    std::string text;   // exact text expected
+    bool terminated;    // data = text + a 0 byte
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out.push_back(digits[c >> 4]);
+        out.push_back(digits[c & 15]);
+    }
+    return out;
+}
+
+bool WritePgm(const std::string& path, const GreyFrame& frame) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fprintf(f, "P5\n%d %d\n255\n", frame.width, frame.height) > 0;
+    for (int y = 0; ok && y < frame.height; ++y)
+        ok = std::fwrite(frame.pixels.data() + static_cast<size_t>(y) * frame.stride, 1,
+                         static_cast<size_t>(frame.width), f) == static_cast<size_t>(frame.width);
+    return std::fclose(f) == 0 && ok;
+}
+
+std::optional<ZintSymbol> Encode(int symbology, const std::string& data, const ZintOptions& options = {}) {
+    std::string error;
+    auto symbol = ZintSymbol::Encode(symbology, data, options, &error);
+    if (!symbol)
+        std::fprintf(stderr, "make_frames: zint refused %d \"%s\": %s\n", symbology, data.c_str(), error.c_str());
+    return symbol;
+}
+
+// A linear symbol: its first row repeated to bars a quarter of the length high (30 modules
+// at least), a 10-module quiet zone.
+GreyFrame Linear(const ZintSymbol& symbol, int module, double noise, uint32_t seed) {
+    const int rows = std::max(30, symbol.width / 4);
+    std::vector<uint8_t> modules;
+    for (int r = 0; r < rows; ++r)
+        modules.insert(modules.end(), symbol.modules.begin(), symbol.modules.begin() + symbol.width);
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = module;
+    o.quietZone = 10;
+    o.noise = noise;
+    o.seed = seed;
+    return testsupport::RenderGrey(rows, symbol.width, modules, o);
+}
+
+// A matrix symbol, square modules, a 4-module quiet zone.
+GreyFrame Matrix(const ZintSymbol& symbol, int module, double noise, uint32_t seed) {
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = module;
+    o.quietZone = 4;
+    o.noise = noise;
+    o.seed = seed;
+    return testsupport::RenderGrey(symbol, o);
+}
+
+// A postal symbol: bars and spaces `module` pixels wide, rows three times as high, on a
+// 40-pixel margin.
+GreyFrame Postal(const ZintSymbol& symbol, int module, double noise, uint32_t seed) {
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = 3 * module;
+    o.quietZone = 0;
+    const GreyFrame bare = testsupport::RenderGrey(symbol, o);
+    constexpr int kMargin = 40;
+    GreyFrame f;
+    f.width = bare.width + 2 * kMargin;
+    f.height = bare.height + 2 * kMargin;
+    f.stride = f.width;
+    f.pixels.assign(static_cast<size_t>(f.width) * f.height, static_cast<uint8_t>(o.light));
+    for (int y = 0; y < bare.height; ++y)
+        for (int x = 0; x < bare.width; ++x)
+            f.pixels[static_cast<size_t>(y + kMargin) * f.stride + x + kMargin] = bare.At(x, y);
+    if (noise > 0) {
+        // Mild noise on the whole frame, margin included; a fixed generator keeps the build
+        // reproducible.
+        uint32_t x = seed * 2654435761u + 1u;
+        for (uint8_t& p : f.pixels) {
+            x = x * 1103515245u + 12345u;
+            const int delta = static_cast<int>((x >> 16) % 9) - 4;  // -4 .. 4
+            p = static_cast<uint8_t>(std::min(255, std::max(0, p + static_cast<int>(delta * noise / 4))));
+        }
+    }
+    return f;
+}
+
+// Text of `length` letters and digits from a fixed generator.
+std::string Filler(int length, uint32_t seed) {
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789 -.";
+    std::string s;
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (int i = 0; i < length; ++i) {
+        x = x * 1103515245u + 12345u;
+        s.push_back(alphabet[(x >> 16) % (sizeof alphabet - 1)]);
+    }
+    return s;
+}
+
+class Writer {
+public:
+    explicit Writer(std::string dir) : dir_(std::move(dir)) {}
+
+    bool Add(const std::string& file, const GreyFrame& frame, uint32_t mask, int status, uint32_t type,
+             const std::string& name, const std::string& text, bool terminated) {
+        if (frame.width <= 0 || !WritePgm(dir_ + "/" + file, frame)) {
+            std::fprintf(stderr, "make_frames: cannot write %s/%s\n", dir_.c_str(), file.c_str());
+            return false;
+        }
+        entries_.push_back({file, mask, status, type, name, text, terminated});
+        return true;
+    }
+
+    bool Finish() const {
+        const std::string path = dir_ + "/manifest.tsv";
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        if (!f)
+            return false;
+        bool ok = true;
+        for (const Entry& e : entries_)
+            ok = ok && std::fprintf(f, "%s\t%x\t%d\t%x\t%s\t%s\t%s\n", e.file.c_str(), e.mask, e.status,
+                                    e.type, e.name.c_str(), Hex(e.text).c_str(),
+                                    Hex(e.terminated ? e.text + '\0' : e.text).c_str()) > 0;
+        return std::fclose(f) == 0 && ok;
+    }
+
+private:
+    std::string dir_;
+    std::vector<Entry> entries_;
+};
+
+struct LinearCase {
+    const char* file;
+    int zint;
+    const char* data;
+    uint32_t type;
+    const char* name;
+    const char* text;  // nullptr: zint's human-readable text (with the check digit it adds)
+    int module;
+    double noise;
+};
+
+constexpr LinearCase kLinear[] = {
+    {"code128.pgm", BARCODE_CODE128, "OV-e2e 128 #7", 0x800, "Code 128", "OV-e2e 128 #7", 3, 0},
+    {"code128_noise.pgm", BARCODE_CODE128, "0123456789012", 0x800, "Code 128", "0123456789012", 4, 6},
+    {"ean13.pgm", BARCODE_EANX, "590123412345", 0x1000, "EAN-13", nullptr, 3, 0},
+    {"upca.pgm", BARCODE_UPCA, "01234567890", 0x4000, "UPC-A", nullptr, 3, 4},
+    {"code39.pgm", BARCODE_CODE39, "E2E-39 OK", 0x100, "Code 39", "E2E-39 OK", 3, 0},
+    {"itf.pgm", BARCODE_C25INTER, "12345678", 0x2, "Interleaved 2 of 5", nullptr, 3, 0},
+    {"codabar.pgm", BARCODE_CODABAR, "A40156B", 0x200, "Codabar", "40156", 3, 4},
+};
+
+struct QRCase {
+    const char* file;
+    int version;
+    int length;   // text length, within the version's level-M byte capacity
+    int module;
+    double degrees;
+};
+
+constexpr QRCase kQR[] = {
+    {"qr_v1.pgm", 1, 12, 4, 0},      {"qr_v1_rot90.pgm", 1, 12, 4, 90},
+    {"qr_v7.pgm", 7, 110, 4, 0},     {"qr_v7_rot90.pgm", 7, 110, 4, 90},
+    {"qr_v25.pgm", 25, 900, 4, 0},   {"qr_v25_rot90.pgm", 25, 900, 3, 90},
+};
+
+struct PostalCase {
+    const char* file;
+    int zint;
+    const char* data;
+    uint32_t mask;
+    const char* name;
+    const char* text;  // without check characters
+    double noise;
+};
+
+constexpr PostalCase kPostal[] = {
+    {"royalmail.pgm", 70, "SN34RD1A", kMaskRoyalMail, "Royal Mail", "SN34RD1A", 0},
+    {"intelligentmail.pgm", 85, "01234567094987654321-01234567891", kMaskIntelligentMail, "Intelligent Mail",
+     "0123456709498765432101234567891", 4},
+    {"postnet.pgm", 40, "12345678901", kMaskPostNet, "PostNet", "12345678901", 0},
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_frames OUTPUT_DIR\n");
+        return 2;
+    }
+    Writer out(argv[1]);
+    uint32_t seed = 1;
+
+    for (const LinearCase& c : kLinear) {
+        auto symbol = Encode(c.zint, c.data);
+        if (!symbol)
+            return 1;
+        if (!out.Add(c.file, Linear(*symbol, c.module, c.noise, seed++), kDefaultMask, 0, c.type, c.name,
+                     c.text ? std::string(c.text) : symbol->text, true))
+            return 1;
+    }
+
+    // A Code 128 frame asked for QR only: nothing is found.
+    {
+        auto symbol = Encode(BARCODE_CODE128, "OV-e2e 128 #7");
+        if (!symbol || !out.Add("code128_qr_mask.pgm", Linear(*symbol, 3, 0, seed++), kMaskQR, 1, 0, "-", "",
+                                 false))
+            return 1;
+    }
+
+    for (const QRCase& c : kQR) {
+        ZintOptions o;
+        o.option1 = 2;  // level M
+        o.option2 = c.version;
+        const std::string text = Filler(c.length, static_cast<uint32_t>(c.version));
+        auto symbol = Encode(BARCODE_QRCODE, text, o);
+        if (!symbol)
+            return 1;
+        if (symbol->width != 4 * c.version + 17) {
+            std::fprintf(stderr, "make_frames: %s came out %d modules wide\n", c.file, symbol->width);
+            return 1;
+        }
+        GreyFrame frame = Matrix(*symbol, c.module, 3, seed++);
+        if (c.degrees != 0)
+            frame = testsupport::RotateGrey(frame, c.degrees, 210, 2 * c.module);
+        if (!out.Add(c.file, frame, kMaskQR, 0, kMaskQR, "QR Code", text, false))
+            return 1;
+    }
+
+    {
+        const std::string text = "OV DataMatrix e2e 0042";
+        auto symbol = Encode(BARCODE_DATAMATRIX, text);
+        if (!symbol || !out.Add("datamatrix.pgm", Matrix(*symbol, 4, 3, seed++), kMaskDataMatrix, 0,
+                                kMaskDataMatrix, "DataMatrix", text, false))
+            return 1;
+        GreyFrame turned = testsupport::RotateGrey(Matrix(*symbol, 4, 0, seed++), 90, 210, 8);
+        if (!out.Add("datamatrix_rot90.pgm", turned, kMaskDataMatrix, 0, kMaskDataMatrix, "DataMatrix", text,
+                     false))
+            return 1;
+    }
+
+    // Aztec: a compact symbol upright and a full-range one turned a quarter.
+    {
+        const std::string compact = "OV Aztec e2e 1";
+        auto symbol = Encode(BARCODE_AZTEC, compact);
+        if (!symbol || !out.Add("aztec_compact.pgm", Matrix(*symbol, 4, 3, seed++), kMaskAztec, 0, kMaskAztec,
+                                "Aztec", compact, false))
+            return 1;
+        ZintOptions o;
+        o.option2 = 7;  // full range, 2 layers
+        const std::string full = "Full-range Aztec read from Java";
+        symbol = Encode(BARCODE_AZTEC, full, o);
+        if (!symbol)
+            return 1;
+        GreyFrame turned = testsupport::RotateGrey(Matrix(*symbol, 4, 0, seed++), 90, 210, 8);
+        if (!out.Add("aztec_full_rot90.pgm", turned, kMaskAztec, 0, kMaskAztec, "Aztec", full, false))
+            return 1;
+    }
+
+    for (const PostalCase& c : kPostal) {
+        auto symbol = Encode(c.zint, c.data);
+        if (!symbol || !out.Add(c.file, Postal(*symbol, 3, c.noise, seed++), c.mask, 0, c.mask, c.name, c.text, true))
+            return 1;
+    }
+
+    if (!out.Finish()) {
+        std::fprintf(stderr, "make_frames: cannot write the manifest\n");
+        return 1;
+    }
+    return 0;
+}
