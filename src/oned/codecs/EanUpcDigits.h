@@ -28,6 +28,8 @@ struct EitherSet {
 // exact ones for `Decode`, lookups with alternatives for `DecodeWithAlternatives`.
 class DigitReader {
 public:
+    static constexpr int kMaxChangedElements = 2;
+
     DigitReader(Barcodes& codec, const char* widths) : codec_(codec), widths_(widths) {}
     DigitReader(Barcodes& codec, char* widths, char* alternatives)
         : codec_(codec), widths_(widths), mutableWidths_(widths), alternatives_(alternatives)
@@ -43,6 +45,10 @@ public:
                                 mutableWidths_ + offset, tree, kDigitElements, alternatives_ + offset, &found)
                           : codec_.LookupPattern(widths_ + offset, tree, kDigitElements, &found);
         if (score <= 0 || found < 0 || found > 9)
+            return 0;
+        // A digit that needed three or four of its four elements changed was guessed, not
+        // read: the check digit catches only one wrong digit in ten.
+        if (100 - score > kMaxChangedElements)
             return 0;
         *value = found;
         return score;

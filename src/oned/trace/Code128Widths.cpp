@@ -152,6 +152,36 @@ DirectionRead ReadDirection(const std::vector<double>& x, int n, int q, int d, c
     return read;
 }
 
+// True when the widths fit an EAN-8 or EAN-13/UPC-A symbol: 43 or 59 elements whose three
+// guards (101, 01010, 101) are one module per element and whose digits span seven modules
+// each. Such a line is the EAN symbol, and a Code 128 fit of it (the counts coincide with
+// Code 128 lengths) passes the mod-103 check now and then. Bar-space pair sums and digit
+// sums are used because ink spread leaves them unchanged; a module of tolerance each keeps
+// real Code 128 lines (which are far off at the guard places) out.
+bool FitsEanGuards(const uint16_t* w, int n)
+{
+    if (n != 43 && n != 59)
+        return false;
+    const int digits = n == 43 ? 4 : 6;
+    double total = 0;
+    for (int i = 0; i < n; ++i)
+        total += w[i];
+    const double m = total / (n == 43 ? 67.0 : 95.0);
+    if (!(m > 0))
+        return false;
+    const int centre = 3 + 4 * digits;
+    const int pairs[] = {0, 1, centre, centre + 1, centre + 2, centre + 3, n - 3, n - 2};
+    for (int i : pairs)
+        if (std::fabs(w[i] + w[i + 1] - 2 * m) > m)
+            return false;
+    for (int d = 0; d < 2 * digits; ++d) {
+        const int s = d < digits ? 3 + 4 * d : centre + 5 + 4 * (d - digits);
+        if (std::fabs(w[s] + w[s + 1] + w[s + 2] + w[s + 3] - 7 * m) > m)
+            return false;
+    }
+    return true;
+}
+
 // Confidence of a vote winner with `votes` of `lines` lines.
 int VoteConfidence(int votes, int lines)
 {
@@ -274,6 +304,9 @@ int32_t Reader1D::DecodeCode128Widths(TraceRecord& record, WidthSequence& sequen
         return Code128Unreadable;
     }
 
+    // An EAN symbol whose widths happened to fit start, stop and check is no Code 128 read.
+    if (FitsEanGuards(w, available))
+        return Code128Unreadable;
     BuildCode128PatternString(&record, fit[chosen].startValue - 103, q, values.data(), chosen);
     if (record.bartypes.empty())
         return Code128Unreadable;

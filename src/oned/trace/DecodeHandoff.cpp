@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/SymbologyMask.h"
 #include "oned/codecs/Decoder1D.h"
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"
@@ -28,6 +29,33 @@ constexpr int32_t kCode128Family = 0x800 | 0x40000;
 constexpr int32_t kWeakMinimumDigits = 3;
 
 constexpr uint16_t kUnset = kThresholdUnset;
+
+// True when a 2- or 5-digit add-on's module widths hold as measured, in either reading
+// direction: start guard 1-1-2, seven modules per digit, 1-1 between digits. An add-on
+// carries no check digit, only its parity pattern, so a read that needed doubtful elements
+// swapped to decode is no evidence of the printed digits.
+bool AddOnModulesHold(const char* widths)
+{
+    const std::string w = widths ? widths : "";
+    const size_t digits = w.size() == 13 ? 2 : w.size() == 31 ? 5 : 0;
+    if (digits == 0)
+        return false;
+    for (int direction = 0; direction < 2; ++direction) {
+        auto at = [&](size_t i) { return (direction == 0 ? w[i] : w[w.size() - 1 - i]) - '0'; };
+        bool holds = at(0) == 1 && at(1) == 1 && at(2) == 2;
+        for (size_t k = 0, i = 3; holds && k < digits; ++k) {
+            holds = at(i) + at(i + 1) + at(i + 2) + at(i + 3) == 7;
+            i += 4;
+            if (holds && k + 1 < digits) {
+                holds = at(i) == 1 && at(i + 1) == 1;
+                i += 2;
+            }
+        }
+        if (holds)
+            return true;
+    }
+    return false;
+}
 
 using Triple = std::array<uint16_t, 3>;
 
@@ -101,6 +129,11 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
             return TraceNotDecoded;
         }
     }
+    // The last resort swaps doubtful elements until a string decodes; an add-on (parity
+    // only, no check digit) taken there must fit its module widths unchanged.
+    if (weakReads == WeakReads::Reject && (result.GetType() & (SymbologyAddOn2 | SymbologyAddOn5)) != 0 &&
+        !AddOnModulesHold(widthText))
+        return TraceNotDecoded;
     auto stored = std::make_unique<BarcodeResult>(result);
     if (record.confidence < 100)
         stored->SetConfidence(record.confidence * result.GetConfidence() / 100);

@@ -337,6 +337,45 @@ TEST(Ean8RoundTrip, RandomNumbersDecodeBothWays)
     }
 }
 
+// Alternatives may put back one or two elements of a digit; a digit that needs three of its
+// four elements changed is guessed rather than read (the check digit would catch only one
+// wrong guess in ten), so it is no reading.
+TEST(Ean8Alternatives, AtMostTwoElementsOfADigitChange)
+{
+    std::string zintText;
+    const auto widths = eantest::ZintWidths(BARCODE_EANX, "7067972", {}, &zintText);
+    ASSERT_TRUE(widths);
+    struct Case {
+        int digit;        // digit index 0..7
+        int changed;      // elements of that digit measured one module narrow
+        bool read;
+    };
+    // Digit 1 is '0' (3211), digit 6 is '2' (2122): each narrowed element is marked "may be
+    // one module wider", and no other digit fits the narrowed widths.
+    const Case cases[] = {
+        {1, 1, true}, {1, 2, true}, {6, 1, true}, {6, 2, true}, {6, 3, false},
+    };
+    for (const Case& c : cases) {
+        std::string w = *widths;
+        std::string codes = eantest::Exact(w);
+        int changed = 0;
+        for (int e = Ean8Offset(c.digit); e < Ean8Offset(c.digit) + 4 && changed < c.changed; ++e) {
+            if (w[static_cast<size_t>(e)] > '1') {
+                --w[static_cast<size_t>(e)];
+                codes[static_cast<size_t>(e)] = 3;
+                ++changed;
+            }
+        }
+        ASSERT_EQ(changed, c.changed) << c.digit;
+        EAN8Barcode ean8;
+        const Reading r = DecodeEitherWayWithAlternatives(ean8, w, codes);
+        EXPECT_EQ(r.result == 100, c.read) << "digit " << c.digit << ", " << c.changed << " changed";
+        if (c.read) {
+            EXPECT_EQ(r.text, zintText);
+        }
+    }
+}
+
 TEST(Ean8Codec, LayoutAndCheckCases)
 {
     std::string zintText;

@@ -171,6 +171,63 @@ TEST(Code128RawTest, ChecksAndUnreadableSymbols)
     }
 }
 
+// EAN lines have 43 (EAN-8) or 59 (EAN-13) elements, lengths Code 128 also has; a fit of an
+// EAN line that passes start, stop and the mod-103 check is still no Code 128 read. Real
+// Code 128 lines of the same lengths must keep reading.
+TEST(Code128RawTest, EanLinesAreNoCode128)
+{
+    struct Line {
+        const char* name;
+        std::vector<uint16_t> widths;
+    };
+    // Lines measured on two EAN-8 renders; both once read as Code 128 with a valid check.
+    const Line recorded[] = {
+        {"EAN-8 52087080", {2, 1, 2, 1, 3, 4, 2, 3, 1, 3, 3, 5, 3, 1, 2, 1, 3, 2, 4, 2, 1, 2,
+                            1, 2, 1, 5, 1, 3, 5, 3, 1, 2, 1, 3, 2, 4, 5, 3, 1, 1, 2, 1, 2}},
+        {"EAN-8 95614175", {2, 2, 2, 2, 6, 4, 2, 4, 2, 6, 2, 2, 4, 4, 4, 4, 6, 2, 2, 2, 2, 2,
+                            2, 2, 2, 4, 4, 4, 7, 2, 2, 2, 2, 6, 4, 2, 4, 1, 2, 6, 2, 1, 3}},
+    };
+    Reader1D reader;
+    for (const Line& l : recorded) {
+        ASSERT_EQ(l.widths.size(), 43u) << l.name;
+        TraceRecord rec;
+        EXPECT_EQ(Decode(reader, rec, l.widths), Code128Unreadable) << l.name;
+        std::vector<uint16_t> reversed(l.widths.rbegin(), l.widths.rend());
+        TraceRecord back;
+        EXPECT_EQ(Decode(reader, back, reversed), Code128Unreadable) << l.name << " reversed";
+    }
+    // Zint EAN-8 and EAN-13 lines at a few module sizes and spreads: never Code 128.
+    const std::pair<int, const char*> ean[] = {{BARCODE_EANX, "5208708"}, {BARCODE_EANX, "9561417"},
+                                               {BARCODE_EANX, "400638133393"}, {BARCODE_EANX, "978020137962"}};
+    for (const auto& e : ean) {
+        const std::vector<int> runs = ZintRuns(e.first, e.second);
+        ASSERT_FALSE(runs.empty());
+        for (int module : {2, 3, 5}) {
+            for (int spread : {-1, 0, 1}) {
+                TraceRecord rec;
+                EXPECT_NE(Decode(reader, rec, ToPixels(runs, {module, 1, spread, 7u})), 0)
+                    << e.second << " at " << module;
+            }
+        }
+    }
+    // Code 128 symbols of 43 elements (four data symbols) still read.
+    const std::vector<int> data[] = {{33, 34, 35, 36}, {0, 0, 0, 0}, {101, 17, 64, 2}, {12, 99, 5, 80}};
+    for (int start : {103, 104, 105}) {
+        for (const std::vector<int>& d : data) {
+            const std::string p = Code128Pattern(start, d);
+            ASSERT_EQ(p.size(), 43u);
+            for (int module : {2, 3, 4}) {
+                std::vector<uint16_t> w;
+                for (char c : p)
+                    w.push_back(static_cast<uint16_t>((c - '0') * module));
+                TraceRecord rec;
+                EXPECT_EQ(Decode(reader, rec, w), 0) << start << " at " << module;
+                EXPECT_EQ(rec.bartypes, p);
+            }
+        }
+    }
+}
+
 TEST(Code128RawTest, ValidationTurnsAReversedSymbol)
 {
     const std::string p = DigitsOf(ZintRuns(BARCODE_CODE128, "Turned"));

@@ -204,6 +204,62 @@ TEST(HandoffDecoder1DTest, AlternativesReachTheCodecs)
     EXPECT_EQ(TextOf(reader.results.front()), "5012345678900");
 }
 
+// An add-on carries parity only, no check digit: the consensus fallback, which lets the
+// codecs swap doubtful elements, takes an add-on only when its widths hold unchanged.
+TEST(HandoffDecoder1DTest, FallbackAddOnsNeedTheirWidthsUnchanged)
+{
+    using Mode = Reader1D::WeakReads;
+    struct Case {
+        const char* data;
+        const char* text;
+        int32_t type;
+    };
+    const Case addOns[] = {{"65", "65", 0x20000}, {"81", "81", 0x20000}, {"52495", "52495", 0x10000}};
+    for (const Case& a : addOns) {
+        const std::string good = DigitsOf(ZintRuns(BARCODE_EANX, a.data));
+        ASSERT_TRUE(good.size() == 13 || good.size() == 31) << a.data;
+        // One wide digit element measured as narrow, marked "may be wider".
+        std::string bad = good;
+        size_t k = 3;
+        while (bad[k] == '1')
+            ++k;
+        bad[k] = static_cast<char>(bad[k] - 1);
+        std::string marks(bad.size(), 6);
+        marks[k] = 3;
+        struct Hand {
+            const char* name;
+            const std::string& widths;
+            bool marked;
+            Mode mode;
+            bool taken;
+        };
+        const Hand hands[] = {
+            {"intact, merge", good, false, Mode::Accept, true},
+            {"intact, fallback", good, false, Mode::Reject, true},
+            {"intact reversed, fallback", good, false, Mode::Reject, true},
+            {"swapped, merge", bad, true, Mode::Accept, true},
+            {"swapped, stacked", bad, true, Mode::Confirm, true},
+            {"swapped, fallback", bad, true, Mode::Reject, false},
+        };
+        for (const Hand& h : hands) {
+            Reader1D reader;
+            TraceRecord rec;
+            SetCorners(rec);
+            reader.weakReads = h.mode;
+            const bool reversed = std::string(h.name).find("reversed") != std::string::npos;
+            const std::string widths = reversed ? Reversed(h.widths) : h.widths;
+            const std::string m = reversed ? Reversed(marks) : marks;
+            const int r = reader.DecodeWithDecoder1D(rec, 0x30000, widths.c_str(), h.marked ? m.c_str() : nullptr,
+                                                     reversed ? 0 : 1);
+            EXPECT_EQ(r == 0, h.taken) << a.data << " " << h.name;
+            if (r == 0 && reader.results.size() == 1) {
+                EXPECT_EQ(reader.results.front()->GetType(), a.type) << a.data << " " << h.name;
+                EXPECT_EQ(TextOf(reader.results.front()), a.text) << a.data << " " << h.name;
+            }
+        }
+    }
+}
+
 // The driver's classification of a line, then the hand-off.
 int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
 {
