@@ -2,16 +2,18 @@
 // symbols rendered to 8-bit grey and written as binary PGM files, with a manifest of what each
 // frame must give (tab-separated: file, mask, status, type, symbology name, text as hex, data
 // bytes as hex). 1D and postal results carry their text with its terminating 0 byte as data;
-// the 2D readers carry the decoded bytes alone.
+// the 2D, PDF417 and DataBar readers carry the decoded bytes alone.
 //
 //   make_frames OUTPUT_DIR
 //
 // Sizes and conditions are those the C++ reader tests read every time: 3 to 4 pixels per
-// module, upright or quarter turns, mild noise. Exits non-zero when zint refuses a symbol or
+// module, upright or quarter turns, mild noise (PDF417 and DataBar as their own reader tests
+// render them). Exits non-zero when zint refuses a symbol or
 // a file cannot be written, so a broken fixture fails the build rather than the test.
 #include <zint.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -31,11 +33,13 @@ using testsupport::ZintSymbol;
 
 constexpr uint32_t kDefaultMask = 0;  // the host's default: the 1D symbologies
 constexpr uint32_t kMaskPostNet = 0x100000;
+constexpr uint32_t kMaskPDF417 = 0x200000;
 constexpr uint32_t kMaskDataMatrix = 0x400000;
 constexpr uint32_t kMaskQR = 0x2000000;
 constexpr uint32_t kMaskIntelligentMail = 0x4000000;
 constexpr uint32_t kMaskRoyalMail = 0x8000000;
 constexpr uint32_t kMaskAztec = 0x20000000;
+constexpr uint32_t kMaskDataBar = 0x40000000;
 
 struct Entry {
     std::string file;
@@ -131,6 +135,48 @@ GreyFrame Postal(const ZintSymbol& symbol, int module, double noise, uint32_t se
         }
     }
     return f;
+}
+
+// A PDF417 symbol: each zint row three modules high, `module` pixels per module, turned by
+// `degrees` in a square scene as wide as the symbol's diagonal plus 16 modules, a 4-module
+// quiet zone.
+GreyFrame Pdf417(const ZintSymbol& symbol, int module, double degrees, double noise, uint32_t seed) {
+    const int rows = 3 * symbol.rows;
+    std::vector<uint8_t> modules;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < symbol.width; ++c)
+            modules.push_back(symbol.At(r / 3, c) ? 1 : 0);
+    const double w = symbol.width * module, h = rows * module;
+    const double side = std::sqrt(w * w + h * h) + 16 * module;
+    testsupport::SceneOptions scene;
+    scene.width = static_cast<int>(side);
+    scene.height = static_cast<int>(side);
+    scene.noise = noise;
+    scene.seed = seed;
+    auto placed = testsupport::PlaceSymbol(rows, symbol.width, modules, side / 2, side / 2, module, degrees);
+    placed.quietZone = 4;
+    return testsupport::RenderScene({placed}, scene);
+}
+
+// A GS1 DataBar symbol: bars 12 modules high, a 6-module quiet zone, mild noise.
+GreyFrame DataBar(const ZintSymbol& symbol, int module, double noise, uint32_t seed) {
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = 12 * module;
+    o.quietZone = 6;
+    o.noise = noise;
+    o.seed = seed;
+    return testsupport::RenderGrey(symbol, o);
+}
+
+// The GS1 element string as the DataBar reader gives it: the human-readable text without
+// the parentheses (or brackets) around the application identifiers.
+std::string WithoutParentheses(const std::string& s) {
+    std::string out;
+    for (char c : s)
+        if (c != '(' && c != ')' && c != '[' && c != ']')
+            out.push_back(c);
+    return out;
 }
 
 // Text of `length` letters and digits from a fixed generator.
@@ -229,6 +275,37 @@ constexpr PostalCase kPostal[] = {
     {"postnet.pgm", 40, "12345678901", kMaskPostNet, "PostNet", "12345678901", 0},
 };
 
+struct Pdf417Case {
+    const char* file;
+    const char* text;
+    int ecLevel;
+    int columns;
+    int module;
+    double degrees;
+    double noise;
+};
+
+constexpr Pdf417Case kPdf417[] = {
+    {"pdf417_text.pgm", "OV PDF417 e2e, read from Java: ref AB/77 #x", 3, 4, 3, 0, 0},
+    {"pdf417_text_rot90.pgm", "PDF417 turned", 2, 3, 3, 90, 0},
+    {"pdf417_digits.pgm", "27182818284590452353602874713526624977572470936999", 2, 5, 3, 0, 8},
+    {"pdf417_digits_rot90.pgm", "1414213562373095048801688724209698078569671875376948", 4, 2, 3, 90, 0},
+};
+
+struct DataBarCase {
+    const char* file;
+    int zint;
+    const char* data;  // GS1 element string with bracketed identifiers for Expanded
+    const char* text;  // the element string read back, identifiers unbracketed
+};
+
+constexpr DataBarCase kDataBar[] = {
+    {"databar_omni.pgm", BARCODE_DBAR_OMN, "0950110153000", "0109501101530003"},
+    {"databar_limited.pgm", BARCODE_DBAR_LTD, "1234567890123", "0112345678901231"},
+    {"databar_expanded.pgm", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231",
+     "0198898765432106320201234515991231"},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -308,6 +385,37 @@ int main(int argc, char** argv) {
     for (const PostalCase& c : kPostal) {
         auto symbol = Encode(c.zint, c.data);
         if (!symbol || !out.Add(c.file, Postal(*symbol, 3, c.noise, seed++), c.mask, 0, c.mask, c.name, c.text, true))
+            return 1;
+    }
+
+    for (const Pdf417Case& c : kPdf417) {
+        ZintOptions o;
+        o.option1 = c.ecLevel;
+        o.option2 = c.columns;
+        auto symbol = Encode(BARCODE_PDF417, c.text, o);
+        if (!symbol || !out.Add(c.file, Pdf417(*symbol, c.module, c.degrees, c.noise, seed++), kMaskPDF417, 0,
+                                kMaskPDF417, "PDF417", c.text, false))
+            return 1;
+    }
+
+    // DataBar gives the element string: Omnidirectional and Limited the (01) identifier and
+    // the 14 digits with the check digit zint adds, Expanded the identifiers and fields as
+    // encoded.
+    for (const DataBarCase& c : kDataBar) {
+        ZintOptions o;
+        if (c.zint == BARCODE_DBAR_EXP)
+            o.inputMode = GS1_MODE;
+        auto symbol = Encode(c.zint, c.data, o);
+        if (!symbol)
+            return 1;
+        // zint's human-readable text, unbracketed, must be the expected element string.
+        if (WithoutParentheses(symbol->text) != c.text) {
+            std::fprintf(stderr, "make_frames: %s encodes \"%s\", not \"%s\"\n", c.file, symbol->text.c_str(),
+                         c.text);
+            return 1;
+        }
+        if (!out.Add(c.file, DataBar(*symbol, 3, 6, seed++), kMaskDataBar, 0, kMaskDataBar, "GS1 DataBar", c.text,
+                     false))
             return 1;
     }
 

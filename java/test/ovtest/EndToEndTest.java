@@ -1,7 +1,8 @@
 // Real symbols read end to end through the native library, as an application hands over a
 // camera frame. Argument: the manifest of the frames rendered at build time (one line each:
 // file, mask, status, type, symbology name, text and data bytes as hex; the files are binary
-// PGM). 1D and postal data is the text with its terminating 0 byte, 2D data the bytes alone.
+// PGM). 1D and postal data is the text with its terminating 0 byte; 2D, PDF417 and GS1
+// DataBar data the bytes alone.
 //
 // Each frame goes in as 8-bit grey and as ARGB_8888 (byte 0 unused, bytes 1..3 red, green,
 // blue, as the scanner builds it), packed and with padded rows, and with the blur check on
