@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <exception>
 #include <memory>
 
@@ -388,6 +389,42 @@ void CodeAbstract::FilterResults()
             }
         }
     }
+}
+
+void CodeAbstract::ExtendAndShiftResultEdges(int numerator, int denominator)
+{
+    for (BarCode* r : results) {
+        Edge* a = r->GetLeftEdge();
+        Edge* b = r->GetRightEdge();
+        // An edge without a fitted segment has nothing to extend or shift.
+        if (a == nullptr || b == nullptr || a->GetSegment() == nullptr || b->GetSegment() == nullptr)
+            continue;
+        a->GetSegment()->ExtendBySegment(*b->GetSegment());
+        b->GetSegment()->ExtendBySegment(*a->GetSegment());
+        ShiftEdgeByModules(a, true, numerator, denominator);
+        ShiftEdgeByModules(b, false, numerator, denominator);
+    }
+}
+
+void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator)
+{
+    const double s = edge->GetSlope();
+    const double e = std::sqrt(s * s + 1);
+    const int m = edge->MeanWidth();
+    const double g = (m * numerator / denominator) / e;
+    const double fx = g / e, fy = s * g / e;
+    int dx = 0, dy = 0;
+    switch (edge->GetAngle()) {
+    case 90: dx = static_cast<int>(fx), dy = -static_cast<int>(fy); break;
+    case 180: dx = -static_cast<int>(fy), dy = static_cast<int>(fx); break;
+    case 270: dx = -static_cast<int>(fx), dy = static_cast<int>(fy); break;
+    case 360: dx = static_cast<int>(fy), dy = -static_cast<int>(fx); break;
+    default: dx = static_cast<int>(fx), dy = static_cast<int>(fy); break;
+    }
+    if (left)
+        edge->Translate(-dx, -dy);
+    else
+        edge->Translate(dx, dy);
 }
 
 }  // namespace veltro

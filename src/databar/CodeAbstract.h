@@ -52,6 +52,10 @@ public:
     virtual void FilterResults();
     virtual bool Consensus(BarCode* result);
 
+    // Omnidirectional and Limited: after validation, each result's two finder edges extend
+    // each other's segment and move outward by numerator/denominator finder widths.
+    void ExtendAndShiftResultEdges(int numerator, int denominator);
+
     void ResetLineMaps(int stripeCount, uint8_t tightGap);
     Edge* AddDetection(int lineX, int lineY, const int* runs, int first, int elementCount, int angle, int pattern,
                        uint8_t orientation, int threshold, int stripe);
@@ -82,5 +86,9 @@ protected:
     EdgeMap openA;
     EdgeMap openB;
 };
+
+// Moves an edge by numerator/denominator of its mean finder width perpendicular to its
+// line, outward (to the left of the symbol when `left`).
+void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator);
 
 }  // namespace veltro

@@ -43,7 +43,6 @@ public:
     // "01" + the digits padded to 13 + the mod-10 check digit, with the byte 254 in front when linked.
     static std::string GtinText(const std::string& digits, bool linkage);
 
-    static void ShiftEdgeOutward(Edge* edge, bool left);
 
     int linkage = 0;
 };

@@ -16,7 +16,6 @@
 
 namespace veltro {
 
-void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator);
 
 CodeRSSExpanded::CodeRSSExpanded() : CodeAbstract(1) {}
 

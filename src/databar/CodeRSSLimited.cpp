@@ -13,7 +13,6 @@
 
 namespace veltro {
 
-void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator);
 
 CodeRSSLimited::CodeRSSLimited() : CodeAbstract(1) {}
 
@@ -80,19 +79,9 @@ std::string CodeRSSLimited::FormatText(const std::string& value) { return CodeRS
 void CodeRSSLimited::ValidateResults()
 {
     CodeAbstract::ValidateResults();
-    for (BarCode* r : results) {
-        Edge* a = r->GetLeftEdge();
-        Edge* b = r->GetRightEdge();
-        if (a == nullptr || b == nullptr || a->GetSegment() == nullptr || b->GetSegment() == nullptr)
-            continue;
-        a->GetSegment()->ExtendBySegment(*b->GetSegment());
-        b->GetSegment()->ExtendBySegment(*a->GetSegment());
-        ShiftEdgeOutward(a, true);
-        ShiftEdgeOutward(b, false);
-    }
+    ExtendAndShiftResultEdges(28, 18);
 }
 
-void CodeRSSLimited::ShiftEdgeOutward(Edge* edge, bool left) { ShiftEdgeByModules(edge, left, 28, 18); }
 
 }  // namespace veltro
 

@@ -39,7 +39,6 @@ public:
     // -1 above 1999999999999.
     static int64_t CombineValues(int leftValue, int rightValue, bool* linkage);
 
-    static void ShiftEdgeOutward(Edge* edge, bool left);
 
     int linkage = 0;
 };
