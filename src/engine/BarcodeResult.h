@@ -13,10 +13,13 @@
 
 // Start of one data segment: offset in the decoded data and the segment's mode code
 // (0 numeric, 1 alphanumeric, 2 byte, 3 Kanji, 4 ECI, 5 FNC1 first, 6 FNC1 second,
-// 7 structured append).
+// 7 structured append). An ECI record carries its assignment number in value: the data
+// from position on is in that ECI's character set, until the next ECI record. Readers other
+// than QR record only their ECI designators.
 struct ModeTransition {
     int32_t position = 0;
     int32_t mode = 0;
+    int32_t value = 0;
 };
 
 // Corners run clockwise on the image (y down); corner 1 -> corner 2 is the reading
