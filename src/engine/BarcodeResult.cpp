@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "core/util/StatusCodes.h"
@@ -24,7 +25,18 @@ std::unique_ptr<uint8_t[]> CopyBytes(const void* source, int32_t length) {
     return copy;
 }
 
-tagPOINT SumOf(const tagPOINT& a, const tagPOINT& b) { return tagPOINT{a.x + b.x, a.y + b.y}; }
+// Sums of two corners, and distances between them, in 64 bits: corner sums of extreme
+// coordinates overflow 32 bits.
+struct PointSum {
+    int64_t x;
+    int64_t y;
+};
+
+PointSum SumOf(const tagPOINT& a, const tagPOINT& b) { return PointSum{int64_t{a.x} + b.x, int64_t{a.y} + b.y}; }
+
+int64_t DistanceL1(const PointSum& a, const PointSum& b) {
+    return (a.x > b.x ? a.x - b.x : b.x - a.x) + (a.y > b.y ? a.y - b.y : b.y - a.y);
+}
 
 // Codec symbology codes that differ from the public SymbologyMask bits.
 struct SymbologyCodeMapping {
@@ -132,8 +144,9 @@ int32_t BarcodeResult::GetAngle() {
     }
     // y grows downward, so the y difference is taken upward: left to right reads 0,
     // bottom to top 90, right to left 180, top to bottom 270.
-    double a = std::atan2(static_cast<double>(corner1.y - corner2.y),
-                          static_cast<double>(corner2.x - corner1.x)) *
+    // Differences in double: corners far apart overflow a 32-bit difference.
+    double a = std::atan2(static_cast<double>(corner1.y) - corner2.y,
+                          static_cast<double>(corner2.x) - corner1.x) *
                kDegreesPerRadian;
     while (a < 0.0) {
         a += 360.0;
@@ -210,8 +223,9 @@ int32_t BarcodeResult::GetBoundsXYWH(int32_t* x, int32_t* y, int32_t* width, int
     const IntRect& b = GetBounds();
     *x = b.left;
     *y = b.top;
-    *width = b.right - b.left;
-    *height = b.bottom - b.top;
+    // Clamped: the span of extreme corners does not fit 32 bits.
+    *width = TruncToInt(static_cast<double>(b.right) - b.left);
+    *height = TruncToInt(static_cast<double>(b.bottom) - b.top);
     return StatusOk;
 }
 
@@ -241,11 +255,12 @@ int32_t BarcodeResult::MergeWith(const BarcodeResult* other) {
     const tagPOINT t1 = corner1, t2 = corner2, t3 = corner3, t4 = corner4;
     const tagPOINT o1 = other->corner1, o2 = other->corner2, o3 = other->corner3,
                    o4 = other->corner4;
-    const tagPOINT tStart = SumOf(t1, t4), tFar = SumOf(t2, t3);
-    const tagPOINT oStart = SumOf(o1, o4), oFar = SumOf(o2, o3);
+    const PointSum tStart = SumOf(t1, t4), tFar = SumOf(t2, t3);
+    const PointSum oStart = SumOf(o1, o4), oFar = SumOf(o2, o3);
 
     // The new start end is the end farthest from this result's far end.
-    tagPOINT start, a, b;
+    PointSum start;
+    tagPOINT a, b;
     if (DistanceL1(tFar, tStart) >= std::max(DistanceL1(tFar, oStart), DistanceL1(tFar, oFar))) {
         start = tStart;
         a = t1;
@@ -261,8 +276,8 @@ int32_t BarcodeResult::MergeWith(const BarcodeResult* other) {
     }
 
     // The new far end is the end farthest from the new start end.
-    const int32_t otherMax = std::max(DistanceL1(start, oStart), DistanceL1(start, oFar));
-    const int32_t thisMax = std::max(DistanceL1(start, tStart), DistanceL1(start, tFar));
+    const int64_t otherMax = std::max(DistanceL1(start, oStart), DistanceL1(start, oFar));
+    const int64_t thisMax = std::max(DistanceL1(start, tStart), DistanceL1(start, tFar));
     tagPOINT far2 = t2, far3 = t3;
     if (otherMax > thisMax) {
         if (DistanceL1(start, oStart) >= DistanceL1(start, oFar)) {

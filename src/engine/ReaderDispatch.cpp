@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/geometry/Geometry.h"
+#include "core/image/IntRect.h"
 #include "core/util/StatusCodes.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/ReaderSlots.h"
@@ -57,6 +58,11 @@ int32_t BarcodeRecognizer::RunReaders(const Bitmap* bitmap) {
     if (region.left < 0 || region.top < 0 || region.right > bitmap->width ||
         region.bottom > bitmap->height) {
         return ErrorRegionOutsideImage;
+    }
+    // An inverted or empty region (other than the all-zero "whole image") is refused here:
+    // the readers that check it themselves would end the dispatch half-way.
+    if (!IntRectIsZero(region) && (region.left >= region.right || region.top >= region.bottom)) {
+        return ErrorInvalidArgument;
     }
     if (options.symbologies == 0) {
         options.symbologies = kDefaultSymbologyMask;  // stays for later calls

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "aztec/ReaderAztec.h"
+#include "core/geometry/Geometry.h"
 #include "core/util/StatusCodes.h"
 #include "databar/BarCode.h"
 #include "databar/BarReader.h"
@@ -144,8 +145,9 @@ std::unique_ptr<BarcodeResult> MakeDataBarResult(const std::string& name, const 
     if (rectangle != nullptr) {
         const int32_t left = rectangle->x;
         const int32_t top = rectangle->y;
-        const int32_t right = rectangle->x + rectangle->width;
-        const int32_t bottom = rectangle->y + rectangle->height;
+        // Clamped: a rectangle at the edge of the int range would overflow its far side.
+        const int32_t right = TruncToInt(static_cast<double>(rectangle->x) + rectangle->width);
+        const int32_t bottom = TruncToInt(static_cast<double>(rectangle->y) + rectangle->height);
         result->SetCorners(tagPOINT{left, top}, tagPOINT{right, top}, tagPOINT{right, bottom},
                            tagPOINT{left, bottom});
     }

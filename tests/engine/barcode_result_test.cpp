@@ -342,6 +342,37 @@ TEST(BarcodeResultTest, MergeRecomputesTheAngle) {
     EXPECT_EQ(self.GetAngle(), 0);
 }
 
+// Corners at the ends of the int range: angle, bounds and merge compute without signed
+// overflow (the sanitizer build traps on it) and give the values of exact arithmetic.
+TEST(BarcodeResultTest, ExtremeCornersDoNotOverflow) {
+    BarcodeResult r;
+    r.SetCorner1XY(INT_MIN, INT_MAX);
+    r.SetCorner2XY(INT_MAX, INT_MAX);
+    r.SetCorner3XY(INT_MAX, INT_MIN);
+    r.SetCorner4XY(INT_MIN, INT_MIN);
+    EXPECT_EQ(r.GetAngle(), 0);  // left to right
+    r.ClearAngle();
+    r.SetCorner2XY(INT_MIN, INT_MIN);
+    EXPECT_EQ(r.GetAngle(), 90);  // reading upward
+    r.SetCorner2XY(INT_MAX, INT_MAX);
+    r.ClearAngle();
+
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    ASSERT_EQ(r.GetBoundsXYWH(&x, &y, &width, &height), StatusOk);
+    EXPECT_EQ(x, INT_MIN);
+    EXPECT_EQ(y, INT_MIN);
+    EXPECT_EQ(width, INT_MAX);  // the true span does not fit; clamped
+    EXPECT_EQ(height, INT_MAX);
+
+    // Two halves at opposite ends of the range: the merged symbol spans both.
+    BarcodeResult left, right;
+    SetRectCorners(left, INT_MIN, INT_MIN, INT_MIN + 10, INT_MIN + 5);
+    SetRectCorners(right, INT_MAX - 10, INT_MAX - 5, INT_MAX, INT_MAX);
+    ASSERT_EQ(left.MergeWith(&right), StatusOk);
+    EXPECT_EQ(left.GetBounds().left, INT_MIN);
+    EXPECT_EQ(left.GetBounds().right, INT_MAX);
+}
+
 struct RankCase {
     const char* what;
     int32_t typeA, confA;

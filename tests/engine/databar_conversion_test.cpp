@@ -2,6 +2,8 @@
 // of a DataBar candidate into an engine result.
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <cstring>
 #include <string>
 
@@ -64,6 +66,18 @@ TEST(DataBarConversionTest, CandidateBecomesARecognisedResultWithBoxCorners) {
         EXPECT_EQ(got[i].y, expected[i].y) << "corner " << i + 1;
     }
     EXPECT_EQ(r->GetAngle(), 0);  // computed on demand from the corners
+}
+
+TEST(DataBarConversionTest, RectangleAtTheEndOfTheIntRangeIsClamped) {
+    veltro::Rectangle box;
+    box.x = INT_MAX - 10;
+    box.y = INT_MAX - 5;
+    box.width = 100;
+    box.height = 40;
+    std::unique_ptr<BarcodeResult> r = MakeDataBarResult("GS1 DataBar", "0123", 100, &box);
+    EXPECT_EQ(r->GetCorner1()->x, INT_MAX - 10);
+    EXPECT_EQ(r->GetCorner2()->x, INT_MAX);
+    EXPECT_EQ(r->GetCorner3()->y, INT_MAX);
 }
 
 TEST(DataBarConversionTest, EmptyTextGivesNoData) {

@@ -347,7 +347,7 @@ TEST_F(DispatchTest, ResultsAreRankedAcrossReaders) {
         });
 }
 
-TEST_F(DispatchTest, RegionMustLieInsideTheImage) {
+TEST_F(DispatchTest, RegionMustLieInsideTheImageAndHaveArea) {
     struct Case {
         IntRect region;
         int32_t status;
@@ -360,6 +360,11 @@ TEST_F(DispatchTest, RegionMustLieInsideTheImage) {
         {{0, 0, 64, 49}, ErrorRegionOutsideImage},
         {{-1, 0, 10, 10}, ErrorRegionOutsideImage},
         {{0, -1, 10, 10}, ErrorRegionOutsideImage},
+        // Inverted and empty regions: refused before any reader runs.
+        {{20, 10, 10, 20}, ErrorInvalidArgument},
+        {{10, 20, 20, 10}, ErrorInvalidArgument},
+        {{10, 10, 10, 20}, ErrorInvalidArgument},
+        {{10, 10, 20, 10}, ErrorInvalidArgument},
     };
     for (const Case& c : cases) {
         calls.clear();
