@@ -52,7 +52,7 @@ bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
 
 uint32_t NextLinkId() { return gNextLinkId++; }
 
-std::clock_t PostalDeadline() { return std::clock() + 15 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+PostalDeadlineTime PostalDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(15); }
 
 void BlobGroupCluster::Widen(const BlobGroup& g, bool first)
 {
@@ -263,7 +263,7 @@ void BlobGroupCluster::DeleteGroups()
 }
 
 int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> group,
-                           std::clock_t deadline)
+                           PostalDeadlineTime deadline)
 {
     BlobGroupCluster* accepting = nullptr;
     struct Candidate {
@@ -316,36 +316,70 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
     return StatusOk;
 }
 
-void RedirectLinks(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
-                   const BlobGroup* a, const BlobGroup* b)
+LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
 {
-    for (auto it = remaining.begin(); it != remaining.end();) {
-        BlobGroupLink& link = *it;
-        if (Joins(link, a, b)) {
-            it = remaining.erase(it);
+    for (const BlobGroupLink& link : links)
+        Insert(link);
+    links.clear();
+}
+
+void LinkQueue::Insert(const BlobGroupLink& link)
+{
+    const Key key{link.score, link.id};
+    ordered.emplace(key, link);
+    byGroup[link.first].push_back(key);
+    byGroup[link.second].push_back(key);
+}
+
+void LinkQueue::PopFront() { ordered.erase(ordered.begin()); }
+
+void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
+{
+    // The links that still touch a or b, in link order: the order a walk over the whole
+    // sorted list would meet them, which decides which of two duplicates survives.
+    std::vector<Key> keys;
+    for (const BlobGroup* g : {a, b}) {
+        auto entry = byGroup.find(g);
+        if (entry == byGroup.end())
             continue;
+        for (const Key& key : entry->second) {
+            auto it = ordered.find(key);
+            if (it != ordered.end() && (it->second.first == g || it->second.second == g))
+                keys.push_back(key);
         }
-        const bool touchesA = link.first == a || link.second == a;
-        const bool touchesB = link.first == b || link.second == b;
-        if (!touchesA && !touchesB) {
-            ++it;
+        byGroup.erase(entry);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+
+    std::vector<const BlobGroup*> partners;  // the far ends of the links now in touched
+    for (const BlobGroupLink& t : touched)
+        partners.push_back(t.first == a ? t.second : t.first);
+    for (const Key& key : keys) {
+        auto it = ordered.find(key);
+        BlobGroupLink link = it->second;
+        ordered.erase(it);
+        if (Joins(link, a, b))
             continue;
-        }
         if (link.first == b)
             link.first = const_cast<BlobGroup*>(a);
         if (link.second == b)
             link.second = const_cast<BlobGroup*>(a);
-        const bool duplicate = std::any_of(touched.begin(), touched.end(), [&](const BlobGroupLink& t) {
-            return Joins(t, link.first, link.second);
-        });
-        if (duplicate)
-            it = remaining.erase(it);
-        else {
-            auto next = std::next(it);
-            touched.splice(touched.end(), remaining, it);
-            it = next;
-        }
+        // Every redirected link has a at one end, so its far end tells duplicates apart.
+        const BlobGroup* partner = link.first == a ? link.second : link.first;
+        if (std::find(partners.begin(), partners.end(), partner) != partners.end())
+            continue;
+        partners.push_back(partner);
+        touched.push_back(link);
     }
+}
+
+std::vector<BlobGroupLink> LinkQueue::Links() const
+{
+    std::vector<BlobGroupLink> links;
+    for (const auto& entry : ordered)
+        links.push_back(entry.second);
+    return links;
 }
 
 int32_t SplitClustersPerGroup(ClusterList& clusters)
@@ -377,7 +411,7 @@ void DeleteBlobGroupClusters(ClusterList& clusters)
 namespace {
 
 // Cross profile of one row and its bands, handed to the reader's step.
-int32_t ProfileBands(std::clock_t deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
+int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
                      BandStep* step, bool* ended)
 {
     group.FitCentreLine(0, 0);
@@ -425,7 +459,7 @@ int32_t ProfileBands(std::clock_t deadline, const Bitmap* bitmap, BlobGroup& gro
     return StatusOk;
 }
 
-int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, const Bitmap* bitmap,
+int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
                     bool postNet, BandStep* step, ClusterList& clusters, BlobList& blobs)
 {
     const IntRect& region = options->region;
@@ -493,25 +527,25 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
         return StatusOk;
 
     for (auto& cluster : clusters) {
-        cluster->links.sort();
+        LinkQueue queue(cluster->links);
         if (DeadlinePassed(deadline))
             return StatusOk;
-        while (!cluster->links.empty()) {
-            const BlobGroupLink link = cluster->links.front();
+        while (!queue.Empty()) {
+            const BlobGroupLink link = queue.Front();
             cluster->MergeLink(link);
             if (DeadlinePassed(deadline))
                 return StatusOk;
-            cluster->links.pop_front();
+            queue.PopFront();
             std::list<BlobGroupLink> touched;
-            RedirectLinks(cluster->links, touched, link.first, link.second);
+            queue.Redirect(touched, link.first, link.second);
             cluster->RemoveGroup(link.second);
             if (DeadlinePassed(deadline))
                 return StatusOk;
             cluster->RescoreLinks(touched);
             if (DeadlinePassed(deadline))
                 return StatusOk;
-            touched.sort();
-            cluster->links.merge(touched);
+            for (const BlobGroupLink& t : touched)
+                queue.Insert(t);
             if (DeadlinePassed(deadline))
                 return StatusOk;
         }
@@ -557,7 +591,7 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
 
 } // namespace
 
-int32_t CollectBarGroups(std::clock_t deadline, const RecognizerOptions* options,
+int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
                          const Bitmap* bitmap, bool postNet, BandStep* step)
 {
     if (options == nullptr || bitmap == nullptr || step == nullptr)

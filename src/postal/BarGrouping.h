@@ -4,10 +4,14 @@
 // the reader then measures.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <list>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
@@ -32,12 +36,16 @@ struct BlobGroupLink {
 // Takes the next link id; the counter is process-wide and never reset.
 uint32_t NextLinkId();
 
-// True once the CPU-time deadline has passed.
-inline bool DeadlinePassed(std::clock_t deadline) { return std::clock() > deadline; }
+// A reader run's deadline: a point of the monotonic clock, whose 64-bit count does not wrap
+// within any budget (a 32-bit clock_t does, after 36 minutes of CPU time).
+using PostalDeadlineTime = std::chrono::steady_clock::time_point;
+
+// True once the deadline has passed.
+inline bool DeadlinePassed(PostalDeadlineTime deadline) { return std::chrono::steady_clock::now() > deadline; }
 
 class BlobGroupCluster {
 public:
-    explicit BlobGroupCluster(std::clock_t deadline) : deadline(deadline) {}
+    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline) {}
     BlobGroupCluster(const BlobGroupCluster&) = delete;
     BlobGroupCluster& operator=(const BlobGroupCluster&) = delete;
     ~BlobGroupCluster() = default;
@@ -59,7 +67,7 @@ public:
 
     std::list<std::unique_ptr<BlobGroup>> groups;
     std::list<BlobGroupLink> links;
-    std::clock_t deadline;
+    PostalDeadlineTime deadline;
     Direction direction;
     int32_t top = 0;
     int32_t bottom = 0;
@@ -75,11 +83,33 @@ using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
 // ErrorOutOfMemory.
 int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> group,
-                           std::clock_t deadline);
-// Moves the links of `remaining` that touch a or b into `touched` as links of a (b merged into
-// a); the link between a and b and duplicates are dropped.
-void RedirectLinks(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
-                   const BlobGroup* a, const BlobGroup* b);
+                           PostalDeadlineTime deadline);
+// The links of one cluster while its groups merge: in link order (score, then id), with the
+// links of each group at hand, so that a merge step costs the links of the two merged groups
+// rather than every link of the cluster.
+class LinkQueue {
+public:
+    // Takes every link of the list (emptied).
+    explicit LinkQueue(std::list<BlobGroupLink>& links);
+
+    bool Empty() const { return ordered.empty(); }
+    size_t Size() const { return ordered.size(); }
+    const BlobGroupLink& Front() const { return ordered.begin()->second; }
+    void PopFront();
+    void Insert(const BlobGroupLink& link);
+    // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
+    // order; the link between a and b and a link that joins the same two groups as one already
+    // in `touched` are dropped.
+    void Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
+    // The links in order.
+    std::vector<BlobGroupLink> Links() const;
+
+private:
+    using Key = std::pair<int32_t, uint32_t>;  // score, id
+    std::map<Key, BlobGroupLink> ordered;
+    // Keys of the links that touch each group; entries of links gone since are skipped.
+    std::unordered_map<const BlobGroup*, std::vector<Key>> byGroup;
+};
 // One cluster per group; 0, ErrorOutOfMemory or ErrorTimeLimit.
 int32_t SplitClustersPerGroup(ClusterList& clusters);
 void DeleteBlobGroupClusters(ClusterList& clusters);
@@ -96,8 +126,8 @@ public:
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at
 // least 8 thicknesses long) and its one-result-per-group rule. Returns 0, ErrorOutOfMemory
 // or a band step's non-zero status; a passed deadline ends it quietly with 0.
-int32_t CollectBarGroups(std::clock_t deadline, const RecognizerOptions* options,
+int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
                          const Bitmap* bitmap, bool postNet, BandStep* step);
 
-// Deadline of a reader run: 15 seconds of CPU time from now.
-std::clock_t PostalDeadline();
+// Deadline of a reader run: 15 seconds from now.
+PostalDeadlineTime PostalDeadline();

@@ -27,7 +27,7 @@ std::unique_ptr<BlobGroup> GroupOf(int left, int top, int right, int bottom)
 }
 
 // A deadline that never passes within a test.
-std::clock_t Far() { return std::clock() + 3600 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+PostalDeadlineTime Far() { return std::chrono::steady_clock::now() + std::chrono::hours(1); }
 
 TEST(BlobGroupGeometry, ThicknessAndCentreLineFollowTheDirection)
 {
@@ -211,7 +211,7 @@ TEST(ClusterDirection, EmptyClusterHasNoDirection)
 
 TEST(ClusterDirection, PassedDeadlineStopsTheHistogram)
 {
-    BlobGroupCluster cluster(std::clock() - 1);
+    BlobGroupCluster cluster(std::chrono::steady_clock::now() - std::chrono::nanoseconds(1));
     cluster.AddGroup(GroupOf(0, 0, 3, 20));
     EXPECT_EQ(cluster.FindDirection(), ErrorTimeLimit);
     EXPECT_EQ(cluster.BuildLinks(), ErrorTimeLimit);
@@ -228,10 +228,12 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
         {y.get(), b.get(), 4, 4}, // becomes y-a
         {y.get(), z.get(), 5, 5}, // untouched
     };
+    LinkQueue queue(links);
+    EXPECT_TRUE(links.empty());
     std::list<BlobGroupLink> touched;
-    RedirectLinks(links, touched, a.get(), b.get());
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links.front().id, 5u);
+    queue.Redirect(touched, a.get(), b.get());
+    ASSERT_EQ(queue.Size(), 1u);
+    EXPECT_EQ(queue.Front().id, 5u);
     ASSERT_EQ(touched.size(), 2u);
     EXPECT_EQ(touched.front().first, a.get());
     EXPECT_EQ(touched.front().second, x.get());
@@ -359,7 +361,7 @@ TEST(CollectBarGroups, PassedDeadlineEndsQuietly)
     Bitmap bitmap = canvas.View();
     const RecognizerOptions options = Horizontal();
     RecordingStep step;
-    EXPECT_EQ(CollectBarGroups(std::clock() - 1, &options, &bitmap, false, &step), StatusOk);
+    EXPECT_EQ(CollectBarGroups(std::chrono::steady_clock::now() - std::chrono::nanoseconds(1), &options, &bitmap, false, &step), StatusOk);
     EXPECT_TRUE(step.lengths.empty());
 }
 
