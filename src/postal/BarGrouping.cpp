@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <unordered_set>
 #include <vector>
 
 #include "core/util/StatusCodes.h"
@@ -44,6 +45,10 @@ int AngleBin(double ex, double ey, double offset)
     return static_cast<int>(std::trunc(v));
 }
 
+int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+
+int64_t CellKey(int64_t x, int64_t y) { return (x << 32) ^ (y & 0xffffffff); }
+
 bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
 {
     return (link.first == p && link.second == q) || (link.first == q && link.second == p);
@@ -52,7 +57,7 @@ bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
 
 uint32_t NextLinkId() { return gNextLinkId++; }
 
-std::clock_t PostalDeadline() { return std::clock() + 15 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+PostalDeadlineTime PostalDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(15); }
 
 void BlobGroupCluster::Widen(const BlobGroup& g, bool first)
 {
@@ -134,9 +139,7 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
             if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
                 return 0;
         }
-        const int64_t g =
-            std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
-            std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+        const int64_t g = BoxGap(a, b);
         if (g > 8 * std::max(la, lb))
             return 0;
         const int64_t ratio = AreaRatio(a, b);
@@ -188,11 +191,53 @@ int32_t BlobGroupCluster::FindDirection()
 
 int32_t BlobGroupCluster::BuildLinks()
 {
-    for (auto p = groups.begin(); p != groups.end(); ++p) {
-        for (auto q = std::next(p); q != groups.end(); ++q) {
-            const int32_t score = LinkScore(**p, **q);
+    // Groups are not merged yet, so scoring changes no group, and a pair scores only when its
+    // box gap is at most 8 times the longer centre line: each group looks for partners in grids
+    // of the groups whose line length falls in one power-of-two band, as far as that band
+    // reaches, and scores the ones after it in list order, in that order.
+    std::vector<BlobGroup*> order;
+    for (const auto& g : groups)
+        order.push_back(g.get());
+    constexpr int kBands = 33;
+    std::vector<GroupGrid> bands(kBands);
+    std::vector<int64_t> bandLongest(kBands, 0);
+    auto bandOf = [](int64_t length) {
+        int band = 0;
+        while (length > 0 && band < kBands - 1) {
+            length >>= 1;
+            ++band;
+        }
+        return band;
+    };
+    for (size_t i = 0; i < order.size(); ++i) {
+        const int64_t length = order[i]->LineLength();
+        if (length <= 0)
+            continue;  // a group without a line links to nothing
+        const int band = bandOf(length);
+        bands[band].Insert(order[i], static_cast<uint32_t>(i));
+        bandLongest[band] = std::max(bandLongest[band], length);
+    }
+    std::vector<GroupGrid::Item> near;
+    std::vector<size_t> after;
+    for (size_t i = 0; i < order.size(); ++i) {
+        BlobGroup& p = *order[i];
+        const int64_t lp = p.LineLength();
+        after.clear();
+        if (lp > 0)
+            for (int band = 0; band < kBands; ++band) {
+                if (bands[band].Empty())
+                    continue;
+                near.clear();
+                bands[band].Near(p, 8 * std::max(lp, bandLongest[band]), near);
+                for (const GroupGrid::Item& q : near)
+                    if (q.tag > i && BoxGap(p, *q.group) <= 8 * std::max<int64_t>(lp, q.group->LineLength()))
+                        after.push_back(q.tag);
+            }
+        std::sort(after.begin(), after.end());
+        for (size_t j : after) {
+            const int32_t score = LinkScore(p, *order[j]);
             if (score >= 1)
-                links.push_back(BlobGroupLink{p->get(), q->get(), score, NextLinkId()});
+                links.push_back(BlobGroupLink{&p, order[j], score, NextLinkId()});
         }
         if (DeadlinePassed(deadline))
             return ErrorTimeLimit;
@@ -262,8 +307,128 @@ void BlobGroupCluster::DeleteGroups()
     groups.clear();
 }
 
+void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
+{
+    const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
+    if (half > kMaxHalfExtent) {
+        wide.push_back(Item{g, tag});
+        return;
+    }
+    margin = std::max(margin, half);
+    const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
+    cells[CellKey(FloorDiv(cx, kCell), FloorDiv(cy, kCell))].push_back(Item{g, tag});
+}
+
+void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
+{
+    out.insert(out.end(), wide.begin(), wide.end());
+    if (cells.empty())
+        return;
+    // A box within reach of g has its centre within reach plus its half extent of g's box.
+    const int64_t x0 = FloorDiv(int64_t{g.left} - reach - margin, kCell);
+    const int64_t x1 = FloorDiv(int64_t{g.right} + reach + margin, kCell);
+    const int64_t y0 = FloorDiv(int64_t{g.top} - reach - margin, kCell);
+    const int64_t y1 = FloorDiv(int64_t{g.bottom} + reach + margin, kCell);
+    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(cells.size())) {
+        for (const auto& cell : cells)
+            out.insert(out.end(), cell.second.begin(), cell.second.end());
+        return;
+    }
+    for (int64_t y = y0; y <= y1; ++y)
+        for (int64_t x = x0; x <= x1; ++x) {
+            auto it = cells.find(CellKey(x, y));
+            if (it != cells.end())
+                out.insert(out.end(), it->second.begin(), it->second.end());
+        }
+}
+
+int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
+{
+    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
+           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+}
+
+int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
+{
+    if (!group->LineIsPoint())
+        exhaustive = true;
+    if (exhaustive)
+        return AddGroupToClusters(clusters, std::move(group), deadline);
+
+    // The groups that may link to the new one, by cluster. A point line links only within
+    // 8 thicknesses of the new group's box (its one-sided distance counts the box gaps).
+    std::vector<GroupGrid::Item> near;
+    grid.Near(*group, 8 * int64_t{group->thickness}, near);
+    struct Scored {
+        uint64_t clusterOrder;
+        uint64_t groupOrder;
+        int32_t score;
+        BlobGroup* partner;
+        BlobGroupCluster* cluster;
+    };
+    std::vector<Scored> scored;
+    for (const GroupGrid::Item& item : near) {
+        BlobGroup* partner = item.group;
+        if (BoxGap(*group, *partner) > 8 * int64_t{group->thickness})
+            continue;
+        const GroupEntry& entry = groupEntries[item.tag];
+        const int32_t score = entry.cluster->LinkScore(*group, *partner);
+        if (score >= 1)
+            scored.push_back(Scored{clusterEntries[entry.cluster].order, entry.order, score, partner, entry.cluster});
+    }
+    // Clusters in list order, and within each its partners by score, ties in group order:
+    // the order of the walk over every cluster and group.
+    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+        if (a.clusterOrder != b.clusterOrder)
+            return a.clusterOrder < b.clusterOrder;
+        if (a.score != b.score)
+            return a.score < b.score;
+        return a.groupOrder < b.groupOrder;
+    });
+    BlobGroupCluster* accepting = nullptr;
+    for (size_t first = 0; first < scored.size();) {
+        size_t last = first;
+        while (last < scored.size() && scored[last].cluster == scored[first].cluster)
+            ++last;
+        BlobGroupCluster& cluster = *scored[first].cluster;
+        if (cluster.IsNear(*group)) {
+            for (size_t k = first; k < last && k < first + kMaxCandidates; ++k)
+                cluster.links.push_back(BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
+            if (accepting != nullptr) {
+                // The absorbed groups join the end of the accepting cluster's list.
+                for (const auto& g : cluster.groups)
+                    groupEntries[tags[g.get()]] = GroupEntry{accepting, nextGroupOrder++};
+                accepting->Absorb(cluster);
+                auto entry = clusterEntries.find(&cluster);
+                clusters.erase(entry->second.at);
+                clusterEntries.erase(entry);
+            } else {
+                accepting = &cluster;
+            }
+        }
+        first = last;
+    }
+    BlobGroup* placed = group.get();
+    if (accepting != nullptr) {
+        accepting->AddGroup(std::move(group));
+    } else {
+        std::unique_ptr<BlobGroupCluster> cluster(new (std::nothrow) BlobGroupCluster(deadline));
+        if (!cluster)
+            return ErrorOutOfMemory;
+        accepting = cluster.get();
+        cluster->AddGroup(std::move(group));
+        clusters.push_back(std::move(cluster));
+        clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
+    }
+    const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
+    groupEntries.push_back(GroupEntry{accepting, nextGroupOrder++});
+    tags.emplace(placed, tag);
+    grid.Insert(placed, tag);
+    return StatusOk;
+}
+
 int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> group,
-                           std::clock_t deadline)
+                           PostalDeadlineTime deadline)
 {
     BlobGroupCluster* accepting = nullptr;
     struct Candidate {
@@ -316,36 +481,111 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
     return StatusOk;
 }
 
-void RedirectLinks(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
-                   const BlobGroup* a, const BlobGroup* b)
+LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
 {
-    for (auto it = remaining.begin(); it != remaining.end();) {
-        BlobGroupLink& link = *it;
-        if (Joins(link, a, b)) {
-            it = remaining.erase(it);
-            continue;
+    if (!links.empty()) {
+        uint32_t lastId = links.front().id;
+        firstId = lastId;
+        for (const BlobGroupLink& link : links) {
+            firstId = std::min(firstId, link.id);
+            lastId = std::max(lastId, link.id);
         }
-        const bool touchesA = link.first == a || link.second == a;
-        const bool touchesB = link.first == b || link.second == b;
-        if (!touchesA && !touchesB) {
-            ++it;
-            continue;
+        slots.resize(size_t{lastId} - firstId + 1);
+    }
+    heap.reserve(links.size());
+    for (const BlobGroupLink& link : links)
+        Insert(link);
+    links.clear();
+}
+
+std::vector<uint32_t>& LinkQueue::LinksOf(const BlobGroup* g)
+{
+    auto at = groupIndex.emplace(g, static_cast<uint32_t>(byGroup.size()));
+    if (at.second)
+        byGroup.emplace_back();
+    return byGroup[at.first->second];
+}
+
+void LinkQueue::Insert(const BlobGroupLink& link)
+{
+    Slot& slot = SlotOf(link.id);
+    slot.link = link;
+    ++slot.generation;
+    if (!slot.held)
+        ++heldCount;
+    slot.held = true;
+    heap.push_back(Entry{link.score, link.id, slot.generation});
+    std::push_heap(heap.begin(), heap.end());
+    LinksOf(link.first).push_back(link.id);
+    LinksOf(link.second).push_back(link.id);
+}
+
+void LinkQueue::Settle()
+{
+    while (!heap.empty()) {
+        const Entry& top = heap.front();
+        const Slot& slot = SlotOf(top.id);
+        if (slot.held && slot.generation == top.generation)
+            return;
+        std::pop_heap(heap.begin(), heap.end());
+        heap.pop_back();
+    }
+}
+
+void LinkQueue::PopFront()
+{
+    SlotOf(heap.front().id).held = false;
+    --heldCount;
+    Settle();
+}
+
+void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
+{
+    // The links that still touch a or b, in link order: the order a walk over the whole
+    // sorted list would meet them, which decides which of two duplicates survives.
+    struct Touching {
+        int32_t score;
+        uint32_t id;
+        bool operator<(const Touching& other) const
+        {
+            return score != other.score ? score < other.score : id < other.id;
         }
+        bool operator==(const Touching& other) const { return id == other.id; }
+    };
+    std::vector<Touching> found;
+    for (const BlobGroup* g : {a, b}) {
+        std::vector<uint32_t>& ids = LinksOf(g);
+        for (uint32_t id : ids) {
+            const Slot& slot = SlotOf(id);
+            if (slot.held && (slot.link.first == g || slot.link.second == g))
+                found.push_back(Touching{slot.link.score, id});
+        }
+        std::vector<uint32_t>().swap(ids);
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+
+    std::unordered_set<const BlobGroup*> partners;  // the far ends of the links now in touched
+    for (const BlobGroupLink& t : touched)
+        partners.insert(t.first == a ? t.second : t.first);
+    for (const Touching& t : found) {
+        Slot& slot = SlotOf(t.id);
+        BlobGroupLink link = slot.link;
+        slot.held = false;
+        --heldCount;
+        if (Joins(link, a, b))
+            continue;
         if (link.first == b)
             link.first = const_cast<BlobGroup*>(a);
         if (link.second == b)
             link.second = const_cast<BlobGroup*>(a);
-        const bool duplicate = std::any_of(touched.begin(), touched.end(), [&](const BlobGroupLink& t) {
-            return Joins(t, link.first, link.second);
-        });
-        if (duplicate)
-            it = remaining.erase(it);
-        else {
-            auto next = std::next(it);
-            touched.splice(touched.end(), remaining, it);
-            it = next;
-        }
+        // Every redirected link has a at one end, so its far end tells duplicates apart.
+        const BlobGroup* partner = link.first == a ? link.second : link.first;
+        if (!partners.insert(partner).second)
+            continue;
+        touched.push_back(link);
     }
+    Settle();
 }
 
 int32_t SplitClustersPerGroup(ClusterList& clusters)
@@ -377,7 +617,7 @@ void DeleteBlobGroupClusters(ClusterList& clusters)
 namespace {
 
 // Cross profile of one row and its bands, handed to the reader's step.
-int32_t ProfileBands(std::clock_t deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
+int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
                      BandStep* step, bool* ended)
 {
     group.FitCentreLine(0, 0);
@@ -425,7 +665,7 @@ int32_t ProfileBands(std::clock_t deadline, const Bitmap* bitmap, BlobGroup& gro
     return StatusOk;
 }
 
-int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, const Bitmap* bitmap,
+int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
                     bool postNet, BandStep* step, ClusterList& clusters, BlobList& blobs)
 {
     const IntRect& region = options->region;
@@ -449,6 +689,7 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
     blobs.ReleaseNodes();
     size_t next = 0;
     int32_t status = StatusOk;
+    GroupPlacer placer(clusters, deadline);
     for (; next < pending.size(); ++next) {
         Blob* blob = pending[next];
         if ((blob->bottom - blob->top) + (blob->right - blob->left) < kMinBlobSize) {
@@ -464,7 +705,7 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
                 break;
             }
             group->SetDirection(start);
-            if (AddGroupToClusters(clusters, std::move(group), deadline) != StatusOk) {
+            if (placer.Place(std::move(group)) != StatusOk) {
                 ++next;
                 break;
             }
@@ -493,25 +734,25 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
         return StatusOk;
 
     for (auto& cluster : clusters) {
-        cluster->links.sort();
+        LinkQueue queue(cluster->links);
         if (DeadlinePassed(deadline))
             return StatusOk;
-        while (!cluster->links.empty()) {
-            const BlobGroupLink link = cluster->links.front();
+        while (!queue.Empty()) {
+            const BlobGroupLink link = queue.Front();
             cluster->MergeLink(link);
             if (DeadlinePassed(deadline))
                 return StatusOk;
-            cluster->links.pop_front();
+            queue.PopFront();
             std::list<BlobGroupLink> touched;
-            RedirectLinks(cluster->links, touched, link.first, link.second);
+            queue.Redirect(touched, link.first, link.second);
             cluster->RemoveGroup(link.second);
             if (DeadlinePassed(deadline))
                 return StatusOk;
             cluster->RescoreLinks(touched);
             if (DeadlinePassed(deadline))
                 return StatusOk;
-            touched.sort();
-            cluster->links.merge(touched);
+            for (const BlobGroupLink& t : touched)
+                queue.Insert(t);
             if (DeadlinePassed(deadline))
                 return StatusOk;
         }
@@ -557,7 +798,7 @@ int32_t RunFrontEnd(std::clock_t deadline, const RecognizerOptions* options, con
 
 } // namespace
 
-int32_t CollectBarGroups(std::clock_t deadline, const RecognizerOptions* options,
+int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
                          const Bitmap* bitmap, bool postNet, BandStep* step)
 {
     if (options == nullptr || bitmap == nullptr || step == nullptr)

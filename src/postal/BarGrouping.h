@@ -4,10 +4,14 @@
 // the reader then measures.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
-#include <ctime>
 #include <list>
+#include <map>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
@@ -32,12 +36,16 @@ struct BlobGroupLink {
 // Takes the next link id; the counter is process-wide and never reset.
 uint32_t NextLinkId();
 
-// True once the CPU-time deadline has passed.
-inline bool DeadlinePassed(std::clock_t deadline) { return std::clock() > deadline; }
+// A reader run's deadline: a point of the monotonic clock, whose 64-bit count does not wrap
+// within any budget (a 32-bit clock_t does, after 36 minutes of CPU time).
+using PostalDeadlineTime = std::chrono::steady_clock::time_point;
+
+// True once the deadline has passed.
+inline bool DeadlinePassed(PostalDeadlineTime deadline) { return std::chrono::steady_clock::now() > deadline; }
 
 class BlobGroupCluster {
 public:
-    explicit BlobGroupCluster(std::clock_t deadline) : deadline(deadline) {}
+    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline) {}
     BlobGroupCluster(const BlobGroupCluster&) = delete;
     BlobGroupCluster& operator=(const BlobGroupCluster&) = delete;
     ~BlobGroupCluster() = default;
@@ -59,7 +67,7 @@ public:
 
     std::list<std::unique_ptr<BlobGroup>> groups;
     std::list<BlobGroupLink> links;
-    std::clock_t deadline;
+    PostalDeadlineTime deadline;
     Direction direction;
     int32_t top = 0;
     int32_t bottom = 0;
@@ -72,14 +80,117 @@ private:
 
 using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 
+// Groups by the cell of their box centre, to find the groups whose boxes lie within an L1
+// box gap of another group's box without visiting every group.
+class GroupGrid {
+public:
+    struct Item {
+        BlobGroup* group;
+        uint32_t tag;  // the caller's number for the group
+    };
+    void Insert(BlobGroup* g, uint32_t tag);
+    // Appends every group whose box gap to g may be at most reach (a superset of them, in no
+    // set order; g itself included when it was inserted).
+    void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
+    bool Empty() const { return cells.empty() && wide.empty(); }
+
+private:
+    static constexpr int32_t kCell = 32;
+    static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
+    int64_t margin = 0;                             // largest half extent in the cells
+    std::unordered_map<int64_t, std::vector<Item>> cells;
+    std::vector<Item> wide;
+};
+
+// The L1 gap between the boxes of two groups (0 when they overlap).
+int64_t BoxGap(const BlobGroup& a, const BlobGroup& b);
+
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
-// ErrorOutOfMemory.
+// ErrorOutOfMemory. Visits every group of every nearby cluster.
 int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> group,
-                           std::clock_t deadline);
-// Moves the links of `remaining` that touch a or b into `touched` as links of a (b merged into
-// a); the link between a and b and duplicates are dropped.
-void RedirectLinks(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
-                   const BlobGroup* a, const BlobGroup* b);
+                           PostalDeadlineTime deadline);
+
+// Places groups as AddGroupToClusters does, with the same clusters, links and order. While
+// every group's centre line is a point (no start direction), a pair links only when its box
+// gap is below 8 thicknesses of the new group, so the partners are found through a grid of
+// the groups placed so far; after a group with a line it falls back to AddGroupToClusters.
+class GroupPlacer {
+public:
+    GroupPlacer(ClusterList& clusters, PostalDeadlineTime deadline) : clusters(clusters), deadline(deadline) {}
+    int32_t Place(std::unique_ptr<BlobGroup> group);
+
+private:
+    struct ClusterEntry {
+        ClusterList::iterator at;
+        uint64_t order;  // place in the cluster list: clusters only ever join the end
+    };
+    struct GroupEntry {
+        BlobGroupCluster* cluster;
+        uint64_t order;  // place in its cluster's group list
+    };
+
+    ClusterList& clusters;
+    PostalDeadlineTime deadline;
+    bool exhaustive = false;
+    uint64_t nextClusterOrder = 0;
+    uint64_t nextGroupOrder = 0;
+    GroupGrid grid;
+    std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
+    std::vector<GroupEntry> groupEntries;  // by grid tag
+    std::unordered_map<const BlobGroup*, uint32_t> tags;
+};
+
+// The links of one cluster while its groups merge: in link order (score, then id), with the
+// links of each group at hand, so that a merge step costs the links of the two merged groups
+// rather than every link of the cluster. A binary heap holds the order; links taken out of it
+// are only marked, and skipped when they come to the top.
+class LinkQueue {
+public:
+    // Takes every link of the list (emptied).
+    explicit LinkQueue(std::list<BlobGroupLink>& links);
+
+    bool Empty() const { return heap.empty(); }
+    size_t Size() const { return heldCount; }
+    const BlobGroupLink& Front() const { return SlotOf(heap.front().id).link; }
+    void PopFront();
+    void Insert(const BlobGroupLink& link);
+    // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
+    // order; the link between a and b and a link that joins the same two groups as one already
+    // in `touched` are dropped.
+    void Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
+
+private:
+    struct Entry {
+        int32_t score;
+        uint32_t id;
+        uint32_t generation;  // which insertion of the link this entry stands for
+        // The heap's comparison: the greatest entry comes first, so the order is inverted.
+        bool operator<(const Entry& other) const
+        {
+            return score != other.score ? score > other.score : id > other.id;
+        }
+    };
+    struct Slot {
+        BlobGroupLink link;
+        uint32_t generation = 0;
+        bool held = false;
+    };
+    Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
+    const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
+    std::vector<uint32_t>& LinksOf(const BlobGroup* g);
+    void Settle();  // drops entries of links no longer held from the top of the heap
+
+    // Links keep their ids while they merge, so the ids of the links given at the start
+    // number every slot.
+    uint32_t firstId = 0;
+    std::vector<Slot> slots;
+    size_t heldCount = 0;
+    std::vector<Entry> heap;
+    // Ids of the links that touch each group; ids of links gone since are skipped.
+    std::unordered_map<const BlobGroup*, uint32_t> groupIndex;
+    std::vector<std::vector<uint32_t>> byGroup;
+};
+
 // One cluster per group; 0, ErrorOutOfMemory or ErrorTimeLimit.
 int32_t SplitClustersPerGroup(ClusterList& clusters);
 void DeleteBlobGroupClusters(ClusterList& clusters);
@@ -96,8 +207,8 @@ public:
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at
 // least 8 thicknesses long) and its one-result-per-group rule. Returns 0, ErrorOutOfMemory
 // or a band step's non-zero status; a passed deadline ends it quietly with 0.
-int32_t CollectBarGroups(std::clock_t deadline, const RecognizerOptions* options,
+int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
                          const Bitmap* bitmap, bool postNet, BandStep* step);
 
-// Deadline of a reader run: 15 seconds of CPU time from now.
-std::clock_t PostalDeadline();
+// Deadline of a reader run: 15 seconds from now.
+PostalDeadlineTime PostalDeadline();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -11,6 +10,7 @@
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
 #include "oned/codecs/PostalBarcode.h"
+#include "postal/BarGrouping.h"
 #include "postal/PostalBar.h"
 
 class BlobGroup;
@@ -25,7 +25,7 @@ public:
     ReaderFourState();
 
     // Appends its results to engineList; 0, 9000 or the status of a failing step.
-    // Passing the CPU-time deadline ends the run quietly with 0.
+    // Passing the deadline (15 seconds) ends the run quietly with 0.
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
                  BarcodeResultList* engineList);
 
@@ -54,5 +54,5 @@ public:
                                                            std::unique_ptr<PostalBarcode> q);
 
     DecodeOutputOptions outputOptions;
-    std::clock_t deadline = 0;
+    PostalDeadlineTime deadline{};
 };

@@ -3,11 +3,11 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 #include "core/image/Bitmap.h"
 #include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
+#include "postal/BarGrouping.h"
 #include "postal/PostalBar.h"
 
 class BlobGroup;
@@ -22,7 +22,7 @@ public:
     ReaderPostNet();
 
     // Appends its results to engineList; 0, 9000 or the status of a failing step.
-    // Passing the CPU-time deadline ends the run quietly with 0.
+    // Passing the deadline (15 seconds) ends the run quietly with 0.
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
                  BarcodeResultList* engineList);
 
@@ -39,5 +39,5 @@ public:
     int32_t DecodeDigits(const PostalBar* bars, int32_t count, BarcodeResult* r) const;
 
     DecodeOutputOptions outputOptions;
-    std::clock_t deadline = 0;
+    PostalDeadlineTime deadline{};
 };

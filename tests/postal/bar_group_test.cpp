@@ -3,8 +3,11 @@
 // the deadline.
 #include <gtest/gtest.h>
 
-#include <ctime>
+#include <algorithm>
+#include <list>
 #include <memory>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "InkCanvas.h"
@@ -27,7 +30,7 @@ std::unique_ptr<BlobGroup> GroupOf(int left, int top, int right, int bottom)
 }
 
 // A deadline that never passes within a test.
-std::clock_t Far() { return std::clock() + 3600 * static_cast<std::clock_t>(CLOCKS_PER_SEC); }
+PostalDeadlineTime Far() { return std::chrono::steady_clock::now() + std::chrono::hours(1); }
 
 TEST(BlobGroupGeometry, ThicknessAndCentreLineFollowTheDirection)
 {
@@ -211,7 +214,7 @@ TEST(ClusterDirection, EmptyClusterHasNoDirection)
 
 TEST(ClusterDirection, PassedDeadlineStopsTheHistogram)
 {
-    BlobGroupCluster cluster(std::clock() - 1);
+    BlobGroupCluster cluster(std::chrono::steady_clock::now() - std::chrono::nanoseconds(1));
     cluster.AddGroup(GroupOf(0, 0, 3, 20));
     EXPECT_EQ(cluster.FindDirection(), ErrorTimeLimit);
     EXPECT_EQ(cluster.BuildLinks(), ErrorTimeLimit);
@@ -228,10 +231,12 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
         {y.get(), b.get(), 4, 4}, // becomes y-a
         {y.get(), z.get(), 5, 5}, // untouched
     };
+    LinkQueue queue(links);
+    EXPECT_TRUE(links.empty());
     std::list<BlobGroupLink> touched;
-    RedirectLinks(links, touched, a.get(), b.get());
-    ASSERT_EQ(links.size(), 1u);
-    EXPECT_EQ(links.front().id, 5u);
+    queue.Redirect(touched, a.get(), b.get());
+    ASSERT_EQ(queue.Size(), 1u);
+    EXPECT_EQ(queue.Front().id, 5u);
     ASSERT_EQ(touched.size(), 2u);
     EXPECT_EQ(touched.front().first, a.get());
     EXPECT_EQ(touched.front().second, x.get());
@@ -359,7 +364,7 @@ TEST(CollectBarGroups, PassedDeadlineEndsQuietly)
     Bitmap bitmap = canvas.View();
     const RecognizerOptions options = Horizontal();
     RecordingStep step;
-    EXPECT_EQ(CollectBarGroups(std::clock() - 1, &options, &bitmap, false, &step), StatusOk);
+    EXPECT_EQ(CollectBarGroups(std::chrono::steady_clock::now() - std::chrono::nanoseconds(1), &options, &bitmap, false, &step), StatusOk);
     EXPECT_TRUE(step.lengths.empty());
 }
 
@@ -387,4 +392,175 @@ TEST(CollectBarGroups, RegionLimitsTheBlobs)
     EXPECT_TRUE(step.lengths.empty());
 }
 
-} // namespace
+
+// ---- the indexed searches give what the plain walks over every group and link give -------
+
+// Random blobs of text-like and bar-like sizes, with a few large ones, over a field.
+std::vector<std::unique_ptr<BlobGroup>> RandomGroups(uint32_t seed, int count, int width = 400, int height = 300)
+{
+    std::mt19937 rng(seed);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<std::unique_ptr<BlobGroup>> groups;
+    for (int i = 0; i < count; ++i) {
+        const int w = i % 37 == 0 ? uniform(60, 200) : uniform(2, 9);
+        const int h = i % 41 == 0 ? uniform(60, 150) : uniform(4, 20);
+        const int x = uniform(0, width), y = uniform(0, height);
+        groups.push_back(GroupOf(x, y, x + w, y + h));
+    }
+    return groups;
+}
+
+// What the clusters hold, in list order: per cluster its groups by box and its links by the
+// boxes they join and their scores.
+std::vector<std::vector<int64_t>> Describe(const ClusterList& clusters)
+{
+    std::vector<std::vector<int64_t>> out;
+    auto box = [](const BlobGroup* g, std::vector<int64_t>& v) {
+        v.insert(v.end(), {g->left, g->top, g->right, g->bottom});
+    };
+    for (const auto& c : clusters) {
+        std::vector<int64_t> v{c->left, c->top, c->right, c->bottom};
+        for (const auto& g : c->groups)
+            box(g.get(), v);
+        v.push_back(-1);
+        for (const BlobGroupLink& l : c->links) {
+            box(l.first, v);
+            box(l.second, v);
+            v.push_back(l.score);
+        }
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed) {
+        ClusterList walked, indexed;
+        GroupPlacer placer(indexed, Far());
+        auto a = RandomGroups(seed, 700, 1600, 1200), b = RandomGroups(seed, 700, 1600, 1200);
+        for (size_t i = 0; i < a.size(); ++i) {
+            ASSERT_EQ(AddGroupToClusters(walked, std::move(a[i]), Far()), StatusOk);
+            ASSERT_EQ(placer.Place(std::move(b[i])), StatusOk);
+        }
+        EXPECT_GT(walked.size(), 1u);
+        EXPECT_EQ(Describe(walked), Describe(indexed)) << "seed " << seed;
+        DeleteBlobGroupClusters(walked);
+        DeleteBlobGroupClusters(indexed);
+    }
+}
+
+TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
+{
+    for (uint32_t seed = 1; seed <= 6; ++seed)
+        for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)}) {
+            BlobGroupCluster cluster(Far());
+            for (auto& g : RandomGroups(seed, 500)) {
+                g->SetDirection(d);
+                cluster.AddGroup(std::move(g));
+            }
+            cluster.direction = d;
+            ASSERT_EQ(cluster.BuildLinks(), StatusOk);
+            std::vector<std::tuple<const BlobGroup*, const BlobGroup*, int32_t>> got, expected;
+            for (const BlobGroupLink& l : cluster.links)
+                got.emplace_back(l.first, l.second, l.score);
+            for (auto p = cluster.groups.begin(); p != cluster.groups.end(); ++p)
+                for (auto q = std::next(p); q != cluster.groups.end(); ++q) {
+                    const int32_t score = cluster.LinkScore(**p, **q);
+                    if (score >= 1)
+                        expected.emplace_back(p->get(), q->get(), score);
+                }
+            EXPECT_FALSE(expected.empty());
+            EXPECT_EQ(got, expected) << "seed " << seed << " direction " << d.dx << "," << d.dy;
+            cluster.DeleteGroups();
+        }
+}
+
+// The walk the merge queue stands for: a sorted list, redirected by visiting every link.
+void RedirectByWalking(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
+                       const BlobGroup* a, const BlobGroup* b)
+{
+    auto joins = [](const BlobGroupLink& l, const BlobGroup* p, const BlobGroup* q) {
+        return (l.first == p && l.second == q) || (l.first == q && l.second == p);
+    };
+    for (auto it = remaining.begin(); it != remaining.end();) {
+        BlobGroupLink& link = *it;
+        if (joins(link, a, b)) {
+            it = remaining.erase(it);
+            continue;
+        }
+        if (link.first != a && link.second != a && link.first != b && link.second != b) {
+            ++it;
+            continue;
+        }
+        if (link.first == b)
+            link.first = const_cast<BlobGroup*>(a);
+        if (link.second == b)
+            link.second = const_cast<BlobGroup*>(a);
+        if (std::any_of(touched.begin(), touched.end(),
+                        [&](const BlobGroupLink& t) { return joins(t, link.first, link.second); })) {
+            it = remaining.erase(it);
+        } else {
+            auto next = std::next(it);
+            touched.splice(touched.end(), remaining, it);
+            it = next;
+        }
+    }
+}
+
+TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
+{
+    std::mt19937 rng(5);
+    std::vector<std::unique_ptr<BlobGroup>> groups;
+    for (int i = 0; i < 60; ++i)
+        groups.push_back(GroupOf(i, 0, i + 2, 5));
+    std::list<BlobGroupLink> list;
+    uint32_t id = 1000;
+    for (int i = 0; i < 60; ++i)
+        for (int j = i + 1; j < 60; ++j)
+            if (rng() % 5 == 0)
+                list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), int32_t(rng() % 7 + 1), id++});
+    list.sort();
+    std::list<BlobGroupLink> copy = list;
+    LinkQueue queue(copy);
+    // Merge until nothing is left, rescoring the moved links with a score of their own.
+    int steps = 0;
+    while (!list.empty()) {
+        ASSERT_FALSE(queue.Empty());
+        const BlobGroupLink expected = list.front(), got = queue.Front();
+        ASSERT_EQ(got.id, expected.id) << "step " << steps;
+        list.pop_front();
+        queue.PopFront();
+        std::list<BlobGroupLink> walkedTouched, queuedTouched;
+        RedirectByWalking(list, walkedTouched, expected.first, expected.second);
+        queue.Redirect(queuedTouched, got.first, got.second);
+        ASSERT_EQ(walkedTouched.size(), queuedTouched.size());
+        for (auto w = walkedTouched.begin(), q = queuedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
+            ASSERT_EQ(w->id, q->id);
+            ASSERT_EQ(w->first, q->first);
+            ASSERT_EQ(w->second, q->second);
+            w->score = q->score = int32_t((w->id * 7 + steps) % 9 + 1);
+        }
+        walkedTouched.sort();
+        list.merge(walkedTouched);
+        for (const BlobGroupLink& t : queuedTouched)
+            queue.Insert(t);
+        ASSERT_EQ(queue.Size(), list.size());
+        ++steps;
+    }
+    EXPECT_TRUE(queue.Empty());
+    EXPECT_GT(steps, 20);
+}
+
+TEST(GroupingDeadline, FifteenSecondsOnTheMonotonicClockIn64Bits)
+{
+    static_assert(sizeof(PostalDeadlineTime::rep) >= 8, "a 32-bit tick count wraps within a run");
+    const auto before = std::chrono::steady_clock::now();
+    const PostalDeadlineTime deadline = PostalDeadline();
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_GE(deadline - before, std::chrono::seconds(15));
+    EXPECT_LE(deadline - after, std::chrono::seconds(15));
+    EXPECT_FALSE(DeadlinePassed(deadline));
+}
+
+}  // namespace
