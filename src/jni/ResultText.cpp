@@ -46,7 +46,6 @@ int SequenceLength(const unsigned char* p, int n)
     return 0;
 }
 
-
 struct EciCharset {
     int eci;
     const char* name;
@@ -67,6 +66,7 @@ constexpr EciCharset kEciCharsets[] = {
     {28, "Big5", nullptr},         {29, "GB18030", nullptr},      {30, "EUC-KR", nullptr},
 };
 
+constexpr char kLatin1[] = "ISO-8859-1";
 constexpr char kShiftJis[] = "Shift_JIS";
 constexpr char kUtf8[] = "UTF-8";
 constexpr char kUtf16[] = "UTF-16BE";
@@ -157,8 +157,6 @@ void Append(std::vector<TextRun>* runs, const TextRun& run)
 }
 
 } // namespace
-
-const char kLatin1[] = "ISO-8859-1";
 
 const char* CharsetOfEci(int eci, const char** alternate)
 {

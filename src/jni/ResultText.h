@@ -19,8 +19,6 @@ struct TextRun {
     bool guessed = false;
 };
 
-extern const char kLatin1[];
-
 // The character set an ECI assignment number designates; null when the library converts none.
 const char* CharsetOfEci(int eci, const char** alternate);
 
