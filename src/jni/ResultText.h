@@ -27,13 +27,16 @@ const char* CharsetOfEci(int eci, const char** alternate);
 // is Shift JIS, data after an ECI record is in that ECI's set until the next one, and an ECI
 // the library cannot convert reads as ISO 8859-1. The undeclared runs share one reading:
 // UTF-8 when all of them are well-formed UTF-8; otherwise, when qrCode and guessShiftJis,
-// Shift JIS if all of them are well-formed Shift JIS holding a double-byte character or three
-// half-width katakana in a row; otherwise ISO 8859-1. Adjacent runs of one set are joined.
+// Shift JIS if all of them are well-formed Shift JIS holding a double-byte character led by
+// 0x81 .. 0x9F or three half-width katakana in a row (what ISO 8859-1 text does not hold);
+// otherwise ISO 8859-1. Adjacent runs of one set are joined.
 std::vector<TextRun> PlanTextRuns(const unsigned char* data, int length,
                                   const std::vector<ModeTransition>& transitions, bool qrCode,
                                   bool guessShiftJis = true);
 
-// The result's text as a Java string: each run converted with new String(byte[], String).
-// Null with a Java exception pending when a JNI call fails.
+// The result's text as a Java string: each run converted with new String(byte[], String),
+// a charset the platform lacks read as ISO 8859-1, and guessed Shift JIS that the platform
+// cannot map read as ISO 8859-1 throughout. Null with a Java exception pending when a JNI
+// call fails.
 jstring NewResultText(JNIEnv* env, const unsigned char* data, int length,
                       const std::vector<ModeTransition>& transitions, bool qrCode);
