@@ -37,8 +37,8 @@ if(OV_SANITIZE)
 endif()
 
 # The result-object suite runs against a test build of the library whose 1D reader slot a
-# scripted stand-in can replace (tests/javahost), so success objects and engine failures are
-# seen from Java before the real readers exist.
+# scripted stand-in can replace (tests/javahost), so Java sees success objects of exactly the
+# data and mode transitions it scripts, and engine failures that no real reader provokes.
 add_library(ovapi_standins SHARED ${CMAKE_CURRENT_SOURCE_DIR}/javahost/StandInReaders.cpp)
 target_link_libraries(ovapi_standins PRIVATE -Wl,--whole-archive ovjni ovengine -Wl,--no-whole-archive m)
 target_link_options(ovapi_standins PRIVATE -Wl,--no-undefined)
@@ -52,7 +52,7 @@ add_test(NAME java_result_objects
 set(OV_JAVA_FRAMES ${CMAKE_BINARY_DIR}/java/frames)
 add_executable(ov_make_frames ${CMAKE_CURRENT_SOURCE_DIR}/javafixtures/make_frames.cpp)
 target_link_libraries(ov_make_frames PRIVATE ovtestsupport)
-add_custom_command(OUTPUT ${OV_JAVA_FRAMES}/manifest.tsv
+add_custom_command(OUTPUT ${OV_JAVA_FRAMES}/manifest.tsv ${OV_JAVA_FRAMES}/manifest-eci.tsv
   COMMAND ${CMAKE_COMMAND} -E make_directory ${OV_JAVA_FRAMES}
   COMMAND ov_make_frames ${OV_JAVA_FRAMES}
   DEPENDS ov_make_frames
@@ -63,6 +63,13 @@ add_test(NAME java_end_to_end
   COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
           -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
           -cp ${OV_JAVA_CLASSES} ovtest.EndToEndTest ${OV_JAVA_FRAMES}/manifest.tsv)
+# Frames whose text needs the Aztec reader to record its ECI designators; the Aztec reader
+# here does not record them yet, so the test is registered but disabled until it does.
+add_test(NAME java_end_to_end_eci
+  COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+          -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
+          -cp ${OV_JAVA_CLASSES} ovtest.EndToEndTest ${OV_JAVA_FRAMES}/manifest-eci.tsv)
+set_tests_properties(java_end_to_end_eci PROPERTIES DISABLED TRUE)
 
 # The command-line scanner on the bundled sample prints the sample's text.
 add_test(NAME java_scan_sample
@@ -71,7 +78,7 @@ add_test(NAME java_scan_sample
           -cp ${OV_JAVA_CLASSES} ovscan.Scan ${OV_JAVA_SAMPLE})
 set_tests_properties(java_scan_sample PROPERTIES PASS_REGULAR_EXPRESSION "text: OV128-SAMPLE-42")
 
-set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_scan_sample)
+set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_end_to_end_eci java_scan_sample)
 foreach(t ${OV_JAVA_TESTS})
   # -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
   set_tests_properties(${t} PROPERTIES

@@ -7,7 +7,9 @@
 #include <vector>
 
 // Largest pixel array the library accepts (height * stride bytes), and the largest frame in
-// pixels: the binariser's 32-bit threshold interpolation stays exact below it.
+// pixels: a frame of 4-byte pixels at that size just fits the byte cap, so every buffer a
+// call sizes from a frame stays far below a Java array's 32-bit length and bounds the memory
+// one call takes.
 constexpr int64_t kMaxFrameBytes = int64_t(1) << 28;
 constexpr int64_t kMaxFramePixels = int64_t(1) << 26;
 

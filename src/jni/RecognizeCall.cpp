@@ -5,12 +5,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "core/image/Image.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/BarcodeResult.h"
+#include "engine/SymbologyMask.h"
 #include "jni/BlurGate.h"
 #include "jni/FrameInput.h"
 #include "jni/JniUtil.h"
@@ -121,8 +121,7 @@ jobject SuccessObject(JNIEnv* env, BarcodeResult& r)
     // A result without data has a null text.
     jstring text = nullptr;
     if (length > 0) {
-        const std::string utf = ModifiedUtf8FromData(bytes, length);
-        text = env->NewStringUTF(utf.c_str());
+        text = NewResultText(env, bytes, length, r.GetModeTransitions(), r.GetType() == SymbologyQRCode);
         if (!text)
             return nullptr;
     }

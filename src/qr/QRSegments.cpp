@@ -199,7 +199,11 @@ bool QRMatrix::DecodeSegments()
         case QRModeAlphanumeric: ok = DecodeAlphanumeric(); first = false; break;
         case QRModeByte: ok = DecodeByte(); first = false; break;
         case QRModeKanji: ok = DecodeKanji(); first = false; break;
-        case QRModeEci: ok = ReadEciDesignator(); break;
+        case QRModeEci:
+            ok = ReadEciDesignator();
+            // The host reads the data after this record in the designated character set.
+            modeTransitions.back().value = eci;
+            break;
         case QRModeStructuredAppend: ok = ReadStructuredAppend(); break;
         case QRModeFnc1Second: {
             uint32_t indicatorValue = 0;

@@ -1,5 +1,5 @@
 // The production reader slots over a real bitmap: every reader is built, run and destroyed,
-// and until its subsystem reads symbols it returns 0 and adds nothing.
+// and on a frame without a symbol it returns 0 and adds nothing.
 #include <gtest/gtest.h>
 
 #include <vector>

@@ -1,8 +1,11 @@
 // Build-time generator of the frames the Java end-to-end suite reads through the JNI: libzint
 // symbols rendered to 8-bit grey and written as binary PGM files, with a manifest of what each
-// frame must give (tab-separated: file, mask, status, type, symbology name, text as hex, data
-// bytes as hex). 1D and postal results carry their text with its terminating 0 byte as data;
-// the 2D, PDF417 and DataBar readers carry the decoded bytes alone.
+// frame must give (tab-separated: file, mask, status, type, symbology name, text as UTF-8 hex,
+// data bytes as hex). 1D and postal results carry their text with its terminating 0 byte as
+// data; the 2D, PDF417 and DataBar readers carry the decoded bytes alone, which for text
+// outside ASCII are the bytes of the character set the symbol holds, not UTF-8.
+// Frames whose read needs the Aztec reader's ECI records go to a manifest of their own,
+// manifest-eci.tsv.
 //
 //   make_frames OUTPUT_DIR
 //
@@ -10,6 +13,7 @@
 // module, upright or quarter turns, mild noise (PDF417 and DataBar as their own reader tests
 // render them). Exits non-zero when zint refuses a symbol or
 // a file cannot be written, so a broken fixture fails the build rather than the test.
+#include <iconv.h>
 #include <zint.h>
 
 #include <algorithm>
@@ -47,8 +51,8 @@ struct Entry {
     int status;         // 0 read, 1 nothing found
     uint32_t type;      // symbology bit expected (0 with status 1)
     std::string name;   // symbology name as the scanner prints it
-    std::string text;   // exact text expected
-    bool terminated;    // data = text + a 0 byte
+    std::string text;   // exact text expected, UTF-8
+    std::string data;   // the data bytes expected
 };
 
 std::string Hex(const std::string& bytes) {
@@ -191,35 +195,57 @@ std::string Filler(int length, uint32_t seed) {
     return s;
 }
 
+// text (UTF-8) in the character set iconv calls charset; nothing when it cannot convert it.
+std::optional<std::string> Encoded(const std::string& text, const char* charset) {
+    iconv_t cd = iconv_open(charset, "UTF-8");
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return std::nullopt;
+    std::string in = text, out(4 * text.size() + 4, '\0');
+    char* from = in.data();
+    char* to = out.data();
+    size_t left = in.size(), room = out.size();
+    const bool ok = iconv(cd, &from, &left, &to, &room) != static_cast<size_t>(-1) && left == 0;
+    iconv_close(cd);
+    if (!ok) {
+        std::fprintf(stderr, "make_frames: iconv cannot write \"%s\" in %s\n", text.c_str(), charset);
+        return std::nullopt;
+    }
+    out.resize(out.size() - room);
+    return out;
+}
+
 class Writer {
 public:
-    explicit Writer(std::string dir) : dir_(std::move(dir)) {}
+    Writer(std::string dir, std::string manifest) : dir_(std::move(dir)), manifest_(std::move(manifest)) {}
 
+    // data: the bytes the read must give; the text itself when absent, followed by a 0 byte
+    // when terminated.
     bool Add(const std::string& file, const GreyFrame& frame, uint32_t mask, int status, uint32_t type,
-             const std::string& name, const std::string& text, bool terminated) {
+             const std::string& name, const std::string& text, bool terminated,
+             const std::optional<std::string>& data = std::nullopt) {
         if (frame.width <= 0 || !WritePgm(dir_ + "/" + file, frame)) {
             std::fprintf(stderr, "make_frames: cannot write %s/%s\n", dir_.c_str(), file.c_str());
             return false;
         }
-        entries_.push_back({file, mask, status, type, name, text, terminated});
+        entries_.push_back({file, mask, status, type, name, text, data ? *data : terminated ? text + '\0' : text});
         return true;
     }
 
     bool Finish() const {
-        const std::string path = dir_ + "/manifest.tsv";
+        const std::string path = dir_ + "/" + manifest_;
         std::FILE* f = std::fopen(path.c_str(), "w");
         if (!f)
             return false;
         bool ok = true;
         for (const Entry& e : entries_)
             ok = ok && std::fprintf(f, "%s\t%x\t%d\t%x\t%s\t%s\t%s\n", e.file.c_str(), e.mask, e.status,
-                                    e.type, e.name.c_str(), Hex(e.text).c_str(),
-                                    Hex(e.terminated ? e.text + '\0' : e.text).c_str()) > 0;
+                                    e.type, e.name.c_str(), Hex(e.text).c_str(), Hex(e.data).c_str()) > 0;
         return std::fclose(f) == 0 && ok;
     }
 
 private:
     std::string dir_;
+    std::string manifest_;
     std::vector<Entry> entries_;
 };
 
@@ -306,6 +332,37 @@ constexpr DataBarCase kDataBar[] = {
      "0198898765432106320201234515991231"},
 };
 
+// Text outside ASCII: the data is the text in `charset` (iconv's name), the bytes zint
+// writes for it.
+struct CharsetCase {
+    const char* file;
+    int zint;
+    uint32_t mask;
+    const char* name;
+    int inputMode;   // UNICODE_MODE: zint converts the text; DATA_MODE: it gets the bytes
+    int eci;
+    const char* text;
+    const char* charset;
+    bool needsAztecEci;
+};
+
+constexpr CharsetCase kCharsets[] = {
+    // Kanji mode (zint picks it for Shift JIS double-byte text without an ECI).
+    {"qr_kanji.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", UNICODE_MODE, 0, "今度のバージョン", "SHIFT_JIS", false},
+    {"qr_kanji_ascii.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", UNICODE_MODE, 0, "今度のバージョンABC123", "SHIFT_JIS",
+     false},
+    // Shift JIS bytes in byte mode without an ECI, as Japanese encoders write them.
+    {"qr_sjis_bytes.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", DATA_MODE, 0, "[内側QRコード]", "SHIFT_JIS", false},
+    {"qr_sjis_katakana.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", DATA_MODE, 0, "ﾃﾞｻﾞｲﾝQR", "SHIFT_JIS", false},
+    {"qr_eci26.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", UNICODE_MODE, 26, "Grüße, €5 — ЖЖ", "UTF-8", false},
+    {"qr_eci20.pgm", BARCODE_QRCODE, kMaskQR, "QR Code", DATA_MODE, 20, "ﾃﾞｻﾞｲﾝ内側", "SHIFT_JIS", false},
+    {"datamatrix_latin1.pgm", BARCODE_DATAMATRIX, kMaskDataMatrix, "DataMatrix", UNICODE_MODE, 0, "Müller café",
+     "ISO-8859-1", false},
+    {"pdf417_latin1.pgm", BARCODE_PDF417, kMaskPDF417, "PDF417", UNICODE_MODE, 0, "Müller café ÀÉÎ", "ISO-8859-1",
+     false},
+    {"aztec_eci7.pgm", BARCODE_AZTEC, kMaskAztec, "Aztec", UNICODE_MODE, 7, "ЖЖ", "ISO-8859-5", true},
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -313,7 +370,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_frames OUTPUT_DIR\n");
         return 2;
     }
-    Writer out(argv[1]);
+    Writer out(argv[1], "manifest.tsv");
+    Writer eciOut(argv[1], "manifest-eci.tsv");
     uint32_t seed = 1;
 
     for (const LinearCase& c : kLinear) {
@@ -419,7 +477,24 @@ int main(int argc, char** argv) {
             return 1;
     }
 
-    if (!out.Finish()) {
+    for (const CharsetCase& c : kCharsets) {
+        const std::optional<std::string> bytes = Encoded(c.text, c.charset);
+        if (!bytes)
+            return 1;
+        ZintOptions o;
+        o.inputMode = c.inputMode;
+        o.eci = c.eci;
+        auto symbol = Encode(c.zint, c.inputMode == DATA_MODE ? *bytes : std::string(c.text), o);
+        if (!symbol)
+            return 1;
+        const GreyFrame frame = c.zint == BARCODE_PDF417 ? Pdf417(*symbol, 3, 0, 0, seed++)
+                                                         : Matrix(*symbol, 4, 3, seed++);
+        Writer& w = c.needsAztecEci ? eciOut : out;
+        if (!w.Add(c.file, frame, c.mask, 0, c.mask, c.name, c.text, false, bytes))
+            return 1;
+    }
+
+    if (!out.Finish() || !eciOut.Finish()) {
         std::fprintf(stderr, "make_frames: cannot write the manifest\n");
         return 1;
     }

@@ -1,8 +1,10 @@
 // Test-only JNI hook for the Java result-object suite: ovtest.StandIns.script(n) replaces the
-// 1D reader slot of the dispatch with a scripted stand-in, so the Java side can see the
-// success objects that the real readers will produce (and the engine failures around them)
-// before those readers exist. ovtest.StandIns.setField reaches the exported setStringField,
-// ovtest.StandIns.throwInside the exception barrier of the native entries. Built into libovapi_standins.so, never into libovapi.so.
+// 1D reader slot of the dispatch with a scripted stand-in, so the Java side sees success
+// objects of exactly the data, types and mode transitions it scripts (and engine failures
+// around them), which the real readers give only for particular symbols.
+// ovtest.StandIns.setField reaches the exported setStringField, ovtest.StandIns.throwInside
+// the exception barrier of the native entries. Built into libovapi_standins.so, never into
+// libovapi.so.
 #include <jni.h>
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <stdexcept>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "engine/BarcodeResult.h"
 #include "engine/ReaderSlots.h"
@@ -21,6 +24,13 @@
 namespace {
 
 int scenario = 0;
+
+// The result of scenario 10, as ovtest.StandIns.scriptText left it.
+struct ScriptedText {
+    int32_t type = 0;
+    std::vector<unsigned char> data;
+    std::vector<ModeTransition> transitions;
+} scriptedText;
 
 BarcodeResult* NewResult(int32_t type, int32_t confidence, const void* data, int32_t length)
 {
@@ -81,6 +91,13 @@ int32_t ScriptedOneD(const RecognizerOptions* options, const Bitmap* bitmap, Bar
         return 0;
     case 9: // out of memory before any result
         throw std::bad_alloc();
+    case 10: { // the bytes and mode transitions Java scripted
+        BarcodeResult* r = NewResult(scriptedText.type, 77, scriptedText.data.data(),
+                                     static_cast<int32_t>(scriptedText.data.size()));
+        r->SetModeTransitions(scriptedText.transitions);
+        results->push_back(r);
+        return 0;
+    }
     default:
         return 0;
     }
@@ -107,6 +124,22 @@ extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_script(JNIEnv*, jclass, j
         active.reset();
     else if (!active)
         active = std::make_unique<ScopedReaderSlots>(ScriptedSlots());
+}
+
+// Sets the result of scenario 10: its type, data bytes and mode transitions (position, mode,
+// value triples).
+extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_scriptText(JNIEnv* env, jclass, jint type, jbyteArray data,
+                                                                 jintArray transitions)
+{
+    scriptedText.type = type;
+    const jsize n = env->GetArrayLength(data);
+    scriptedText.data.assign(static_cast<size_t>(n), 0);
+    env->GetByteArrayRegion(data, 0, n, reinterpret_cast<jbyte*>(scriptedText.data.data()));
+    std::vector<jint> flat(static_cast<size_t>(env->GetArrayLength(transitions)));
+    env->GetIntArrayRegion(transitions, 0, static_cast<jsize>(flat.size()), flat.data());
+    scriptedText.transitions.clear();
+    for (size_t i = 0; i + 2 < flat.size(); i += 3)
+        scriptedText.transitions.push_back(ModeTransition{flat[i], flat[i + 1], flat[i + 2]});
 }
 
 extern "C" JNIEXPORT void JNICALL Java_ovtest_StandIns_setField(JNIEnv* env, jclass, jobject object, jstring name,

@@ -1,5 +1,5 @@
 # Checks the dynamic symbol table of libovapi.so: the four Java native methods are exported
-# with C names, the pixel helpers with their C++ names (never as C names).
+# with C names, the pixel helpers with their C++ names (never as C names), and nothing else.
 # Run as: cmake -DNM=nm -DLIBRARY=path/libovapi.so -P CheckExports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE raw RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -8,7 +8,8 @@ endif()
 execute_process(COMMAND ${NM} -DC --defined-only ${LIBRARY} OUTPUT_VARIABLE demangled)
 
 set(failures "")
-foreach(name JNIRecognizeImage JNIBinarizeImage JNIYUVtoRGB565 JNIWorkerLibraryVersion)
+set(methods JNIRecognizeImage JNIBinarizeImage JNIYUVtoRGB565 JNIWorkerLibraryVersion)
+foreach(name ${methods})
   if(NOT raw MATCHES " T Java_com_tolvaric_Ostrevane_OVAPI_OVAPI_${name}\n")
     list(APPEND failures "missing C symbol Java_com_tolvaric_Ostrevane_OVAPI_OVAPI_${name}")
   endif()
@@ -34,6 +35,22 @@ foreach(signature ${helpers})
   string(REGEX REPLACE "\\(.*" "" plain "${signature}")
   if(raw MATCHES " T ${plain}\n")
     list(APPEND failures "${plain} is exported with a C name")
+  endif()
+endforeach()
+
+# Any other defined symbol is an export too many.
+set(intended ${helpers})
+foreach(name ${methods})
+  list(APPEND intended "Java_com_tolvaric_Ostrevane_OVAPI_OVAPI_${name}")
+endforeach()
+string(REPLACE "\n" ";" lines "${demangled}")
+foreach(line ${lines})
+  if(line MATCHES "^[0-9a-fA-F]* +[A-Za-z] (.*)$")
+    set(symbol "${CMAKE_MATCH_1}")
+    list(FIND intended "${symbol}" known)
+    if(known EQUAL -1)
+      list(APPEND failures "unintended export ${symbol}")
+    endif()
   endif()
 endforeach()
 

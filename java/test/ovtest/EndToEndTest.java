@@ -1,8 +1,8 @@
 // Real symbols read end to end through the native library, as an application hands over a
 // camera frame. Argument: the manifest of the frames rendered at build time (one line each:
-// file, mask, status, type, symbology name, text and data bytes as hex; the files are binary
-// PGM). 1D and postal data is the text with its terminating 0 byte; 2D, PDF417 and GS1
-// DataBar data the bytes alone.
+// file, mask, status, type, symbology name, text as UTF-8 and data bytes, both as hex; the
+// files are binary PGM). 1D and postal data is the text with its terminating 0 byte; 2D,
+// PDF417 and GS1 DataBar data the bytes alone, in the character set the symbol holds.
 //
 // Each frame goes in as 8-bit grey and as ARGB_8888 (byte 0 unused, bytes 1..3 red, green,
 // blue, as the scanner builds it), packed and with padded rows, and with the blur check on
@@ -146,7 +146,7 @@ public final class EndToEndTest {
             Check.isTrue(r.data != null && r.data.length == 0, what + ": empty data");
             return;
         }
-        String expectedText = new String(e.text, StandardCharsets.ISO_8859_1);
+        String expectedText = new String(e.text, StandardCharsets.UTF_8);
         Check.equal(OVResult.STATUS_OK, r.status, what + ": status (text \"" + r.text + "\")");
         if (r.status != OVResult.STATUS_OK)
             return;

@@ -403,6 +403,8 @@ public final class OVAPITest {
     }
 
     // The bundled sample gives the same answer whichever way an application hands it over.
+    static final String SAMPLE_TEXT = "OV128-SAMPLE-42";
+
     static void bundledSample(String path) throws Exception {
         BufferedImage image = ImageIO.read(new File(path));
         Check.isTrue(image != null, "sample decodes with ImageIO");
@@ -413,8 +415,15 @@ public final class OVAPITest {
         byte[] grey = ovscan.Scan.greyBytes(image);
         OVResult base = recognise(argb, w, h, w * 4, 32, 0, false);
         Check.isTrue(base != null, "sample result");
-        Check.isTrue(base.status == OVResult.STATUS_OK || base.status == OVResult.STATUS_NO_VALUES,
-                     "sample status 0 or 1, got " + base.status);
+        if (base == null)
+            return;
+        // The bundled Code 128 sample must be read, with its exact text; 1D data ends with
+        // the text's 0 byte.
+        Check.equal(OVResult.STATUS_OK, base.status, "sample status");
+        Check.equal(0x800L, base.type, "sample type Code 128");
+        Check.equal(SAMPLE_TEXT, base.text, "sample text");
+        Check.equalBytes((SAMPLE_TEXT + "\0").getBytes(java.nio.charset.StandardCharsets.US_ASCII), base.data,
+                         "sample data");
         OVResult[] others = {
             recognise(argb, w, h, w * 4, 32, 0x100000000L, false),
             recognise(grey, w, h, w, 8, 0, false),
@@ -426,10 +435,8 @@ public final class OVAPITest {
             Check.equal(base.type, others[i].type, "sample type, " + names[i]);
             Check.equal(base.text, others[i].text, "sample text, " + names[i]);
         }
-        if (base.status == OVResult.STATUS_OK) {
-            Check.equal(base.data.length, base.dataLength, "data array matches its length");
-            Check.isTrue(base.confidence >= 0 && base.confidence <= 100, "confidence in 0..100");
-        }
+        Check.equal(base.data.length, base.dataLength, "data array matches its length");
+        Check.isTrue(base.confidence >= 1 && base.confidence <= 100, "confidence in 1..100");
     }
 
     public static void main(String[] args) throws Exception {

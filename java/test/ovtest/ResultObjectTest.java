@@ -66,6 +66,56 @@ public final class ResultObjectTest {
         Check.equal(0, none.dataLength, "no data: length 0");
     }
 
+    static byte[] bytes(int... values) {
+        byte[] out = new byte[values.length];
+        for (int i = 0; i < values.length; i++)
+            out[i] = (byte) values[i];
+        return out;
+    }
+
+    static final int QR = 0x2000000, AZTEC = 0x20000000, PDF417 = 0x200000, DATAMATRIX = 0x400000;
+    static final int BYTE = 2, KANJI = 3, ECI = 4;
+
+    // The text of scripted bytes and mode transitions: each run in the character set the
+    // symbol declares, undeclared data in one reading, the data always unchanged.
+    static void resultTextCharsets() {
+        Object[][] cases = {
+            {"QR Kanji segment then ASCII", QR, bytes(0x8D, 0xA1, 0x93, 0x78, 'A', 'B'),
+             new int[] {0, KANJI, 0, 4, BYTE, 0}, "今度AB"},
+            {"Aztec ECI 7", AZTEC, bytes(0xB6, 0xB6), new int[] {0, ECI, 7}, "ЖЖ"},
+            {"PDF417 ECI 7 after undeclared ASCII", PDF417, bytes('N', '=', 0xB6), new int[] {2, ECI, 7},
+             "N=Ж"},
+            {"QR ECI 26 then ECI 20", QR, bytes(0xC3, 0xA9, 0x93, 0xE0),
+             new int[] {0, ECI, 26, 0, BYTE, 0, 2, ECI, 20, 2, BYTE, 0}, "é内"},
+            {"ECI 25 UTF-16BE up to its 0 code unit", PDF417, bytes(0x04, 0x16, 0x00, 'A', 0, 0, 0, 'B'),
+             new int[] {0, ECI, 25}, "ЖA"},
+            {"ECI 0 code page 437", AZTEC, bytes(0x82), new int[] {0, ECI, 0}, "é"},
+            {"ECI 22 windows-1251", AZTEC, bytes(0xC6), new int[] {0, ECI, 22}, "Ж"},
+            {"ECI 28 Big5", QR, bytes(0xA4, 0xA4, 0xA4, 0xE5), new int[] {0, ECI, 28}, "中文"},
+            {"ECI 29 GB 2312", QR, bytes(0xD6, 0xD0, 0xCE, 0xC4), new int[] {0, ECI, 29}, "中文"},
+            {"ECI 30 EUC-KR", QR, bytes(0xC7, 0xD1), new int[] {0, ECI, 30}, "한"},
+            {"unknown ECI: ISO 8859-1", AZTEC, bytes(0xC3, 0xA9), new int[] {0, ECI, 811799}, "Ã©"},
+            {"partly UTF-8: all ISO 8859-1", DATAMATRIX, bytes(0xC3, 0xA9, 'x', 0xE9), new int[0],
+             "Ã©xé"},
+            {"all UTF-8", DATAMATRIX, bytes(0xC3, 0xA9, 'x', 0xE2, 0x82, 0xAC), new int[0], "éx€"},
+            {"undeclared QR Shift JIS", QR, bytes('[', 0x93, 0xE0, 0x91, 0xA4, ']'), new int[] {0, BYTE, 0},
+             "[内側]"},
+            {"undeclared QR half-width katakana", QR, bytes(0xC3, 0xDE, 0xBB, 0xDE, 'Q', 'R'),
+             new int[] {0, BYTE, 0}, "ﾃﾞｻﾞQR"},
+            {"undeclared Shift JIS outside QR: ISO 8859-1", AZTEC, bytes(0x93, 0xE0), new int[0],
+             "à"},
+            {"undeclared QR Shift JIS with an unmapped cell: ISO 8859-1", QR, bytes(0x93, 0xE0, 0x81, 0xAD),
+             new int[] {0, BYTE, 0}, "à­"},
+            {"undeclared QR ISO 8859-1 word", QR, bytes('D', 0xE9, 't', 'a', 'i', 'l', 's'),
+             new int[] {0, BYTE, 0}, "Détails"},
+        };
+        for (Object[] c : cases) {
+            byte[] data = (byte[]) c[2];
+            StandIns.scriptText((Integer) c[1], data, (int[]) c[3]);
+            expectSuccess(recognise(10, 0), (Integer) c[1], 77, (String) c[4], data, (String) c[0]);
+        }
+    }
+
     static void engineFailures() {
         expectSuccess(recognise(4, 0), 0x100, 50, "AFTER-FAILURE",
                       "AFTER-FAILURE".getBytes(StandardCharsets.US_ASCII),
@@ -158,6 +208,7 @@ public final class ResultObjectTest {
     public static void main(String[] args) {
         api = new OVAPI();
         Check.group("success objects", ResultObjectTest::successObjects);
+        Check.group("result text character sets", ResultObjectTest::resultTextCharsets);
         Check.group("engine failures", ResultObjectTest::engineFailures);
         Check.group("what the engine receives", ResultObjectTest::whatTheEngineReceives);
         Check.group("setStringField", ResultObjectTest::stringField);

@@ -8,6 +8,10 @@ final class StandIns {
 
     static native void script(int scenario);
 
+    // The result scenario 10 gives: type, data bytes and mode transitions as (position, mode,
+    // value) triples.
+    static native void scriptText(int type, byte[] data, int[] transitions);
+
     // Calls the library's setStringField(env, object, name, value).
     static native void setField(Object object, String name, String value);
 

@@ -185,7 +185,9 @@ void Direction::SetRotated90(const Direction& other)
 
 namespace {
 
-// cot of the tolerance; 5 degrees uses the rounded 11 the readers were tuned with.
+// cot of the tolerance. 5 degrees, the tolerance the readers pass, uses the whole factor 11
+// (about 5.2 degrees) rather than cot 5 = 11.43, so that a direction of (11, 1) against an
+// axis, the steepest a short integer walk gives within that angle, still counts.
 double ToleranceFactor(unsigned toleranceDegrees)
 {
     if (toleranceDegrees == 5)
@@ -234,7 +236,8 @@ bool IntersectionPoint(tagPOINT* out, int x1, int y1, const Direction& d1, int x
     const double den = a - b;
     if (den == 0)
         return false;
-    // The two mixed products are integers in the original arithmetic; 64 bits keeps them exact.
+    // The two mixed products are whole numbers (a coordinate difference times two direction
+    // components); formed in 64 bits they cannot overflow and convert to double exactly.
     const double mixedX = double(int64_t(d2.dx) * d1.dx * (int64_t(y2) - y1));
     const double mixedY = double((int64_t(x1) - x2) * d1.dy * d2.dy);
     out->x = RoundToInt((x1 * a + mixedX - x2 * b) / den);
