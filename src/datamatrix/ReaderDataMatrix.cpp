@@ -280,7 +280,7 @@ int32_t ReaderDataMatrix::AddResult(const DataMatrixDecodeResult& decodeResult)
     BarcodeResult* result = new (std::nothrow) BarcodeResult();
     if (result == nullptr)
         return ErrorOutOfMemory;
-    SetResultGeometry(result, decodeResult);
+    SetResultGeometry(result, decodeResult, 1);
     result->SetName(TextString("DataMatrix"));
     result->SetType(kDataMatrixType);
     result->SetData(decodeResult.text.get(), decodeResult.textLength);
@@ -322,7 +322,7 @@ int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
         return ErrorOutOfMemory;
     DataMatrixDecodeResult decodeResult;
     ExpandCorners(symbol, &decodeResult);
-    SetResultGeometry(result, decodeResult);
+    SetResultGeometry(result, decodeResult, 0);
     if (options.keepUnrecognized) {
         result->SetName(TextString("DataMatrix"));
         result->SetType(kDataMatrixType);
@@ -337,14 +337,15 @@ int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
     return 0;
 }
 
-void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& d)
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& d,
+                       int32_t checksumVerified)
 {
     result->SetCorners(d.points[0], d.points[1], d.points[2], d.points[3]);
     const double angle =
         std::atan2(double(d.points[2].y - d.points[3].y), double(d.points[2].x - d.points[3].x)) *
         180.0 / 3.14159265358979323846;
     result->SetAngle(static_cast<int32_t>(angle));
-    result->SetChecksumVerified(1);
+    result->SetChecksumVerified(checksumVerified);
 }
 
 void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out)

@@ -110,8 +110,10 @@ private:
     std::vector<BarcodeResult*> locatedOnly; // owned by results
 };
 
-// Writes corners, angle and check flag of a result from the decode result.
-void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& decodeResult);
+// Writes corners, angle and check flag of a result from the decode result; only a decoded
+// symbol passed its error correction, so a located-only result carries the flag 0.
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& decodeResult,
+                       int32_t checksumVerified);
 // The symbol's corners moved 3 pixels outwards along the diagonals.
 void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out);
 
