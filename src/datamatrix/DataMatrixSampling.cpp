@@ -192,7 +192,8 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
                 status = -1;
             } else {
                 status = DecodeCodewords(*symbol, &decodeResult, codewords.get(), total);
-                if (status != 0)
+                // Bounded, so a long scan of the largest sizes keeps its memory small.
+                if (status != 0 && failedCodewords.size() < 4096)
                     failedCodewords.insert(std::move(key));
             }
         }
