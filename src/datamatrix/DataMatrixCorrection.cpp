@@ -46,11 +46,22 @@ inline int Div(int a, int b)
     return gfExp[gfLog[a] - gfLog[b] + 255];
 }
 
-// Polynomials with the constant term first; at most 256 coefficients.
+// Polynomials with the constant term first; at most 256 coefficients. Copies move only
+// the coefficients in use: the key equation copies its polynomials on every step, and a
+// whole-array copy made that the bulk of a failing correction.
 struct Poly {
     int degree = -1; // -1 for the zero polynomial
-    int c[257] = {};
+    int c[257];
 
+    Poly() = default;
+    Poly(const Poly& other) { *this = other; }
+    Poly& operator=(const Poly& other)
+    {
+        degree = other.degree;
+        for (int i = 0; i <= degree; ++i)
+            c[i] = other.c[i];
+        return *this;
+    }
     void Trim()
     {
         while (degree >= 0 && c[degree] == 0)
@@ -58,21 +69,40 @@ struct Poly {
     }
     int Eval(int x) const
     {
+        if (x == 0)
+            return degree >= 0 ? c[0] : 0;
+        const int logX = gfLog[x];
         int v = 0;
         for (int i = degree; i >= 0; --i)
-            v = Mul(v, x) ^ c[i];
+            v = (v == 0 ? 0 : gfExp[gfLog[v] + logX]) ^ c[i];
         return v;
     }
 };
 
-// value of the block polynomial at alpha^i (first byte = highest power).
-int Syndrome(const uint8_t* block, int length, int i)
+// S_i = c(alpha^i) for i = 1 .. n into syndromes[0 .. n - 1]; true when all are zero.
+// Byte j contributes c_j alpha^(i e) with e = length - 1 - j; the exponent advances by e
+// from one syndrome to the next, so every syndrome is an independent sum (no chain of
+// products as in Horner's rule, which made this the bulk of a failing correction).
+bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
-    const int x = gfExp[i % 255];
-    int v = 0;
-    for (int j = 0; j < length; ++j)
-        v = Mul(v, x) ^ block[j];
-    return v;
+    for (int i = 0; i < n; ++i)
+        syndromes[i] = 0;
+    for (int j = 0; j < length; ++j) {
+        if (block[j] == 0)
+            continue;
+        const int e = (length - 1 - j) % 255;
+        int exponent = gfLog[block[j]] % 255;
+        for (int i = 0; i < n; ++i) {
+            exponent += e;
+            if (exponent >= 255)
+                exponent -= 255;
+            syndromes[i] ^= gfExp[exponent];
+        }
+    }
+    for (int i = 0; i < n; ++i)
+        if (syndromes[i] != 0)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -107,13 +137,7 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     // All n syndromes go into the key equation and into the final test: a block whose top
     // syndromes happen to be zero must not be solved (or accepted) against fewer of them.
     Poly s;
-    bool clean = true;
-    for (int i = 1; i <= n; ++i) {
-        s.c[i - 1] = Syndrome(block, length, i);
-        if (s.c[i - 1] != 0)
-            clean = false;
-    }
-    if (clean)
+    if (Syndromes(block, length, n, s.c))
         return 0;
     s.degree = n - 1;
     s.Trim();
@@ -121,6 +145,8 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2.
     Poly rPrev;
     rPrev.degree = n;
+    for (int i = 0; i < n; ++i)
+        rPrev.c[i] = 0;
     rPrev.c[n] = 1;
     Poly r = s;
     Poly tPrev; // 0
@@ -182,15 +208,36 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
         derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
     derivative.Trim();
 
-    // Chien search over alpha^1 .. alpha^255 (= 1, the last byte); root alpha^m is an error
-    // at byte m + length - 256.
+    // Chien search: root alpha^m is an error at byte m + length - 256 (alpha^255 = 1 is the
+    // last byte). Roots that fall before the block are of no use, so only the exponents of
+    // the block's own positions are searched.
     int used = 0;
     int fixes = 0;
     int positions[128];
     int values[128];
-    for (int m = 1; m <= 255; ++m) {
+    // sigma(alpha^m) = sum of sigma_k alpha^(k m): each term's exponent advances by k from
+    // one m to the next, so the terms are independent sums rather than a Horner chain.
+    const int firstM = 256 - length > 1 ? 256 - length : 1;
+    int termCount = 0;
+    int termExponent[257];
+    int termStep[257];
+    for (int k = 0; k <= sigma.degree; ++k) {
+        if (sigma.c[k] == 0)
+            continue;
+        termExponent[termCount] = (gfLog[sigma.c[k]] + k * (firstM - 1)) % 255;
+        termStep[termCount] = k % 255;
+        ++termCount;
+    }
+    for (int m = firstM; m <= 255; ++m) {
         const int x = gfExp[m];
-        if (sigma.Eval(x) != 0)
+        int value = 0;
+        for (int k = 0; k < termCount; ++k) {
+            termExponent[k] += termStep[k];
+            if (termExponent[k] >= 255)
+                termExponent[k] -= 255;
+            value ^= gfExp[termExponent[k]];
+        }
+        if (value != 0)
             continue;
         const int position = m + length - 256;
         if (position < 0 || position >= length)
@@ -210,10 +257,9 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     }
     if (used != sigma.degree)
         return sigma.degree - used;
-    for (int i = 1; i <= n; ++i) {
-        if (Syndrome(block, length, i) != 0)
-            return 1;
-    }
+    int check[256];
+    if (!Syndromes(block, length, n, check))
+        return 1;
     *corrected = fixes;
     return 0;
 }

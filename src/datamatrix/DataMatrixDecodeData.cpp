@@ -75,6 +75,16 @@ int X12Value(int v)
     return -1;
 }
 
+// True when one of the complete 6-bit EDIFACT values in a last group of one or two
+// codewords is the unlatch.
+bool PartialGroupHoldsUnlatch(const uint8_t* rest, int length)
+{
+    constexpr int kEdifactUnlatch = 31;
+    if ((rest[0] >> 2) == kEdifactUnlatch)
+        return true;
+    return length == 2 && (((rest[0] & 0x03) << 4) | (rest[1] >> 4)) == kEdifactUnlatch;
+}
+
 } // namespace
 
 int32_t ReaderDataMatrix::HandleFnc1(int32_t position, DataMatrixDecodeResult* r) const
@@ -169,8 +179,10 @@ int32_t ReaderDataMatrix::DecodeData(const uint8_t* codewords, int32_t count,
                 if (HandleFnc1(position, r) == 2 && !w.Put(29))
                     return 0;
             } else if (c == 235) {
-                if (i >= count)
-                    return 1;
+                // Upper shift covers the ASCII codewords 1..128 (values 128..255); a shift
+                // with nothing, or with anything else, after it is not a valid sequence.
+                if (i >= count || codewords[i] < 1 || codewords[i] > 128)
+                    return 0;
                 if (!w.Put(codewords[i] + 127))
                     return 0;
                 ++i;
@@ -276,6 +288,10 @@ int32_t ReaderDataMatrix::DecodeData(const uint8_t* codewords, int32_t count,
                 if (!unlatched)
                     i += 3;
             }
+            // One or two codewords after the last full group are read in ASCII, unless they
+            // hold a packed unlatch: read as ASCII those would turn into plausible text.
+            if (!unlatched && i < count && PartialGroupHoldsUnlatch(codewords + i, count - i))
+                return 0;
             mode = Segment::Ascii;
             continue;
         }

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "core/geometry/LineWalkers.h"
 #include "core/util/StatusCodes.h"
@@ -32,10 +34,26 @@ struct Grid {
     // v along the top from c0, u along the right side from c2; truncated towards zero.
     void Pixel(double v, double u, int* x, int* y) const
     {
+        double columnX, columnY, rowX, rowY;
+        ColumnTerm(v, &columnX, &columnY);
+        RowTerm(u, &rowX, &rowY);
+        Truncate(columnX + rowX, columnY + rowY, x, y);
+    }
+    // The two parts of a point: c0 + (v / T) x top, and ((S - u) / S) x side.
+    void ColumnTerm(double v, double* px, double* py) const
+    {
         const double a = v / T;
+        *px = x0 + a * topX;
+        *py = y0 + a * topY;
+    }
+    void RowTerm(double u, double* px, double* py) const
+    {
         const double b = (S - u) / S;
-        const double px = x0 + a * topX + b * sideX;
-        const double py = y0 + a * topY + b * sideY;
+        *px = b * sideX;
+        *py = b * sideY;
+    }
+    static void Truncate(double px, double py, int* x, int* y)
+    {
         *x = (px > -1e9 && px < 1e9) ? static_cast<int>(px) : -1;
         *y = (py > -1e9 && py < 1e9) ? static_cast<int>(py) : -1;
     }
@@ -73,6 +91,15 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
     const int innerColumns = columns - 2;
     const int total = symbol->size->TotalCodewords();
 
+    // The column part of every sample point, x0 + (v / T) x top, is the same on every row;
+    // it is worked out once per set of column positions (same operations, same order).
+    std::vector<double> columnX(size_t(columns), 0.0), columnY(size_t(columns), 0.0);
+    auto columnTerms = [&] {
+        for (int c = 1; c <= columns - 2; ++c)
+            grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX[c],
+                            &columnY[c]);
+    };
+    columnTerms();
     for (int r = 1; r <= rows - 2; ++r) {
         if (StartsNewBand(r, rows)) {
             tagPOINT start{0, 0};
@@ -85,19 +112,23 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
             TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
                                 symbol->columnPitch, &measured};
             CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
-            if (int(measured.size()) == columns)
+            if (int(measured.size()) == columns) {
                 columnPositions = measured;
+                columnTerms();
+            }
         }
         const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
+        double rowX, rowY;
+        grid.RowTerm(u, &rowX, &rowY);
+        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
         for (int c = 1; c <= columns - 2; ++c) {
-            const double v = (columnPositions[c] + columnPositions[c + 1]) / 2.0;
             int x, y;
-            grid.Pixel(v, u, &x, &y);
+            Grid::Truncate(columnX[c] + rowX, columnY[c] + rowY, &x, &y);
             if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1)
                 continue;
             if (!BitmapInkAt(bitmap, x, y))
                 continue;
-            const int32_t e = map[size_t(r - 1) * innerColumns + (c - 1)];
+            const int32_t e = mapRow[c];
             if (e != 0 && (e >> 8) < total)
                 codewords[e >> 8] |= static_cast<uint8_t>(e & 0xFF);
         }
@@ -152,8 +183,20 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             continue;
         }
         status = SampleCodewords(bitmap, symbol, codewords.get());
-        if (status == 0)
-            status = DecodeCodewords(*symbol, &decodeResult, codewords.get(), total);
+        if (status == 0) {
+            // Correction and decoding depend on the size and the codewords alone, and the
+            // corner shifts of the attempt ladder mostly sample the same codewords again.
+            std::string key(1, char(symbol->size - kDataMatrixSizes.data()));
+            key.append(reinterpret_cast<const char*>(codewords.get()), size_t(total));
+            if (failedCodewords.count(key) != 0) {
+                status = -1;
+            } else {
+                status = DecodeCodewords(*symbol, &decodeResult, codewords.get(), total);
+                // Bounded, so a long scan of the largest sizes keeps its memory small.
+                if (status != 0 && failedCodewords.size() < 4096)
+                    failedCodewords.insert(std::move(key));
+            }
+        }
         codewords.reset();
         symbol->ReleaseModuleMap();
         ExpandCorners(*symbol, &decodeResult);

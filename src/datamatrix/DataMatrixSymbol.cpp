@@ -3,6 +3,7 @@
 // symbol interior with zeros for the alignment patterns between regions.
 #include "datamatrix/DataMatrixSymbol.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -171,29 +172,45 @@ private:
 
 } // namespace
 
+namespace {
+
+// The spread placement of one size, (rows - 2) x (columns - 2) entries.
+std::vector<int32_t> SpreadPlacement(const DataMatrixSizeInfo& info)
+{
+    const int nrow = info.regionRows * info.regionsDown;
+    const int ncol = info.regionColumns * info.regionsAcross;
+    Placement placement(nrow, ncol);
+    placement.Run();
+    const int innerColumns = info.columns - 2;
+    std::vector<int32_t> map(size_t(info.rows - 2) * innerColumns, 0);
+    // Each data region is followed by two alignment columns (rows) of zeros, except the last.
+    for (int r = 0; r < nrow; ++r) {
+        const int symbolRow = r + 2 * (r / info.regionRows);
+        for (int c = 0; c < ncol; ++c) {
+            const int symbolColumn = c + 2 * (c / info.regionColumns);
+            map[size_t(symbolRow) * innerColumns + symbolColumn] = placement.At(r, c);
+        }
+    }
+    return map;
+}
+
+} // namespace
+
 int DataMatrixSymbol::BuildModuleMap(int32_t mapRows, int32_t mapColumns)
 {
     const DataMatrixSizeInfo* info = FindDataMatrixSize(mapRows, mapColumns);
     if (info == nullptr)
         return 0;
-    const int nrow = info->regionRows * info->regionsDown;
-    const int ncol = info->regionColumns * info->regionsAcross;
-    Placement placement(nrow, ncol);
-    placement.Run();
-
-    const int innerRows = info->rows - 2;
-    const int innerColumns = info->columns - 2;
-    std::unique_ptr<int32_t[]> map(new (std::nothrow) int32_t[size_t(innerRows) * innerColumns]());
+    // The reader rebuilds the map for every sampling attempt; the placement walk of a size
+    // is done once per thread and copied from then on.
+    thread_local std::array<std::vector<int32_t>, kDataMatrixSizes.size()> placed;
+    std::vector<int32_t>& cached = placed[size_t(info - kDataMatrixSizes.data())];
+    if (cached.empty())
+        cached = SpreadPlacement(*info);
+    std::unique_ptr<int32_t[]> map(new (std::nothrow) int32_t[cached.size()]);
     if (!map)
         return 0;
-    // Each data region is followed by two alignment columns (rows) of zeros, except the last.
-    for (int r = 0; r < nrow; ++r) {
-        const int symbolRow = r + 2 * (r / info->regionRows);
-        for (int c = 0; c < ncol; ++c) {
-            const int symbolColumn = c + 2 * (c / info->regionColumns);
-            map[size_t(symbolRow) * innerColumns + symbolColumn] = placement.At(r, c);
-        }
-    }
+    std::copy(cached.begin(), cached.end(), map.get());
     moduleMap = std::move(map);
     size = info;
     return 1;

@@ -2,9 +2,10 @@
 // the finder L, the per-candidate attempts with small corner shifts, and the results.
 #include "datamatrix/ReaderDataMatrix.h"
 
+#include <chrono>
 #include <cmath>
-#include <ctime>
 #include <new>
+#include <utility>
 
 #include "core/ecc/DecodeConfidence.h"
 #include "core/geometry/LineWalkers.h"
@@ -69,6 +70,8 @@ int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* b
     results.Clear();
     decodedQuads.clear();
     locatedOnly.clear();
+    failedPlaces.clear();
+    failedCodewords.clear();
     const int32_t status = ScanImage(copy, bitmap);
     if (status != 0)
         return status;
@@ -83,11 +86,18 @@ int32_t ReaderDataMatrix::ScanImage(const RecognizerOptions& options, const Bitm
     scan.x = region.left;
     scan.y = region.top;
     scan.leftToRight = 1;
-    deadline = static_cast<int32_t>(time(nullptr)) + timeBudget;
+    // Monotonic and in 64 bits: a wall clock can jump, and whole seconds made the budget
+    // anything between 3 and 4 seconds.
+    auto now = [] {
+        return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count());
+    };
+    deadline = now() + int64_t(timeBudget) * 1000000000;
     tagPOINT first{0, 0};
     tagPOINT second{0, 0};
     while (true) {
-        if (static_cast<int32_t>(time(nullptr)) > deadline)
+        if (now() > deadline)
             break;
         if (FindNextCandidate(bitmap, &scan, &first, &second) == 0)
             break;
@@ -211,6 +221,21 @@ int32_t ReaderDataMatrix::IsInsideFoundSymbol(int32_t x, int32_t y) const
     return 0;
 }
 
+bool ReaderDataMatrix::IsFailedPlace(const FailedPlace& place) const
+{
+    for (const FailedPlace& failed : failedPlaces) {
+        bool same = failed.rowPitch == place.rowPitch && failed.columnPitch == place.columnPitch &&
+                    failed.gapTolerance == place.gapTolerance &&
+                    failed.timingInfos == place.timingInfos;
+        for (int i = 0; i < 4 && same; ++i)
+            same = failed.corners[i].x == place.corners[i].x &&
+                   failed.corners[i].y == place.corners[i].y;
+        if (same)
+            return true;
+    }
+    return false;
+}
+
 int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, const Bitmap* bitmap,
                                           tagPOINT first, tagPOINT second)
 {
@@ -226,6 +251,10 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
     tagPOINT located[4];
     for (int i = 0; i < 4; ++i)
         located[i] = symbol.corners[i];
+    FailedPlace place{{located[0], located[1], located[2], located[3]}, symbol.rowPitch,
+                      symbol.columnPitch, gapTolerance, timingInfos};
+    if (IsFailedPlace(place))
+        return -1;
     const tagPOINT P = located[1];
     Direction a;
     a.SetFromPoints(located[0], located[1]);
@@ -270,6 +299,7 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
     }
     for (int i = 0; i < 4; ++i)
         symbol.corners[i] = located[i];
+    failedPlaces.push_back(std::move(place));
     const int32_t status = AddLocatedResult(options, symbol);
     symbol.ReleaseModuleMap();
     return status;
@@ -280,7 +310,7 @@ int32_t ReaderDataMatrix::AddResult(const DataMatrixDecodeResult& decodeResult)
     BarcodeResult* result = new (std::nothrow) BarcodeResult();
     if (result == nullptr)
         return ErrorOutOfMemory;
-    SetResultGeometry(result, decodeResult);
+    SetResultGeometry(result, decodeResult, 1);
     result->SetName(TextString("DataMatrix"));
     result->SetType(kDataMatrixType);
     result->SetData(decodeResult.text.get(), decodeResult.textLength);
@@ -322,7 +352,7 @@ int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
         return ErrorOutOfMemory;
     DataMatrixDecodeResult decodeResult;
     ExpandCorners(symbol, &decodeResult);
-    SetResultGeometry(result, decodeResult);
+    SetResultGeometry(result, decodeResult, 0);
     if (options.keepUnrecognized) {
         result->SetName(TextString("DataMatrix"));
         result->SetType(kDataMatrixType);
@@ -337,14 +367,15 @@ int32_t ReaderDataMatrix::AddLocatedResult(const RecognizerOptions& options,
     return 0;
 }
 
-void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& d)
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& d,
+                       int32_t checksumVerified)
 {
     result->SetCorners(d.points[0], d.points[1], d.points[2], d.points[3]);
     const double angle =
         std::atan2(double(d.points[2].y - d.points[3].y), double(d.points[2].x - d.points[3].x)) *
         180.0 / 3.14159265358979323846;
     result->SetAngle(static_cast<int32_t>(angle));
-    result->SetChecksumVerified(1);
+    result->SetChecksumVerified(checksumVerified);
 }
 
 void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out)

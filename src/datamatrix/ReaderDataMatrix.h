@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "core/geometry/LineFit.h"
@@ -102,16 +104,34 @@ private:
     int32_t checkWords = 0;
     int32_t erasures = 0;
     int32_t correctedErrors = 0;
-    int32_t deadline = 0;
-    int32_t timeBudget = 3;
+    int64_t deadline = 0;  // steady-clock nanoseconds after which no candidate starts
+    int32_t timeBudget = 3; // seconds
     int32_t gapTolerance = 1;
     DataMatrixRegion region;
     std::vector<std::array<tagPOINT, 4>> decodedQuads;
     std::vector<BarcodeResult*> locatedOnly; // owned by results
+    // Locations whose whole attempt ladder failed. Other edges of the same symbol often
+    // locate it again exactly (same corners, pitches, size candidates and walk tolerance),
+    // and then every attempt would repeat one already made; a location that differs in
+    // anything runs its own ladder, so a false location hides nothing found later.
+    struct FailedPlace {
+        tagPOINT corners[4];
+        double rowPitch;
+        double columnPitch;
+        int32_t gapTolerance;
+        std::vector<TimingInfo> timingInfos;
+    };
+    std::vector<FailedPlace> failedPlaces;
+    bool IsFailedPlace(const FailedPlace& place) const;
+    // Codewords (after a byte for the size) that failed correction or decoding in this run.
+    std::unordered_set<std::string> failedCodewords;
+    bool IsFailedPlace(const DataMatrixSymbol& symbol) const;
 };
 
-// Writes corners, angle and check flag of a result from the decode result.
-void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& decodeResult);
+// Writes corners, angle and check flag of a result from the decode result; only a decoded
+// symbol passed its error correction, so a located-only result carries the flag 0.
+void SetResultGeometry(BarcodeResult* result, const DataMatrixDecodeResult& decodeResult,
+                       int32_t checksumVerified);
 // The symbol's corners moved 3 pixels outwards along the diagonals.
 void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out);
 

@@ -9,4 +9,10 @@ struct TimingInfo {
     std::vector<double> rowPositions;    // from corner 2 towards corner 1, pixels
     double columnPitch = 0.0;
     double rowPitch = 0.0;
+
+    bool operator==(const TimingInfo& other) const
+    {
+        return columnPositions == other.columnPositions && rowPositions == other.rowPositions &&
+               columnPitch == other.columnPitch && rowPitch == other.rowPitch;
+    }
 };

@@ -375,7 +375,10 @@ TEST(DataMatrixDecodeData, EncodationRules)
         {"digit pair", {142}, 1, "12"},
         {"pad ends", {66, 129, Rand253(129, 3), Rand253(129, 4)}, 1, "A"},
         {"upper shift", {235, 66}, 1, "\xc1"},
-        {"upper shift at end", {66, 235}, 1, "A"},
+        {"upper shift at end fails", {66, 235}, 0, ""},
+        {"upper shift before a non-ascii codeword fails", {235, 200}, 0, ""},
+        {"upper shift before codeword 0 fails", {235, 0}, 0, ""},
+        {"upper shift of the highest ascii codeword", {235, 128}, 1, "\xff"},
         {"later fnc1 is gs", {66, 67, 232, 68}, 1, "AB\x1d" "C"},
         {"second position fnc1 is an indicator", {66, 232, 67}, 1, "AB"},
         {"eci fails", {241, 66}, 0, ""},
@@ -394,6 +397,11 @@ TEST(DataMatrixDecodeData, EncodationRules)
         {"edifact", {240, uint8_t((1 << 2) | (2 >> 4)), uint8_t(((2 & 15) << 4) | (3 >> 2)),
                      uint8_t(((3 & 3) << 6) | 31), 67},
          1, "ABCB"},
+        // "ABCD" in one full group, then a codeword whose top six bits are the unlatch:
+        // read as ASCII it would add a '{'.
+        {"edifact unlatch packed into one last codeword fails", {240, 4, 32, 196, 0x7C}, 0, ""},
+        {"edifact unlatch second in two last codewords fails", {240, 4, 32, 196, 0x05, 0xF0}, 0, ""},
+        {"edifact two ascii codewords after a full group", {240, 4, 32, 196, 66, 67}, 1, "ABCDAB"},
         {"base256 explicit length", {231, Rand255(2, 2), Rand255(0x80, 3), Rand255(0xFF, 4), 66}, 1,
          "\x80\xff" "A"},
         {"base256 to the end", {231, Rand255(0, 2), Rand255(0x41, 3), Rand255(0x42, 4)}, 1, "AB"},

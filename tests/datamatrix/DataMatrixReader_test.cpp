@@ -131,7 +131,8 @@ TEST(DataMatrixReaderEntry, LocatedButUndecodableSymbol)
             EXPECT_EQ(r->GetName(), TextString(keep ? "DataMatrix" : ""));
             EXPECT_EQ(r->GetConfidence(), 30);
             EXPECT_EQ(r->GetDataLength(), 0);
-            EXPECT_EQ(r->GetChecksumVerified(), 1);
+            // Nothing was corrected or decoded, so nothing was checked.
+            EXPECT_EQ(r->GetChecksumVerified(), 0);
         }
     }
     // Through the engine the located-only result is dropped.
@@ -157,11 +158,11 @@ TEST(DataMatrixGeometry, ExpandCornersAndAngle)
     EXPECT_EQ(out.points[3].x, 8);
     EXPECT_EQ(out.points[3].y, 52);
     BarcodeResult result;
-    SetResultGeometry(&result, out);
+    SetResultGeometry(&result, out, 1);
     EXPECT_EQ(result.GetAngle(), 0);
     out.points[2] = {8, 10}; // straight up from point 3
     BarcodeResult upright;
-    SetResultGeometry(&upright, out);
+    SetResultGeometry(&upright, out, 1);
     EXPECT_EQ(upright.GetAngle(), 270);
 }
 

@@ -1,7 +1,8 @@
 // The DataMatrix reader over the shared image folders: real photos and renders
 // (samples/datamatrix-*) and the synthetic libzint renders (synthetic/datamatrix*). Prints
-// the read rate per folder; a text that differs from the expected one is a misread and
-// fails. Skipped when the folders are absent.
+// the read rate per folder. A text that differs from the expected one is a misread and
+// fails, and so does a folder whose read count falls below its floor. Skipped when the
+// folders are absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,28 @@
 namespace {
 
 using testsupport::SampleRate;
+
+// Reads each folder gives today; a change that reads fewer has lost reads.
+int Floor(const std::string& folder)
+{
+    static const std::pair<const char*, int> kFloors[] = {
+        {"datamatrix-1", 24},
+        {"datamatrix-2", 7},
+        {"datamatrix", 20},
+        {"datamatrix-rect", 23},
+    };
+    for (const auto& [name, floor] : kFloors)
+        if (folder == name)
+            return floor;
+    return 0;
+}
+
+void Check(const std::string& folder, const SampleRate& rate)
+{
+    rate.Print(folder);
+    EXPECT_TRUE(rate.misreads.empty()) << folder;
+    EXPECT_GE(rate.reads, Floor(folder)) << folder << ": fewer reads than the floor";
+}
 
 void Score(const std::string& path, const std::string& expected, SampleRate* rate)
 {
@@ -43,8 +66,7 @@ TEST(DataMatrixSamples, SampleFolders)
         SampleRate rate;
         for (const auto& sample : testsupport::FolderSamples(folder, {".png", ".jpg"}))
             Score(sample.path, sample.expected, &rate);
-        rate.Print(std::filesystem::path(folder).filename().string());
-        EXPECT_TRUE(rate.misreads.empty());
+        Check(std::filesystem::path(folder).filename().string(), rate);
     }
 }
 
@@ -68,10 +90,8 @@ TEST(DataMatrixSamples, SyntheticFolders)
     }
     if (rates.empty())
         GTEST_SKIP() << "no DataMatrix entries in the synthetic manifest under " << testsupport::SyntheticDir();
-    for (const auto& [name, rate] : rates) {
-        rate.Print(name);
-        EXPECT_TRUE(rate.misreads.empty());
-    }
+    for (const auto& [name, rate] : rates)
+        Check(name, rate);
 }
 
 } // namespace
