@@ -161,6 +161,35 @@ TEST(Pdf417GuardTools, DarkRaysAndSnaps)
     EXPECT_FALSE(ReaderPDF417::SnapToInkRun(&bars.bitmap, &outside, Direction(1, 0)));
 }
 
+// A start pattern scanned downwards whose bars are so short that one probe beside the scan line
+// finds it again: the guard edge runs across the scan, not along the image's y axis.
+TEST(Pdf417GuardTools, OneAcceptedPatternStillGivesTheEdge)
+{
+    const int w = 2, x0 = 20, y0 = 10;
+    BlankBitmap b(60, 60);
+    const int widths[8] = {8, 1, 1, 1, 1, 1, 1, 3};
+    int y = y0;
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < widths[i] * w; ++k, ++y)
+            if (i % 2 == 0)
+                for (int x = x0; x < x0 + 10; ++x)
+                    b.Set(x, y);
+    }
+    const int end = y;
+    // The first bar of the row indicator closes the pattern's last space.
+    for (int k = 0; k < 2 * w; ++k)
+        for (int x = x0; x < x0 + 10; ++x)
+            b.Set(x, y + k);
+    double meanWidth = 0;
+    Direction guard(7, 7);
+    ASSERT_EQ(ReaderPDF417::TraceGuardEdge(&b.bitmap, tagPOINT{x0 + 2, y0}, tagPOINT{x0 + 2, end}, 90,
+                                           PDF417KindStart, w, &meanWidth, &guard),
+              1);
+    EXPECT_NEAR(meanWidth, w, 0.5);
+    EXPECT_EQ(guard.dy, 0) << guard.dx;
+    EXPECT_NE(guard.dx, 0);
+}
+
 TEST(Pdf417GuardTools, TemplateLinesAndSpans)
 {
     BlankBitmap b(64, 16);
