@@ -3,6 +3,7 @@
 // indicators.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pdf417/PDF417Codewords.h"
 #include "pdf417/PDF417FramingCommon.h"
@@ -54,7 +55,10 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
     int attempt = 0;
     bool allowanceUsed = false;
     double traceWidth = 1.0;
+    // The top of the right edge as far as an earlier attempt found it; it bounds the wide bar's
+    // height and gives the direction of the probes beside it. Until one is known neither holds.
     tagPOINT TR = a;
+    bool haveTR = false;
     auto inside = [bitmap](tagPOINT p) { return BitmapContains(bitmap, p); };
 
     while (true) {
@@ -81,9 +85,12 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         tagPOINT Bt = T;
         double L = 0;
         // Height of the wide bar.
-        Direction dTS;
-        dTS.SetFromPoints(T, TR);
-        const double limit = DistanceEuclidean(T, TR);
+        Direction dTS = row;
+        double limit = std::numeric_limits<double>::infinity();
+        if (haveTR) {
+            dTS.SetFromPoints(T, TR);
+            limit = DistanceEuclidean(T, TR);
+        }
         if (attempt == 0) {
             if (!inside(T))
                 return 0;
@@ -189,10 +196,14 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             const double ratio = Lguard > 0 ? DistanceEuclidean(top, bottom) / Lguard : 0.0;
             if (!InRange(ratio)) {
                 if (mode == 1) {
-                    if (attempt < 2)
+                    if (attempt < 2) {
+                        // The stop bar is the right edge even when its height disagrees.
+                        TR = top;
+                        haveTR = true;
                         restart = true;
-                    else
+                    } else {
                         allowanceUsed = true;
+                    }
                 }
                 continue;
             }
@@ -202,6 +213,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BR = Intersect(BR, row, Q, guard);
             truncated = 0;
             haveRight = true;
+            haveTR = true;
         }
         if (restart) {
             ++attempt;
@@ -228,6 +240,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                             return 0;
                         truncated = 0;
                         haveRight = true;
+                        haveTR = true;
                     }
                 }
             }
@@ -243,6 +256,8 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BarExtent(bitmap, S, guard, cnt, false, &top, &bottom);
             if (!(Lguard > 0 && InRange(DistanceEuclidean(top, bottom) / Lguard))) {
                 if (attempt < 2) {
+                    TR = top;
+                    haveTR = true;
                     ++attempt;
                     continue;
                 }
@@ -254,6 +269,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BarExtent(bitmap, S, guard, cnt, true, &TR, &BR);
             TR = MovedPointEuclidean(SeekBackground(bitmap, TR, row, false), row, -1.0);
             BR = MovedPointEuclidean(SeekBackground(bitmap, BR, row, false), row, -1.0);
+            haveTR = true;
         }
         // Geometry from the four corners.
         if (!inside(T) || !inside(TR) || !inside(BR) || !inside(Bt))
