@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kScanOrientations[4] = {0, 45, 90, 315};
 constexpr int32_t kPDF417Type = 0x200000;
+constexpr int32_t kModeEci = 4;
 
 }  // namespace
 
@@ -144,14 +145,22 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
             if (area.status < 0) {
                 const uint8_t zero = 0;
                 result->SetData(&zero, 1);
-            } else if (area.data && area.dataLength > 0) {
-                result->SetData(area.data, area.dataLength);
+            } else {
+                if (area.data && area.dataLength > 0)
+                    result->SetData(area.data, area.dataLength);
+                if (area.eciCount > 0) {
+                    std::vector<ModeTransition> transitions;
+                    for (int i = 0; i < area.eciCount; ++i)
+                        transitions.push_back({area.ecis[i].position, kModeEci, area.ecis[i].number});
+                    result->SetModeTransitions(transitions);
+                }
             }
+            // Only a symbol that passed its error correction and decoding is checked.
+            result->SetChecksumVerified(area.status >= 0 ? 1 : 0);
             PDF417ReleaseDecodeResult(&area);
             result->SetConfidence(area.confidence);
             result->SetCorners(area.corners[0], area.corners[1], area.corners[2], area.corners[3]);
             result->SetAngle(static_cast<int32_t>(area.angle));
-            result->SetChecksumVerified(1);
             results.push_back(result.release());
             added = true;
             if (stopAfterFirst)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/util/StatusCodes.h"
@@ -80,6 +81,67 @@ TEST(Pdf417Read, OneResultPerSymbolWithACleanFrame)
     const int angle = r->GetAngle();
     EXPECT_TRUE(angle <= 2 || angle >= 358) << angle;
     list.Clear();
+}
+
+// What a result promises: only a corrected and decoded symbol is named, checked and carries its
+// ECI designators; a located symbol whose data modules are noise stays unread and unchecked.
+TEST(Pdf417Read, ResultsCarryTheirCheckAndEcis)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int eci;
+        bool noiseData;
+        bool recognised;
+        std::vector<ModeTransition> transitions;
+    };
+    const Case cases[] = {
+        {"plain", "no designator", 0, false, true, {}},
+        {"eci 7", "\xd0\x96\xd0\x96 cyrillic", 7, false, true, {{0, 4, 7}}},
+        {"eci 899", "\xd0\x96", 899, false, true, {{0, 4, 899}}},
+        {"noise", "data modules replaced by noise", 0, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ZintOptions zint;
+        if (c.eci) {
+            zint.eci = c.eci;
+            zint.inputMode = c.eci == 899 ? DATA_MODE : UNICODE_MODE;
+        }
+        Pdf417Symbol s;
+        ASSERT_TRUE(EncodePdf417(c.text, 2, 3, &s, zint));
+        if (c.noiseData) {
+            // Between the left row indicator and the right one.
+            std::mt19937 rng(11);
+            for (int r = 0; r < s.rows; ++r)
+                for (int m = 34; m < s.moduleColumns - 35; ++m) {
+                    const uint8_t bit = uint8_t(rng() & 1);
+                    for (int k = 0; k < 3; ++k)
+                        s.modules[size_t(3 * r + k) * s.moduleColumns + m] = bit;
+                }
+        }
+        Binarised bin = Binarise(RenderPdf417(s, SceneSetup{}));
+        ASSERT_TRUE(bin.image);
+        RecognizerOptions options{};
+        options.keepUnrecognized = 1;
+        BarcodeResultList list;
+        ReaderPDF417 reader;
+        ASSERT_EQ(reader.Read(&options, &bin.bitmap, &list), StatusOk);
+        ASSERT_FALSE(list.empty());
+        for (const BarcodeResult* r : list) {
+            const bool decoded = r->IsRecognized() && r->GetDataLength() > 1;
+            EXPECT_EQ(decoded, c.recognised);
+            EXPECT_EQ(r->GetChecksumVerified(), c.recognised ? 1 : 0);
+            const auto transitions = r->GetModeTransitions();
+            ASSERT_EQ(transitions.size(), c.transitions.size());
+            for (size_t i = 0; i < transitions.size(); ++i) {
+                EXPECT_EQ(transitions[i].position, c.transitions[i].position);
+                EXPECT_EQ(transitions[i].mode, c.transitions[i].mode);
+                EXPECT_EQ(transitions[i].value, c.transitions[i].value);
+            }
+        }
+        list.Clear();
+    }
 }
 
 TEST(Pdf417Mapping, CornersAndDegenerateFrames)
