@@ -177,6 +177,33 @@ TEST(Pdf417Mapping, CornersAndDegenerateFrames)
     EXPECT_EQ(untouched.X0, 1);
 }
 
+// Under perspective the rows still run half a row inside the corners: the top edge half a row
+// above row 0 and the bottom edge half a row below the last row, at both sides.
+TEST(Pdf417Mapping, PerspectiveRowsStayBetweenTheCorners)
+{
+    PDF417SymbolFrame f{};
+    f.columns = 4;
+    f.rows = 20;
+    f.corner1 = {20, 10};
+    f.corner2 = {300, 40};
+    f.corner3 = {260, 150};
+    f.corner4 = {50, 190};
+    PDF417Mapping m{};
+    ASSERT_TRUE(ComputeSymbolMapping(&f, &m));
+    ASSERT_GT(std::fabs(m.Dv), 0.001);
+    const double W = 4 + 69.0 / 17.0, R = 20;
+    struct Case {
+        double u, v;
+        tagPOINT corner;
+    } cases[] = {
+        {0, -0.5, f.corner1}, {W, -0.5, f.corner2}, {W, R - 0.5, f.corner3}, {0, R - 0.5, f.corner4}};
+    for (const Case& c : cases) {
+        const tagPOINT p = PDF417MapPoint(m, c.u, c.v);
+        EXPECT_NEAR(p.x, c.corner.x, 1) << c.u << "," << c.v;
+        EXPECT_NEAR(p.y, c.corner.y, 1) << c.u << "," << c.v;
+    }
+}
+
 TEST(Pdf417Mapping, GridWithoutRowsStaysZero)
 {
     BlankBitmap b(100, 100);
