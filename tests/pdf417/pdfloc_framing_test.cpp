@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "pdf417/PDF417Codewords.h"
 #include "pdf417/ReaderPDF417.h"
 #include "pdfloc_fixtures.h"
 
@@ -129,6 +130,70 @@ TEST(FramingRetry, ScratchedWideBarIsMeasuredAcrossTheGap)
     }
     ASSERT_GT(tried, 0);
     EXPECT_EQ(framed, tried);
+}
+
+}  // namespace
+
+namespace {
+
+// The 17 modules of a codeword (1 = bar), from the module table.
+std::vector<int> CodewordModules(int cluster, int value)
+{
+    const int word = PDF417MakeWord(cluster, value);
+    for (int i = 0; i < PDF417PatternCount; ++i) {
+        if (int(CodewordsByModules[i] & 0xfff) == word) {
+            const int key = int(CodewordsByModules[i] >> 12);
+            std::vector<int> bars;
+            for (int m = 16; m >= 0; --m)
+                bars.push_back((key >> m) & 1 ? 0 : 1);
+            return bars;
+        }
+    }
+    return {};
+}
+
+// Left row indicators that vote for error-correction level 9 describe no symbol: the reading
+// fails instead of handing the framing a level it must refuse. A row height below ten pixels
+// still samples a pixel apart.
+TEST(RowIndicators, LevelNineAndTinyRowsAreRefusedOrBounded)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("row indicators", 2, 2, &s));
+    Pdf417Symbol nine = s;
+    const int rowsMinusOne = s.rows - 1;
+    for (int r = 1; r < s.rows; r += 3) {
+        // cluster 3 of the left indicator: level * 3 + (rows - 1) mod 3, after the row number
+        const auto bars = CodewordModules(1, 30 * (r / 3) + 9 * 3 + rowsMinusOne % 3);
+        ASSERT_EQ(bars.size(), 17u);
+        for (int k = 0; k < 3; ++k)
+            for (int m = 0; m < 17; ++m)
+                nine.modules[size_t(3 * r + k) * nine.moduleColumns + 17 + m] = uint8_t(bars[m]);
+    }
+    struct Case {
+        const Pdf417Symbol* symbol;
+        double unit;
+        int result;
+    } cases[] = {{&s, 9.0, 1}, {&nine, 9.0, 0}, {&s, 1e-9, 1}};
+    for (const Case& c : cases) {
+        SceneSetup setup;
+        Binarised bin = Binarise(RenderPdf417(*c.symbol, setup));
+        ASSERT_TRUE(bin.image);
+        const double width = c.symbol->moduleColumns * 3.0, height = c.symbol->moduleRows * 3.0;
+        const double side = std::sqrt(width * width + height * height) + 16 * 3.0;
+        const int x = int(side / 2 - width / 2), y = int(side / 2 - height / 2);
+        int32_t rows = 0, columns = 0, level = 0, confidence = 0;
+        uint8_t ascending = 0;
+        EXPECT_EQ(ReaderPDF417::ReadLeftRowIndicators(&bin.bitmap, x, y, Direction(0, 1), Direction(1, 0), 54,
+                                                      height, c.unit, &rows, &columns, &level,
+                                                      &confidence, &ascending),
+                  c.result)
+            << c.unit;
+        if (c.result) {
+            EXPECT_EQ(rows, s.rows);
+            EXPECT_EQ(columns, s.columns);
+            EXPECT_EQ(level, 2);
+        }
+    }
 }
 
 }  // namespace
