@@ -59,6 +59,9 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
     // height and gives the direction of the probes beside it. Until one is known neither holds.
     tagPOINT TR = a;
     bool haveTR = false;
+    // The height of that right edge: a symbol taller than wide has a wide bar longer than
+    // |T TR|, which must not count as merged with something.
+    double rightHeight = 0;
     auto inside = [bitmap](tagPOINT p) { return BitmapContains(bitmap, p); };
 
     while (true) {
@@ -89,7 +92,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         double limit = std::numeric_limits<double>::infinity();
         if (haveTR) {
             dTS.SetFromPoints(T, TR);
-            limit = DistanceEuclidean(T, TR);
+            limit = std::max(DistanceEuclidean(T, TR), 1.1 * rightHeight);
         }
         if (attempt == 0) {
             if (!inside(T))
@@ -179,10 +182,12 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             Q = MovedPointEuclidean(MovedPointEuclidean(T, row, 34 * w), guard, f * Lguard);
             uint8_t quietFlag = 0;
             const int found = FindStopOrQuietZone(bitmap, &Q, row, w, &quietFlag);
-            lastSample = Q;
             if (!found)
                 continue;
             if (quietFlag) {
+                // The last bar before the quiet zone as this sample met it; a sample that met
+                // nothing leaves Q in the data and says nothing about the right edge.
+                lastSample = Q;
                 ++quiet;
                 continue;
             }
@@ -199,6 +204,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                     if (attempt < 2) {
                         // The stop bar is the right edge even when its height disagrees.
                         TR = top;
+                        rightHeight = DistanceEuclidean(top, bottom);
                         haveTR = true;
                         restart = true;
                     } else {
@@ -214,6 +220,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             truncated = 0;
             haveRight = true;
             haveTR = true;
+            rightHeight = DistanceEuclidean(TR, BR);
         }
         if (restart) {
             ++attempt;
@@ -241,6 +248,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                         truncated = 0;
                         haveRight = true;
                         haveTR = true;
+                        rightHeight = DistanceEuclidean(TR, BR);
                     }
                 }
             }
@@ -257,6 +265,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             if (!(Lguard > 0 && InRange(DistanceEuclidean(top, bottom) / Lguard))) {
                 if (attempt < 2) {
                     TR = top;
+                    rightHeight = DistanceEuclidean(top, bottom);
                     haveTR = true;
                     ++attempt;
                     continue;
@@ -270,6 +279,7 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             TR = MovedPointEuclidean(SeekBackground(bitmap, TR, row, false), row, -1.0);
             BR = MovedPointEuclidean(SeekBackground(bitmap, BR, row, false), row, -1.0);
             haveTR = true;
+            rightHeight = DistanceEuclidean(TR, BR);
         }
         // Geometry from the four corners.
         if (!inside(T) || !inside(TR) || !inside(BR) || !inside(Bt))
