@@ -211,3 +211,38 @@ TEST(RowIndicators, LevelNineAndTinyRowsAreRefusedOrBounded)
 }
 
 }  // namespace
+
+namespace {
+
+// A symbol turned by 45 degrees is met by the diagonal scans along its rows; the stop framing's
+// module width must come out in pixels, not in the two units a pixel step that diagonal run
+// lengths count.
+TEST(FramingStop, DiagonalHitsGiveThePixelWidth)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("diagonal stop hits", 2, 3, &s));
+    SceneSetup setup;
+    setup.rotation = 45;
+    Binarised bin = Binarise(RenderPdf417(s, setup));
+    ASSERT_TRUE(bin.image);
+    int framed = 0;
+    for (int orientation : {45, 315}) {
+        std::vector<_StartStopPattern> hits;
+        ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
+                                              &bin.bitmap, &hits, 0, 8, orientation);
+        for (const auto& h : hits) {
+            if (h.kind != PDF417KindStop)
+                continue;
+            PDF417FrameRecord record{};
+            if (!ReaderPDF417::FrameFromStopPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by, h.direction,
+                                                    h.moduleWidth, h.kind, &record))
+                continue;
+            SCOPED_TRACE(::testing::Message() << "hit at " << h.ax << "," << h.ay);
+            EXPECT_NEAR(record.frame.moduleWidth, setup.moduleSize, 0.15 * setup.moduleSize);
+            ++framed;
+        }
+    }
+    EXPECT_GT(framed, 0);
+}
+
+}  // namespace

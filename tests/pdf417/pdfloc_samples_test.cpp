@@ -24,7 +24,7 @@ struct Floor {
 };
 constexpr Floor kFloors[] = {
     {"pdf417-1", 11},
-    {"pdf417-2", 12},
+    {"pdf417-2", 14},
     {"synthetic pdf417", 41},
 };
 
