@@ -21,6 +21,13 @@ constexpr uint32_t PDF417MacroSkipped = 0x10000;
 constexpr uint32_t PDF417MacroLastSegment = 0x20000;
 constexpr uint32_t PDF417MacroOpen = 0x100000;
 
+// One ECI designator of the data: the assignment number and the offset in the decoded bytes
+// where the data under it starts.
+struct PDF417Eci {
+    int32_t position;
+    int32_t number;
+};
+
 struct PDF417DecodeResult {
     tagPOINT corners[4];
     float angle;
@@ -40,6 +47,8 @@ struct PDF417DecodeResult {
     int32_t fileSize;
     int32_t checksum;
     int32_t confidence;
+    PDF417Eci* ecis;        // malloc'ed, in data order
+    int32_t eciCount;
 };
 
 // Frees data and macroBuffer and clears every pointer into them.
@@ -49,6 +58,9 @@ inline void PDF417ReleaseDecodeResult(PDF417DecodeResult* area)
         return;
     std::free(area->data);
     std::free(area->macroBuffer);
+    std::free(area->ecis);
+    area->ecis = nullptr;
+    area->eciCount = 0;
     area->data = nullptr;
     area->dataLength = 0;
     area->macroBuffer = nullptr;

@@ -445,8 +445,12 @@ int ReaderPDF417::CorrectAndDecodeCodewords(int* codewords, ReadPDF417CodewordCo
                 break;
             erasurePositions[extended++] = item->position;
         }
+        // Guessed erasures can be wrong, so the correction must leave check codewords unused:
+        // erasures plus twice the errors found reaching k would fit almost any damage, and a
+        // pattern beyond the capacity would come out as another codeword.
         if (extended > e && ErasuresAdmitted(extended, k) &&
-            CorrectErasuresGF929(copyB, n, k, extended, erasurePositions) == 0) {
+            CorrectErasuresGF929(copyB, n, k, extended, erasurePositions) == 0 &&
+            extended + 2 * (correctedCodewords - extended) < k) {
             std::memcpy(codewords, copyB, sizeof(int) * size_t(n));
             erasuresUsed = extended;
         }

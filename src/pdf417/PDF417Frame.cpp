@@ -83,14 +83,18 @@ bool ComputeSymbolMapping(const PDF417SymbolFrame* frame, double* X0, double* Xu
     const double xv = (x3 - x0 + h * x3) / R, yv = (y3 - y0 + h * y3) / R, dv = h / R;
     if (dv + 2.0 == 0.0 || !std::isfinite(xu + yu + du + xv + yv + dv))
         return false;
+    // v = 0 is the middle of the first row: the corner mapping taken at v + 1/2. Under
+    // perspective the shift changes the denominator as well, so every term is scaled by
+    // 1 / (1 + Dv / 2); moving the constant terms alone would bend the rows towards the far edge.
+    const double scale = 2.0 / (dv + 2.0);
     *X0 = PDF417RoundCoordinate((2 * x0 + xv) / (dv + 2));
-    *Xu = xu;
-    *Xv = xv;
+    *Xu = xu * scale;
+    *Xv = xv * scale;
     *Y0 = PDF417RoundCoordinate((2 * y0 + yv) / (dv + 2));
-    *Yu = yu;
-    *Yv = yv;
-    *Du = du;
-    *Dv = dv;
+    *Yu = yu * scale;
+    *Yv = yv * scale;
+    *Du = du * scale;
+    *Dv = dv * scale;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // indicators.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "pdf417/PDF417Codewords.h"
 #include "pdf417/PDF417FramingCommon.h"
@@ -54,7 +55,13 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
     int attempt = 0;
     bool allowanceUsed = false;
     double traceWidth = 1.0;
+    // The top of the right edge as far as an earlier attempt found it; it bounds the wide bar's
+    // height and gives the direction of the probes beside it. Until one is known neither holds.
     tagPOINT TR = a;
+    bool haveTR = false;
+    // The height of that right edge: a symbol taller than wide has a wide bar longer than
+    // |T TR|, which must not count as merged with something.
+    double rightHeight = 0;
     auto inside = [bitmap](tagPOINT p) { return BitmapContains(bitmap, p); };
 
     while (true) {
@@ -81,9 +88,12 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
         tagPOINT Bt = T;
         double L = 0;
         // Height of the wide bar.
-        Direction dTS;
-        dTS.SetFromPoints(T, TR);
-        const double limit = DistanceEuclidean(T, TR);
+        Direction dTS = row;
+        double limit = std::numeric_limits<double>::infinity();
+        if (haveTR) {
+            dTS.SetFromPoints(T, TR);
+            limit = std::max(DistanceEuclidean(T, TR), 1.1 * rightHeight);
+        }
         if (attempt == 0) {
             if (!inside(T))
                 return 0;
@@ -172,10 +182,12 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             Q = MovedPointEuclidean(MovedPointEuclidean(T, row, 34 * w), guard, f * Lguard);
             uint8_t quietFlag = 0;
             const int found = FindStopOrQuietZone(bitmap, &Q, row, w, &quietFlag);
-            lastSample = Q;
             if (!found)
                 continue;
             if (quietFlag) {
+                // The last bar before the quiet zone as this sample met it; a sample that met
+                // nothing leaves Q in the data and says nothing about the right edge.
+                lastSample = Q;
                 ++quiet;
                 continue;
             }
@@ -189,10 +201,15 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             const double ratio = Lguard > 0 ? DistanceEuclidean(top, bottom) / Lguard : 0.0;
             if (!InRange(ratio)) {
                 if (mode == 1) {
-                    if (attempt < 2)
+                    if (attempt < 2) {
+                        // The stop bar is the right edge even when its height disagrees.
+                        TR = top;
+                        rightHeight = DistanceEuclidean(top, bottom);
+                        haveTR = true;
                         restart = true;
-                    else
+                    } else {
                         allowanceUsed = true;
+                    }
                 }
                 continue;
             }
@@ -202,6 +219,8 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BR = Intersect(BR, row, Q, guard);
             truncated = 0;
             haveRight = true;
+            haveTR = true;
+            rightHeight = DistanceEuclidean(TR, BR);
         }
         if (restart) {
             ++attempt;
@@ -228,6 +247,8 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
                             return 0;
                         truncated = 0;
                         haveRight = true;
+                        haveTR = true;
+                        rightHeight = DistanceEuclidean(TR, BR);
                     }
                 }
             }
@@ -243,6 +264,9 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BarExtent(bitmap, S, guard, cnt, false, &top, &bottom);
             if (!(Lguard > 0 && InRange(DistanceEuclidean(top, bottom) / Lguard))) {
                 if (attempt < 2) {
+                    TR = top;
+                    rightHeight = DistanceEuclidean(top, bottom);
+                    haveTR = true;
                     ++attempt;
                     continue;
                 }
@@ -254,6 +278,8 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
             BarExtent(bitmap, S, guard, cnt, true, &TR, &BR);
             TR = MovedPointEuclidean(SeekBackground(bitmap, TR, row, false), row, -1.0);
             BR = MovedPointEuclidean(SeekBackground(bitmap, BR, row, false), row, -1.0);
+            haveTR = true;
+            rightHeight = DistanceEuclidean(TR, BR);
         }
         // Geometry from the four corners.
         if (!inside(T) || !inside(TR) || !inside(BR) || !inside(Bt))

@@ -29,8 +29,15 @@ int ReaderPDF417::FrameFromStopPattern(const Bitmap* bitmap, int ax, int ay, int
     bool traced = TraceGuardEdge(bitmap, a, b, angle, kind, moduleWidth, &traceWidth, &guard) != 0;
     tagPOINT P;
     if (traced) {
+        // On a diagonal scan the trace's mean width counts two units a pixel step, which is no
+        // pixel width: there the width across the pattern is measured, as the start framing does.
         ProjectPointOnLine(&P, a.x, a.y, b.x, b.y, guard);
         w = traceWidth;
+        if (angle % 90 != 0) {
+            w = DistanceEuclidean(a, P) / 17.0;
+            if (w < 1.0)
+                w = traceWidth;
+        }
     } else {
         if (!PDF417GuardByRotation(bitmap, a, b, PDF417ValueStop, &guard))
             return 0;

@@ -336,6 +336,10 @@ int ReaderPDF417::TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, i
     }
     *meanWidth = widthSum / widthCount;
     std::vector<tagPOINT> fit(ends[0].rbegin(), ends[0].rend());
+    // One far end alone has no direction; the hit's own far end, which lies between the two
+    // sides, gives it the second point.
+    if (widthCount == 1)
+        fit.push_back(b);
     fit.insert(fit.end(), ends[1].begin(), ends[1].end());
     guardDirection->FitToPoints(fit);
     return 1;

@@ -128,7 +128,8 @@ int Base900ToBytes(const int* digits, uint8_t* bytes)
     return 1;
 }
 
-int DecodeCompaction(const int** position, uint8_t** output, int* length, const uint8_t* outputEnd)
+int DecodeCompaction(const int** position, uint8_t** output, int* length, const uint8_t* outputEnd,
+                     PDF417DecodeResult* eciSink)
 {
     const int* p = *position;
     uint8_t* out = *output;
@@ -249,13 +250,25 @@ int DecodeCompaction(const int** position, uint8_t** output, int* length, const 
         }
         if (v == 922 || v == 923 || v == 928 || v == PDF417EndMarker)
             break;
-        if (v == 927) {
-            // Only ECI 0 is read; another character set would be decoded wrongly.
-            if (p[1] != 0) {
+        if (v == 925 || v == 926 || v == 927) {
+            // An ECI designator: its value codewords give the assignment number and are no
+            // data of the current mode. 927 n names 0..899, 926 a b names (a + 1) x 900 + b,
+            // 925 n names 810900 + n.
+            const int valueCount = v == 926 ? 2 : 1;
+            bool complete = true;
+            for (int i = 1; i <= valueCount; ++i)
+                complete = complete && IsDataCodeword(p[i]);
+            if (!complete) {
                 result = 0;
                 break;
             }
-            p += 2;
+            const int number = v == 927 ? p[1] : v == 926 ? (p[1] + 1) * 900 + p[2] : 810900 + p[1];
+            if (eciSink) {
+                eciSink->ecis[eciSink->eciCount].position = static_cast<int32_t>(out - begin);
+                eciSink->ecis[eciSink->eciCount].number = number;
+                ++eciSink->eciCount;
+            }
+            p += 1 + valueCount;
             continue;
         }
         ++p;
@@ -421,6 +434,10 @@ bool ReaderPDF417::DecodeCodewords(int* codewords, PDF417DecodeResult* area, int
     if (!area->data)
         return false;
     area->data[0] = 0;
+    // Every ECI designator takes at least two codewords.
+    area->ecis = static_cast<PDF417Eci*>(std::malloc(sizeof(PDF417Eci) * (size_t(length) / 2 + 1)));
+    if (!area->ecis)
+        return false;
     if (length > 1 && codewords[1] == 921)
         return false;
 
@@ -429,7 +446,7 @@ bool ReaderPDF417::DecodeCodewords(int* codewords, PDF417DecodeResult* area, int
     const int* position = codewords + 1;
     uint8_t* out = area->data;
     int written = 0;
-    bool ok = DecodeCompaction(&position, &out, &written, area->data + capacity) != 0;
+    bool ok = DecodeCompaction(&position, &out, &written, area->data + capacity, area) != 0;
     if (ok) {
         area->dataLength = written;
         area->data[written] = 0;

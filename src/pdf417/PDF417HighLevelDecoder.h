@@ -15,9 +15,13 @@ struct LimbNumber {
 
 // Decodes from *position (text mode, upper case first) into *output, at most up to
 // outputEnd, until 922, 923, 928 or the end marker; *position then rests on that codeword
-// and *output after the last byte written, *length holds the bytes written. 0 for a refused
-// ECI or a value no encoder writes (a byte above 255, a numeric group without its leading 1).
-int DecodeCompaction(const int** position, uint8_t** output, int* length, const uint8_t* outputEnd);
+// and *output after the last byte written, *length holds the bytes written. 0 for an ECI
+// without its value codewords or a value no encoder writes (a byte above 255, a numeric group
+// without its leading 1). ECI designators are appended to eciSink's list (room for one per two
+// codewords of the data), their positions counted from the first byte of this call; with no
+// sink they are only stepped over.
+int DecodeCompaction(const int** position, uint8_t** output, int* length, const uint8_t* outputEnd,
+                     PDF417DecodeResult* eciSink = nullptr);
 
 // The macro control block from the codeword after 928; 1, or 0 when it is too short or an
 // allocation or a text field fails.

@@ -262,10 +262,15 @@ void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, int direction, bool 
             hit.bx = runs[s + 7].x1;
             hit.by = runs[s + 7].y1;
         } else {
-            hit.ax = runs[s].x1;
-            hit.ay = runs[s].y1;
-            hit.bx = runs[s + 7].x0;
-            hit.by = runs[s + 7].y0;
+            // Measured forwards, a run's end is the first pixel after it and its start its first
+            // pixel; seen backwards both lie one step further on, so that a is the pattern's
+            // first ink pixel and b the first pixel after it, as in the forward pass.
+            const int stepX = runs[s].x1 > runs[s].x0 ? -1 : runs[s].x1 < runs[s].x0 ? 1 : 0;
+            const int stepY = runs[s].y1 > runs[s].y0 ? -1 : runs[s].y1 < runs[s].y0 ? 1 : 0;
+            hit.ax = runs[s].x1 + stepX;
+            hit.ay = runs[s].y1 + stepY;
+            hit.bx = runs[s + 7].x0 + stepX;
+            hit.by = runs[s + 7].y0 + stepY;
         }
         hit.moduleWidth = sum / 17.0;
         hit.kind = kind;

@@ -57,9 +57,17 @@ struct IndicatorVotes {
     }
 };
 
+// Levels run 0..8; a vote for 9 is a misread indicator, not a symbol the decoding could take.
 bool ValidSymbol(int rows, int columns, int ecLevel)
 {
-    return rows >= 3 && rows <= 90 && columns >= 1 && columns <= 30 && ecLevel <= 9;
+    return rows >= 3 && rows <= 90 && columns >= 1 && columns <= 30 && ecLevel <= 8;
+}
+
+// Samples at least a pixel apart: a tiny row height would otherwise sample one place without end.
+double SampleStep(double unit)
+{
+    const double step = unit / 10;
+    return step >= 1.0 ? step : 1.0;
 }
 
 }  // namespace
@@ -71,8 +79,8 @@ int ReaderPDF417::ReadLeftRowIndicators(const Bitmap* bitmap, int x, int y, Dire
 {
     IndicatorVotes votes;
     const int minWidth = (maxWidth / 18 - 2) * 16;
-    const double stepLength = unit / 10;
-    if (length > 2.0 && stepLength > 0) {
+    const double stepLength = SampleStep(unit);
+    if (length > 2.0) {
         for (double t = 2.0; t < length; t += stepLength) {
             tagPOINT p;
             MovePointEuclidean(&p, x, y, along, t);
@@ -112,9 +120,7 @@ int ReaderPDF417::ReadRightRowIndicators(const Bitmap* bitmap, int x, int y, Dir
     IndicatorVotes votes;
     const int minWidth = (maxWidth / 18 - 2) * 16;
     read.Reverse();
-    double stepLength = unit / 10;
-    if (!(stepLength >= 1.0))
-        stepLength = 1.0;
+    const double stepLength = SampleStep(unit);
     for (double t = 0.0; t < length; t += stepLength) {
         tagPOINT p;
         MovePointEuclidean(&p, x, y, along, t);

@@ -180,8 +180,10 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
 
     const int indicatorRows = SampleRowIndicatorColumns(bitmap, record, g.topEdge, g.grid, g.mapping);
     if (indicatorRows >= 1 && R > 2 * indicatorRows) {
-        // The frame claims far more rows than the indicators show: adopt their count.
+        // The frame claims far more rows than the indicators show: adopt their count, and with
+        // it the row order, which for descending rows counts down from the last row.
         frame.rows = indicatorRows;
+        PDF417SetRowOrder(record, indicatorRows, record->rowsAscending != 0);
         frame.rowHeight = (DistanceEuclidean(frame.corner1, frame.corner4) + DistanceEuclidean(frame.corner2, frame.corner3)) / 2 /
                           indicatorRows;
         S = indicatorRows;
@@ -285,12 +287,9 @@ int ReaderPDF417::DecodeSymbolRows(const Bitmap* bitmap, PDF417FrameRecord* reco
             }
         }
     }
-    for (int position = S * C; position < R * C; ++position)
-        addErasure(position);
-
-    frame.rows = R;
-    int result = CorrectAndDecode(codewords.data(), &table, erasures.data(), erasureCount, record, decodeArea);
+    // An adopted count is the symbol's: its codewords are S rows, not the rows first framed.
     frame.rows = S;
+    int result = CorrectAndDecode(codewords.data(), &table, erasures.data(), erasureCount, record, decodeArea);
     if (result == 0 && decodeArea->confidence > 50)
         return 0;
 

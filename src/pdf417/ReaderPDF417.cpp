@@ -2,6 +2,7 @@
 // reports one result per symbol, keeping the better of two results for the same symbol.
 #include "pdf417/ReaderPDF417.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kScanOrientations[4] = {0, 45, 90, 315};
 constexpr int32_t kPDF417Type = 0x200000;
+constexpr int32_t kModeEci = 4;
+// Framings from one pattern kind at a place that has not been read.
+constexpr int kFramingsPerPlace = 2;
 
 }  // namespace
 
@@ -85,6 +89,22 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
     PDF417DecodeResult area;
     std::memset(&area, 0, sizeof area);
     std::vector<_StartStopPattern> hits;
+    // Places framed without a read, with the number of framings from each pattern kind: every
+    // scan line through an undecodable symbol hits it again, and framing and decoding it anew
+    // from each hit would cost seconds. A few hits of each kind still get their turn, since the
+    // frame differs a little from hit to hit and the stop side may succeed where the start fails.
+    struct UnreadPlace {
+        const BarcodeResult* result;
+        int framings[2];  // start, stop
+    };
+    std::vector<UnreadPlace> unread;
+    auto placeOf = [&unread](const BarcodeResult* result) -> UnreadPlace* {
+        for (UnreadPlace& place : unread) {
+            if (place.result == result)
+                return &place;
+        }
+        return nullptr;
+    };
     for (const int orientation : kScanOrientations) {
         hits.clear();
         SearchStartStopPatterns(region, bitmap, &hits, lineOffset, lineStep, orientation);
@@ -95,6 +115,14 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
             if (known && known->GetConfidence() > 30)
                 continue;
             const bool start = hit.kind == PDF417KindStart;
+            const int kindIndex = start ? 0 : 1;
+            UnreadPlace tried{nullptr, {0, 0}};
+            UnreadPlace* knownPlace = known ? placeOf(known) : nullptr;
+            if (knownPlace) {
+                if (knownPlace->framings[kindIndex] >= kFramingsPerPlace)
+                    continue;
+                tried = *knownPlace;
+            }
             int framed = 0;
             if (start)
                 framed = FrameFromStartPattern(bitmap, hit.ax, hit.ay, hit.bx, hit.by, hit.direction,
@@ -104,6 +132,10 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
                                               hit.moduleWidth, hit.kind, &frameRecord);
             if (!framed)
                 continue;
+            // A framing that leads to a decode uses up a turn; failed framings cost little.
+            ++tried.framings[kindIndex];
+            if (knownPlace)
+                ++knownPlace->framings[kindIndex];
             PDF417ReleaseDecodeResult(&area);
             std::memset(&area, 0, sizeof area);
             area.status = DecodeSymbol(bitmap, &frameRecord, &area);
@@ -127,9 +159,16 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
             const int cx = int((int64_t(f.corner1.x) + f.corner2.x + f.corner3.x + f.corner4.x) / 4);
             const int cy = int((int64_t(f.corner1.y) + f.corner2.y + f.corner3.y + f.corner4.y) / 4);
             if (BarcodeResult* existing = FindResultContaining(cx, cy)) {
+                UnreadPlace* place = placeOf(existing);
                 if (existing->GetConfidence() >= area.confidence) {
                     PDF417ReleaseDecodeResult(&area);
                     continue;
+                }
+                if (place) {
+                    for (int i = 0; i < 2; ++i)
+                        tried.framings[i] = std::max(tried.framings[i], place->framings[i]);
+                    *place = unread.back();
+                    unread.pop_back();
                 }
                 results.remove(existing);
                 delete existing;
@@ -144,14 +183,24 @@ bool ReaderPDF417::FindSymbols(const RecognizerOptions* options, const Bitmap* b
             if (area.status < 0) {
                 const uint8_t zero = 0;
                 result->SetData(&zero, 1);
-            } else if (area.data && area.dataLength > 0) {
-                result->SetData(area.data, area.dataLength);
+            } else {
+                if (area.data && area.dataLength > 0)
+                    result->SetData(area.data, area.dataLength);
+                if (area.eciCount > 0) {
+                    std::vector<ModeTransition> transitions;
+                    for (int i = 0; i < area.eciCount; ++i)
+                        transitions.push_back({area.ecis[i].position, kModeEci, area.ecis[i].number});
+                    result->SetModeTransitions(transitions);
+                }
             }
+            // Only a symbol that passed its error correction and decoding is checked.
+            result->SetChecksumVerified(area.status >= 0 ? 1 : 0);
             PDF417ReleaseDecodeResult(&area);
             result->SetConfidence(area.confidence);
             result->SetCorners(area.corners[0], area.corners[1], area.corners[2], area.corners[3]);
             result->SetAngle(static_cast<int32_t>(area.angle));
-            result->SetChecksumVerified(1);
+            if (area.status < 0)
+                unread.push_back({result.get(), {tried.framings[0], tried.framings[1]}});
             results.push_back(result.release());
             added = true;
             if (stopAfterFirst)

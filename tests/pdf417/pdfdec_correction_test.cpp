@@ -128,7 +128,9 @@ TEST_P(PdfdecZintCorrection, DecodesWithinCapacity)
     }
 }
 
-// Beyond the capacity a decode may fail but never yields another text.
+// Beyond the capacity a decode may fail but never yields another text, also when the least
+// sure reads are offered as extra erasures: guessed erasures must leave check codewords to
+// catch a miscorrection.
 TEST_P(PdfdecZintCorrection, TooManyErrorsNeverGiveAWrongText)
 {
     const InputCase& c = GetParam();
@@ -139,16 +141,23 @@ TEST_P(PdfdecZintCorrection, TooManyErrorsNeverGiveAWrongText)
     const int k = 1 << (c.ecLevel + 1);
     ReaderPDF417 reader;
     std::mt19937 rng(static_cast<unsigned>(n + 7 * k));
-    for (int trial = 0; trial < 30; ++trial) {
-        const int t = std::min(k / 2 + 1 + static_cast<int>(rng() % 3), n);
-        auto cw = clean;
-        for (int p : Positions(rng, n, t))
-            cw[p] = DamageValue(rng, cw[p]);
-        const Decoded d = Correct(reader, cw, {}, m->columns, m->rows, c.ecLevel);
-        if (d.status == 0) {
-            EXPECT_EQ(d.text, c.data) << c.name << " t=" << t;
-        } else {
-            EXPECT_EQ(d.confidence, 30);
+    for (const bool withTable : {false, true}) {
+        // A miscorrection through guessed erasures is a few in a hundred at level 1.
+        const int trials = withTable ? 300 : 30;
+        for (int trial = 0; trial < trials; ++trial) {
+            const int t = std::min(k / 2 + 1 + static_cast<int>(rng() % 3), n);
+            auto cw = clean;
+            for (int p : Positions(rng, n, t))
+                cw[p] = DamageValue(rng, cw[p]);
+            ReadPDF417CodewordConfidence table(n);
+            for (int i = 0; i < n; ++i)
+                table.SetItem(i, 1 + static_cast<int>(rng() % 99), PDF417MakeWord(0, cw[i]));
+            const Decoded d = Correct(reader, cw, {}, m->columns, m->rows, c.ecLevel, withTable ? &table : nullptr);
+            if (d.status == 0) {
+                EXPECT_EQ(d.text, c.data) << c.name << " t=" << t << " table=" << withTable;
+            } else {
+                EXPECT_EQ(d.confidence, 30);
+            }
         }
     }
 }

@@ -117,9 +117,7 @@ TEST(PdfdecHighLevel, Streams)
         {"numeric short", {902, 1, 223}, true, "123"},
         {"numeric zero", {902, 0, 0}, false, ""},
         {"numeric without its leading 1", {902, 2, 323}, false, ""},
-        {"eci 0", {927, 0, Pair(0, 1)}, true, "AB"},
-        {"eci 3", {927, 3, Pair(0, 1)}, false, ""},
-        {"skipped codewords", {Pair(0, 1), 905, 926, Pair(2, 3)}, true, "ABCD"},
+        {"skipped codewords", {Pair(0, 1), 905, Pair(2, 3)}, true, "ABCD"},
         {"reader initialisation", {921, Pair(0, 1)}, false, ""},
     };
     for (const Case& c : cases) {
@@ -129,6 +127,40 @@ TEST(PdfdecHighLevel, Streams)
             EXPECT_EQ(out.data, c.text) << c.name;
             ASSERT_NE(out.area.data, nullptr);
             EXPECT_EQ(out.area.data[out.area.dataLength], 0) << c.name;
+        }
+        PDF417ReleaseDecodeResult(&out.area);
+    }
+}
+
+// ECI designators are recorded with their assignment number and the offset of the data they
+// govern; their value codewords are no data, and one without its values refuses the symbol.
+TEST(PdfdecHighLevel, EciDesignators)
+{
+    struct Eci { int position, number; };
+    struct Case { const char* name; std::vector<int> data; bool ok; std::string text; std::vector<Eci> ecis; };
+    const Case cases[] = {
+        {"927 default", {927, 0, Pair(0, 1)}, true, "AB", {{0, 0}}},
+        {"927 one codeword", {927, 3, Pair(0, 1)}, true, "AB", {{0, 3}}},
+        {"926 two codewords", {926, 1, 5, Pair(0, 1)}, true, "AB", {{0, 1805}}},
+        {"926 largest", {926, 899, 899, Pair(0, 1)}, true, "AB", {{0, 810899}}},
+        {"925 one codeword", {925, 4, Pair(0, 1)}, true, "AB", {{0, 810904}}},
+        {"after data, in text", {Pair(0, 1), 927, 26, Pair(2, 3)}, true, "ABCD", {{2, 26}}},
+        {"between byte groups", {901, 'a', 'b', 927, 7, 901, 0xb6}, true, "ab\xb6", {{2, 7}}},
+        {"two in a row", {927, 3, 926, 0, 0, Pair(0, 1)}, true, "AB", {{0, 3}, {0, 900}}},
+        {"927 at the end", {Pair(0, 1), 927}, false, "", {}},
+        {"926 cut short", {Pair(0, 1), 926, 4}, false, "", {}},
+        {"value is a control codeword", {925, 900, Pair(0, 1)}, false, "", {}},
+    };
+    for (const Case& c : cases) {
+        Outcome out = Decode(c.data);
+        EXPECT_EQ(out.ok, c.ok) << c.name;
+        if (c.ok) {
+            EXPECT_EQ(out.data, c.text) << c.name;
+            ASSERT_EQ(out.area.eciCount, static_cast<int>(c.ecis.size())) << c.name;
+            for (size_t i = 0; i < c.ecis.size(); ++i) {
+                EXPECT_EQ(out.area.ecis[i].position, c.ecis[i].position) << c.name;
+                EXPECT_EQ(out.area.ecis[i].number, c.ecis[i].number) << c.name;
+            }
         }
         PDF417ReleaseDecodeResult(&out.area);
     }
@@ -182,7 +214,9 @@ TEST(PdfdecHighLevel, MacroBlock)
         {{928, 1, 100, 7}, true, 0x100},                                  // ends with the data
         {{928, 1, 100, 7, 923, 1, 5, 6}, true, 0x100},                    // numeric field cut by the end
         {{928, 1, 100, 7, 923, 9, 4, 4, 922}, true, 0x100 | 0x10000 | 0x20000},
-        {{928, 1, 100, 7, 925, 4, 923, 3, 927, 5}, false, 0},             // refused ECI in a field
+        // an ECI in the control block is skipped, one in a text field stepped over
+        {{928, 1, 100, 7, 925, 4, 923, 3, 927, 5, 1}, true, 0x100 | 0x1000 | 0x10000},
+        {{928, 1, 100, 7, 923, 3, 927}, false, 0},                         // ECI without its value
     };
     for (const Case& c : cases) {
         Outcome o = Decode(c.data);
@@ -240,14 +274,17 @@ TEST(PdfdecHighLevel, ZintMacroAndEci)
     EXPECT_EQ(area.fileId[1], 456);
     PDF417ReleaseDecodeResult(&area);
 
-    // Another character set is refused rather than decoded as if it were the default.
+    // Another character set: the bytes as encoded, with the ECI recorded for the text layer.
     testsupport::ZintOptions eci;
     eci.eci = 7;
     eci.inputMode = UNICODE_MODE;
     auto e = pdfdec_test::EncodeMatrix("\xd0\x96", 2, 3, eci);
     ASSERT_TRUE(e);
     auto ecw = e->Codewords();
-    EXPECT_EQ(reader.CorrectAndDecodeCodewords(ecw.data(), nullptr, erasures.data(), 0, e->columns, e->rows, 2, &area), -1);
-    EXPECT_EQ(area.confidence, 30);
+    ASSERT_EQ(reader.CorrectAndDecodeCodewords(ecw.data(), nullptr, erasures.data(), 0, e->columns, e->rows, 2, &area), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(area.data), area.dataLength), "\xb6");  // ISO 8859-5
+    ASSERT_EQ(area.eciCount, 1);
+    EXPECT_EQ(area.ecis[0].position, 0);
+    EXPECT_EQ(area.ecis[0].number, 7);
     PDF417ReleaseDecodeResult(&area);
 }

@@ -23,7 +23,8 @@ struct Drawn {
     int rowHeight;
 };
 
-Drawn Draw(const SymbolMatrix& m, int scale, int rowHeight)
+// flipped draws the rows bottom to top, so that the row numbers descend down the image.
+Drawn Draw(const SymbolMatrix& m, int scale, int rowHeight, bool flipped = false)
 {
     Drawn d{m, OwnedBitmap(m.symbol.width * scale + 2 * kMargin, m.rows * rowHeight + 2 * kMargin), scale, rowHeight};
     for (int r = 0; r < m.rows; ++r)
@@ -31,7 +32,7 @@ Drawn Draw(const SymbolMatrix& m, int scale, int rowHeight)
             if (m.symbol.At(r, x))
                 for (int dy = 0; dy < rowHeight; ++dy)
                     for (int dx = 0; dx < scale; ++dx)
-                        d.image.SetInk(kMargin + x * scale + dx, kMargin + r * rowHeight + dy);
+                        d.image.SetInk(kMargin + x * scale + dx, kMargin + (flipped ? m.rows - 1 - r : r) * rowHeight + dy);
     return d;
 }
 
@@ -43,7 +44,7 @@ void Erase(Drawn& d, int x0, int y0, int w, int h)
             d.image.pixels[static_cast<size_t>(y) * d.image.bitmap.stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
 }
 
-PDF417FrameRecord FrameOf(const Drawn& d, int ecLevel, int claimedRows = 0)
+PDF417FrameRecord FrameOf(const Drawn& d, int ecLevel, int claimedRows = 0, bool ascending = true)
 {
     PDF417FrameRecord record{};
     const int rows = claimedRows > 0 ? claimedRows : d.matrix.rows;
@@ -54,8 +55,7 @@ PDF417FrameRecord FrameOf(const Drawn& d, int ecLevel, int claimedRows = 0)
     PDF417SymbolFrame::Set(&record.frame, d.matrix.columns, rows, ecLevel,
                            double(d.matrix.rows * d.rowHeight) / rows, d.scale, c1, c2, c3, c4, c1, c2, c3, c4,
                            Direction(1, 0), Direction(0, 1), 0);
-    PDF417SetRowOrder(&record, rows, true);
-    record.rowsAscending = 1;
+    PDF417SetRowOrder(&record, rows, ascending);
     return record;
 }
 
@@ -139,20 +139,27 @@ TEST(PdfdecSymbol, DamagedSymbols)
 
 TEST(PdfdecSymbol, RowCountFromTheIndicators)
 {
-    auto m = EncodeMatrix("row count adopted from the indicators", 2, 3);
+    const std::string text = "row count adopted from the indicators";
+    auto m = EncodeMatrix(text, 2, 3);
     ASSERT_TRUE(m);
-    Drawn d = Draw(*m, 3, 9);
-    // Claiming more than twice the rows: the indicators' count is taken.
-    const Outcome adopted = DecodeDrawn(d, FrameOf(d, 2, 2 * m->rows + 1));
-    EXPECT_EQ(adopted.rowsAfter, m->rows);
-    if (adopted.status == 0) {
-        EXPECT_EQ(adopted.text, "row count adopted from the indicators");
+    // Claiming more than twice the rows: the indicators' count is taken, with the row order
+    // and the codeword count that go with it, whichever way the rows run.
+    for (const bool flipped : {false, true}) {
+        SCOPED_TRACE(flipped ? "descending" : "ascending");
+        Drawn d = Draw(*m, 3, 9, flipped);
+        for (const int claimed : {2 * m->rows + 1, 3 * m->rows}) {
+            const Outcome adopted = DecodeDrawn(d, FrameOf(d, 2, claimed, !flipped));
+            EXPECT_EQ(adopted.rowsAfter, m->rows) << claimed;
+            ASSERT_EQ(adopted.status, 0) << claimed;
+            EXPECT_EQ(adopted.text, text);
+        }
     }
     // Exactly twice keeps the frame's count.
+    Drawn d = Draw(*m, 3, 9);
     const Outcome kept = DecodeDrawn(d, FrameOf(d, 2, 2 * m->rows));
     EXPECT_EQ(kept.rowsAfter, 2 * m->rows);
     if (kept.status == 0) {
-        EXPECT_EQ(kept.text, "row count adopted from the indicators");
+        EXPECT_EQ(kept.text, text);
     }
 }
 

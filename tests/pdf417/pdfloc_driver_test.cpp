@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/util/StatusCodes.h"
@@ -82,6 +83,67 @@ TEST(Pdf417Read, OneResultPerSymbolWithACleanFrame)
     list.Clear();
 }
 
+// What a result promises: only a corrected and decoded symbol is named, checked and carries its
+// ECI designators; a located symbol whose data modules are noise stays unread and unchecked.
+TEST(Pdf417Read, ResultsCarryTheirCheckAndEcis)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int eci;
+        bool noiseData;
+        bool recognised;
+        std::vector<ModeTransition> transitions;
+    };
+    const Case cases[] = {
+        {"plain", "no designator", 0, false, true, {}},
+        {"eci 7", "\xd0\x96\xd0\x96 cyrillic", 7, false, true, {{0, 4, 7}}},
+        {"eci 899", "\xd0\x96", 899, false, true, {{0, 4, 899}}},
+        {"noise", "data modules replaced by noise", 0, true, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ZintOptions zint;
+        if (c.eci) {
+            zint.eci = c.eci;
+            zint.inputMode = c.eci == 899 ? DATA_MODE : UNICODE_MODE;
+        }
+        Pdf417Symbol s;
+        ASSERT_TRUE(EncodePdf417(c.text, 2, 3, &s, zint));
+        if (c.noiseData) {
+            // Between the left row indicator and the right one.
+            std::mt19937 rng(11);
+            for (int r = 0; r < s.rows; ++r)
+                for (int m = 34; m < s.moduleColumns - 35; ++m) {
+                    const uint8_t bit = uint8_t(rng() & 1);
+                    for (int k = 0; k < 3; ++k)
+                        s.modules[size_t(3 * r + k) * s.moduleColumns + m] = bit;
+                }
+        }
+        Binarised bin = Binarise(RenderPdf417(s, SceneSetup{}));
+        ASSERT_TRUE(bin.image);
+        RecognizerOptions options{};
+        options.keepUnrecognized = 1;
+        BarcodeResultList list;
+        ReaderPDF417 reader;
+        ASSERT_EQ(reader.Read(&options, &bin.bitmap, &list), StatusOk);
+        ASSERT_FALSE(list.empty());
+        for (const BarcodeResult* r : list) {
+            const bool decoded = r->IsRecognized() && r->GetDataLength() > 1;
+            EXPECT_EQ(decoded, c.recognised);
+            EXPECT_EQ(r->GetChecksumVerified(), c.recognised ? 1 : 0);
+            const auto transitions = r->GetModeTransitions();
+            ASSERT_EQ(transitions.size(), c.transitions.size());
+            for (size_t i = 0; i < transitions.size(); ++i) {
+                EXPECT_EQ(transitions[i].position, c.transitions[i].position);
+                EXPECT_EQ(transitions[i].mode, c.transitions[i].mode);
+                EXPECT_EQ(transitions[i].value, c.transitions[i].value);
+            }
+        }
+        list.Clear();
+    }
+}
+
 TEST(Pdf417Mapping, CornersAndDegenerateFrames)
 {
     PDF417SymbolFrame f{};
@@ -113,6 +175,33 @@ TEST(Pdf417Mapping, CornersAndDegenerateFrames)
     PDF417Mapping untouched{1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_FALSE(ComputeSymbolMapping(&line, &untouched));
     EXPECT_EQ(untouched.X0, 1);
+}
+
+// Under perspective the rows still run half a row inside the corners: the top edge half a row
+// above row 0 and the bottom edge half a row below the last row, at both sides.
+TEST(Pdf417Mapping, PerspectiveRowsStayBetweenTheCorners)
+{
+    PDF417SymbolFrame f{};
+    f.columns = 4;
+    f.rows = 20;
+    f.corner1 = {20, 10};
+    f.corner2 = {300, 40};
+    f.corner3 = {260, 150};
+    f.corner4 = {50, 190};
+    PDF417Mapping m{};
+    ASSERT_TRUE(ComputeSymbolMapping(&f, &m));
+    ASSERT_GT(std::fabs(m.Dv), 0.001);
+    const double W = 4 + 69.0 / 17.0, R = 20;
+    struct Case {
+        double u, v;
+        tagPOINT corner;
+    } cases[] = {
+        {0, -0.5, f.corner1}, {W, -0.5, f.corner2}, {W, R - 0.5, f.corner3}, {0, R - 0.5, f.corner4}};
+    for (const Case& c : cases) {
+        const tagPOINT p = PDF417MapPoint(m, c.u, c.v);
+        EXPECT_NEAR(p.x, c.corner.x, 1) << c.u << "," << c.v;
+        EXPECT_NEAR(p.y, c.corner.y, 1) << c.u << "," << c.v;
+    }
 }
 
 TEST(Pdf417Mapping, GridWithoutRowsStaysZero)
@@ -159,6 +248,35 @@ TEST(Pdf417GuardTools, DarkRaysAndSnaps)
     }
     tagPOINT outside{-1, 0};
     EXPECT_FALSE(ReaderPDF417::SnapToInkRun(&bars.bitmap, &outside, Direction(1, 0)));
+}
+
+// A start pattern scanned downwards whose bars are so short that one probe beside the scan line
+// finds it again: the guard edge runs across the scan, not along the image's y axis.
+TEST(Pdf417GuardTools, OneAcceptedPatternStillGivesTheEdge)
+{
+    const int w = 2, x0 = 20, y0 = 10;
+    BlankBitmap b(60, 60);
+    const int widths[8] = {8, 1, 1, 1, 1, 1, 1, 3};
+    int y = y0;
+    for (int i = 0; i < 8; ++i) {
+        for (int k = 0; k < widths[i] * w; ++k, ++y)
+            if (i % 2 == 0)
+                for (int x = x0; x < x0 + 10; ++x)
+                    b.Set(x, y);
+    }
+    const int end = y;
+    // The first bar of the row indicator closes the pattern's last space.
+    for (int k = 0; k < 2 * w; ++k)
+        for (int x = x0; x < x0 + 10; ++x)
+            b.Set(x, y + k);
+    double meanWidth = 0;
+    Direction guard(7, 7);
+    ASSERT_EQ(ReaderPDF417::TraceGuardEdge(&b.bitmap, tagPOINT{x0 + 2, y0}, tagPOINT{x0 + 2, end}, 90,
+                                           PDF417KindStart, w, &meanWidth, &guard),
+              1);
+    EXPECT_NEAR(meanWidth, w, 0.5);
+    EXPECT_EQ(guard.dy, 0) << guard.dx;
+    EXPECT_NE(guard.dx, 0);
 }
 
 TEST(Pdf417GuardTools, TemplateLinesAndSpans)

@@ -44,9 +44,9 @@ struct Pdf417Symbol {
     int moduleColumns = 0;
 };
 
-inline bool EncodePdf417(const std::string& text, int ecLevel, int columns, Pdf417Symbol* out)
+inline bool EncodePdf417(const std::string& text, int ecLevel, int columns, Pdf417Symbol* out,
+                         testsupport::ZintOptions options = {})
 {
-    testsupport::ZintOptions options;
     options.option1 = ecLevel;
     options.option2 = columns;
     auto symbol = testsupport::ZintSymbol::Encode(BARCODE_PDF417, text, options);

@@ -2,8 +2,10 @@
 // as the encoder made them, in all four right-angle orientations.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "pdf417/PDF417Codewords.h"
 #include "pdf417/ReaderPDF417.h"
 #include "pdfloc_fixtures.h"
 
@@ -86,5 +88,161 @@ INSTANTIATE_TEST_SUITE_P(Orientations, FramingTest,
                                            FrameCase{"0123456789012345678901234567890123", 4, 5,
                                                      2, 0},
                                            FrameCase{"Module width four", 1, 2, 4, 90}));
+
+}  // namespace
+
+namespace {
+
+// A white scratch across the start pattern's wide bar near its top cuts the bar seen from the
+// scan lines below it; the stop pattern then disagrees in height, and the second framing must
+// measure the bar across the scratch, bounded by the right edge it already found. A symbol
+// taller than wide must not have its bar refused for being longer than the symbol is wide.
+TEST(FramingRetry, ScratchedWideBarIsMeasuredAcrossTheGap)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        int columns;
+    } cases[] = {
+        {"wide", "scratched wide bar", 4},
+        {"tall", std::string(60, 'T') + " tall and narrow", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pdf417Symbol s;
+        ASSERT_TRUE(EncodePdf417(c.text, 2, c.columns, &s));
+        // At least a fifth of the height, so that the stop pattern disagrees.
+        const int scratchTop = 2, scratchRows = std::max(4, s.moduleRows / 5);
+        for (int r = scratchTop; r < scratchTop + scratchRows; ++r)
+            for (int m = 0; m < 8; ++m)
+                s.modules[size_t(r) * s.moduleColumns + m] = 0;
+        SceneSetup setup;
+        const auto frame = RenderPdf417(s, setup);
+        Binarised bin = Binarise(frame);
+        ASSERT_TRUE(bin.image);
+        std::vector<_StartStopPattern> hits;
+        ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
+                                              &bin.bitmap, &hits, 0, 8, 0);
+        // The scene centres the symbol; only scan lines below the scratch see the cut bar.
+        const double width = s.moduleColumns * setup.moduleSize, height = s.moduleRows * setup.moduleSize;
+        const double side = std::sqrt(width * width + height * height) + 16 * setup.moduleSize;
+        const double below = side / 2 - height / 2 + (scratchTop + scratchRows) * setup.moduleSize;
+        int tried = 0, framed = 0;
+        for (const auto& h : hits) {
+            if (h.kind != PDF417KindStart || h.ay < below)
+                continue;
+            ++tried;
+            PDF417FrameRecord record{};
+            if (!ReaderPDF417::FrameFromStartPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by, h.direction,
+                                                     h.kind, h.moduleWidth, &record, 1))
+                continue;
+            SCOPED_TRACE(::testing::Message() << "hit at " << h.ax << "," << h.ay);
+            EXPECT_EQ(record.frame.rows, s.rows);
+            EXPECT_EQ(record.frame.columns, s.columns);
+            ++framed;
+        }
+        ASSERT_GT(tried, 0);
+        EXPECT_EQ(framed, tried);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The 17 modules of a codeword (1 = bar), from the module table.
+std::vector<int> CodewordModules(int cluster, int value)
+{
+    const int word = PDF417MakeWord(cluster, value);
+    for (int i = 0; i < PDF417PatternCount; ++i) {
+        if (int(CodewordsByModules[i] & 0xfff) == word) {
+            const int key = int(CodewordsByModules[i] >> 12);
+            std::vector<int> bars;
+            for (int m = 16; m >= 0; --m)
+                bars.push_back((key >> m) & 1 ? 0 : 1);
+            return bars;
+        }
+    }
+    return {};
+}
+
+// Left row indicators that vote for error-correction level 9 describe no symbol: the reading
+// fails instead of handing the framing a level it must refuse. A row height below ten pixels
+// still samples a pixel apart.
+TEST(RowIndicators, LevelNineAndTinyRowsAreRefusedOrBounded)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("row indicators", 2, 2, &s));
+    Pdf417Symbol nine = s;
+    const int rowsMinusOne = s.rows - 1;
+    for (int r = 1; r < s.rows; r += 3) {
+        // cluster 3 of the left indicator: level * 3 + (rows - 1) mod 3, after the row number
+        const auto bars = CodewordModules(1, 30 * (r / 3) + 9 * 3 + rowsMinusOne % 3);
+        ASSERT_EQ(bars.size(), 17u);
+        for (int k = 0; k < 3; ++k)
+            for (int m = 0; m < 17; ++m)
+                nine.modules[size_t(3 * r + k) * nine.moduleColumns + 17 + m] = uint8_t(bars[m]);
+    }
+    struct Case {
+        const Pdf417Symbol* symbol;
+        double unit;
+        int result;
+    } cases[] = {{&s, 9.0, 1}, {&nine, 9.0, 0}, {&s, 1e-9, 1}};
+    for (const Case& c : cases) {
+        SceneSetup setup;
+        Binarised bin = Binarise(RenderPdf417(*c.symbol, setup));
+        ASSERT_TRUE(bin.image);
+        const double width = c.symbol->moduleColumns * 3.0, height = c.symbol->moduleRows * 3.0;
+        const double side = std::sqrt(width * width + height * height) + 16 * 3.0;
+        const int x = int(side / 2 - width / 2), y = int(side / 2 - height / 2);
+        int32_t rows = 0, columns = 0, level = 0, confidence = 0;
+        uint8_t ascending = 0;
+        EXPECT_EQ(ReaderPDF417::ReadLeftRowIndicators(&bin.bitmap, x, y, Direction(0, 1), Direction(1, 0), 54,
+                                                      height, c.unit, &rows, &columns, &level,
+                                                      &confidence, &ascending),
+                  c.result)
+            << c.unit;
+        if (c.result) {
+            EXPECT_EQ(rows, s.rows);
+            EXPECT_EQ(columns, s.columns);
+            EXPECT_EQ(level, 2);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A symbol turned by 45 degrees is met by the diagonal scans along its rows; the stop framing's
+// module width must come out in pixels, not in the two units a pixel step that diagonal run
+// lengths count.
+TEST(FramingStop, DiagonalHitsGiveThePixelWidth)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("diagonal stop hits", 2, 3, &s));
+    SceneSetup setup;
+    setup.rotation = 45;
+    Binarised bin = Binarise(RenderPdf417(s, setup));
+    ASSERT_TRUE(bin.image);
+    int framed = 0;
+    for (int orientation : {45, 315}) {
+        std::vector<_StartStopPattern> hits;
+        ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
+                                              &bin.bitmap, &hits, 0, 8, orientation);
+        for (const auto& h : hits) {
+            if (h.kind != PDF417KindStop)
+                continue;
+            PDF417FrameRecord record{};
+            if (!ReaderPDF417::FrameFromStopPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by, h.direction,
+                                                    h.moduleWidth, h.kind, &record))
+                continue;
+            SCOPED_TRACE(::testing::Message() << "hit at " << h.ax << "," << h.ay);
+            EXPECT_NEAR(record.frame.moduleWidth, setup.moduleSize, 0.15 * setup.moduleSize);
+            ++framed;
+        }
+    }
+    EXPECT_GT(framed, 0);
+}
 
 }  // namespace

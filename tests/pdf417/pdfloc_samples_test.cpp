@@ -1,6 +1,7 @@
 // The PDF417 reader over the shared sample folders (pdf417-*) and the synthetic zint renders
 // (pdf417): prints the read rate per folder; a text that differs from the expected one is a
-// misread and fails. Skipped when the folders are absent.
+// misread and fails, and so does a read count below the folder's floor. Skipped when the folders
+// are absent.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -15,6 +16,29 @@ namespace {
 
 using testsupport::GreyFrame;
 using testsupport::SampleRate;
+
+// Reads each folder has reached; a change that reads fewer has lost something.
+struct Floor {
+    const char* folder;
+    int reads;
+};
+constexpr Floor kFloors[] = {
+    {"pdf417-1", 11},
+    {"pdf417-2", 14},
+    {"synthetic pdf417", 41},
+};
+
+void ExpectFloor(const std::string& folder, const SampleRate& rate)
+{
+    for (const Floor& floor : kFloors) {
+        const std::string name = floor.folder;
+        if (folder.size() >= name.size() && folder.compare(folder.size() - name.size(), name.size(), name) == 0) {
+            EXPECT_GE(rate.reads, floor.reads) << folder;
+            return;
+        }
+    }
+    ADD_FAILURE() << "no read floor for " << folder;
+}
 
 bool Score(const std::string& name, const GreyFrame& frame, const std::string& expected, SampleRate& rate)
 {
@@ -36,6 +60,7 @@ TEST(Pdf417Samples, SampleFolders)
         }
         rate.Print(folder);
         EXPECT_TRUE(rate.misreads.empty()) << folder;
+        ExpectFloor(folder, rate);
     }
 }
 
@@ -58,6 +83,7 @@ TEST(Pdf417Samples, SyntheticFolder)
         GTEST_SKIP() << "no pdf417 images in the synthetic manifest under " << testsupport::SyntheticDir();
     total.Print("synthetic pdf417");
     EXPECT_TRUE(total.misreads.empty());
+    ExpectFloor("synthetic pdf417", total);
 }
 
 }  // namespace

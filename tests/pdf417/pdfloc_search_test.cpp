@@ -84,8 +84,8 @@ TEST(Pdf417ScanLine, StartPatternForwardAndReversed)
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0].kind, 998);
     EXPECT_EQ(hits[0].direction, 180);
-    EXPECT_EQ(hits[0].ax, 200 - 20);       // one pixel right of the wide bar
-    EXPECT_EQ(hits[0].bx, 200 - 1 - 87);   // the left end of the three-module space
+    EXPECT_EQ(hits[0].ax, 200 - 1 - 20);   // the wide bar's first pixel seen from the right
+    EXPECT_EQ(hits[0].bx, 200 - 1 - 88);   // the first pixel after the pattern, as forwards
 
     // without the bar after it the last space runs into the background
     RowBitmap open(200, 1, 20, Scaled({8, 1, 1, 1, 1, 1, 1}, 4));

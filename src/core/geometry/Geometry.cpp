@@ -1,6 +1,7 @@
 // Plane-geometry helpers on tagPOINT and Direction.
 #include "core/geometry/Geometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -115,37 +116,57 @@ void Direction::FitToPoints(const std::vector<tagPOINT>& points)
         Clear();
         return;
     }
-    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    // Central moments about the mean, so that far-off coordinates cost no precision.
+    double mx = 0, my = 0;
     for (const tagPOINT& p : points) {
-        sx += p.x;
-        sy += p.y;
-        sxx += double(p.x) * p.x;
-        sxy += double(p.x) * p.y;
+        mx += p.x;
+        my += p.y;
     }
-    const double dxx = sxx - sx * sx / n;
-    const double dxy = sxy - sx * sy / n;
-    int64_t g, f;
-    if (dxx != 0) {
-        if (std::fabs(dxy / dxx) < 0.001) {
-            g = 1;
-            f = 0;
-        } else {
-            g = Abs64(static_cast<int64_t>(std::trunc(dxx + 0.5)));
-            f = Abs64(static_cast<int64_t>(std::trunc(dxy + 0.5)));
-            int64_t d = Gcd64(g, f);
-            if (d > 1) {
-                g /= d;
-                f /= d;
-            }
-        }
-    } else {
-        g = 0;
-        f = 1;
+    mx /= double(n);
+    my /= double(n);
+    double dxx = 0, dyy = 0, dxy = 0;
+    for (const tagPOINT& p : points) {
+        const double u = p.x - mx, v = p.y - my;
+        dxx += u * u;
+        dyy += v * v;
+        dxy += u * v;
     }
     const tagPOINT& first = points.front();
     const tagPOINT& last = points.back();
-    dx = ClampToInt(last.x < first.x ? -g : g);
-    dy = ClampToInt(last.y < first.y ? -f : f);
+    if (dxx == 0 && dyy == 0) {
+        // One place only: no line to fit.
+        dx = 0;
+        dy = 1;
+        return;
+    }
+    // Regress the coordinate of the smaller spread on the other: a steep line fitted as y on x
+    // turns a pixel of jitter into a flat slope.
+    const bool alongX = dxx >= dyy;
+    const double major = alongX ? dxx : dyy;
+    const double minorRaw = std::fabs(dxy) / major < 0.001 ? 0.0 : dxy;
+    // The major axis runs from the first point towards the last; the minor one follows the
+    // sign of the fitted slope.
+    const int majorSign = (alongX ? last.x < first.x : last.y < first.y) ? -1 : 1;
+    const int minorSign = minorRaw < 0 ? -majorSign : majorSign;
+    double g = major, f = std::fabs(minorRaw);
+    // Both components scaled by one factor keep the slope when the moments are too large
+    // for an int.
+    constexpr double kLimit = 1 << 30;
+    if (g > kLimit) {
+        f *= kLimit / g;
+        g = kLimit;
+    }
+    int64_t gi = std::max<int64_t>(1, static_cast<int64_t>(std::llround(g)));
+    int64_t fi = static_cast<int64_t>(std::llround(f));
+    const int64_t d = Gcd64(gi, fi);
+    if (d > 1) {
+        gi /= d;
+        fi /= d;
+    }
+    const int majorComponent = static_cast<int>(gi) * majorSign;
+    const int minorComponent = static_cast<int>(fi) * minorSign;
+    dx = alongX ? majorComponent : minorComponent;
+    dy = alongX ? minorComponent : majorComponent;
 }
 
 void Direction::SetFromAngle(unsigned degrees)

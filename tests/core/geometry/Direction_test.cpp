@@ -110,27 +110,45 @@ TEST(DirectionTest, GcdAndAngle)
     EXPECT_NEAR(Direction(0, 1).AngleDegrees(), 90.0, 1e-6);
 }
 
-TEST(DirectionTest, FitToPointsTakesMagnitudeFromFitAndSignsFromEnds)
+TEST(DirectionTest, FitToPointsFitsAlongTheLargerSpread)
 {
     struct Case {
+        const char* name;
         std::vector<tagPOINT> points;
         Pair out;
     } cases[] = {
-        {{}, {0, 0}},
-        {{{4, 4}}, {0, 1}},
-        {{{9, 5}, {6, 5}, {3, 5}, {0, 5}}, {-1, 0}},
-        {{{0, 0}, {2000, 1}}, {1, 0}},               // slope below 0.001
-        {{{0, 0}, {1, 2}, {2, 4}, {3, 6}}, {1, 2}},  // Dxx 5, Dxy 10
-        // Right to left, downwards: Dxy = -10 converts as trunc(-9.5) = -9, so the slope is 9/5.
-        {{{3, 0}, {2, 2}, {1, 4}, {0, 6}}, {-5, 9}},
-        {{{2, 0}, {2, 5}, {2, 9}}, {0, 1}},          // vertical
+        {"none", {}, {0, 0}},
+        {"one point", {{4, 4}}, {0, 1}},
+        {"right to left", {{9, 5}, {6, 5}, {3, 5}, {0, 5}}, {-1, 0}},
+        {"slope below 0.001", {{0, 0}, {2000, 1}}, {1, 0}},
+        {"steep", {{0, 0}, {1, 2}, {2, 4}, {3, 6}}, {1, 2}},
+        {"steep, right to left", {{3, 0}, {2, 2}, {1, 4}, {0, 6}}, {-1, 2}},
+        {"vertical", {{2, 0}, {2, 5}, {2, 9}}, {0, 1}},
+        {"vertical, upwards", {{2, 9}, {2, 5}, {2, 0}}, {0, -1}},
+        // A guard edge with one pixel of jitter stays vertical.
+        {"vertical jitter", {{10, 0}, {11, 10}, {11, 20}, {10, 30}}, {0, 1}},
+        // The minor component follows the fitted slope, not the end points.
+        {"ends against the slope", {{0, 3}, {10, 0}, {20, 4}, {30, 5}, {40, 2}}, {100, 3}},
     };
     for (const Case& c : cases) {
         Direction d(7, 7);
         d.FitToPoints(c.points);
-        EXPECT_EQ(d.dx, c.out.dx) << c.points.size();
-        EXPECT_EQ(d.dy, c.out.dy) << c.points.size();
+        EXPECT_EQ(d.dx, c.out.dx) << c.name;
+        EXPECT_EQ(d.dy, c.out.dy) << c.name;
     }
+}
+
+// Moments beyond the int range are scaled as a pair, so the slope survives.
+TEST(DirectionTest, FitToPointsKeepsTheSlopeOfManyPoints)
+{
+    std::vector<tagPOINT> points;
+    // A pixel of jitter keeps the moments from sharing a large divisor.
+    for (int i = 0; i < 20000; ++i)
+        points.push_back({3 * i, i + (i * 7) % 3 - 1});
+    Direction d;
+    d.FitToPoints(points);
+    ASSERT_GT(d.dx, 0);
+    EXPECT_NEAR(double(d.dy) / d.dx, 1.0 / 3.0, 1e-4);
 }
 
 TEST(DirectionTest, SetFromSlopeFindsAConvergent)
