@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "AztecTestSupport.h"
 #include "aztec/AztecCandidate.h"
@@ -115,6 +116,30 @@ TEST(AztecModeWords, Correction)
     std::copy(fiveZeros, fiveZeros + 7, cand->words);
     EXPECT_NE(cand->CorrectModeMessage(), 0);
     EXPECT_EQ(cand->confidence, 0);
+}
+
+// Rings of random cells must almost never pass as a mode message: one that does gives the
+// candidate a layout the symbol does not have, and the data check is then all that is left.
+TEST(AztecModeWords, RandomRingsRarelyPass)
+{
+    struct Case {
+        int kind;
+        int limit;  // accepted out of 20000; the full correction capacity accepts about
+                    // 90 (compact) and 500 (full range)
+    };
+    for (const Case c : {Case{1, 10}, Case{2, 40}}) {
+        auto cand = MakeCandidate();
+        cand->SetLayout(c.kind);
+        std::mt19937 rng(7);
+        int accepted = 0;
+        for (int i = 0; i < 20000; ++i) {
+            for (int w = 0; w < cand->wordCount; ++w)
+                cand->words[w] = static_cast<int32_t>(rng() & 15);
+            if (cand->CorrectModeMessage() == 0)
+                ++accepted;
+        }
+        EXPECT_LT(accepted, c.limit) << "kind " << c.kind;
+    }
 }
 
 TEST(AztecModeWords, LayersOfCompactAndFullFromZint)

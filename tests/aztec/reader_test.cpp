@@ -185,6 +185,7 @@ TEST(AztecReader, DriverOptions)
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength()), "Driver options");
                 EXPECT_EQ(r->GetName().Data(), std::string("Aztec"));
                 EXPECT_GE(r->GetConfidence(), 50);
+                EXPECT_EQ(r->GetChecksumVerified(), 1);
             }
         EXPECT_EQ(recognised, c.results) << c.region.left << "," << c.region.right << " polarity " << c.polarity;
     }
@@ -207,15 +208,24 @@ TEST(AztecReader, ResultAtAnEarlierResultIsDropped)
         cx = (r->GetCorner1()->x + r->GetCorner2()->x + r->GetCorner3()->x + r->GetCorner4()->x) / 4;
         cy = (r->GetCorner1()->y + r->GetCorner2()->y + r->GetCorner3()->y + r->GetCorner4()->y) / 4;
     }
-    for (int offset : {19, 20}) {
+    struct Case {
+        int offset;
+        int earlierType;  // 0: located by another reader but not read
+        size_t results;
+    };
+    // A read result within 19 pixels hides the symbol; an unread one never does.
+    for (const Case c : {Case{19, 0x1000000, 1}, Case{20, 0x1000000, 2}, Case{0, 0, 2}}) {
         BarcodeResultList list;
         auto* earlier = new BarcodeResult();
-        earlier->SetCorners(tagPOINT{cx + offset, cy}, tagPOINT{cx + offset, cy}, tagPOINT{cx + offset, cy},
-                            tagPOINT{cx + offset, cy});
+        const tagPOINT p{cx + c.offset, cy};
+        earlier->SetCorners(p, p, p, p);
+        earlier->SetType(c.earlierType);
         list.push_back(earlier);
         ReaderAztec reader;
         reader.Read(&o, &run.bitmap, &list);
-        EXPECT_EQ(list.size(), offset <= 19 ? 1u : 2u) << offset;
+        EXPECT_EQ(list.size(), c.results) << c.offset << " type " << c.earlierType;
+        if (list.size() == 2)
+            EXPECT_EQ(list.back()->GetType(), 0x20000000);
     }
 }
 
@@ -243,6 +253,8 @@ TEST(AztecReader, UnreadSymbolKeptOnRequest)
         EXPECT_EQ(r->GetConfidence(), 30);
         EXPECT_EQ(r->GetType(), keep ? 0x20000000 : 0);
         EXPECT_EQ(r->GetName().Data(), std::string(keep ? "Aztec" : ""));
+        // Nothing was checked: the codewords did not correct.
+        EXPECT_EQ(r->GetChecksumVerified(), 0);
     }
 }
 
