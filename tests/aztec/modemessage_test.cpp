@@ -242,8 +242,25 @@ TEST(AztecGeometry, LightCoverageAtPixelCentresAndOutside)
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{1.5, 1.5}, &b), 0.75);
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{2.5, 2.5}, &b), 1.0);
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 1.0}, &b), 1.0);  // beyond the right edge
-    EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 6.0}, &b), 0.0);  // beyond both edges
+    EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 6.0}, &b), 1.0);  // beyond both edges
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{NAN, 1.0}, &b), 1.0);
+}
+
+TEST(AztecGeometry, LightCoverageLeftOfTheBitmapReadsOutsidePixels)
+{
+    // Pixel (0, 1) alone is ink.
+    uint8_t rows[4] = {0xf0, 0x70, 0xf0, 0xf0};
+    Bitmap b{2, 4, 4, 1, 1, 1, rows};
+    struct Case {
+        FPixel p;
+        double light;
+    };
+    for (const Case c : {Case{{-0.5, 1.0}, 0.75},   // columns -1 and 0, rows 1 and 2
+                         Case{{-1.5, 1.0}, 1.0},    // columns -2 and -1: off the bitmap
+                         Case{{0.5, -0.5}, 1.0},    // rows -1 and 0
+                         Case{{0.0, 0.5}, 0.75}}) { // inside, for comparison
+        EXPECT_DOUBLE_EQ(LightCoverageAt(c.p, &b), c.light) << c.p.x << "," << c.p.y;
+    }
 }
 
 TEST(AztecGeometry, StepAlongSlopeFollowsTheSense)
