@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "AztecTestSupport.h"
+#include "aztec/AztecCandidate.h"
+#include "aztec/AztecRegions.h"
 #include "aztec/ReaderAztec.h"
 #include "core/image/ImageBitonal.h"
 #include "core/image/ImageFactory.h"
@@ -335,6 +337,35 @@ TEST(AztecReader, DamagedModulesAreCorrected)
         auto texts = aztectest::Recognize(Scene(damaged, 4, 15));
         ASSERT_EQ(texts.size(), 1u) << c.size;
         EXPECT_EQ(texts[0], text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The realigned sampler on its own, on clean full-range renders whose reference lines start
+// on a pixel edge: the walk along each line must give module 0 its own point.
+TEST(AztecReader, RealignedSamplerFollowsTheReferenceLines)
+{
+    for (int size : {10, 16}) {
+        const std::string text = "Realigned " + std::to_string(size);
+        auto sym = aztectest::Encode(text, -1, size);
+        ASSERT_TRUE(sym);
+        SceneOptions o;
+        o.width = o.height = 300;
+        DirectRun run = Binarise(RenderScene({PlaceSymbol(*sym, 150.3, 150.2, 4, 0)}, o));
+        RecognizerOptions opt;
+        opt.polarity = 1;
+        opt.region = IntRect{0, 0, run.bitmap.width - 1, run.bitmap.height - 1};
+        AztecCandidateList list;
+        ASSERT_EQ(list.Locate(&opt, &run.bitmap), 1) << size;
+        AztecMatrixFull matrix;
+        ASSERT_EQ(list.candidates.front()->kind, 2);
+        EXPECT_EQ(matrix.SampleRealigned(&opt, &run.bitmap, list.candidates.front().get()), 1) << size;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(matrix.GetData()), matrix.GetDataLength()), text);
+        EXPECT_GE(matrix.GetConfidence(), 90) << size;
+        list.Clear();
     }
 }
 
