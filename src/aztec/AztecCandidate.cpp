@@ -545,8 +545,11 @@ int AztecCandidate::CorrectModeMessage()
         confidence = 0;
         return -1;
     }
+    // Two check words stay unused as a margin (one correction compact, two full range): at
+    // the full capacity about one random ring in 40 (full range) would pass as a mode
+    // message and give the symbol a layout it does not have.
     ReedSolomonInt rs(16, 19);
-    if (rs.Decode(words, wordCount, checkWords, nullptr, 0) != 0) {
+    if (rs.Decode(words, wordCount, checkWords, nullptr, 0, 1, (checkWords - 2) / 2) != 0) {
         confidence = 0;
         return -1;
     }

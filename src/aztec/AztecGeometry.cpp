@@ -10,14 +10,18 @@ double LightCoverageAt(FPixel p, const Bitmap* bitmap)
     // A point far off (or not a number) lies on no pixel of the bitmap: all light.
     if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e8 || std::fabs(y) > 1e8)
         return 1.0;
+    // Beyond the right and bottom edges every pixel is off the bitmap and so light, as
+    // everywhere else outside it.
     if (x > 0.5 && static_cast<int>(x + 0.5) > bitmap->width && y > 0.5 &&
         static_cast<int>(y + 0.5) > bitmap->height)
-        return 0.0;
+        return 1.0;
     const double fx = std::floor(x), fy = std::floor(y);
     const double wx0 = 1.0 - (x - fx), wx1 = x == fx ? 1.0 : x - fx;
     const double wy0 = 1.0 - (y - fy), wy1 = y == fy ? 1.0 : y - fy;
-    const int x0 = static_cast<int>(x), x1 = static_cast<int>(x + 1);
-    const int y0 = static_cast<int>(y), y1 = static_cast<int>(y + 1);
+    // The pixels are those the weights belong to, floor and floor + 1, also left of and
+    // above the bitmap, where truncation would read column or row 0 instead.
+    const int x0 = static_cast<int>(fx), x1 = x0 + 1;
+    const int y0 = static_cast<int>(fy), y1 = y0 + 1;
     const double weights[4] = {wx0 * wy0, wx1 * wy0, wx0 * wy1, wx1 * wy1};
     const int px[4] = {x0, x1, x0, x1};
     const int py[4] = {y0, y0, y1, y1};

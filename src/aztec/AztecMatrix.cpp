@@ -310,6 +310,7 @@ int AztecMatrix::SetData(const uint8_t* bytes, int length)
 {
     data.reset();
     dataLength = 0;
+    transitions.clear();
     if (!bytes || length <= 0)
         return 1;
     data.reset(new (std::nothrow) uint8_t[static_cast<size_t>(length) + 1]);
@@ -345,8 +346,12 @@ int AztecMatrix::CorrectCodewords(int32_t* words)
         confidence = 0;
         return 0;
     }
+    // Each erasure costs one check word and each error two; two check words always stay
+    // unused, as for the erasures above. A decode that spends every check word finds a
+    // codeword near almost any word when the check words are few, so it proves nothing.
+    const int maxErrors = (c - 2 - e) / 2;
     ReedSolomonInt rs(fieldSize, polynomial);
-    if (rs.Decode(words, n, c, erasures.empty() ? nullptr : erasures.data(), e) != 0) {
+    if (rs.Decode(words, n, c, erasures.empty() ? nullptr : erasures.data(), e, 1, maxErrors) != 0) {
         confidence = 0;
         return 0;
     }
@@ -377,7 +382,10 @@ int AztecMatrix::DecodeData(const int32_t* words)
         SetData(nullptr, 0);
         return 0;
     }
-    return SetData(decoder.Data(), decoder.Length());
+    if (!SetData(decoder.Data(), decoder.Length()))
+        return 0;
+    transitions = decoder.Transitions();
+    return 1;
 }
 
 int AztecMatrix::CornersFromAxes(const AztecCandidate* cand)

@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/geometry/FPixel.h"
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
+#include "engine/BarcodeResult.h"
 #include "engine/RecognizerOptions.h"
 
 class AztecCandidate;
@@ -83,6 +85,8 @@ public:
     int GetPolynomial() const { return polynomial; }
     const uint8_t* GetData() const { return data.get(); }
     int GetDataLength() const { return dataLength; }
+    // The decoded data's ECI and structured-append records (see DecoderAztec::Transitions).
+    const std::vector<ModeTransition>& GetModeTransitions() const { return transitions; }
     tagPOINT GetCorner(int i) const { return corners[i]; }
     FPixel GetSubCorner(int i) const { return subCorners[i]; }
     int GetAngle() const { return angle; }
@@ -109,6 +113,7 @@ protected:
     int32_t fieldSize = 256, polynomial = 301;
     std::unique_ptr<uint8_t[]> data;
     int32_t dataLength = 0;
+    std::vector<ModeTransition> transitions;
     // Bit counter of AssignCell.
     int32_t nextWord = 0, nextBit = 0;
 };

@@ -193,10 +193,25 @@ int AztecMatrix::SampleRealignedGrid(const RecognizerOptions* options, const Bit
                       static_cast<double>(TruncToInt(std::max(p.y, 0.0)))};
     };
     // Walks run by run from the aligned start; the point of step i is the midpoint of the run
-    // the walk enters.
-    auto walkLine = [&](tagPOINT start, Direction scan, int count, int runLength, auto&& store) {
+    // the walk enters. The start lies on the symbol's edge; when it shows the colour that the
+    // reference grid does not have in the line's first module, it lies in the quiet zone, and
+    // the first module is the run the walk enters first (else every module would be taken
+    // for the one before it).
+    auto walkLine = [&](tagPOINT start, Direction scan, int count, int runLength, const AztecModuleCell* first,
+                        auto&& store) {
         tagPOINT p = start;
-        store(0, FPixel{static_cast<double>(p.x), static_cast<double>(p.y)});
+        if (first && (first->kind == AztecModuleCell::GridDark || first->kind == AztecModuleCell::GridLight)) {
+            const bool firstInk = (first->kind == AztecModuleCell::GridDark) != (options->polarity == 2);
+            if ((BitmapInkAt(bitmap, p.x, p.y) != 0) != firstInk) {
+                p = WalkUntil(bitmap, p, scan, runLength, firstInk ? 1 : 0, walkLimit);
+                const tagPOINT q = WalkUntil(bitmap, p, scan, runLength, firstInk ? 0 : 1, walkLimit);
+                store(0, FPixel{static_cast<double>((p.x + q.x) / 2), static_cast<double>((p.y + q.y) / 2)});
+            } else {
+                store(0, FPixel{static_cast<double>(p.x), static_cast<double>(p.y)});
+            }
+        } else {
+            store(0, FPixel{static_cast<double>(p.x), static_cast<double>(p.y)});
+        }
         for (int i = 1; i < count; ++i) {
             const bool ink = BitmapInkAt(bitmap, p.x, p.y) != 0;
             p = WalkUntil(bitmap, p, scan, runLength, ink ? 0 : 1, walkLimit);
@@ -214,7 +229,7 @@ int AztecMatrix::SampleRealignedGrid(const RecognizerOptions* options, const Bit
     for (int r : refRows) {
         const FPixel s = clampStart(Add(D[0], Scale(L, r + rLo)));
         const tagPOINT aligned = AlignScanStart(s, rowScan, down, up, bitmap, scanLength, A, columns);
-        walkLine(aligned, rowScan, columns, static_cast<int>(A - 2.0), [&](int i, FPixel p) { at(r, i) = p; });
+        walkLine(aligned, rowScan, columns, static_cast<int>(A - 2.0), CellAt(r, 0), [&](int i, FPixel p) { at(r, i) = p; });
     }
     const FPixel T = Scale(Sub(Add(D[1], Rs), Add(D[0], L)), 1.0 / columns);
     Direction leftScan, rightScan;
@@ -224,7 +239,7 @@ int AztecMatrix::SampleRealignedGrid(const RecognizerOptions* options, const Bit
         const FPixel s = clampStart(Add(D[0], Scale(T, c + cLo)));
         const Direction scan = c < columns / 2 ? leftScan : rightScan;
         const tagPOINT aligned = AlignScanStart(s, scan, colAcross, colBack, bitmap, scanLength, A, rows);
-        walkLine(aligned, scan, rows, static_cast<int>(B - 2.0), [&](int i, FPixel p) { at(i, c) = p; });
+        walkLine(aligned, scan, rows, static_cast<int>(B - 2.0), CellAt(0, c), [&](int i, FPixel p) { at(i, c) = p; });
     }
 
     auto isRef = [](const std::vector<int>& list, int v) {

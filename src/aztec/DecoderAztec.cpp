@@ -1,6 +1,7 @@
 // Aztec character-mode decoding: one handler per mode, each reading one code per call.
 #include "aztec/DecoderAztec.h"
 
+#include <algorithm>
 #include <new>
 
 #include "aztec/AztecTables.h"
@@ -47,8 +48,49 @@ int DecoderAztec::Read(int bits, uint32_t* out)
 int DecoderAztec::Decode()
 {
     mode = Upper;
+    transitions.clear();
     if (!stream)
         return ReadPastEnd;
+    // M/L U/L as the first two codes announce a structured-append header.
+    uint32_t lead = 0;
+    const bool structuredAppend = stream->PeekBits(10, &lead) && lead == ((29u << 5) | 29u);
+    if (structuredAppend)
+        stream->ReadBits(10, &lead);
+    const int result = DecodeCodes();
+    if (result != Ok || !structuredAppend)
+        return result;
+    return StripStructuredAppend();
+}
+
+int DecoderAztec::StripStructuredAppend()
+{
+    // Header: an optional message ID between two spaces, then the symbol's position and the
+    // symbol count as letters A (1) to Z (26). It is not part of the symbol's data.
+    int start = 0;
+    if (length > 0 && output[0] == ' ') {
+        start = 1;
+        while (start < length && output[start] != ' ')
+            ++start;
+        if (start == length)
+            return BadHeader;
+        ++start;
+    }
+    if (start + 2 > length)
+        return BadHeader;
+    const uint8_t position = output[start], total = output[start + 1];
+    if (position < 'A' || position > 'Z' || total < 'A' || total > 'Z' || position > total)
+        return BadHeader;
+    const int header = start + 2;
+    std::copy(output.get() + header, output.get() + length, output.get());
+    length -= header;
+    for (ModeTransition& t : transitions)
+        t.position = t.position > header ? t.position - header : 0;
+    transitions.insert(transitions.begin(), ModeTransition{0, 7, 0});
+    return Ok;
+}
+
+int DecoderAztec::DecodeCodes()
+{
     while (stream->GetBitsLeft() > 3) {
         int result = Ok;
         switch (mode) {
@@ -225,14 +267,20 @@ int DecoderAztec::DecodeFlag()
     if (n == 7)
         return BadFlag;
     if (n >= 1) {
-        // ECI designator: its digits are read and dropped, no character set is applied.
+        // ECI designator: n Digit-mode digits. They are not data; the number marks where the
+        // bytes of its character set start.
         if (stream->GetBitsLeft() < 4 * static_cast<int>(n))
             return ShortPayload;
+        int32_t eci = 0;
         for (uint32_t i = 0; i < n; ++i) {
             uint32_t digit = 0;
             if (int r = Read(4, &digit))
                 return r;
+            if (digit < 2 || digit > 11)
+                return BadEci;
+            eci = eci * 10 + static_cast<int32_t>(digit - 2);
         }
+        transitions.push_back(ModeTransition{length, 4, eci});
         return Ok;
     }
     // FNC1: in first position (or after one letter, or two digits, as an application

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/ecc/BitStream.h"
+#include "engine/BarcodeResult.h"
 
 // Byte output over an input bit stream that it does not own.
 class DecoderBinaryStream {
@@ -34,15 +36,20 @@ class DecoderAztec : public DecoderBinaryStream {
 public:
     enum Mode { Upper = 0, Lower = 1, Mixed = 2, Punct = 3, Digit = 4, End = 5 };
     // Result codes of Decode.
-    enum Result { Ok = 0, ReadPastEnd = 2, OutputFull = 3, ShortPayload = 4, BadFlag = 6 };
+    enum Result { Ok = 0, ReadPastEnd = 2, OutputFull = 3, ShortPayload = 4, BadFlag = 6, BadEci = 7, BadHeader = 8 };
 
     explicit DecoderAztec(BitStream* stream);
     ~DecoderAztec() override;
 
     int Decode();
     int GetMode() const { return mode; }
+    // After a successful Decode: each ECI designator as {offset of its data, 4, ECI number},
+    // preceded by {0, 7, 0} when a structured-append header was removed from the data.
+    const std::vector<ModeTransition>& Transitions() const { return transitions; }
 
 private:
+    int DecodeCodes();
+    int StripStructuredAppend();
     int Read(int bits, uint32_t* out);
     // One code word of bits; false with *status Ok and mode End when the data has run out,
     // false with the failure in *status when the read fails.
@@ -59,4 +66,5 @@ private:
     int DecodeFlag();
 
     int32_t mode = Upper;
+    std::vector<ModeTransition> transitions;
 };

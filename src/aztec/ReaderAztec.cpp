@@ -125,11 +125,13 @@ int32_t ReaderAztec::DecodeCandidates(const RecognizerOptions* opts, const Bitma
         result->SetCorners(matrix->GetCorner(0), matrix->GetCorner(1), matrix->GetCorner(2), matrix->GetCorner(3));
         result->SetAngle(matrix->ComputeAngle());
         result->SetCheckCharacterCount(0);
-        result->SetChecksumVerified(1);
+        // Only a symbol whose codewords passed the Reed-Solomon check is verified.
+        result->SetChecksumVerified(read ? 1 : 0);
         if (read) {
             if (matrix->GetConfidence() > 29)
                 result->SetConfidence(matrix->GetConfidence());
             result->SetData(matrix->GetData(), matrix->GetDataLength());
+            result->SetModeTransitions(matrix->GetModeTransitions());
         } else {
             result->SetConfidence(30);
             result->SetData(nullptr, 0);
@@ -144,6 +146,9 @@ int32_t ReaderAztec::DecodeCandidates(const RecognizerOptions* opts, const Bitma
         Centre(r, &x, &y);
         bool duplicate = false;
         for (const BarcodeResult* other : *engineList) {
+            // A located but unread symbol (of any reader) never hides a read one.
+            if (r->IsRecognized() && !other->IsRecognized())
+                continue;
             int ox, oy;
             Centre(other, &ox, &oy);
             if (std::abs(ox - x) <= 19 && std::abs(oy - y) <= 19) {

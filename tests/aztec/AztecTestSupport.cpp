@@ -73,25 +73,34 @@ MatrixRead ReadModules(const testsupport::ZintSymbol& s)
     return out;
 }
 
-std::vector<std::string> Recognize(const testsupport::GreyFrame& frame, int maxResults)
+std::vector<Read> RecognizeReads(const testsupport::GreyFrame& frame, int maxResults, int32_t symbologies)
 {
-    std::vector<std::string> texts;
+    std::vector<Read> reads;
     std::unique_ptr<ImageBitonal> image(ImageFactory::CreateBitonalFromPixels(
         frame.height, frame.width, frame.stride, 8, frame.pixels.data(), 2, nullptr));
     if (!image)
-        return texts;
+        return reads;
     BarcodeRecognizer recognizer;
     recognizer.SetMaxResults(maxResults);
     recognizer.SetScanStep(10);
-    recognizer.SetSymbologies(0x20000000);
+    recognizer.SetSymbologies(symbologies);
     int32_t count = 0;
     if (recognizer.Recognize(image.get(), 0, &count) != 0)
-        return texts;
+        return reads;
     for (int i = 0; i < recognizer.GetRecognizedCount(); ++i) {
         const BarcodeResult* r = recognizer.GetResult(i);
         if (r && r->IsRecognized())
-            texts.emplace_back(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength());
+            reads.push_back(Read{std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength()),
+                                 r->GetModeTransitions(), r->GetChecksumVerified()});
     }
+    return reads;
+}
+
+std::vector<std::string> Recognize(const testsupport::GreyFrame& frame, int maxResults)
+{
+    std::vector<std::string> texts;
+    for (Read& r : RecognizeReads(frame, maxResults))
+        texts.push_back(std::move(r.data));
     return texts;
 }
 

@@ -28,7 +28,16 @@ struct MatrixRead {
 };
 MatrixRead ReadModules(const testsupport::ZintSymbol& symbol);
 
-// Recognised texts of a frame through the engine (Aztec mask, maxResults 1).
+// One recognised symbol as the engine reports it.
+struct Read {
+    std::string data;
+    std::vector<ModeTransition> transitions;
+    int checksumVerified = 0;
+};
+// Recognised symbols of a frame through the engine (Aztec mask unless told, maxResults 1).
+std::vector<Read> RecognizeReads(const testsupport::GreyFrame& frame, int maxResults = 1,
+                                 int32_t symbologies = 0x20000000);
+// Their texts only.
 std::vector<std::string> Recognize(const testsupport::GreyFrame& frame, int maxResults = 1);
 
 } // namespace aztectest

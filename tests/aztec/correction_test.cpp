@@ -18,6 +18,8 @@ struct DamageCase {
     int errors;      // wrong data codewords (non-zero values)
     int erasures;    // data codewords set to 0
     bool corrected;  // within the capacity
+    const char* text = nullptr;  // the default text when null
+    uint32_t seeds = 5;
 };
 
 class AztecDamage : public ::testing::TestWithParam<DamageCase> {};
@@ -25,10 +27,10 @@ class AztecDamage : public ::testing::TestWithParam<DamageCase> {};
 TEST_P(AztecDamage, CorrectsWithinCapacityOnly)
 {
     const DamageCase c = GetParam();
-    const std::string text = "Damage " + std::to_string(c.size) + " 0123456789";
+    const std::string text = c.text ? c.text : "Damage " + std::to_string(c.size) + " 0123456789";
     auto sym = Encode(text, c.ecc, c.size);
     ASSERT_TRUE(sym);
-    for (uint32_t seed = 1; seed <= 5; ++seed) {
+    for (uint32_t seed = 1; seed <= c.seeds; ++seed) {
         auto m = ReadModules(*sym);
         ASSERT_TRUE(m.matrix);
         const int d = m.dataCodewords, n = m.matrix->GetCodewordCount();
@@ -57,15 +59,15 @@ TEST_P(AztecDamage, CorrectsWithinCapacityOnly)
         }
         std::vector<int32_t> w = m.words;
         const int ok = m.matrix->CorrectCodewords(w.data()) && m.matrix->DecodeData(w.data());
+        const std::string decoded(reinterpret_cast<const char*>(m.matrix->GetData()), m.matrix->GetDataLength());
         if (c.corrected) {
             ASSERT_TRUE(ok) << "seed " << seed;
-            EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.matrix->GetData()), m.matrix->GetDataLength()), text);
+            EXPECT_EQ(decoded, text);
             EXPECT_LT(m.matrix->GetConfidence(), c.errors + c.erasures ? 100 : 101);
             EXPECT_GE(m.matrix->GetConfidence(), 50);
         } else if (ok) {
-            // Beyond the capacity the decoder may land on another codeword only by chance;
-            // it must never be this text with a clean confidence.
-            EXPECT_LT(m.matrix->GetConfidence(), 100);
+            // Beyond the capacity a decode that lands on another codeword is a misread.
+            EXPECT_EQ(decoded, text) << "seed " << seed << ": miscorrected";
         } else {
             EXPECT_EQ(m.matrix->GetConfidence(), 0);
         }
@@ -78,7 +80,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DamageCase{2, -1, 0, 0, true}, DamageCase{2, -1, 3, 0, true}, DamageCase{2, -1, 0, 4, true},
                       DamageCase{2, -1, 2, 3, true}, DamageCase{8, -1, 20, 0, true},
                       DamageCase{8, -1, 10, 10, true}, DamageCase{12, 4, 60, 0, true},
-                      DamageCase{2, -1, 20, 0, false}, DamageCase{8, -1, 60, 0, false}));
+                      DamageCase{2, -1, 20, 0, false}, DamageCase{8, -1, 60, 0, false},
+                      // 13 data and 4 check codewords of 6 bits: three errors reach another
+                      // codeword within two corrections for about one word in five.
+                      DamageCase{1, -1, 3, 0, false, "DAMAGE 1 0123456", 40}));
 
 TEST(AztecCorrection, OneErasureLowersTheConfidenceByItsShare)
 {

@@ -56,6 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"FLG(2) with two digits adds nothing", "00010 00000 00000 010 0010 0011 00011", 0, "AB"},
         StreamCase{"FLG(7) fails", "00010 00000 00000 111 0000", 6, ""},
         StreamCase{"ECI digits cut short", "00000 00000 011 0001", 4, ""},
+        StreamCase{"structured append header B of C is not data", "11101 11101 00011 00100 00010", 0, "A"},
+        StreamCase{"structured append with a message ID", "11101 11101 00001 00011 00001 00011 00100 00010", 0, "A"},
+        StreamCase{"structured append position after the count fails", "11101 11101 00100 00011 00010", 8, ""},
+        StreamCase{"structured append without its letters fails", "11101 11101 00011", 8, ""},
+        StreamCase{"ECI digit outside 0 to 9 fails", "00000 00000 001 1100 00010", 7, ""},
         StreamCase{"binary shift from an upper shift ends in Upper",
                    "11110 0101 1111 11111 00001 01101000 01010", 0, "3hI"}));
 

@@ -73,7 +73,9 @@ INSTANTIATE_TEST_SUITE_P(
                       std::string("x1y2z3\xff\xfe\xfd" "AB"), std::string("123\xe9" "ABC\xe9" "456\xe9" "abc"),
                       std::string("9\xe4" "9\xe4" "9\xe4" "9"), std::string(40, '\xaa') + "tail 12",
                       std::string(300, 'b') + std::string(70, '\x80') + "end",
-                      std::string("[{<(#$%&'*+-/;=>)}]"), std::string("Tab\tand\x1f" "ctl 42 end.")));
+                      std::string("[{<(#$%&'*+-/;=>)}]"), std::string("Tab\tand\x1f" "ctl 42 end."),
+                      // One long binary run of zero bytes in 12-bit codewords: every byte is data.
+                      std::string(996, '\0')));
 
 } // namespace
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "AztecTestSupport.h"
 #include "aztec/AztecCandidate.h"
@@ -117,6 +118,30 @@ TEST(AztecModeWords, Correction)
     EXPECT_EQ(cand->confidence, 0);
 }
 
+// Rings of random cells must almost never pass as a mode message: one that does gives the
+// candidate a layout the symbol does not have, and the data check is then all that is left.
+TEST(AztecModeWords, RandomRingsRarelyPass)
+{
+    struct Case {
+        int kind;
+        int limit;  // accepted out of 20000; the full correction capacity accepts about
+                    // 90 (compact) and 500 (full range)
+    };
+    for (const Case c : {Case{1, 10}, Case{2, 40}}) {
+        auto cand = MakeCandidate();
+        cand->SetLayout(c.kind);
+        std::mt19937 rng(7);
+        int accepted = 0;
+        for (int i = 0; i < 20000; ++i) {
+            for (int w = 0; w < cand->wordCount; ++w)
+                cand->words[w] = static_cast<int32_t>(rng() & 15);
+            if (cand->CorrectModeMessage() == 0)
+                ++accepted;
+        }
+        EXPECT_LT(accepted, c.limit) << "kind " << c.kind;
+    }
+}
+
 TEST(AztecModeWords, LayersOfCompactAndFullFromZint)
 {
     struct Case {
@@ -217,8 +242,25 @@ TEST(AztecGeometry, LightCoverageAtPixelCentresAndOutside)
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{1.5, 1.5}, &b), 0.75);
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{2.5, 2.5}, &b), 1.0);
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 1.0}, &b), 1.0);  // beyond the right edge
-    EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 6.0}, &b), 0.0);  // beyond both edges
+    EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{6.0, 6.0}, &b), 1.0);  // beyond both edges
     EXPECT_DOUBLE_EQ(LightCoverageAt(FPixel{NAN, 1.0}, &b), 1.0);
+}
+
+TEST(AztecGeometry, LightCoverageLeftOfTheBitmapReadsOutsidePixels)
+{
+    // Pixel (0, 1) alone is ink.
+    uint8_t rows[4] = {0xf0, 0x70, 0xf0, 0xf0};
+    Bitmap b{2, 4, 4, 1, 1, 1, rows};
+    struct Case {
+        FPixel p;
+        double light;
+    };
+    for (const Case c : {Case{{-0.5, 1.0}, 0.75},   // columns -1 and 0, rows 1 and 2
+                         Case{{-1.5, 1.0}, 1.0},    // columns -2 and -1: off the bitmap
+                         Case{{0.5, -0.5}, 1.0},    // rows -1 and 0
+                         Case{{0.0, 0.5}, 0.75}}) { // inside, for comparison
+        EXPECT_DOUBLE_EQ(LightCoverageAt(c.p, &b), c.light) << c.p.x << "," << c.p.y;
+    }
 }
 
 TEST(AztecGeometry, StepAlongSlopeFollowsTheSense)

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "AztecTestSupport.h"
+#include "aztec/AztecCandidate.h"
+#include "aztec/AztecRegions.h"
 #include "aztec/ReaderAztec.h"
 #include "core/image/ImageBitonal.h"
 #include "core/image/ImageFactory.h"
@@ -185,6 +187,7 @@ TEST(AztecReader, DriverOptions)
                 EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength()), "Driver options");
                 EXPECT_EQ(r->GetName().Data(), std::string("Aztec"));
                 EXPECT_GE(r->GetConfidence(), 50);
+                EXPECT_EQ(r->GetChecksumVerified(), 1);
             }
         EXPECT_EQ(recognised, c.results) << c.region.left << "," << c.region.right << " polarity " << c.polarity;
     }
@@ -207,15 +210,24 @@ TEST(AztecReader, ResultAtAnEarlierResultIsDropped)
         cx = (r->GetCorner1()->x + r->GetCorner2()->x + r->GetCorner3()->x + r->GetCorner4()->x) / 4;
         cy = (r->GetCorner1()->y + r->GetCorner2()->y + r->GetCorner3()->y + r->GetCorner4()->y) / 4;
     }
-    for (int offset : {19, 20}) {
+    struct Case {
+        int offset;
+        int earlierType;  // 0: located by another reader but not read
+        size_t results;
+    };
+    // A read result within 19 pixels hides the symbol; an unread one never does.
+    for (const Case c : {Case{19, 0x1000000, 1}, Case{20, 0x1000000, 2}, Case{0, 0, 2}}) {
         BarcodeResultList list;
         auto* earlier = new BarcodeResult();
-        earlier->SetCorners(tagPOINT{cx + offset, cy}, tagPOINT{cx + offset, cy}, tagPOINT{cx + offset, cy},
-                            tagPOINT{cx + offset, cy});
+        const tagPOINT p{cx + c.offset, cy};
+        earlier->SetCorners(p, p, p, p);
+        earlier->SetType(c.earlierType);
         list.push_back(earlier);
         ReaderAztec reader;
         reader.Read(&o, &run.bitmap, &list);
-        EXPECT_EQ(list.size(), offset <= 19 ? 1u : 2u) << offset;
+        EXPECT_EQ(list.size(), c.results) << c.offset << " type " << c.earlierType;
+        if (list.size() == 2)
+            EXPECT_EQ(list.back()->GetType(), 0x20000000);
     }
 }
 
@@ -243,6 +255,8 @@ TEST(AztecReader, UnreadSymbolKeptOnRequest)
         EXPECT_EQ(r->GetConfidence(), 30);
         EXPECT_EQ(r->GetType(), keep ? 0x20000000 : 0);
         EXPECT_EQ(r->GetName().Data(), std::string(keep ? "Aztec" : ""));
+        // Nothing was checked: the codewords did not correct.
+        EXPECT_EQ(r->GetChecksumVerified(), 0);
     }
 }
 
@@ -323,6 +337,35 @@ TEST(AztecReader, DamagedModulesAreCorrected)
         auto texts = aztectest::Recognize(Scene(damaged, 4, 15));
         ASSERT_EQ(texts.size(), 1u) << c.size;
         EXPECT_EQ(texts[0], text);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The realigned sampler on its own, on clean full-range renders whose reference lines start
+// on a pixel edge: the walk along each line must give module 0 its own point.
+TEST(AztecReader, RealignedSamplerFollowsTheReferenceLines)
+{
+    for (int size : {10, 16}) {
+        const std::string text = "Realigned " + std::to_string(size);
+        auto sym = aztectest::Encode(text, -1, size);
+        ASSERT_TRUE(sym);
+        SceneOptions o;
+        o.width = o.height = 300;
+        DirectRun run = Binarise(RenderScene({PlaceSymbol(*sym, 150.3, 150.2, 4, 0)}, o));
+        RecognizerOptions opt;
+        opt.polarity = 1;
+        opt.region = IntRect{0, 0, run.bitmap.width - 1, run.bitmap.height - 1};
+        AztecCandidateList list;
+        ASSERT_EQ(list.Locate(&opt, &run.bitmap), 1) << size;
+        AztecMatrixFull matrix;
+        ASSERT_EQ(list.candidates.front()->kind, 2);
+        EXPECT_EQ(matrix.SampleRealigned(&opt, &run.bitmap, list.candidates.front().get()), 1) << size;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(matrix.GetData()), matrix.GetDataLength()), text);
+        EXPECT_GE(matrix.GetConfidence(), 90) << size;
+        list.Clear();
     }
 }
 

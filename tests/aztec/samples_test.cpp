@@ -1,6 +1,7 @@
 // The Aztec reader over the shared sample folders (aztec-*) and the synthetic zint renders
 // (aztec-compact, aztec-full, aztec-rune). Reports read rates per folder; a text that differs
-// from the expected one is a misread and fails. Skipped when the folders are absent.
+// from the expected one is a misread and fails, and so does a read count below the folder's
+// floor. Skipped when the folders are absent.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -45,16 +46,29 @@ bool SameText(const std::string& got, const std::string& expected, bool rune)
     return false;
 }
 
-void Score(const std::string& path, const std::string& expected, bool rune, SampleRate& rate)
+constexpr int32_t kAztec = 0x20000000;
+constexpr int32_t kEverySymbology = 0x7fffffff;
+
+void Score(const std::string& path, const std::string& expected, bool rune, SampleRate& rate,
+           int32_t symbologies = kAztec)
 {
     testsupport::GreyFrame frame;
     if (!testsupport::LoadGreyImage(path, &frame))
         return;
-    const auto texts = aztectest::Recognize(frame);
+    const auto reads = aztectest::RecognizeReads(frame, 1, symbologies);
     if (std::getenv("AZTEC_SAMPLE_LOG"))
-        std::printf("%s %s\n", texts.empty() ? "MISS" : "READ", path.c_str());
-    rate.Count(!texts.empty(), !texts.empty() && SameText(texts[0], expected, rune),
-               texts.empty() ? path : path + " -> " + texts[0]);
+        std::printf("%s %s\n", reads.empty() ? "MISS" : "READ", path.c_str());
+    rate.Count(!reads.empty(), !reads.empty() && SameText(reads[0].data, expected, rune),
+               reads.empty() ? path : path + " -> " + reads[0].data);
+}
+
+// Reads each folder must keep (the counts measured when they were last raised).
+int Floor(const std::string& folder)
+{
+    static const std::map<std::string, int> floors = {
+        {"aztec-1", 25}, {"aztec-compact", 27}, {"aztec-full", 27}, {"aztec-rune", 29}};
+    const auto it = floors.find(folder);
+    return it == floors.end() ? 0 : it->second;
 }
 
 TEST(AztecSamples, SampleFolders)
@@ -68,12 +82,12 @@ TEST(AztecSamples, SampleFolders)
         for (const auto& sample :
              testsupport::FolderSamples(folder, {".png", ".jpg"}, testsupport::ExpectedFrom::TextOnly))
             Score(sample.path, sample.expected, false, rate);
-        rate.Print(std::filesystem::path(folder).filename().string());
+        const std::string name = std::filesystem::path(folder).filename().string();
+        rate.Print(name);
         misreads += rate.misreads.size();
+        EXPECT_GE(rate.reads, Floor(name)) << name;
     }
-    // Photographs and third-party symbols may carry structured-append headers, which the
-    // reader reports as part of the data; their differences are listed, not failed.
-    RecordProperty("misreads", static_cast<int>(misreads));
+    EXPECT_EQ(misreads, 0u);
 }
 
 TEST(AztecSamples, SyntheticFolders)
@@ -81,19 +95,26 @@ TEST(AztecSamples, SyntheticFolders)
     const auto manifest = testsupport::ReadManifest();
     if (!manifest)
         GTEST_SKIP() << "no synthetic manifest under " << testsupport::SyntheticDir();
-    std::map<std::string, SampleRate> rates;
+    // With every symbology asked for, other readers' located but unread candidates (the
+    // DataMatrix reader's above all) lie on many bull's-eyes; they must not cost a single
+    // Aztec read.
+    std::map<std::string, SampleRate> rates, everyReader;
     for (const auto& entry : *manifest) {
         if (entry.symbology.rfind("aztec", 0) != 0)
             continue;
-        Score(testsupport::SyntheticDir() + "/" + entry.path, entry.expected, entry.symbology == "aztec-rune",
-              rates[entry.symbology]);
+        const std::string path = testsupport::SyntheticDir() + "/" + entry.path;
+        const bool rune = entry.symbology == "aztec-rune";
+        Score(path, entry.expected, rune, rates[entry.symbology]);
+        Score(path, entry.expected, rune, everyReader[entry.symbology], kEverySymbology);
     }
     if (rates.empty())
         GTEST_SKIP() << "no aztec entries in the synthetic manifest under " << testsupport::SyntheticDir();
     size_t misreads = 0;
     for (const auto& [name, rate] : rates) {
         rate.Print(name);
-        misreads += rate.misreads.size();
+        misreads += rate.misreads.size() + everyReader[name].misreads.size();
+        EXPECT_GE(rate.reads, Floor(name)) << name;
+        EXPECT_EQ(everyReader[name].reads, rate.reads) << name << " with every symbology";
     }
     EXPECT_EQ(misreads, 0u);
 }
