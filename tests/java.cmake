@@ -63,13 +63,11 @@ add_test(NAME java_end_to_end
   COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
           -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
           -cp ${OV_JAVA_CLASSES} ovtest.EndToEndTest ${OV_JAVA_FRAMES}/manifest.tsv)
-# Frames whose text needs the Aztec reader to record its ECI designators; the Aztec reader
-# here does not record them yet, so the test is registered but disabled until it does.
+# Frames whose text follows an Aztec ECI designator.
 add_test(NAME java_end_to_end_eci
   COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
           -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
           -cp ${OV_JAVA_CLASSES} ovtest.EndToEndTest ${OV_JAVA_FRAMES}/manifest-eci.tsv)
-set_tests_properties(java_end_to_end_eci PROPERTIES DISABLED TRUE)
 
 # The command-line scanner on the bundled sample prints the sample's text.
 add_test(NAME java_scan_sample
