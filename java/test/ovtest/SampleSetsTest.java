@@ -387,7 +387,8 @@ public final class SampleSetsTest {
                 return Verdict.READ;
             if (type == UPCE && (upcEToA(main).equals(text) || (main.length() == 13 && main.substring(1).equals(text))))
                 return Verdict.READ;
-            if (type == EAN13 && ("0" + text).equals(main))
+            // EAN-13 with a leading 0 and UPC-A are the same symbol, reported either way.
+            if (type == EAN13 && (("0" + text).equals(main) || text.equals("0" + main)))
                 return Verdict.READ;
         }
         // A symbol that is also a symbol of its base symbology, read as that.
