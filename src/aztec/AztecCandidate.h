@@ -9,7 +9,7 @@
 #include "core/geometry/Geometry.h"
 #include "core/geometry/LineFit.h"
 #include "core/image/Bitmap.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 
 // The fits kept per side; only the third holds the side line on the reading path.
 struct AztecAxisFits {

@@ -10,8 +10,8 @@
 #include "core/geometry/FPixel.h"
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 
 class AztecCandidate;
 

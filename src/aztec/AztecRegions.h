@@ -11,7 +11,7 @@
 #include "core/geometry/FPixel.h"
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 
 struct RunRegionSpan {
     int32_t y;

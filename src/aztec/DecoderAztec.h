@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ecc/BitStream.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 // Byte output over an input bit stream that it does not own.
 class DecoderBinaryStream {

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 
 class AztecCandidateList;
 

@@ -15,8 +15,8 @@
 #include "datamatrix/DataMatrixDecodeResult.h"
 #include "datamatrix/DataMatrixSymbol.h"
 #include "datamatrix/TimingInfo.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 
 // Resumable state of the serpentine candidate scan.
 struct DataMatrixScanState {

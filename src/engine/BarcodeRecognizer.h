@@ -7,8 +7,8 @@
 #include "core/image/Bitmap.h"
 #include "core/image/IntRect.h"
 #include "core/util/PlatformSubstitutes.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 
 class ImageBase;
 

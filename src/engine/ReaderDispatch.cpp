@@ -7,7 +7,7 @@
 #include "core/util/StatusCodes.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/ReaderSlots.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 namespace {
 

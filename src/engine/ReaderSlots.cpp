@@ -12,7 +12,7 @@
 #include "databar/ReadOptions.h"
 #include "databar/Rectangle.h"
 #include "datamatrix/ReaderDataMatrix.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/trace/Reader1D.h"
 #include "pdf417/ReaderPDF417.h"
 #include "postal/ReaderFourState.h"

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 
 struct ReadOptions;
 namespace veltro {

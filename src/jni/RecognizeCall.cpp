@@ -9,8 +9,8 @@
 
 #include "core/image/Image.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/BarcodeResult.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/SymbologyMask.h"
 #include "jni/BlurGate.h"
 #include "jni/FrameInput.h"
 #include "jni/JniUtil.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 // Data bytes [begin, end) read in one character set, named as Java names it. alternate, when
 // set, is a second name for platforms that lack the first. guessed marks undeclared bytes

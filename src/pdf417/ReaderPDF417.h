@@ -8,8 +8,8 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "pdf417/PDF417DecodeResult.h"
 #include "pdf417/PDF417Frame.h"
 #include "pdf417/PDF417PatternSearch.h"

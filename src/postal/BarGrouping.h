@@ -16,7 +16,7 @@
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
 #include "core/image/Bitmap.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 #include "postal/BlobGroup.h"
 
 // A proposal to merge second into first; lower scores are closer.

@@ -7,7 +7,7 @@
 
 #include "core/geometry/Histogram.h"
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 #include "postal/PostalBar.h"
 
 // A 1-bit bitmap with rows, positive sizes and a stride that holds a row.

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "oned/codecs/PostalBarcode.h"
 #include "postal/BarGrouping.h"
 #include "postal/PostalBar.h"

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "postal/BarGrouping.h"
 #include "postal/PostalBar.h"
 

@@ -7,7 +7,7 @@
 #include "core/ecc/BitStream.h"
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 #include "qr/QRModule.h"
 #include "qr/QRPositionLocator.h"
 #include "qr/QRTables.h"

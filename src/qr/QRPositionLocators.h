@@ -8,7 +8,7 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 #include "qr/ContourTrace.h"
 #include "qr/QRFinderRuns.h"
 #include "qr/QRPositionLocator.h"

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/image/Bitmap.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "qr/QRPositionLocators.h"
 
 class ReaderQR {

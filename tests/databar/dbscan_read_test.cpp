@@ -13,7 +13,7 @@
 #include "core/image/ImageFactory.h"
 #include "databar/BarReader.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include <zint.h>
 
 namespace {

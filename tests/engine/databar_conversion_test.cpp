@@ -11,7 +11,7 @@
 #include "databar/ReadOptions.h"
 #include "databar/Rectangle.h"
 #include "engine/ReaderSlots.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "ResultFixtures.h"
+#include "core/result/ResultFixtures.h"
 #include "core/util/StatusCodes.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/ReaderSlots.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 using enginetest::CountedResult;
 using enginetest::NewResult;

@@ -6,12 +6,12 @@
 #include <memory>
 #include <vector>
 
-#include "ResultFixtures.h"
+#include "core/result/ResultFixtures.h"
 #include "core/image/Image.h"
 #include "core/util/StatusCodes.h"
 #include "engine/BarcodeRecognizer.h"
 #include "engine/ReaderSlots.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 using enginetest::CountedResult;
 using enginetest::NewResult;

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 #include "engine/ReaderSlots.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 #include "jni/JniUtil.h"
 #include "jni/PixelHelpers.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/image/Image.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 namespace postaltest {
 

@@ -8,7 +8,7 @@
 #include "QRTestGrid.h"
 #include "core/image/ImageFactory.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "qr/QRTables.h"
 
 namespace qrtest {

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/util/TextString.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 
 // One row of a codec's character table: width pattern, text and symbol value.
 struct CharacterRow {

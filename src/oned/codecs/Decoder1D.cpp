@@ -13,7 +13,7 @@
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
 #include "core/util/StatusCodes.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/Add2Barcode.h"
 #include "oned/codecs/Add5Barcode.h"
 #include "oned/codecs/BCDMatrixBarcode.h"

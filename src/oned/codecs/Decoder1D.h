@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/util/TextString.h"
-#include "engine/BarcodeResult.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "oned/codecs/Barcodes.h"
 
 class Histogram;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/Decoder1D.h"
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "decoder1d_support.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/Decoder1D.h"
 
 using namespace dec1dtest;

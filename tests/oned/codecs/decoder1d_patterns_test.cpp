@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "decoder1d_support.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/Decoder1D.h"
 
 using namespace dec1dtest;

@@ -13,7 +13,7 @@
 
 #include "core/util/StatusCodes.h"
 #include "decoder1d_support.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/Decoder1D.h"
 
 using namespace dec1dtest;

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 #include "oned/codecs/Decoder1D.h"
 #include "support/ZintSymbol.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/image/Image.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/trace/Reader1D.h"
 #include "support/GreyRender.h"
 #include "support/ZintSymbol.h"

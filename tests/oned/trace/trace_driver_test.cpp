@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "TraceFixtures.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/trace/Reader1D.h"
 #include "support/ZintSymbol.h"
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "TraceRecognize.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "oned/codecs/EanTwoOfFiveHelpers.h"
 #include "support/GreyRotate.h"
 #include "support/ZintSymbol.h"

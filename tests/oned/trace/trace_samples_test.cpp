@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "TraceRecognize.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "support/ImageFile.h"
 
 namespace {

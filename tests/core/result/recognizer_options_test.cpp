@@ -4,7 +4,7 @@
 
 #include "core/util/StatusCodes.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // BarcodeResult: corners and cached bounds, angle, data ownership, point test, merging
 // of two halves and the ranking predicate.
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "core/util/StatusCodes.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 namespace {
 

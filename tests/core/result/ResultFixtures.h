@@ -1,11 +1,11 @@
-// Helpers shared by the engine tests: results with given geometry, and a result type that
+// Helpers shared by the result and engine tests: results with given geometry, and a result type that
 // counts live instances so tests can see that every result is deleted exactly once.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 namespace enginetest {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ResultFixtures.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 using enginetest::CountedResult;
 using enginetest::NewResult;

@@ -2,7 +2,7 @@
 // engine and the readers run on it.
 #include <functional>
 
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 BarcodeResultList::~BarcodeResultList() { Clear(); }
 

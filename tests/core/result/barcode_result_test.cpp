@@ -8,7 +8,7 @@
 
 #include "ResultFixtures.h"
 #include "core/util/StatusCodes.h"
-#include "engine/BarcodeResult.h"
+#include "core/result/BarcodeResult.h"
 
 using enginetest::SetRectCorners;
 

@@ -1,5 +1,5 @@
 // Defaults of the recognition options.
-#include "engine/RecognizerOptions.h"
+#include "core/result/RecognizerOptions.h"
 
 void DecodeOutputOptions::Reset() {
     appendCheckCharacters = 0;
