@@ -2,6 +2,7 @@
 // extra codecs and stages that a wide mask brings in must not turn it into another text.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "TraceRecognize.h"
@@ -35,6 +36,42 @@ TEST(MixedMaskTest, PhotosReadWithEveryBitAsWithTheirOwn) {
         const tracetest::Recognition r = tracetest::RecognizeGrey(frame, kEveryBit, path, 120);
         ASSERT_GE(r.count, 1) << c.path;
         EXPECT_EQ(r.text, c.expected) << c.path;
+    }
+}
+
+// Renders as an Android or desktop application hands them over: a grey PNG decoded into
+// sRGB pixels, which lifts the linear grey levels.
+testsupport::GreyFrame AsApplicationSees(testsupport::GreyFrame frame) {
+    for (uint8_t& p : frame.pixels) {
+        const double v = p / 255.0;
+        const double s = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+        p = static_cast<uint8_t>(std::lround(s * 255));
+    }
+    return frame;
+}
+
+// Renders whose widths fit a wrong text that passed its symbology's check: a Code 128
+// winner of two voting lines that the other lines contradict in four symbols, an EAN-13 fit
+// chosen among four candidate readings, an EAN-8 fit taken first although two passed, and
+// a UPC-A whose spaces the patch-code merge garbled.
+const MaskCase kRenders[] = {
+    {"synthetic/gs1-128/gs1-128-017.png", "0180971572116894115001281536112117000217"},
+    {"synthetic/ean13/ean13-017.png", "3782060544812"},
+    {"synthetic/ean8+5/ean8+5-004.png", "13692704"},
+    {"synthetic/upca/upca-020.png", "268280247311"},
+};
+
+TEST(MixedMaskTest, RendersReadRightOrNotAtAll) {
+    for (const MaskCase& c : kRenders) {
+        const std::string path = testsupport::SharedDir() + "/" + c.path;
+        testsupport::GreyFrame frame;
+        if (!testsupport::LoadGreyImage(path, &frame))
+            GTEST_SKIP() << "no synthetic image at " << path;
+        const tracetest::Recognition r =
+            tracetest::RecognizeGrey(AsApplicationSees(frame), kEveryBit, path, 120);
+        if (r.count > 0 && r.type != 0) {
+            EXPECT_EQ(r.text, c.expected) << c.path;
+        }
     }
 }
 
