@@ -13,32 +13,6 @@ namespace {
 
 constexpr int32_t kEveryBit = 0x7fffffff;
 
-struct MaskCase {
-    const char* path;     // under the shared folder
-    const char* expected;
-};
-
-// Photos whose space widths fall into two neighbouring classes close to their mean: the
-// patch-code width merge, which belongs to patch-code-only requests, joined those classes
-// under a wide mask and garbled the symbol (no read, or a wrong text that one correction
-// made consistent).
-const MaskCase kPhotos[] = {
-    {"samples/upca-2/45.png", "075720003259"},
-    {"samples/code93-1/2.png", "CODE 93"},
-};
-
-TEST(MixedMaskTest, PhotosReadWithEveryBitAsWithTheirOwn) {
-    for (const MaskCase& c : kPhotos) {
-        const std::string path = testsupport::SharedDir() + "/" + c.path;
-        testsupport::GreyFrame frame;
-        if (!testsupport::LoadGreyImage(path, &frame))
-            GTEST_SKIP() << "no sample image at " << path;
-        const tracetest::Recognition r = tracetest::RecognizeGrey(frame, kEveryBit, path, 120);
-        ASSERT_GE(r.count, 1) << c.path;
-        EXPECT_EQ(r.text, c.expected) << c.path;
-    }
-}
-
 // Renders as an Android or desktop application hands them over: a grey PNG decoded into
 // sRGB pixels, which lifts the linear grey levels.
 testsupport::GreyFrame AsApplicationSees(testsupport::GreyFrame frame) {
@@ -50,26 +24,43 @@ testsupport::GreyFrame AsApplicationSees(testsupport::GreyFrame frame) {
     return frame;
 }
 
-// Renders whose widths fit a wrong text that passed its symbology's check: a Code 128
-// winner of two voting lines that the other lines contradict in four symbols, an EAN-13 fit
-// chosen among four candidate readings, an EAN-8 fit taken first although two passed, and
-// a UPC-A whose spaces the patch-code merge garbled.
-const MaskCase kRenders[] = {
-    {"synthetic/gs1-128/gs1-128-017.png", "0180971572116894115001281536112117000217"},
-    {"synthetic/ean13/ean13-017.png", "3782060544812"},
-    {"synthetic/ean8+5/ean8+5-004.png", "13692704"},
-    {"synthetic/upca/upca-020.png", "268280247311"},
+struct MaskCase {
+    const char* path;  // under the shared folder
+    const char* expected;
+    bool mustRead;     // else: read right or not at all
 };
 
-TEST(MixedMaskTest, RendersReadRightOrNotAtAll) {
-    for (const MaskCase& c : kRenders) {
+const MaskCase kCases[] = {
+    // Photos whose space widths fall into two neighbouring classes close to their mean: the
+    // patch-code width merge, which belongs to patch-code-only requests, joined those
+    // classes under a wide mask and garbled the symbol (no read, or a wrong text that one
+    // correction made consistent).
+    {"samples/upca-2/45.png", "075720003259", true},
+    {"samples/code93-1/2.png", "CODE 93", true},
+    // Renders whose widths fit a wrong text that passed its symbology's check: a Code 128
+    // winner of two voting lines that the other lines contradict in four symbols, an EAN-13
+    // fit chosen among four candidate readings, an EAN-8 fit taken first although two
+    // passed, and a UPC-A whose spaces the patch-code merge garbled.
+    {"synthetic/gs1-128/gs1-128-017.png", "0180971572116894115001281536112117000217", false},
+    {"synthetic/ean13/ean13-017.png", "3782060544812", false},
+    {"synthetic/ean8+5/ean8+5-004.png", "13692704", false},
+    {"synthetic/upca/upca-020.png", "268280247311", false},
+};
+
+TEST(MixedMaskTest, SharedImagesReadRightWithEveryBit) {
+    for (const MaskCase& c : kCases) {
         const std::string path = testsupport::SharedDir() + "/" + c.path;
         testsupport::GreyFrame frame;
         if (!testsupport::LoadGreyImage(path, &frame))
-            GTEST_SKIP() << "no synthetic image at " << path;
+            GTEST_SKIP() << "no shared image at " << path;
+        // Photos are read as stored; renders as an application would hand them over.
         const tracetest::Recognition r =
-            tracetest::RecognizeGrey(AsApplicationSees(frame), kEveryBit, path, 120);
-        if (r.count > 0 && r.type != 0) {
+            tracetest::RecognizeGrey(c.mustRead ? frame : AsApplicationSees(frame), kEveryBit, path, 120);
+        const bool read = r.count > 0 && r.type != 0;
+        if (c.mustRead) {
+            EXPECT_TRUE(read) << c.path;
+        }
+        if (read) {
             EXPECT_EQ(r.text, c.expected) << c.path;
         }
     }
