@@ -54,8 +54,9 @@ int Code39Barcode::DecodeCharacters(const char* widths, const char* alternatives
         return 0;
     }
     // The check character is optional: a last character that does not match the sum is
-    // taken as data.
-    const bool checked = sum % 43 == lastValue;
+    // taken as data. A lone character has no data before it to check, so it is data too
+    // (a single '0' would otherwise match the empty sum).
+    const bool checked = n >= 2 && sum % 43 == lastValue;
     checkVerified = checked ? 1 : 0;
     checkCharacterCount = checked ? 1 : 0;
     confidence = guardConfidence;

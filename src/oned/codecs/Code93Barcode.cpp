@@ -111,17 +111,25 @@ int Code93Barcode::DecodeCharacters(const char* widths, const char* alternatives
     int& cChar = values[static_cast<size_t>(n - 2)];
     int& kChar = values[static_cast<size_t>(n - 1)];
     const int c = Mod47(cSum);
+    // Strings read with alternatives were already fitted to the table element by element:
+    // the two checks must hold on them as read, or that fitting could pass wrong characters
+    // which a correction then makes consistent.
+    const bool checksHold = c == cChar && Mod47(kSum) == kChar;
+    if (alternatives && (unreadable >= 0 || !checksHold)) {
+        ClearResult();
+        return 0;
+    }
     bool corrected = unreadable >= 0;
     if (c == cChar) {
-        // C holds, and K is still checked: a wrong K alone is restored from its sum; with
-        // an unreadable data character as well the two checks disagree and nothing is read.
+        // C holds. K is then the only check left on the data: a K that reads as another
+        // character may be what caught errors that C let through, so it is no read. Only a K
+        // that could not be read at all is restored from its sum.
         if (Mod47(kSum) != kChar) {
-            if (unreadable >= 0 && unreadable != n - 1) {
+            if (unreadable != n - 1) {
                 ClearResult();
                 return 0;
             }
             kChar = Mod47(kSum);
-            corrected = true;
         }
     } else if (Mod47(kSum + c - cChar) == kChar && (unreadable < 0 || unreadable == n - 2)) {
         // Only C was misread.

@@ -1,6 +1,8 @@
 // EAN-13 codec.
 #include "oned/codecs/EAN13Barcode.h"
 
+#include <algorithm>
+
 #include "core/util/StatusCodes.h"
 #include "oned/codecs/AlternativesString.h"
 #include "oned/codecs/EanUpcDigits.h"
@@ -10,6 +12,9 @@ namespace {
 constexpr int kLeftOffset = 3;    // after the start guard
 constexpr int kRightOffset = 32;  // after the centre guard
 constexpr int kDigitCount = 13;
+// The check digit passes a wrong text one time in ten: it vouches for a reading fitted with
+// alternatives only while those leave no more than this many candidate texts.
+constexpr int kMaxCandidates = 2;
 
 // Weight of digit i (0 = the leading digit, 12 = the check digit) in the check sum.
 constexpr int Weight(int i)
@@ -43,6 +48,30 @@ int LeadingDigit(Barcodes& codec, const char* parity)
         value > 9)
         return -1;
     return value;
+}
+
+// The number of texts that the alternatives allow (before the check digit), counted over
+// every leading digit, whose parity row decides the number set of each left digit; capped
+// just above kMaxCandidates.
+int CandidateReadings(const eanupc::DigitReader& reader)
+{
+    int setA[kDigitCount] = {};
+    int setB[kDigitCount] = {};
+    for (int d = 1; d <= 6; ++d) {
+        setA[d] = reader.Readings(LeftOffset(d), eanupc::kSetATree.data());
+        setB[d] = reader.Readings(LeftOffset(d), eanupc::kSetBTree.data());
+        setA[6 + d] = reader.Readings(RightOffset(d), eanupc::kSetATree.data());
+    }
+    int candidates = 0;
+    for (int leading = 0; leading <= 9 && candidates <= kMaxCandidates; ++leading) {
+        int product = 1;
+        for (int d = 1; d < kDigitCount && product > 0; ++d) {
+            const bool setBDigit = d >= 2 && d <= 6 && eanupc::kEan13ParityRows[leading][d - 1] == 'B';
+            product = std::min(product * eanupc::ReadingCount(setBDigit ? setB[d] : setA[d]), kMaxCandidates + 1);
+        }
+        candidates += product;
+    }
+    return candidates;
 }
 
 }  // namespace
@@ -119,6 +148,8 @@ int EAN13Barcode::DecodeWithAlternatives(char* widths, char* alternatives)
     if (characters != 12)
         return 0;
     const eanupc::DigitReader reader(*this, widths, alternatives);
+    if (CandidateReadings(reader) > kMaxCandidates)
+        return 0;
 
     int digits[kDigitCount] = {};
     char parity[7] = "111111";

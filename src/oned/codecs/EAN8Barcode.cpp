@@ -12,15 +12,15 @@ constexpr int kDigitOffsets[8] = {3, 7, 11, 15, 24, 28, 32, 36};
 
 int EAN8Barcode::ReadDigits(const eanupc::DigitReader& reader)
 {
-    int digits[8];
+    // Exact readings give one value per digit; with alternatives a digit may have several,
+    // and exactly one combination may pass the check digit.
+    static constexpr int kWeights[8] = {3, 1, 3, 1, 3, 1, 3, 1};
+    int readings[8];
     for (int i = 0; i < 8; ++i)
-        if (!reader.Read(kDigitOffsets[i], eanupc::kSetATree.data(), &digits[i]))
-            return 0;
-    int sum = 0;
-    for (int i = 0; i < 7; ++i)
-        sum += (i % 2 == 0 ? 3 : 1) * digits[i];
+        readings[i] = reader.Readings(kDigitOffsets[i], eanupc::kSetATree.data());
+    int digits[8] = {};
     // The check digit is mandatory: a text that fails it is no reading.
-    if (digits[7] != eanupc::CheckDigitOfSum(sum))
+    if (eanupc::CountWeightedFits(readings, kWeights, 8, 0, digits) != 1)
         return 0;
     char textDigits[8];
     for (int i = 0; i < 8; ++i)

@@ -203,10 +203,31 @@ double AngleDegrees(const std::array<TracePoint, 4>& c, double skew)
     return a;
 }
 
+// Symbol positions at which the lines that matched every symbol read some other value more
+// often than the candidate's. A candidate that passes the check but differs from the truth
+// differs in two symbols at least (one wrong symbol always breaks the check), so when most
+// lines read the truth it is outvoted at two positions or more; a right candidate is
+// outvoted only where the lines share one misread symbol, which is why they failed.
+int OutvotedPositions(const std::vector<uint8_t>& candidate, const std::vector<std::vector<uint8_t>>& lines)
+{
+    int outvoted = 0;
+    for (size_t i = 0; i < candidate.size(); ++i) {
+        std::array<int, 256> votes{};
+        for (const std::vector<uint8_t>& line : lines)
+            if (line.size() == candidate.size())
+                ++votes[line[i]];
+        const int own = votes[candidate[i]];
+        if (*std::max_element(votes.begin(), votes.end()) > own)
+            ++outvoted;
+    }
+    return outvoted;
+}
+
 } // namespace
 
 int32_t Reader1D::DecodeCode128Widths(TraceRecord& record, WidthSequence& sequence)
 {
+    code128Symbols.clear();
     const int32_t available = std::min<int32_t>(sequence.count, static_cast<int32_t>(sequence.widths.size()));
     int n = available;
     const int q = n / 6;
@@ -291,6 +312,15 @@ int32_t Reader1D::DecodeCode128Widths(TraceRecord& record, WidthSequence& sequen
     for (int d : tried)
         reads[d] = ReadDirection(x, n, q, d, startOf[d], stopOf[d], fit[d].startValue, values);
     auto good = [&](int d) { return !reads[d].failed && reads[d].checkHolds && reads[d].maximum <= kMaxSymbolScore; };
+    // What this line read, check or not: the voting weighs a winner against it.
+    for (int d : tried) {
+        if (reads[d].failed || (tried.size() > 1 && !good(d) && (good(0) || good(1))))
+            continue;
+        code128Symbols.push_back(static_cast<uint8_t>(fit[d].startValue));
+        for (int k = 0; k < q - 2; ++k)
+            code128Symbols.push_back(values[static_cast<size_t>(2 * k + d)]);
+        break;
+    }
     int chosen;
     if (tried.size() == 1) {
         if (!good(tried[0]))
@@ -376,7 +406,9 @@ int32_t Reader1D::VoteCode128Lines(const Bitmap& image, TraceRecord& record, con
     };
     std::vector<Line> lines(static_cast<size_t>(lineCount));
     std::vector<std::string> texts;
+    std::vector<std::vector<uint8_t>> textSymbols;
     std::vector<int> votes;
+    std::vector<std::vector<uint8_t>> lineSymbols;
     for (int i = 0; i < lineCount; ++i) {
         const TracePoint start{static_cast<int32_t>(baseX + i * stepX), static_cast<int32_t>(baseY + i * stepY)};
         sequence.start = start;
@@ -386,10 +418,13 @@ int32_t Reader1D::VoteCode128Lines(const Bitmap& image, TraceRecord& record, con
         lines[static_cast<size_t>(i)].widths = sequence.widths;
         lines[static_cast<size_t>(i)].widths.resize(static_cast<size_t>(std::max(params.widthCapacity, 0)), 0);
         lines[static_cast<size_t>(i)].count = sequence.count;
+        if (!code128Symbols.empty())
+            lineSymbols.push_back(code128Symbols);
         if (r == 0) {
             const auto it = std::find(texts.begin(), texts.end(), record.bartypes);
             if (it == texts.end()) {
                 texts.push_back(record.bartypes);
+                textSymbols.push_back(code128Symbols);
                 votes.push_back(1);
             } else {
                 ++votes[static_cast<size_t>(it - texts.begin())];
@@ -407,6 +442,12 @@ int32_t Reader1D::VoteCode128Lines(const Bitmap& image, TraceRecord& record, con
                 winner = t;
         if (texts.empty() || votes[winner] < 1)
             break;
+        // A winner that the other lines contradict in several symbols passed its check by
+        // chance.
+        if (OutvotedPositions(textSymbols[winner], lineSymbols) >= 2) {
+            votes[winner] = 0;
+            continue;
+        }
         record.confidence = static_cast<uint16_t>(VoteConfidence(votes[winner], lineCount));
         if (ValidateCode128(record, texts[winner].c_str()) > 50) {
             record.confidence = std::max<uint16_t>(record.confidence, 50);
@@ -472,6 +513,8 @@ int32_t Reader1D::VoteCode128Lines(const Bitmap& image, TraceRecord& record, con
     }
     if (r != 0)
         return r;
+    if (OutvotedPositions(code128Symbols, lineSymbols) >= 2)
+        return -1;
     const std::string text = record.bartypes;
     if (ValidateCode128(record, text.c_str()) < 1)
         return -1;

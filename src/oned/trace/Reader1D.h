@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/image/Bitmap.h"
 #include "core/result/BarcodeResult.h"
@@ -153,6 +154,9 @@ public:
     // scans need a second scan with the same type and text, the consensus fallback refuses them.
     WeakReads weakReads = WeakReads::Accept;
     std::string pendingWeakRead;  // type and text of the unconfirmed weak read of this candidate
+    // Start value and symbol values, in reading order, of the last line DecodeCode128Widths
+    // matched symbol by symbol (whether or not its check held); empty when it matched none.
+    std::vector<uint8_t> code128Symbols;
 };
 
 // False outside the reader's image, else PointInQuadrilateral.

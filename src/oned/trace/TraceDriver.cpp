@@ -211,7 +211,10 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
                         if (!readyToDecode) {
                             work.BuildHistograms();
                             if (EstimateBartypeThresholds(*record, work) == 0) {
-                                if (symbologies & kPatchCodeOnlyMask)
+                                // Patch codes are decoded only when they are the whole
+                                // request; merging the space widths would garble any
+                                // other symbol's spaces.
+                                if (symbologies == kPatchCodeOnlyMask)
                                     MergePatchWidthPeaks(work, *record);
                                 if (samples.count < samples.Capacity())
                                     StoreScanSample(*record, work, samples,

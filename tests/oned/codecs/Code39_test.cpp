@@ -77,16 +77,21 @@ TEST(Code39, RoundTripsZintSymbolsWithAndWithoutCheck)
 
 TEST(Code39, OptionalCheck)
 {
+    struct Case {
+        const char* text;
+        int verified; // also the check character count
+    };
+    // 10 + 11 + 12 = 33 = 'X'; a lone character has nothing before it to check, not even
+    // a '0' that equals the empty sum.
+    const Case cases[] = {{"ABC", 0}, {"ABCX", 1}, {"0", 0}, {"A", 0}, {"00", 1}, {"A0", 0}};
+    for (const Case& c : cases) {
+        Code39Barcode codec;
+        ASSERT_EQ(codec.Decode(Code39Symbol(c.text).c_str()), 100) << c.text;
+        EXPECT_EQ(TextOf(codec), c.text);
+        EXPECT_EQ(codec.checkCharacterCount, c.verified) << c.text;
+        EXPECT_EQ(codec.checkVerified, c.verified) << c.text;
+    }
     Code39Barcode codec;
-    ASSERT_EQ(codec.Decode(Code39Symbol("ABC").c_str()), 100);
-    EXPECT_EQ(TextOf(codec), "ABC");
-    EXPECT_EQ(codec.checkCharacterCount, 0);
-    EXPECT_EQ(codec.checkVerified, 0);
-    // 10 + 11 + 12 = 33 = 'X'.
-    ASSERT_EQ(codec.Decode(Code39Symbol("ABCX").c_str()), 100);
-    EXPECT_EQ(TextOf(codec), "ABCX");
-    EXPECT_EQ(codec.checkCharacterCount, 1);
-    EXPECT_EQ(codec.checkVerified, 1);
     EXPECT_EQ(codec.IsCheckMandatory(), 0);
 }
 

@@ -93,9 +93,10 @@ TEST(Code93, ChecksAndCorrection)
     };
     std::vector<Case> cases = {{"Clean", good, 100, 1}};
     {
+        // C holds, K does not: K is what caught the error, so nothing is read.
         auto v = good;
         v[static_cast<size_t>(n - 1)] = (v[static_cast<size_t>(n - 1)] + 5) % 47;
-        cases.push_back({"WrongK", v, 50, 0});
+        cases.push_back({"WrongK", v, 0, 0});
     }
     {
         auto v = good;
@@ -112,8 +113,55 @@ TEST(Code93, ChecksAndCorrection)
     for (const auto& c : cases) {
         Code93Barcode codec;
         ASSERT_EQ(codec.Decode(Symbol(c.values).c_str()), c.result) << c.name;
-        EXPECT_EQ(TextOf(codec), "HELLO93") << c.name;
+        EXPECT_EQ(TextOf(codec), c.result > 0 ? "HELLO93" : "") << c.name;
         EXPECT_EQ(codec.checkVerified, c.verified) << c.name;
+    }
+}
+
+TEST(Code93, ErrorsThatCPassesAreCaughtByK)
+{
+    // Three characters of CODE 93 misread so that C (14) still holds; K as printed (0)
+    // no longer does. Recomputing K would deliver the wrong text.
+    std::vector<int> values = Values("CCQE 9A");
+    values.push_back(14);
+    values.push_back(0);
+    ASSERT_EQ(WithChecks(Values("CCQE 9A"))[7], 14);
+    ASSERT_NE(WithChecks(Values("CCQE 9A"))[8], 0);
+    Code93Barcode codec;
+    EXPECT_EQ(codec.Decode(Symbol(values).c_str()), 0);
+    EXPECT_EQ(TextOf(codec), "");
+}
+
+TEST(Code93, AlternativesReadsMustHoldBothChecks)
+{
+    // A string read with alternatives has already been fitted element by element, so it
+    // gets no correction on top: it reads only when C and K hold as read.
+    const std::vector<int> good = WithChecks(Values("HELLO93"));
+    struct Case {
+        const char* name;
+        int position; // character changed, -1 none
+        std::string pattern;
+        int result;
+    };
+    const Case cases[] = {
+        {"Clean", -1, "", 100},
+        {"WrongDataCharacter", 2, code93::kTable[20].pattern, 0},
+        {"WrongC", 7, code93::kTable[20].pattern, 0},
+        {"UnreadableCharacter", 3, "111111", 0},
+    };
+    for (const Case& c : cases) {
+        std::string widths = Symbol(good);
+        if (c.position >= 0)
+            widths.replace(static_cast<size_t>(6 + 6 * c.position), 6, c.pattern);
+        std::string alternatives(widths.size(), 6);
+        Code93Barcode codec;
+        EXPECT_EQ(codec.DecodeWithAlternatives(&widths[0], &alternatives[0]), c.result) << c.name;
+        EXPECT_EQ(TextOf(codec), c.result > 0 ? "HELLO93" : "") << c.name;
+        // The plain decoder still corrects the same strings.
+        if (c.position >= 0) {
+            EXPECT_EQ(codec.Decode(widths.c_str()), 50) << c.name;
+            EXPECT_EQ(TextOf(codec), "HELLO93") << c.name;
+        }
     }
 }
 

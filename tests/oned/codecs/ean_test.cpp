@@ -257,6 +257,23 @@ TEST(Ean13Alternatives, ParitySearchTriesTheSetAReadingsOfTiedDigits)
     EXPECT_EQ(r.text, "");
 }
 
+// A scan whose widths and doubt marks leave four candidate texts, one of which passes the
+// check although it is not the printed 3782060544812: the check digit cannot vouch for a
+// choice among that many.
+TEST(Ean13Alternatives, ManyCandidateReadingsAreNoReading)
+{
+    const std::string widths = "11112121213221211233111221111111122111311131121222212121111";
+    const std::string marks = "61363161111111613116663316316131313166136613316311111613613";
+    std::string codes(marks);
+    for (char& c : codes)
+        c = static_cast<char>(c - '0');
+    EAN13Barcode ean13;
+    EXPECT_EQ(ean13.Decode(widths.c_str()), 0);
+    const Reading r = DecodeEitherWayWithAlternatives(ean13, widths, codes);
+    EXPECT_EQ(r.result, 0);
+    EXPECT_EQ(r.text, "");
+}
+
 // Every single-module change of one element either fails or restores the same number with
 // lowered confidence; never a different number.
 TEST(Ean13Mutation, OneElementOffByOneModule)
@@ -373,6 +390,40 @@ TEST(Ean8Alternatives, AtMostTwoElementsOfADigitChange)
         if (c.read) {
             EXPECT_EQ(r.text, zintText);
         }
+    }
+}
+
+// Doubtful digits read several ways; the check digit picks one reading only when exactly one
+// passes. 01734560: digit 0 ('0', 3211) measured 3111 reads 0 or 9; digit 2 ('7', 1312)
+// measured 1212 reads 7 or 8. The first fit of each digit is 9 and 8, and 9 with 8 passes the
+// check as well as 0 with 7 does.
+TEST(Ean8Alternatives, TheCheckPicksOnlyAnUnambiguousReading)
+{
+    std::string zintText;
+    const auto widths = eantest::ZintWidths(BARCODE_EANX, "0173456", {}, &zintText);
+    ASSERT_TRUE(widths);
+    ASSERT_EQ(zintText, "01734560");
+    struct Case {
+        const char* name;
+        bool secondDoubtful;
+        int result;
+    };
+    const Case cases[] = {{"OneDoubtfulDigit", false, 100}, {"TwoReadingsPass", true, 0}};
+    for (const Case& c : cases) {
+        std::string w = *widths;
+        std::string codes = eantest::Exact(w);
+        ASSERT_EQ(w.substr(Ean8Offset(0), 4), "3211");
+        w.replace(Ean8Offset(0), 4, "3111");
+        codes.replace(Ean8Offset(0), 4, std::string(4, 3));
+        if (c.secondDoubtful) {
+            ASSERT_EQ(w.substr(Ean8Offset(2), 4), "1312");
+            w.replace(Ean8Offset(2), 4, "1212");
+            codes.replace(Ean8Offset(2), 4, std::string(4, 3));
+        }
+        EAN8Barcode ean8;
+        const Reading r = DecodeEitherWayWithAlternatives(ean8, w, codes);
+        EXPECT_EQ(r.result, c.result) << c.name;
+        EXPECT_EQ(r.text, c.result ? zintText : "") << c.name;
     }
 }
 
