@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TraceFixtures.h"
@@ -311,24 +312,20 @@ int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
     reader.QuantiseWidths(rec, seq);
     if (reader.DetectBartypes(rec, params, seq) != 0)
         return -1;
-    const auto bartypes = rec.bartypeCount;
-    const auto bars = rec.barClassCount;
-    const auto spaces = rec.spaceClassCount;
-    const auto barThresholds = rec.barThresholds;
-    const auto spaceThresholds = rec.spaceThresholds;
-    reader.weakScan = 1;
-    BuildBartypeString(&rec, &seq);
-    const int first = reader.DecodeBartypes(rec, params, seq, 1);
-    if (first == 0 || reader.pendingWeakRead.empty())
-        return first;
-    rec.bartypeCount = bartypes;
-    rec.barClassCount = bars;
-    rec.spaceClassCount = spaces;
-    rec.barThresholds = barThresholds;
-    rec.spaceThresholds = spaceThresholds;
-    reader.weakScan = 2;
-    BuildBartypeString(&rec, &seq);
-    return reader.DecodeBartypes(rec, params, seq, 1);
+    auto classes = std::tie(rec.bartypeCount, rec.barClassCount, rec.spaceClassCount, rec.barThresholds,
+                            rec.spaceThresholds);
+    const auto classified = std::make_tuple(rec.bartypeCount, rec.barClassCount, rec.spaceClassCount,
+                                            rec.barThresholds, rec.spaceThresholds);
+    int status = TraceNotDecoded;
+    for (int32_t scan = 1; scan <= 2 && status != 0; ++scan) {
+        if (scan == 2 && reader.pendingWeakRead.empty())
+            break;
+        classes = classified;
+        BuildBartypeString(&rec, &seq);
+        reader.weakScan = scan;
+        status = reader.DecodeBartypes(rec, params, seq, 1);
+    }
+    return status;
 }
 
 TEST(HandoffBartypesTest, EachGroupGoesToItsCodecs)
