@@ -25,8 +25,35 @@ constexpr int32_t kTwoOfFiveFamily = 0x7f;
 // Code 128 and EAN-128.
 constexpr int32_t kCode128Family = 0x800 | 0x40000;
 
-// Fewest characters of a weak read taken from single scans.
-constexpr int32_t kWeakMinimumDigits = 3;
+// Symbologies whose check, where they have one, proves little: Datalogic 2 of 5, BCD
+// Matrix and the 2-digit add-on.
+constexpr int32_t kNoCheckWorthTheName = 0x8 | 0x20 | 0x20000;
+// The 5-digit add-on; its parity pattern is its check.
+constexpr int32_t kAddOn5 = 0x10000;
+// EAN-13, EAN-8, UPC-A, UPC-E: an unverified read has a digit restored from the check.
+constexpr int32_t kEanUpcFamily = 0x1000 | 0x2000 | 0x4000 | 0x8000;
+
+// Fewest characters of a weak read.
+constexpr int32_t kWeakMinimumCharacters = 3;
+// Fewest digits of a Datalogic 2 of 5 read, which has no check at all: four digits are 31
+// elements, which the bars of other symbols give on scan after scan (a DataBar symbol reads
+// as one on every line of it).
+constexpr int32_t kDatalogicMinimumDigits = 5;
+
+// Text characters of a result (its data length counts the terminating zero).
+int32_t TextLength(const BarcodeResult& result)
+{
+    return result.GetDataLength() > 0 ? result.GetDataLength() - 1 : 0;
+}
+
+// Type and text of a read: what two scans must share to confirm each other.
+std::string ReadKey(const BarcodeResult& result)
+{
+    std::string key = std::to_string(result.GetType()) + ':';
+    if (result.GetData())
+        key.append(reinterpret_cast<const char*>(result.GetData()), static_cast<size_t>(TextLength(result)));
+    return key;
+}
 
 constexpr uint16_t kUnset = kThresholdUnset;
 
@@ -113,21 +140,29 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     decoder.DecodePatterns(patterns, result);
     if (result.GetConfidence() < 1)
         return TraceNotDecoded;
-    if (weakReads != WeakReads::Accept && WeakRead(result)) {
-        // Refused outright: a restored Code 128 read (two scans that lose the same symbol
-        // restore the same text, so a second one confirms nothing) and one or two digits
-        // without a check (what a few bars of any symbol can give).
-        const int32_t length = result.GetDataLength() > 0 ? result.GetDataLength() : 0;
-        if (weakReads == WeakReads::Reject || (result.GetType() & kCode128Family) != 0 ||
-            length - 1 < kWeakMinimumDigits)
-            return TraceNotDecoded;
-        std::string key = std::to_string(result.GetType()) + ':';
-        if (result.GetData())
-            key.append(reinterpret_cast<const char*>(result.GetData()), static_cast<size_t>(length));
-        if (key != pendingWeakRead) {
+    switch (WeakReadVerdict(result)) {
+    case WeakVerdict::Take:
+        break;
+    case WeakVerdict::Refuse:
+        return TraceNotDecoded;
+    case WeakVerdict::Confirm: {
+        if (weakReads == WeakReads::Reject) {
+            // The fallback reads the consensus of a group of scans; a 2-digit add-on is
+            // taken there when those widths hold its modules unchanged (checked below).
+            if (result.GetType() != SymbologyAddOn2)
+                return TraceNotDecoded;
+            break;
+        }
+        // Only another scan line confirms: the threshold combinations of one scan rebuild
+        // the same string from the same widths and would agree with themselves.
+        const std::string key = ReadKey(result);
+        if (key != pendingWeakRead || weakScan == pendingWeakScan) {
             pendingWeakRead = key;
+            pendingWeakScan = weakScan;
             return TraceNotDecoded;
         }
+        break;
+    }
     }
     // The last resort swaps doubtful elements until a string decodes; an add-on (parity
     // only, no check digit) taken there must fit its module widths unchanged.
@@ -141,11 +176,37 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     return 0;
 }
 
-bool Reader1D::WeakRead(const BarcodeResult& result)
+bool Reader1D::WeakRead(const BarcodeResult& result) const
 {
-    if (result.GetChecksumVerified())
-        return false;
-    return (result.GetType() & kTwoOfFiveFamily) != 0 || (result.GetType() & kCode128Family) != 0;
+    const int32_t type = result.GetType();
+    // Datalogic has no check, BCD Matrix digits are four elements with no parity element
+    // (most random runs make one), the 2-digit add-on has a 1-in-4 parity test only.
+    if ((type & kNoCheckWorthTheName) != 0)
+        return true;
+    if (!result.GetChecksumVerified())
+        return (type & (kTwoOfFiveFamily | kCode128Family | kAddOn5 | kEanUpcFamily)) != 0;
+    if ((type & kTwoOfFiveFamily) != 0) {
+        // One or two data characters pass on their check digit alone, a 1-in-10 chance.
+        const bool checkInText = type != SymbologyIATA2of5 || outputOptions.appendCheckCharacters != 0;
+        return TextLength(result) - (checkInText ? 1 : 0) <= 2;
+    }
+    return false;
+}
+
+Reader1D::WeakVerdict Reader1D::WeakReadVerdict(const BarcodeResult& result) const
+{
+    if (!WeakRead(result))
+        return WeakVerdict::Take;
+    // A restored Code 128 read is refused outright: two scans that lose the same symbol
+    // restore the same text, so a second one confirms nothing. So is a weak read of one or
+    // two characters (a few bars of anything give one), but for the 2-digit add-on, which
+    // has no other length, and a short Datalogic read.
+    const int32_t type = result.GetType();
+    const int32_t length = TextLength(result);
+    if ((type & kCode128Family) != 0 || (length < kWeakMinimumCharacters && type != SymbologyAddOn2) ||
+        (type == SymbologyDatalogic2of5 && length < kDatalogicMinimumDigits))
+        return WeakVerdict::Refuse;
+    return WeakVerdict::Confirm;
 }
 
 int32_t Reader1D::DecodeBartypes(TraceRecord& record, const TraceParams& params, WidthSequence& sequence,

@@ -127,12 +127,25 @@ public:
     int32_t DecodeBartypes(TraceRecord& record, const TraceParams& params,
                            WidthSequence& sequence, uint8_t forward);
     int32_t DecodePatchCode(TraceRecord& record, const WidthSequence& sequence);
-    // How DecodeWithDecoder1D treats a read that carries no verified check (see WeakRead).
-    enum class WeakReads { Accept, Confirm, Reject };
-    // A read whose text no check vouches for: a 2 of 5 family member without a verified
-    // check digit (Datalogic has none), or Code 128 / EAN-128 with one symbol restored from
-    // the check, which the restore satisfies by construction.
-    static bool WeakRead(const BarcodeResult& result);
+    // How DecodeWithDecoder1D treats a read that no check vouches for (see WeakRead): the
+    // stacked scans and their consensus take one when a second scan line brings the same
+    // type and text; the consensus fallback, which swaps doubtful elements, refuses them.
+    enum class WeakReads { Confirm, Reject };
+    // A read whose text no check vouches for: Datalogic 2 of 5, BCD Matrix and the 2-digit
+    // add-on always; a 2 of 5 read without a verified check or with one or two data
+    // characters; Code 128, EAN-128, EAN/UPC with a character restored from the check,
+    // which the restore satisfies by construction; a 5-digit add-on failing its parity.
+    bool WeakRead(const BarcodeResult& result) const;
+    enum class WeakVerdict { Take, Confirm, Refuse };
+    // Take a read that is not weak; refuse a weak one that a second scan cannot make good
+    // (a restored Code 128 read, one or two characters); the others need a second scan.
+    WeakVerdict WeakReadVerdict(const BarcodeResult& result) const;
+
+    // The weak-read rule for a read of the trace analysis from the line measured over
+    // measured.corners: a weak read holds when a line over one half of that region, decoded
+    // with the same mask, brings the same type and text.
+    bool AnalysisReadHolds(const Bitmap* source, const ScanlineWidths& measured, int32_t mask,
+                           const BarcodeResult& read) const;
 
     // Consensus of stacked scans.
     void FreeConsensus(WidthSequence** sequences, ConsensusEntry** entries, int32_t groupCount);
@@ -150,10 +163,11 @@ public:
     float maxSkew;              // largest accepted skew of the scan lines, degrees
     BarcodeResultList results;  // candidates of this run until handed to the engine
     DecodeOutputOptions outputOptions;
-    // Set by the driver per stage: whole-symbol merges accept weak reads, single stacked
-    // scans need a second scan with the same type and text, the consensus fallback refuses them.
-    WeakReads weakReads = WeakReads::Accept;
+    // Set by the driver per stage and per scan line of a candidate.
+    WeakReads weakReads = WeakReads::Confirm;
+    int32_t weakScan = 0;         // the scan line being decoded
     std::string pendingWeakRead;  // type and text of the unconfirmed weak read of this candidate
+    int32_t pendingWeakScan = -1; // the scan line that gave it
     // Start value and symbol values, in reading order, of the last line DecodeCode128Widths
     // matched symbol by symbol (whether or not its check held); empty when it matched none.
     std::vector<uint8_t> code128Symbols;

@@ -94,6 +94,41 @@ void RemoveAll(BarcodeResultList& list, BarcodeResult* r)
 
 } // namespace
 
+bool Reader1D::AnalysisReadHolds(const Bitmap* source, const ScanlineWidths& measured, int32_t mask,
+                                 const BarcodeResult& read) const
+{
+    switch (WeakReadVerdict(read)) {
+    case WeakVerdict::Take:
+        return true;
+    case WeakVerdict::Refuse:
+        return false;
+    case WeakVerdict::Confirm:
+        break;
+    }
+    // The line integrates the whole region; each half of it along the bars is a scan line
+    // of its own. One of them must bring the same type and text.
+    const int32_t* c = measured.corners;
+    const int32_t mid14x = (c[0] + c[6]) / 2, mid14y = (c[1] + c[7]) / 2;
+    const int32_t mid23x = (c[2] + c[4]) / 2, mid23y = (c[3] + c[5]) / 2;
+    const int32_t halves[2][8] = {
+        {c[0], c[1], c[2], c[3], mid23x, mid23y, mid14x, mid14y},
+        {mid14x, mid14y, mid23x, mid23y, c[4], c[5], c[6], c[7]},
+    };
+    auto line = std::make_unique<ScanlineWidths>();
+    for (const auto& half : halves) {
+        std::copy(half, half + 8, line->corners);
+        if (!MeasureScanline(source, line.get()))
+            continue;
+        BarcodeResult t;
+        Decoder1D decoder;
+        decoder.SetTypes(mask, outputOptions);
+        if (decoder.DecodeScanline(*line, t) == StatusOk && t.IsRecognized() && t.GetType() == read.GetType() &&
+            SameText(t, read))
+            return true;
+    }
+    return false;
+}
+
 int Reader1D::MeasureScanline(const Bitmap* image, ScanlineWidths* line)
 {
     return ::MeasureScanline(image, line);
@@ -220,6 +255,7 @@ int32_t Reader1D::AnalyseResults(const RecognizerOptions* options, const Bitmap*
     if (!options || !source)
         return ErrorInvalidArgument;
     const DecodeOutputOptions outputs = options->outputOptions;
+    outputOptions = outputs;  // the weak-read rule reads it
     const int32_t maxResults = options->maxResults;
     RegionRefiner refiner;
     auto line = std::make_unique<ScanlineWidths>();
@@ -287,8 +323,9 @@ int32_t Reader1D::AnalyseResults(const RecognizerOptions* options, const Bitmap*
                     }
                     if (t.GetConfidence() > r->GetConfidence())
                         r->SetConfidence(t.GetConfidence());
-                } else if ((t.GetChecksumVerified() && !r->GetChecksumVerified()) ||
-                           t.GetConfidence() > r->GetConfidence()) {
+                } else if (((t.GetChecksumVerified() && !r->GetChecksumVerified()) ||
+                            t.GetConfidence() > r->GetConfidence()) &&
+                           AnalysisReadHolds(source, *line, r->GetType(), t)) {
                     *r = t;
                 }
             }
@@ -313,7 +350,7 @@ int32_t Reader1D::AnalyseResults(const RecognizerOptions* options, const Bitmap*
             Decoder1D decoder;
             decoder.SetTypes(kTypeInterleaved2of5, outputs);
             if (decoder.DecodeScanline(*line, t) == StatusOk && t.IsRecognized() &&
-                t.GetType() == kTypeInterleaved2of5)
+                t.GetType() == kTypeInterleaved2of5 && AnalysisReadHolds(source, *line, kTypeInterleaved2of5, t))
                 *r = t;
         }
 
@@ -336,8 +373,14 @@ int32_t Reader1D::AnalyseResults(const RecognizerOptions* options, const Bitmap*
             BarcodeResult t(*r);
             Decoder1D decoder;
             decoder.SetTypes(options->symbologies, outputs);
-            if (decoder.DecodeScanline(*line, t) == StatusOk)
-                *r = t; // recognised, or with the confidence the failed decode left
+            if (decoder.DecodeScanline(*line, t) == StatusOk) {
+                // Recognised, or with the confidence the failed decode left; a weak read
+                // that a second line does not bring again counts as no read.
+                if (t.IsRecognized() && !AnalysisReadHolds(source, *line, options->symbologies, t))
+                    r->SetConfidence(t.GetConfidence());
+                else
+                    *r = t;
+            }
 
             if (r->IsRecognized()) {
                 if (changed) {
@@ -411,7 +454,8 @@ int32_t Reader1D::AnalyseResults(const RecognizerOptions* options, const Bitmap*
         BarcodeResult t(*a);
         Decoder1D decoder;
         decoder.SetTypes(options->symbologies, outputs);
-        if (decoder.DecodeScanline(*line, t) == StatusOk)
+        if (decoder.DecodeScanline(*line, t) == StatusOk &&
+            (!t.IsRecognized() || AnalysisReadHolds(source, *line, options->symbologies, t)))
             *a = t;
         if (a->IsRecognized() && results.CountRecognized() >= maxResults)
             return StatusOk;

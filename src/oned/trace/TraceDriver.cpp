@@ -19,6 +19,9 @@ namespace {
 
 constexpr int32_t kCode128Bits = 0x800 | 0x40000;
 constexpr int32_t kMergedLines = 20;
+// Scan-line number of the first consensus group for the weak-read confirmation (stacked
+// scans are numbered from 1 by their line index).
+constexpr int32_t kFirstConsensusScan = 1000;
 
 // Scan directions per orientation mode.
 struct DirectionOrder {
@@ -133,8 +136,12 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
 
         // A candidate: first measurement along its scan line.
         ResetCandidate(record);
-        weakReads = WeakReads::Accept;
+        // Weak reads of this candidate need a second scan line: the parallel-line merge is
+        // scan 0, stacked scans count from 1, consensus groups from kFirstConsensusScan.
+        weakReads = WeakReads::Confirm;
         pendingWeakRead.clear();
+        pendingWeakScan = -1;
+        weakScan = 0;
         work.Reset(&params);
         work.start = record->scanStart;
         record->lineIndex = 1;
@@ -169,7 +176,6 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
 
         if (!finished) {
             // Stacked scans across the symbol's height.
-            weakReads = WeakReads::Confirm;
             ScanSampleList samples(params.stackedScans + 1);
             record->lineIndex = 0;
             const uint32_t savedDirection = record->direction;
@@ -234,6 +240,7 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
                     }
                 }
                 if (readyToDecode) {
+                    weakScan = record->lineIndex;
                     savedConfidence = record->confidence;
                     if (record->confidence == 100)
                         record->confidence =
@@ -299,6 +306,7 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
                                 built = true;
                             }
                         }
+                        weakScan = kFirstConsensusScan + i;
                         if (built && DecodeBartypes(*record, params, seq, seq.flag == 0 ? 1 : 0) == 0)
                             read = true;
                     }
@@ -364,7 +372,7 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
             }
         }
 
-        weakReads = WeakReads::Accept;
+        weakReads = WeakReads::Confirm;
         if (finished) {
             EraseAndRenewRecord(image, &record, &params);
             work.Reset(&params);

@@ -160,6 +160,48 @@ TEST(TraceAnalysis, IataRetriedAsInterleaved)
     }
 }
 
+// One measured line of the analysis is one scan line: a read no check vouches for needs a
+// second line (a half of the region) with the same text, and one of one or two characters
+// is never taken. A check digit that vouches for one data character is no check.
+TEST(TraceAnalysis, WeakReadsOfOneLine)
+{
+    constexpr int32_t kDatalogic = 1 << 3;
+    struct Case {
+        const char* name;
+        int symbology;
+        const char* printed;
+        int32_t candidateType;  // 0: a second try; else a recognised candidate to confirm
+        const char* expected;   // nullptr: not recognised
+    } cases[] = {
+        {"two digits, no check", BARCODE_C25INTER, "52", 0, nullptr},
+        {"one data digit and its check", BARCODE_C25INTER, "17", 0, nullptr},
+        {"four Datalogic digits", BARCODE_C25LOGIC, "1341", 0, nullptr},
+        {"four digits, both halves agree", BARCODE_C25INTER, "3154", 0, "3154"},
+        {"verified", BARCODE_C25INTER, "1236", 0, "1236"},
+        {"two digits do not replace a text", BARCODE_C25INTER, "52", kInterleaved, "OTHER"},
+        {"a verified text replaces one", BARCODE_C25INTER, "1236", kInterleaved, "1236"},
+        {"Datalogic does not replace a text", BARCODE_C25LOGIC, "1341", kDatalogic, "OTHER"},
+    };
+    for (const auto& c : cases) {
+        Scene scene;
+        const Symbol sym = DrawWidths(scene.bm, WidthsOf(c.symbology, c.printed), 60, 70, 3, 60);
+        tagPOINT corners[4];
+        Region(sym, 0, sym.modules * 3, corners);
+        scene.reader.results.push_back(c.candidateType ? Candidate(corners, c.candidateType, 50, "OTHER")
+                                                       : Candidate(corners));
+        ASSERT_EQ(scene.Analyse(), 0) << c.name;
+        ASSERT_LE(scene.reader.results.size(), 1u) << c.name;
+        const BarcodeResult* r = scene.reader.results.empty() ? nullptr : scene.reader.results.front();
+        if (!c.expected) {
+            EXPECT_TRUE(!r || !r->IsRecognized()) << c.name << ": " << TextOf(r);
+            continue;
+        }
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_TRUE(r->IsRecognized()) << c.name;
+        EXPECT_EQ(TextOf(r), c.expected) << c.name;
+    }
+}
+
 TEST(TraceAnalysis, WeakLeftoversAreDiscarded)
 {
     Scene scene;

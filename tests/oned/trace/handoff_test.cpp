@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "TraceFixtures.h"
@@ -109,58 +110,76 @@ std::string ModuleDigits(const std::vector<int>& runs)
     return s;
 }
 
-// Reads no check vouches for: taken from whole-symbol merges, taken from a stacked scan only
-// when a second hand-off brings the same type and text, refused in the consensus fallback.
-// "3154" is the Interleaved text once misread on a Code 128 photo (4 is not the check digit
-// of 315); the Datalogic string is the consensus fallback's input on a Code 39 render it
-// used to misread.
-TEST(HandoffDecoder1DTest, WeakReadsNeedConfirmationOrAreRefused)
+// Reads no check vouches for: taken when a second scan line brings the same type and text,
+// refused in the consensus fallback. "3154" is the Interleaved text once misread on a Code 128
+// photo (4 is not the check digit of 315), "1341" the Datalogic text once misread on a
+// DataBar render.
+TEST(HandoffDecoder1DTest, WeakReadsNeedASecondScanLine)
 {
     std::string code128 = ModuleDigits(ZintRuns(BARCODE_CODE128, "ab"));
     code128.replace(6, 6, "111111");  // one unreadable data symbol, restored from the check
-    const std::string verified = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "17"));
+    std::string upca = ModuleDigits(ZintRuns(BARCODE_UPCA, "02503420101"));
+    upca.replace(3, 4, "1111");  // the first digit unreadable, restored from the check
+    const std::string verifiedFour = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "1236"));
+    const std::string verifiedTwo = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "17"));
     const std::string twoDigits = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "52"));
+    const std::string iataOneDigit = TwoWidthDigits(ZintRuns(BARCODE_C25IATA, "93"));  // 3 checks 9
     const std::string interleavedMisread = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "3154"));
-    const std::string datalogicMisread =
-        "1111212111112121111111212111111111211121211111211121112111111111112121111121211";
+    const std::string datalogic = TwoWidthDigits(ZintRuns(BARCODE_C25LOGIC, "13415"));
+    const std::string datalogicFour = TwoWidthDigits(ZintRuns(BARCODE_C25LOGIC, "1341"));
     using Mode = Reader1D::WeakReads;
     struct Case {
         const char* name;
         std::string widths;
         Mode mode;
-        bool first, second;  // decoded on the first and on a second identical hand-off
+        bool sameScan, otherScan;  // taken on a second hand-off from the same scan, another scan
     };
     const Case cases[] = {
-        {"Interleaved unverified, merge", interleavedMisread, Mode::Accept, true, true},
-        {"Interleaved unverified, stacked", interleavedMisread, Mode::Confirm, false, true},
+        {"Interleaved unverified", interleavedMisread, Mode::Confirm, false, true},
         {"Interleaved unverified, fallback", interleavedMisread, Mode::Reject, false, false},
-        {"Datalogic, fallback", datalogicMisread, Mode::Reject, false, false},
-        {"two digits unverified, merge", twoDigits, Mode::Accept, true, true},
-        {"two digits unverified, stacked", twoDigits, Mode::Confirm, false, false},
-        {"Interleaved verified, fallback", verified, Mode::Reject, true, true},
-        {"Code 128 restored, merge", code128, Mode::Accept, true, true},
-        {"Code 128 restored, stacked", code128, Mode::Confirm, false, false},
+        {"Datalogic", datalogic, Mode::Confirm, false, true},
+        {"Datalogic, fallback", datalogic, Mode::Reject, false, false},
+        {"Datalogic four digits", datalogicFour, Mode::Confirm, false, false},
+        {"two digits unverified", twoDigits, Mode::Confirm, false, false},
+        {"two digits verified", verifiedTwo, Mode::Confirm, false, false},
+        {"IATA one digit verified", iataOneDigit, Mode::Confirm, false, false},
+        {"Code 128 restored", code128, Mode::Confirm, false, false},
         {"Code 128 restored, fallback", code128, Mode::Reject, false, false},
+        {"UPC-A restored", upca, Mode::Confirm, false, true},
+        {"UPC-A restored, fallback", upca, Mode::Reject, false, false},
     };
     for (const Case& c : cases) {
+        for (bool otherScan : {false, true}) {
+            Reader1D reader;
+            TraceRecord rec;
+            SetCorners(rec);
+            reader.weakReads = c.mode;
+            reader.weakScan = 3;
+            EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1), 0) << c.name;
+            reader.weakScan = otherScan ? 4 : 3;
+            const int second = reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1);
+            EXPECT_EQ(second == 0, otherScan ? c.otherScan : c.sameScan) << c.name << " other scan " << otherScan;
+            EXPECT_EQ(reader.results.size(), size_t(second == 0)) << c.name;
+        }
+    }
+    // A read a check vouches for is taken at once, in every mode.
+    for (Mode mode : {Mode::Confirm, Mode::Reject}) {
         Reader1D reader;
         TraceRecord rec;
         SetCorners(rec);
-        reader.weakReads = c.mode;
-        const int first = reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1);
-        EXPECT_EQ(first == 0, c.first) << c.name;
-        const int second = reader.DecodeWithDecoder1D(rec, 0x187ffff, c.widths.c_str(), nullptr, 1);
-        EXPECT_EQ(second == 0, c.second) << c.name;
-        EXPECT_EQ(reader.results.size(), size_t(c.first) + size_t(c.second)) << c.name;
+        reader.weakReads = mode;
+        EXPECT_EQ(reader.DecodeWithDecoder1D(rec, 0x187ffff, verifiedFour.c_str(), nullptr, 1), 0);
     }
-    // A different text does not confirm the pending one.
+    // A different text from another scan does not confirm the pending one.
     Reader1D reader;
     TraceRecord rec;
     SetCorners(rec);
-    reader.weakReads = Mode::Confirm;
     const std::string other = TwoWidthDigits(ZintRuns(BARCODE_C25INTER, "1234"));
+    reader.weakScan = 1;
     EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, interleavedMisread.c_str(), nullptr, 1), 0);
+    reader.weakScan = 2;
     EXPECT_NE(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
+    reader.weakScan = 3;
     EXPECT_EQ(reader.DecodeWithDecoder1D(rec, 0x2, other.c_str(), nullptr, 1), 0);
 }
 
@@ -169,18 +188,28 @@ TEST(HandoffDecoder1DTest, WeakReadTypes)
     struct Case {
         int32_t type;
         uint8_t verified;
+        const char* text;
         bool weak;
     };
     const Case cases[] = {
-        {0x1, 0, true},   {0x2, 0, true},      {0x2, 1, false},     {0x8, 0, true},
-        {0x40, 0, true},  {0x800, 0, true},    {0x800, 1, false},   {0x40000, 0, true},
-        {0x100, 0, false}, {0x1000, 0, false}, {0x20000, 0, false},
+        {0x1, 0, "1234", true},     {0x2, 0, "1234", true},   {0x2, 1, "1236", false},
+        {0x2, 1, "17", true},       {0x1, 1, "123", true},    {0x1, 1, "1236", false},
+        {0x4, 1, "9", true},        {0x4, 1, "12", true},     {0x4, 1, "123", false},
+        {0x8, 0, "1341", true},     {0x20, 0, "2797", true},  {0x20, 1, "12342", true},
+        {0x40, 0, "54", true},      {0x40, 1, "1236", false}, {0x800, 0, "ab", true},
+        {0x800, 1, "ab", false},    {0x40000, 0, "ab", true}, {0x1000, 0, "5000213002834", true},
+        {0x1000, 1, "5000213002834", false}, {0x4000, 0, "025034201018", true},
+        {0x20000, 0, "73", true},   {0x10000, 0, "24595", true}, {0x10000, 1, "52495", false},
+        {0x100, 0, "ABC", false},
     };
+    Reader1D reader;
     for (const Case& c : cases) {
         BarcodeResult r;
         r.SetType(c.type);
         r.SetChecksumVerified(c.verified);
-        EXPECT_EQ(Reader1D::WeakRead(r), c.weak) << std::hex << c.type << " verified " << int(c.verified);
+        r.SetData(c.text, static_cast<int32_t>(std::strlen(c.text)) + 1);
+        EXPECT_EQ(reader.WeakRead(r), c.weak) << std::hex << c.type << " verified " << int(c.verified) << " "
+                                              << c.text;
     }
 }
 
@@ -204,18 +233,19 @@ TEST(HandoffDecoder1DTest, AlternativesReachTheCodecs)
     EXPECT_EQ(TextOf(reader.results.front()), "5012345678900");
 }
 
-// An add-on carries parity only, no check digit: the consensus fallback, which lets the
-// codecs swap doubtful elements, takes an add-on only when its widths hold unchanged.
-TEST(HandoffDecoder1DTest, FallbackAddOnsNeedTheirWidthsUnchanged)
+// An add-on carries parity only, no check digit. A 2-digit add-on (a 1-in-4 parity test) is a
+// weak read: a stacked scan takes it when a second scan line agrees. The consensus fallback,
+// where the codecs swap doubtful elements, takes an add-on only when its widths hold unchanged.
+TEST(HandoffDecoder1DTest, AddOnsInTheFallbackNeedTheirWidthsUnchanged)
 {
     using Mode = Reader1D::WeakReads;
     struct Case {
         const char* data;
-        const char* text;
         int32_t type;
     };
-    const Case addOns[] = {{"65", "65", 0x20000}, {"81", "81", 0x20000}, {"52495", "52495", 0x10000}};
+    const Case addOns[] = {{"65", 0x20000}, {"81", 0x20000}, {"52495", 0x10000}};
     for (const Case& a : addOns) {
+        const bool twoDigits = a.type == 0x20000;
         const std::string good = DigitsOf(ZintRuns(BARCODE_EANX, a.data));
         ASSERT_TRUE(good.size() == 13 || good.size() == 31) << a.data;
         // One wide digit element measured as narrow, marked "may be wider".
@@ -230,37 +260,46 @@ TEST(HandoffDecoder1DTest, FallbackAddOnsNeedTheirWidthsUnchanged)
             const char* name;
             const std::string& widths;
             bool marked;
+            bool reversed;
             Mode mode;
             bool taken;
         };
         const Hand hands[] = {
-            {"intact, merge", good, false, Mode::Accept, true},
-            {"intact, fallback", good, false, Mode::Reject, true},
-            {"intact reversed, fallback", good, false, Mode::Reject, true},
-            {"swapped, merge", bad, true, Mode::Accept, true},
-            {"swapped, stacked", bad, true, Mode::Confirm, true},
-            {"swapped, fallback", bad, true, Mode::Reject, false},
+            {"intact, stacked", good, false, false, Mode::Confirm, true},
+            {"intact, fallback", good, false, false, Mode::Reject, true},
+            {"intact reversed, fallback", good, false, true, Mode::Reject, true},
+            {"swapped, stacked", bad, true, false, Mode::Confirm, true},
+            {"swapped, fallback", bad, true, false, Mode::Reject, false},
         };
         for (const Hand& h : hands) {
             Reader1D reader;
             TraceRecord rec;
             SetCorners(rec);
             reader.weakReads = h.mode;
-            const bool reversed = std::string(h.name).find("reversed") != std::string::npos;
-            const std::string widths = reversed ? Reversed(h.widths) : h.widths;
-            const std::string m = reversed ? Reversed(marks) : marks;
-            const int r = reader.DecodeWithDecoder1D(rec, 0x30000, widths.c_str(), h.marked ? m.c_str() : nullptr,
-                                                     reversed ? 0 : 1);
-            EXPECT_EQ(r == 0, h.taken) << a.data << " " << h.name;
-            if (r == 0 && reader.results.size() == 1) {
+            const std::string widths = h.reversed ? Reversed(h.widths) : h.widths;
+            const std::string m = h.reversed ? Reversed(marks) : marks;
+            // Two scan lines hand over the same widths; the first alone takes a read a
+            // check vouches for.
+            for (int scan = 1; scan <= 2; ++scan) {
+                reader.weakScan = scan;
+                const int r = reader.DecodeWithDecoder1D(rec, 0x30000, widths.c_str(),
+                                                         h.marked ? m.c_str() : nullptr, h.reversed ? 0 : 1);
+                const bool expected = h.taken && (scan == 2 || !twoDigits || h.mode == Mode::Reject);
+                EXPECT_EQ(r == 0, expected) << a.data << " " << h.name << " scan " << scan;
+                if (r == 0)
+                    break;
+            }
+            ASSERT_EQ(reader.results.size(), size_t(h.taken)) << a.data << " " << h.name;
+            if (h.taken) {
                 EXPECT_EQ(reader.results.front()->GetType(), a.type) << a.data << " " << h.name;
-                EXPECT_EQ(TextOf(reader.results.front()), a.text) << a.data << " " << h.name;
+                EXPECT_EQ(TextOf(reader.results.front()), a.data) << a.data << " " << h.name;
             }
         }
     }
 }
 
-// The driver's classification of a line, then the hand-off.
+// The driver's classification of a line, then the hand-off. A read no check vouches for is
+// taken when a second scan line agrees: the same line is handed over once more as another scan.
 int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
 {
     TraceParams params;
@@ -273,8 +312,20 @@ int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
     reader.QuantiseWidths(rec, seq);
     if (reader.DetectBartypes(rec, params, seq) != 0)
         return -1;
-    BuildBartypeString(&rec, &seq);
-    return reader.DecodeBartypes(rec, params, seq, 1);
+    auto classes = std::tie(rec.bartypeCount, rec.barClassCount, rec.spaceClassCount, rec.barThresholds,
+                            rec.spaceThresholds);
+    const auto classified = std::make_tuple(rec.bartypeCount, rec.barClassCount, rec.spaceClassCount,
+                                            rec.barThresholds, rec.spaceThresholds);
+    int status = TraceNotDecoded;
+    for (int32_t scan = 1; scan <= 2 && status != 0; ++scan) {
+        if (scan == 2 && reader.pendingWeakRead.empty())
+            break;
+        classes = classified;
+        BuildBartypeString(&rec, &seq);
+        reader.weakScan = scan;
+        status = reader.DecodeBartypes(rec, params, seq, 1);
+    }
+    return status;
 }
 
 TEST(HandoffBartypesTest, EachGroupGoesToItsCodecs)

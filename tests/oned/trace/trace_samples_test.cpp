@@ -1,7 +1,8 @@
 // The 1D reader over the shared image folders (real photos and renders in samples/, zint
 // renders under eleven conditions in synthetic/), through the recogniser with the host's
 // settings. Prints the read, misread and unread counts per symbology; skipped when the
-// folders are absent. Misreads are listed: a text that is not the expected one.
+// folders are absent. Any misread (a text that is not the expected one) fails, and so does a
+// folder whose read count falls below its floor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -87,6 +88,24 @@ char TwoOfFiveCheck(const std::string& digits) {
     return static_cast<char>('0' + (10 - sum % 10) % 10);
 }
 
+// Texts that a symbol in a photo holds beside the one its text file names: the 5-digit
+// price add-on printed next to a book's EAN-13.
+bool PrintedBeside(const std::string& path, int32_t type, const std::string& text) {
+    struct Extra {
+        const char* file;
+        int32_t type;
+        const char* text;
+    };
+    static const Extra extras[] = {{"/samples/ean13-1/31.png", SymbologyAddOn5, "52595"}};
+    for (const Extra& e : extras) {
+        const std::string file = e.file;
+        if (path.size() >= file.size() && path.compare(path.size() - file.size(), file.size(), file) == 0 &&
+            type == e.type && text == e.text)
+            return true;
+    }
+    return false;
+}
+
 // Whether a result of the given type and text is a correct read of the expected text,
 // after the folders' conventions (see their README files).
 bool Matches(const std::string& folder, std::string expected, int32_t type, std::string text) {
@@ -122,7 +141,8 @@ bool Matches(const std::string& folder, std::string expected, int32_t type, std:
             return true;
         if (type == SymbologyUPCE && (UpcEToA(main) == text || (main.size() == 13 && main.substr(1) == text)))
             return true;
-        if (type == SymbologyEAN13 && "0" + text == main)
+        // A UPC-A symbol is an EAN-13 symbol with a leading 0.
+        if (type == SymbologyEAN13 && text == "0" + main)
             return true;
     }
     return false;
@@ -138,6 +158,34 @@ std::string Printable(const std::string& s) {
 struct Counts {
     int images = 0, read = 0, misread = 0, other = 0;
 };
+
+// Read counts below which a folder fails: the counts of this reader when the floors were set.
+const std::map<std::string, int> kReadFloors = {
+    {"codabar-1", 10}, {"code128-1", 6}, {"code128-2", 12}, {"code39-1", 5}, {"code93-1", 3},
+    {"ean13-1", 11}, {"ean13-2", 4}, {"ean13-extension-1", 5}, {"ean8-1", 7}, {"itf-1", 10},
+    {"upca-1", 3}, {"upca-2", 6}, {"upca-extension-1", 4}, {"upce-1", 2},
+    {"c25datalogic", 43}, {"c25iata", 1}, {"c25industrial", 42}, {"c25interleaved", 44},
+    {"c25matrix", 44}, {"codabar", 38}, {"code128", 43}, {"code39", 37}, {"code39ext", 1},
+    {"code93", 32}, {"ean13", 34}, {"ean13+2", 37}, {"ean13+5", 32}, {"ean8", 34}, {"ean8+2", 36},
+    {"ean8+5", 36}, {"gs1-128", 43}, {"upca", 31}, {"upca+2", 35}, {"upca+5", 35}, {"upce", 30},
+    {"upce+2", 32}, {"upce+5", 33},
+};
+
+// IATA symbols drawn without their check digit: the reader takes the last digit for the
+// check, so a wrong text there is the folder's nature, not a misread.
+bool MisreadsExpected(const std::string& folder) {
+    return folder == "c25iata";
+}
+
+void ExpectFloorsAndNoMisread(const std::map<std::string, Counts>& counts) {
+    for (const auto& [name, c] : counts) {
+        if (!MisreadsExpected(name))
+            EXPECT_EQ(c.misread, 0) << name;
+        const auto floor = kReadFloors.find(name);
+        if (floor != kReadFloors.end())
+            EXPECT_GE(c.read, floor->second) << name;
+    }
+}
 
 // Symbols that are also valid symbols of their base symbology (Code 39 Extended and Code 32
 // are Code 39 symbols, Code 93 Extended is a Code 93 symbol): with the default mask the
@@ -181,7 +229,7 @@ void ReadOne(const std::string& folder, const std::string& path, const std::stri
         std::printf("  false read %s: type 0x%x \"%s\"\n", path.c_str(), r.type, r.text.c_str());
         return;
     }
-    if (Matches(folder, expected, r.type, r.text)) {
+    if (Matches(folder, expected, r.type, r.text) || PrintedBeside(path, r.type, r.text)) {
         ++c.read;
     } else if (BaseReading(folder, r.type, expected, r.text)) {
         ++c.other;
@@ -212,6 +260,7 @@ TEST(TraceSamplesTest, SampleFolders) {
         }
     }
     Report("samples", counts);
+    ExpectFloorsAndNoMisread(counts);
 }
 
 // A JSON string field of one manifest line (\uXXXX below 0x80, \" and \\ unescaped).
@@ -264,6 +313,7 @@ TEST(TraceSamplesTest, SyntheticFolders) {
     }
     Report("synthetic by symbology", counts);
     Report("synthetic by condition", byCondition);
+    ExpectFloorsAndNoMisread(counts);
 }
 
 } // namespace
