@@ -15,7 +15,7 @@
 
 #include "core/image/Image.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 #include "support/GreyRender.h"
 #include "support/ImageFile.h"
 #include "support/SampleSets.h"

@@ -10,7 +10,7 @@
 
 #include "core/image/ImageFactory.h"
 #include "engine/BarcodeRecognizer.h"
-#include "engine/SymbologyMask.h"
+#include "core/result/SymbologyMask.h"
 
 namespace {
 
