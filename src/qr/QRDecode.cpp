@@ -95,12 +95,14 @@ bool QRMatrix::Decode(const Bitmap* bitmap, const QRPositionLocator& a, const QR
         return true;
 
     // Second attempt: refined corners, alignment patterns and projective cells.
+    // The angle follows the corners this attempt starts from, not those a mirrored reading
+    // of the first attempt left behind.
     ResetSegmentState();
     SetVersion(estimate);
     polarity = a.polarity;
-    angle = ComputeAngle();
     secondAttempt = 1;
     std::copy(kept, kept + 4, corners);
+    angle = ComputeAngle();
     RefineFinderCorners(bitmap);
     RefineWithAlignmentPatterns(bitmap);
     SampleWithAlignment(bitmap);
