@@ -313,12 +313,16 @@ TEST(FinderSearch, ClutterFramesStayBounded)
             for (const QRPositionLocator& l : reader.locators.accepted)
                 centres.push_back(l.centre);
             SortedTriangleList triangles(centres);
-            const size_t n = std::min<size_t>(centres.size(), SortedTriangleList::kMaxLocators);
+            const size_t n = centres.size();
             size_t handed = 0;
             int i, j, k;
             while (triangles.NextTriangle(i, j, k))
                 ++handed;
-            EXPECT_EQ(handed, n < 3 ? 0 : n * (n - 1) * (n - 2) / 6) << f.name;
+            const size_t all = n < 3 ? 0 : n * (n - 1) * (n - 2) / 6;
+            if (all <= SortedTriangleList::kMaxTriangles)
+                EXPECT_EQ(handed, all) << f.name;
+            else
+                EXPECT_TRUE(handed > 0 && handed <= SortedTriangleList::kMaxTriangles) << f.name;
         }
     }
 }

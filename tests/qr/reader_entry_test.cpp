@@ -253,6 +253,30 @@ TEST(ReaderEntry, SeveralSymbolsAndStraySquares)
     EXPECT_EQ(texts[1], large);
 }
 
+// A label sheet of fifteen small symbols gives 45 finder patterns; the symbols at the bottom
+// of the sheet are found last and must still take part in the triangles.
+TEST(ReaderEntry, EverySymbolOfALabelSheetReads)
+{
+    std::vector<PlacedSymbol> labels;
+    std::vector<std::string> texts;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column) {
+            texts.push_back("LABEL " + std::to_string(row * 3 + column));
+            labels.push_back(PlaceQR(texts.back(), 1, 50 + column * 95, 50 + row * 95, 3));
+        }
+    const BinarisedFrame bin = Binarise(Scene(labels, 300, 480));
+    ReadOutcome out;
+    RunReader(bin.bitmap, RecognizerOptions(), out);
+    ASSERT_EQ(out.status, StatusOk);
+    std::vector<std::string> read;
+    for (BarcodeResult* r : out.results)
+        if (r->GetType() != 0)
+            read.push_back(TextOf(r));
+    std::sort(read.begin(), read.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(read, texts);
+}
+
 // The reported angle is the direction from corner 1 to corner 2, counterclockwise from the
 // x axis with y up, for mirrored symbols too, whose reading swaps corners 2 and 4.
 TEST(ReaderEntry, AngleFollowsTheReportedCorners)
