@@ -21,15 +21,42 @@ ContourTrace::ContourTrace()
     parent.reserve(kInitialRoom);
     rank.reserve(kInitialRoom);
     outline.reserve(kInitialRoom);
+    links.reserve(2 * kInitialRoom);
+    linkPairs_.reserve(kInitialRoom);
+    steps_.reserve(kInitialRoom);
 }
 
 int ContourTrace::AddNode(int startX, int endX, int row)
 {
     const int index = static_cast<int>(nodes.size());
-    nodes.push_back(GraphNode{startX, endX, row, index, {}});
+    nodes.push_back(GraphNode{startX, endX, row, index, 0, 0});
     parent.push_back(index);
     rank.push_back(0);
     return index;
+}
+
+void ContourTrace::Link(int a, int b)
+{
+    linkPairs_.emplace_back(a, b);
+    ++nodes[a].linkCount;
+    ++nodes[b].linkCount;
+    Unite(a, b);
+}
+
+// Lays the links out node by node, each node's in the order they were made.
+void ContourTrace::GatherLinks()
+{
+    int32_t next = 0;
+    for (GraphNode& n : nodes) {
+        n.firstLink = next;
+        next += n.linkCount;
+        n.linkCount = 0;
+    }
+    links.resize(static_cast<size_t>(next));
+    for (const auto& [a, b] : linkPairs_) {
+        links[static_cast<size_t>(nodes[a].firstLink + nodes[a].linkCount++)] = b;
+        links[static_cast<size_t>(nodes[b].firstLink + nodes[b].linkCount++)] = a;
+    }
 }
 
 int ContourTrace::Find(int node)
@@ -61,23 +88,26 @@ void ContourTrace::Unite(int a, int b)
 void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach)
 {
     nodes.clear();
+    links.clear();
+    linkPairs_.clear();
     parent.clear();
     rank.clear();
     outline.clear();
     colour = 0;
 
-    PixelRunList runs(64);
+    PixelRunList& runs = runs_;
     if (runs.ScanRow(bitmap, start.x, start.y, total) != 0 || runs.count == 0)
         return;
     colour = runs.runs[0].colour;
-    std::vector<int> startRow;
+    std::vector<int32_t>& startRow = startRow_;
+    startRow.clear();
     for (int i = 0; i < runs.count; i += 2)
         startRow.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, start.y));
     const int e = startRow.front();
     const int f = startRow.back();
 
-    std::vector<int> previous;
-    std::vector<int> current;
+    std::vector<int32_t>& previous = previous_;
+    std::vector<int32_t>& current = current_;
     for (int direction : {1, -1}) {
         previous = startRow;
         const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
@@ -128,10 +158,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 while (j0 < current.size() && nodes[current[j0]].endX < ps)
                     ++j0;
                 for (size_t j = j0; j < current.size() && nodes[current[j]].startX <= pe; ++j) {
-                    const int q = current[j];
-                    nodes[p].links.push_back(q);
-                    nodes[q].links.push_back(p);
-                    Unite(p, q);
+                    Link(p, current[j]);
                 }
             }
 
@@ -149,6 +176,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             previous.assign(current.begin() + from, current.begin() + to + 1);
         }
     }
+    GatherLinks();
 }
 
 void ContourTrace::WalkOutline()
@@ -162,11 +190,11 @@ void ContourTrace::WalkOutline()
     // again is cut off here and yields no outline.
     size_t linkCount = 0;
     for (const GraphNode& n : nodes)
-        linkCount += n.links.size();
+        linkCount += static_cast<size_t>(n.linkCount);
     const size_t maxSteps = 4 * (nodes.size() + linkCount) + 16;
 
-    std::vector<LinkNode> steps;
-    steps.reserve(kInitialRoom);
+    std::vector<LinkNode>& steps = steps_;
+    steps.clear();
     steps.push_back({0, kLeft});
     int currentNode = 0;
     int previousNode = 0;
@@ -174,11 +202,14 @@ void ContourTrace::WalkOutline()
     for (;;) {
         const GraphNode& node = nodes[currentNode];
         const int row = node.row;
+        const int32_t* nodeLinks = links.data() + node.firstLink;
+        const int32_t* const linksEnd = nodeLinks + node.linkCount;
         int next = -1;
         int nextSide = side;
         if (side == kLeft) {
             int lastSmallerBelow = -1, rightmostBelow = -1, leftmostAbove = -1;
-            for (int link : node.links) {
+            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
+                const int link = *l;
                 const GraphNode& other = nodes[link];
                 if (other.row == row + 1) {
                     if (link < previousNode)
@@ -202,7 +233,8 @@ void ContourTrace::WalkOutline()
             }
         } else {
             int firstGreaterAbove = -1, leftmostAbove = -1, rightmostBelow = -1;
-            for (int link : node.links) {
+            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
+                const int link = *l;
                 const GraphNode& other = nodes[link];
                 if (other.row == row - 1) {
                     if (firstGreaterAbove < 0 && link > previousNode)

@@ -195,7 +195,7 @@ bool QRPositionLocators::AddCandidate(const tagQRCandidateRun& c, Bitmap* bitmap
         return false;
 
     const auto accept = [&]() -> bool {
-        ContourTrace trace;
+        ContourTrace& trace = scratch_.trace;
         trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total);
         trace.WalkOutline();
         tagPOINT p[4];

@@ -32,6 +32,17 @@ public:
 
     std::vector<QRPositionLocator> accepted;  // in order of acceptance
     std::deque<tagQRCandidateRun> rejected;   // in row order
+
+private:
+    // A trace reused by every candidate of the image; it holds nothing between candidates,
+    // so a copy of the locators starts with a fresh one.
+    struct TraceScratch {
+        ContourTrace trace;
+        TraceScratch() = default;
+        TraceScratch(const TraceScratch&) {}
+        TraceScratch& operator=(const TraceScratch&) { return *this; }
+    };
+    TraceScratch scratch_;
 };
 
 // Crosses a traced pattern from beyond the middle of side pq to beyond the middle of side rs

@@ -211,9 +211,10 @@ TEST(FinderLocator, OppositeSideTolerance)
 TEST(FinderLocator, WalkThatNeverReturnsStops)
 {
     ContourTrace trace;
-    trace.nodes.push_back({10, 20, 5, 0, {1}});
-    trace.nodes.push_back({10, 20, 4, 1, {2}});
-    trace.nodes.push_back({10, 20, 3, 2, {}});
+    trace.nodes.push_back({10, 20, 5, 0, 0, 1});
+    trace.nodes.push_back({10, 20, 4, 1, 1, 1});
+    trace.nodes.push_back({10, 20, 3, 2, 2, 0});
+    trace.links = {1, 2};
     trace.WalkOutline();
     EXPECT_TRUE(trace.outline.empty());
 }
