@@ -108,11 +108,13 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
         return false;
     const int* rl = r.runLengths;
     const int* cl = c.runLengths;
-    // The upper bounds reach beyond the other group's end on purpose: a loose test here is
-    // cheap, and the contour trace decides.
-    if (c.firstStart.x < r.firstStart.x + rl[0] + rl[1] || c.firstStart.x > r.lastEnd.x + rl[0] + rl[1] + rl[2])
+    // Each group must pass through the other's centre run. Looser bounds let salt-and-pepper
+    // noise confirm most of its row groups, and every one of them costs a contour trace.
+    const int rowCentre = r.firstStart.x + rl[0] + rl[1];
+    if (c.firstStart.x < rowCentre || c.firstStart.x >= rowCentre + rl[2])
         return false;
-    if (r.firstStart.y < c.firstStart.y + cl[0] + cl[1] || r.firstStart.y > c.lastEnd.y + cl[0] + cl[1] + cl[2])
+    const int columnCentre = c.firstStart.y + cl[0] + cl[1];
+    if (r.firstStart.y < columnCentre || r.firstStart.y >= columnCentre + cl[2])
         return false;
     if (std::min(r.total, c.total) * 100 < std::max(r.total, c.total) * 80)
         return false;

@@ -213,6 +213,30 @@ TEST(FinderSearch, RowGroupsWithoutACrossingColumnAreNotTraced)
     EXPECT_TRUE(reader.locators.rejected.empty());
 }
 
+// A column group beside a row group, its centre run level with the row: the two groups do
+// not cross in their centre runs, so the row is no finder crossing and is not traced.
+TEST(FinderSearch, GroupsMustCrossInTheirCentreRuns)
+{
+    const int width = 400, height = 60;
+    std::vector<uint8_t> ink(width * height, 0);
+    const auto finderModule = [](int offset) {
+        const int m = offset / 3;
+        return m == 0 || m == 6 || (m >= 2 && m <= 4);
+    };
+    for (int y = 10; y < 50; ++y)  // row groups 3:3:9:3:3 at x 2..22 on every row
+        for (int x = 2; x < 23; ++x)
+            ink[y * width + x] = finderModule(x - 2) ? 1 : 0;
+    for (int y = 14; y < 35; ++y)  // column groups at x 26..28, centre run on rows 20..28
+        for (int x = 26; x < 29; ++x)
+            ink[y * width + x] = finderModule(y - 14) ? 1 : 0;
+    OwnedBitmap b = BitmapFromInk(width, height, ink);
+    ReaderQR reader;
+    RecognizerOptions options = WholeFrame(b.bitmap, 1);
+    EXPECT_EQ(reader.FindFinderPatterns(&options, &b.bitmap), 0);
+    EXPECT_TRUE(reader.locators.accepted.empty());
+    EXPECT_TRUE(reader.locators.rejected.empty());
+}
+
 // Frames of clutter: the search ends with few locators where there are no finder patterns,
 // and the triangle list stays within its cap even for a hundred true patterns.
 TEST(FinderSearch, ClutterFramesStayBounded)
