@@ -50,6 +50,16 @@ std::string TextOf(const BarcodeResult* r)
     return std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength());
 }
 
+// The texts of the decoded results, in the order they came.
+std::vector<std::string> DecodedTexts(const ReadOutcome& out)
+{
+    std::vector<std::string> texts;
+    for (const BarcodeResult* r : out.results)
+        if (r->GetType() != 0)
+            texts.push_back(TextOf(r));
+    return texts;
+}
+
 GreyFrame Scene(const std::vector<PlacedSymbol>& symbols, int width, int height)
 {
     SceneOptions o;
@@ -243,10 +253,7 @@ TEST(ReaderEntry, SeveralSymbolsAndStraySquares)
     ReadOutcome out;
     RunReader(bin.bitmap, RecognizerOptions(), out);
     ASSERT_EQ(out.status, StatusOk);
-    std::vector<std::string> texts;
-    for (BarcodeResult* r : out.results)
-        if (r->GetType() != 0)
-            texts.push_back(TextOf(r));
+    const std::vector<std::string> texts = DecodedTexts(out);
     // Smaller triangle first.
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], small);
@@ -268,10 +275,7 @@ TEST(ReaderEntry, EverySymbolOfALabelSheetReads)
     ReadOutcome out;
     RunReader(bin.bitmap, RecognizerOptions(), out);
     ASSERT_EQ(out.status, StatusOk);
-    std::vector<std::string> read;
-    for (BarcodeResult* r : out.results)
-        if (r->GetType() != 0)
-            read.push_back(TextOf(r));
+    std::vector<std::string> read = DecodedTexts(out);
     std::sort(read.begin(), read.end());
     std::sort(texts.begin(), texts.end());
     EXPECT_EQ(read, texts);
