@@ -15,6 +15,39 @@ enum Side : int32_t { kLeft = 0, kRight = 1 };
 
 } // namespace
 
+void RowRunCache::Reset(int left, int top, int right)
+{
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    rowFirst_.assign(1, 0);
+    starts_.clear();
+    firstColour_.clear();
+}
+
+void RowRunCache::AddRow(const PixelRunList& runs)
+{
+    firstColour_.push_back(runs.count > 0 ? static_cast<uint8_t>(runs.runs[0].colour) : 0);
+    for (int i = 0; i < runs.count; ++i)
+        starts_.push_back(runs.runs[i].startX);
+    rowFirst_.push_back(static_cast<int32_t>(starts_.size()));
+}
+
+bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out) const
+{
+    const int row = y - top_;
+    if (row < 0 || row >= static_cast<int>(firstColour_.size()) || firstColour_[row] == 0 || x0 < left_ ||
+        x1 > right_ || x0 > x1)
+        return false;
+    out->starts = starts_.data() + rowFirst_[row];
+    out->count = rowFirst_[row + 1] - rowFirst_[row];
+    out->firstColour = firstColour_[row];
+    out->rowEnd = right_;
+    out->x0 = x0;
+    out->x1 = x1;
+    return true;
+}
+
 ContourTrace::ContourTrace()
 {
     nodes.reserve(kInitialRoom);
@@ -24,6 +57,19 @@ ContourTrace::ContourTrace()
     links.reserve(2 * kInitialRoom);
     linkPairs_.reserve(kInitialRoom);
     steps_.reserve(kInitialRoom);
+}
+
+bool ContourTrace::RowRuns(const Bitmap* bitmap, const RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
+{
+    if (rows != nullptr && rows->Row(y, x0, x1, out))
+        return true;
+    if (runs_.ScanRow(bitmap, x0, y, x1 - x0 + 1) != 0 || runs_.count == 0)
+        return false;
+    scannedStarts_.resize(static_cast<size_t>(runs_.count));
+    for (int i = 0; i < runs_.count; ++i)
+        scannedStarts_[static_cast<size_t>(i)] = runs_.runs[i].startX;
+    *out = RowSpan{scannedStarts_.data(), runs_.count, runs_.runs[0].colour, x1, x0, x1};
+    return true;
 }
 
 int ContourTrace::AddNode(int startX, int endX, int row)
@@ -85,7 +131,8 @@ void ContourTrace::Unite(int a, int b)
         ++rank[a];
 }
 
-void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach)
+void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
+                               const RowRunCache* rows)
 {
     nodes.clear();
     links.clear();
@@ -95,14 +142,15 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
     outline.clear();
     colour = 0;
 
-    PixelRunList& runs = runs_;
-    if (runs.ScanRow(bitmap, start.x, start.y, total) != 0 || runs.count == 0)
+    RowSpan span;
+    if (total <= 0 || !RowRuns(bitmap, rows, start.y, start.x, start.x + total - 1, &span))
         return;
-    colour = runs.runs[0].colour;
+    const int firstRun = span.IndexAt(start.x);
+    colour = span.Colour(firstRun);
     std::vector<int32_t>& startRow = startRow_;
     startRow.clear();
-    for (int i = 0; i < runs.count; i += 2)
-        startRow.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, start.y));
+    for (int i = firstRun; i < span.count && span.starts[i] <= span.x1; i += 2)
+        startRow.push_back(AddNode(span.StartX(i), span.EndX(i), start.y));
     const int e = startRow.front();
     const int f = startRow.back();
 
@@ -117,30 +165,17 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             const GraphNode& lastPrev = nodes[previous.back()];
             const int x0 = std::max(0, firstPrev.startX - kBandMargin);
             const int x1 = std::min(bitmap->width, lastPrev.endX + kBandMargin) - 1;
-            if (x1 < x0 || runs.ScanRow(bitmap, x0, r, x1 - x0 + 1) != 0)
+            if (x1 < x0 || !RowRuns(bitmap, rows, r, x0, x1, &span))
                 break;
 
-            int first = -1;
-            for (int i = 0; i < runs.count; ++i) {
-                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, firstPrev.startX,
-                                     firstPrev.endX)) {
-                    first = i;
-                    break;
-                }
-            }
-            int last = -1;
-            for (int i = runs.count - 1; i >= 0; --i) {
-                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, lastPrev.startX,
-                                     lastPrev.endX)) {
-                    last = i;
-                    break;
-                }
-            }
-            if (first < 0 || last < 0)
-                break;
-            if (runs.runs[first].colour != colour)
+            // The runs cover the whole band, so the first run to overlap the first previous
+            // node is the one holding its start, and the last to overlap the last previous
+            // node the one holding its end.
+            int first = span.IndexAt(firstPrev.startX);
+            int last = span.IndexAt(lastPrev.endX);
+            if (span.Colour(first) != colour)
                 ++first;
-            if (runs.runs[last].colour != colour)
+            if (span.Colour(last) != colour)
                 --last;
             // A single background run under the whole previous row moves both ends past
             // each other: the region has ended in this direction.
@@ -149,7 +184,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
 
             current.clear();
             for (int i = first; i <= last; i += 2)
-                current.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, r));
+                current.push_back(AddNode(span.StartX(i), span.EndX(i), r));
 
             // Link overlapping nodes of the two rows in one left-to-right sweep.
             size_t j0 = 0;

@@ -3,6 +3,7 @@
 // holds the leftmost run of the start row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -10,6 +11,43 @@
 #include "core/geometry/Geometry.h"
 #include "core/geometry/PixelRun.h"
 #include "core/image/Bitmap.h"
+
+// The runs of one row as a scan of x0 .. x1 gives them: run i starts at StartX(i) and ends at
+// EndX(i), colours alternate from the first. The starts may reach back beyond x0 (the run
+// holding x0 comes first or later); positions are clipped to x0 .. x1.
+struct RowSpan {
+    const int32_t* starts = nullptr;  // unclipped start of every run of the row
+    int count = 0;
+    int firstColour = 0;  // colour of run 0
+    int rowEnd = 0;       // last pixel of the last run, unclipped
+    int x0 = 0, x1 = -1;
+
+    // The run holding x (which must lie within the row's runs).
+    int IndexAt(int x) const { return static_cast<int>(std::upper_bound(starts, starts + count, x) - starts) - 1; }
+    int Colour(int i) const { return i % 2 == 0 ? firstColour : 3 - firstColour; }
+    int StartX(int i) const { return std::max(starts[i], x0); }
+    int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }
+};
+
+// The runs of the rows of a search rectangle, kept from the finder search's row pass so that
+// the contour traces take their rows from here instead of scanning them again.
+class RowRunCache {
+public:
+    // Forgets every row; rows then come in order from `top`, each over left .. right.
+    void Reset(int left, int top, int right);
+    // Appends the next row's runs (a scan over left .. right); a row whose scan failed is
+    // passed with no runs and stays unknown.
+    void AddRow(const PixelRunList& runs);
+    // The runs of row y over x0 .. x1 exactly as a scan of that span gives them; false when
+    // the span is not inside a known row.
+    bool Row(int y, int x0, int x1, RowSpan* out) const;
+
+private:
+    int left_ = 0, top_ = 0, right_ = -1;
+    std::vector<int32_t> rowFirst_;    // per row: index of its first run start, then one past the last row
+    std::vector<int32_t> starts_;      // start x of every run, row by row
+    std::vector<uint8_t> firstColour_; // per row: colour of its first run, 0 when unknown
+};
 
 class ContourTrace {
 public:
@@ -35,7 +73,9 @@ public:
     // Grows the region from the runs of row start.y over total pixels, at most reach - 1
     // rows up and down. A trace may be reused: each call starts afresh and keeps the room
     // its arrays have grown to.
-    void TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach);
+    // Rows come from `rows` where it knows them (it must describe this bitmap).
+    void TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
+                     const RowRunCache* rows = nullptr);
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
@@ -54,8 +94,13 @@ private:
     void Link(int a, int b);
     void GatherLinks();
 
+    // The runs of row y over x0 .. x1, from `rows` when it knows them, else scanned; false
+    // when the span leaves the bitmap.
+    bool RowRuns(const Bitmap* bitmap, const RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
+
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     PixelRunList runs_{64};
+    std::vector<int32_t> scannedStarts_;
     std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
     std::vector<int32_t> startRow_, previous_, current_;
     std::vector<LinkNode> steps_;

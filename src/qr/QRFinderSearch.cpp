@@ -140,10 +140,13 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
 
     std::vector<tagQRCandidateRun> rowCandidates;
     PixelRunList runs(256);
+    RowRunCache rowRuns;
+    rowRuns.Reset(left, top, right);
     for (int y = top; y <= bottom; ++y) {
-        if (runs.ScanRow(bitmap, left, y, W) != 0)
-            continue;
-        CollectGroups(runs, filter, &rowCandidates);
+        const bool scanned = runs.ScanRow(bitmap, left, y, W) == 0;
+        rowRuns.AddRow(runs);
+        if (scanned)
+            CollectGroups(runs, filter, &rowCandidates);
     }
     // Without row candidates nothing can be handed on (also the case for 8-bit bitmaps).
     if (rowCandidates.empty())
@@ -182,6 +185,12 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         }
     }
 
+    // The traces take their rows from the row pass while it lasts.
+    struct RowRunsInUse {
+        QRPositionLocators& locators;
+        ~RowRunsInUse() { locators.UseRowRuns(nullptr); }
+    } inUse{locators};
+    locators.UseRowRuns(&rowRuns);
     for (size_t i = 0; i < rowCandidates.size(); ++i) {
         if (confirmed[i])
             locators.AddCandidate(rowCandidates[i], bitmap, options);

@@ -196,7 +196,7 @@ bool QRPositionLocators::AddCandidate(const tagQRCandidateRun& c, Bitmap* bitmap
 
     const auto accept = [&]() -> bool {
         ContourTrace& trace = scratch_.trace;
-        trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total);
+        trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total, rowRuns_);
         trace.WalkOutline();
         tagPOINT p[4];
         if (!FindCorners(trace, p))
