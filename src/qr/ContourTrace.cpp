@@ -201,9 +201,10 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             const int setF = Find(f);
             int from = -1, to = -1;
             for (size_t j = 0; j < current.size(); ++j) {
-                if (from < 0 && Find(current[j]) == setE)
+                const int set = Find(current[j]);
+                if (from < 0 && set == setE)
                     from = static_cast<int>(j);
-                if (Find(current[j]) == setF)
+                if (set == setF)
                     to = static_cast<int>(j);
             }
             if (from < 0 || to < 0 || from > to)

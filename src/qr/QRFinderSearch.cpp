@@ -48,13 +48,9 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
         const uint8_t* above = row;
         row = bitmap->rows + static_cast<size_t>(y) * bitmap->stride;
         for (int b = firstByte; b <= lastByte; ++b) {
-            const uint8_t changed = row[b] ^ above[b];
-            if (!changed)
-                continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (changed & (0x80 >> bit))
-                    starts[(b - firstByte) * 8 + bit].push_back(y);
-            }
+            // Only the bits that differ, highest (leftmost pixel) first.
+            for (unsigned changed = row[b] ^ above[b]; changed != 0; changed &= changed - 1)
+                starts[(b - firstByte) * 8 + 7 - __builtin_ctz(changed)].push_back(y);
         }
     }
 

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kNoValue = 999999;
 
-int Cyclic(int i, int n) { return ((i % n) + n) % n; }
+// Index i of a cyclic list of n entries, for -n <= i < 2n (the window is shorter than the
+// outline).
+int Cyclic(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
 
 } // namespace
 
