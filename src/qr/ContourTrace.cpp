@@ -15,32 +15,38 @@ enum Side : int32_t { kLeft = 0, kRight = 1 };
 
 } // namespace
 
-void RowRunCache::Reset(int left, int top, int right)
+void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int bottom)
 {
+    bitmap_ = bitmap;
     left_ = left;
     top_ = top;
     right_ = right;
-    rowFirst_.assign(1, 0);
+    bottom_ = bottom;
+    const size_t rows = bottom >= top ? static_cast<size_t>(bottom - top + 1) : 0;
+    rowFirst_.assign(rows, -1);
+    rowCount_.assign(rows, 0);
+    firstColour_.assign(rows, 0);
     starts_.clear();
-    firstColour_.clear();
 }
 
-void RowRunCache::AddRow(const PixelRunList& runs)
+bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
 {
-    firstColour_.push_back(runs.count > 0 ? static_cast<uint8_t>(runs.runs[0].colour) : 0);
-    for (int i = 0; i < runs.count; ++i)
-        starts_.push_back(runs.runs[i].startX);
-    rowFirst_.push_back(static_cast<int32_t>(starts_.size()));
-}
-
-bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out) const
-{
-    const int row = y - top_;
-    if (row < 0 || row >= static_cast<int>(firstColour_.size()) || firstColour_[row] == 0 || x0 < left_ ||
-        x1 > right_ || x0 > x1)
+    if (y < top_ || y > bottom_ || x0 < left_ || x1 > right_ || x0 > x1)
+        return false;
+    const size_t row = static_cast<size_t>(y - top_);
+    if (rowFirst_[row] < 0) {
+        rowFirst_[row] = static_cast<int32_t>(starts_.size());
+        if (runs_.ScanRow(bitmap_, left_, y, right_ - left_ + 1) == 0 && runs_.count > 0) {
+            rowCount_[row] = runs_.count;
+            firstColour_[row] = static_cast<uint8_t>(runs_.runs[0].colour);
+            for (int i = 0; i < runs_.count; ++i)
+                starts_.push_back(runs_.runs[i].startX);
+        }
+    }
+    if (rowCount_[row] == 0)
         return false;
     out->starts = starts_.data() + rowFirst_[row];
-    out->count = rowFirst_[row + 1] - rowFirst_[row];
+    out->count = rowCount_[row];
     out->firstColour = firstColour_[row];
     out->rowEnd = right_;
     out->x0 = x0;
@@ -59,7 +65,7 @@ ContourTrace::ContourTrace()
     steps_.reserve(kInitialRoom);
 }
 
-bool ContourTrace::RowRuns(const Bitmap* bitmap, const RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
+bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
 {
     if (rows != nullptr && rows->Row(y, x0, x1, out))
         return true;
@@ -132,7 +138,7 @@ void ContourTrace::Unite(int a, int b)
 }
 
 void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
-                               const RowRunCache* rows)
+                               RowRunCache* rows)
 {
     nodes.clear();
     links.clear();

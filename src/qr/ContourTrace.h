@@ -29,24 +29,25 @@ struct RowSpan {
     int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }
 };
 
-// The runs of the rows of a search rectangle, kept from the finder search's row pass so that
-// the contour traces take their rows from here instead of scanning them again.
+// The runs of the rows of a search rectangle, each row scanned whole the first time a contour
+// trace asks for it and kept for the traces after it, which mostly cross the same rows.
 class RowRunCache {
 public:
-    // Forgets every row; rows then come in order from `top`, each over left .. right.
-    void Reset(int left, int top, int right);
-    // Appends the next row's runs (a scan over left .. right); a row whose scan failed is
-    // passed with no runs and stays unknown.
-    void AddRow(const PixelRunList& runs);
+    // Forgets every row; rows then come from the bitmap, over left .. right of rows top to
+    // bottom.
+    void Reset(const Bitmap* bitmap, int left, int top, int right, int bottom);
     // The runs of row y over x0 .. x1 exactly as a scan of that span gives them; false when
-    // the span is not inside a known row.
-    bool Row(int y, int x0, int x1, RowSpan* out) const;
+    // the span is not inside the rectangle (or the row cannot be scanned).
+    bool Row(int y, int x0, int x1, RowSpan* out);
 
 private:
-    int left_ = 0, top_ = 0, right_ = -1;
-    std::vector<int32_t> rowFirst_;    // per row: index of its first run start, then one past the last row
-    std::vector<int32_t> starts_;      // start x of every run, row by row
-    std::vector<uint8_t> firstColour_; // per row: colour of its first run, 0 when unknown
+    const Bitmap* bitmap_ = nullptr;
+    int left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+    std::vector<int32_t> rowFirst_;    // per row: index of its first run start; -1 not yet scanned
+    std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
+    std::vector<uint8_t> firstColour_; // per row: colour of its first run
+    std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
+    PixelRunList runs_{64};
 };
 
 class ContourTrace {
@@ -75,7 +76,7 @@ public:
     // its arrays have grown to.
     // Rows come from `rows` where it knows them (it must describe this bitmap).
     void TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
-                     const RowRunCache* rows = nullptr);
+                     RowRunCache* rows = nullptr);
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
@@ -96,7 +97,7 @@ private:
 
     // The runs of row y over x0 .. x1, from `rows` when it knows them, else scanned; false
     // when the span leaves the bitmap.
-    bool RowRuns(const Bitmap* bitmap, const RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
+    bool RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     PixelRunList runs_{64};

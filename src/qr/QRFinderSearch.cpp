@@ -136,13 +136,10 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
 
     std::vector<tagQRCandidateRun> rowCandidates;
     PixelRunList runs(256);
-    RowRunCache rowRuns;
-    rowRuns.Reset(left, top, right);
     for (int y = top; y <= bottom; ++y) {
-        const bool scanned = runs.ScanRow(bitmap, left, y, W) == 0;
-        rowRuns.AddRow(runs);
-        if (scanned)
-            CollectGroups(runs, filter, &rowCandidates);
+        if (runs.ScanRow(bitmap, left, y, W) != 0)
+            continue;
+        CollectGroups(runs, filter, &rowCandidates);
     }
     // Without row candidates nothing can be handed on (also the case for 8-bit bitmaps).
     if (rowCandidates.empty())
@@ -181,7 +178,9 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         }
     }
 
-    // The traces take their rows from the row pass while it lasts.
+    // The traces share the rows they scan while the hand-off lasts.
+    RowRunCache rowRuns;
+    rowRuns.Reset(bitmap, left, top, right, bottom);
     struct RowRunsInUse {
         QRPositionLocators& locators;
         ~RowRunsInUse() { locators.UseRowRuns(nullptr); }

@@ -30,9 +30,9 @@ public:
     // Four corners of the traced outline in outline (clockwise) order, or false.
     static bool FindCorners(const ContourTrace& trace, tagPOINT out[4]);
 
-    // Rows of the bitmap that the traces may take instead of scanning them; null for none.
-    // They must be the rows of the bitmap that AddCandidate is given.
-    void UseRowRuns(const RowRunCache* rows) { rowRuns_ = rows; }
+    // Rows of the bitmap that the traces share instead of scanning their bands; null for
+    // none. It must describe the bitmap that AddCandidate is given.
+    void UseRowRuns(RowRunCache* rows) { rowRuns_ = rows; }
 
     std::vector<QRPositionLocator> accepted;  // in order of acceptance
     std::deque<tagQRCandidateRun> rejected;   // in row order
@@ -47,7 +47,7 @@ private:
         TraceScratch& operator=(const TraceScratch&) { return *this; }
     };
     TraceScratch scratch_;
-    const RowRunCache* rowRuns_ = nullptr;
+    RowRunCache* rowRuns_ = nullptr;
 };
 
 // Crosses a traced pattern from beyond the middle of side pq to beyond the middle of side rs

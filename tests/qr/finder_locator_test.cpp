@@ -220,9 +220,9 @@ TEST(FinderLocator, WalkThatNeverReturnsStops)
     EXPECT_TRUE(trace.outline.empty());
 }
 
-// A trace that takes its rows from the row pass builds the same graph and outline as one that
-// scans them, where the band is clipped at the rectangle's edges and where it leaves the
-// rectangle (rows then scanned); one trace object serves every candidate in turn.
+// A trace that shares its rows through the row store builds the same graph and outline as one
+// that scans its bands, where the band is clipped at the rectangle's edges and where it leaves
+// the rectangle (rows then scanned); one trace object serves every candidate in turn.
 TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
 {
     std::mt19937 rng(13);
@@ -243,12 +243,8 @@ TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
     };
     for (const Region& region : {Region{0, 0, width - 1, height - 1}, Region{10, 20, 100, 70}}) {
         RowRunCache rows;
-        rows.Reset(region.left, region.top, region.right);
+        rows.Reset(&b.bitmap, region.left, region.top, region.right, region.bottom);
         PixelRunList runs(64);
-        for (int y = region.top; y <= region.bottom; ++y) {
-            runs.ScanRow(&b.bitmap, region.left, y, region.right - region.left + 1);
-            rows.AddRow(runs);
-        }
         ContourTrace kept;
         int traced = 0;
         for (int y = region.top; y <= region.bottom; ++y) {
