@@ -1,16 +1,21 @@
 // Time of one recognise call with only the QR Code bit in the mask, on 640x480 and 1280x720
-// grey frames: an empty lit and noisy background, and the same with a version 4 symbol of
-// 4-pixel modules in the middle.
+// grey frames: an empty lit and noisy background, the same with a version 4 symbol of
+// 4-pixel modules in the middle, and a page of text; and on the 640x480 pictures of the
+// shared false-positive folder, when it is there.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "core/image/ImageFactory.h"
 #include "engine/BarcodeRecognizer.h"
 #include "core/result/SymbologyMask.h"
+#ifdef OV_BENCH_SAMPLE_FOLDERS
+#include "support/ImageFile.h"
+#endif
 
 namespace {
 
@@ -52,8 +57,11 @@ const char* const kSymbol[] = {
 };
 constexpr int kSymbolSize = 33;
 
-std::vector<uint8_t> MakeFrame(int width, int height, bool withSymbol)
+enum FrameKind { kNoise = 0, kWithSymbol = 1, kTextPage = 2 };
+
+std::vector<uint8_t> MakeFrame(int width, int height, int kind)
 {
+    const bool withSymbol = kind == kWithSymbol;
     std::vector<uint8_t> grey(static_cast<size_t>(width) * height);
     std::mt19937 rng(7);
     std::normal_distribution<double> noise(0.0, 6.0);
@@ -62,6 +70,20 @@ std::vector<uint8_t> MakeFrame(int width, int height, bool withSymbol)
             double v = 200.0 * (1.0 - 0.3 * (x + y) / double(width + height)) + noise(rng);
             grey[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
         }
+    if (kind == kTextPage) {
+        // Lines of glyph-like strokes, 12 pixels high on a 17-pixel pitch, as a printed page
+        // seen by the camera.
+        const auto ink = [&](int x, int y) { grey[static_cast<size_t>(y) * width + x] = 50; };
+        for (int y = 10; y + 12 < height - 10; y += 17)
+            for (int x = 12; x + 8 < width - 12; x += rng() % 5 == 0 ? 14 : 9) {
+                const unsigned shape = rng();
+                for (int dy = 0; dy < 12; ++dy)
+                    for (int dx = 0; dx < 8; ++dx)
+                        if (((shape & 1) && dx < 2) || ((shape & 2) && dx >= 6) || ((shape & 4) && dy < 2) ||
+                            ((shape & 8) && dy >= 10) || ((shape & 16) && dy >= 5 && dy < 7))
+                            ink(x + dx, y + dy);
+            }
+    }
     if (withSymbol) {
         const int module = 4;
         const int x0 = (width - kSymbolSize * module) / 2;
@@ -76,12 +98,10 @@ std::vector<uint8_t> MakeFrame(int width, int height, bool withSymbol)
     return grey;
 }
 
-void BM_RecognizeQR(benchmark::State& state)
+// One recognise call per iteration on a grey frame; the number of results in a counter.
+void RunRecognizeQR(benchmark::State& state, int width, int height, const std::vector<uint8_t>& grey,
+                    bool withSymbol)
 {
-    const int width = static_cast<int>(state.range(0));
-    const int height = static_cast<int>(state.range(1));
-    const bool withSymbol = state.range(2) != 0;
-    const std::vector<uint8_t> grey = MakeFrame(width, height, withSymbol);
     std::unique_ptr<ImageBitonal> image(
         ImageFactory::CreateBitonalFromPixels(height, width, width, 8, grey.data(), 2, nullptr));
     if (!image) {
@@ -104,12 +124,39 @@ void BM_RecognizeQR(benchmark::State& state)
     state.counters["results"] = found;
 }
 
+void BM_RecognizeQR(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int kind = static_cast<int>(state.range(2));
+    RunRecognizeQR(state, width, height, MakeFrame(width, height, kind), kind == kWithSymbol);
+}
+
+#ifdef OV_BENCH_SAMPLE_FOLDERS
+// One benchmark per 640x480 picture of the false-positive folder; none when it is absent.
+const bool kFalsePositivesRegistered = [] {
+    const std::string folder = std::string(OV_SHARED_DIR) + "/samples/falsepositives-1";
+    for (const std::string& path : testsupport::ListFiles(folder, {".png", ".jpg"})) {
+        testsupport::GreyFrame frame;
+        if (!testsupport::LoadGreyImage(path, &frame) || frame.width != 640 || frame.height != 480)
+            continue;
+        const std::string name = "BM_RecognizeQRFalsePositive/" + path.substr(path.find_last_of('/') + 1);
+        benchmark::RegisterBenchmark(name.c_str(), [frame](benchmark::State& state) {
+            RunRecognizeQR(state, frame.width, frame.height, frame.pixels, false);
+        })->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
+#endif
+
 } // namespace
 
 BENCHMARK(BM_RecognizeQR)
-    ->ArgNames({"width", "height", "symbol"})
-    ->Args({640, 480, 0})
-    ->Args({640, 480, 1})
-    ->Args({1280, 720, 0})
-    ->Args({1280, 720, 1})
+    ->ArgNames({"width", "height", "kind"})
+    ->Args({640, 480, kNoise})
+    ->Args({640, 480, kWithSymbol})
+    ->Args({640, 480, kTextPage})
+    ->Args({1280, 720, kNoise})
+    ->Args({1280, 720, kWithSymbol})
+    ->Args({1280, 720, kTextPage})
     ->Unit(benchmark::kMillisecond);

@@ -15,21 +15,100 @@ enum Side : int32_t { kLeft = 0, kRight = 1 };
 
 } // namespace
 
+void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int bottom)
+{
+    bitmap_ = bitmap;
+    left_ = left;
+    top_ = top;
+    right_ = right;
+    bottom_ = bottom;
+    const size_t rows = bottom >= top ? static_cast<size_t>(bottom - top + 1) : 0;
+    rowFirst_.assign(rows, -1);
+    rowCount_.assign(rows, 0);
+    firstColour_.assign(rows, 0);
+    starts_.clear();
+}
+
+bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
+{
+    if (y < top_ || y > bottom_ || x0 < left_ || x1 > right_ || x0 > x1)
+        return false;
+    const size_t row = static_cast<size_t>(y - top_);
+    if (rowFirst_[row] < 0) {
+        rowFirst_[row] = static_cast<int32_t>(starts_.size());
+        if (runs_.ScanRow(bitmap_, left_, y, right_ - left_ + 1) == 0 && runs_.count > 0) {
+            rowCount_[row] = runs_.count;
+            firstColour_[row] = static_cast<uint8_t>(runs_.runs[0].colour);
+            for (int i = 0; i < runs_.count; ++i)
+                starts_.push_back(runs_.runs[i].startX);
+        }
+    }
+    if (rowCount_[row] == 0)
+        return false;
+    out->starts = starts_.data() + rowFirst_[row];
+    out->count = rowCount_[row];
+    out->firstColour = firstColour_[row];
+    out->rowEnd = right_;
+    out->x0 = x0;
+    out->x1 = x1;
+    return true;
+}
+
 ContourTrace::ContourTrace()
 {
     nodes.reserve(kInitialRoom);
     parent.reserve(kInitialRoom);
     rank.reserve(kInitialRoom);
     outline.reserve(kInitialRoom);
+    links.reserve(2 * kInitialRoom);
+    linkPairs_.reserve(kInitialRoom);
+    steps_.reserve(kInitialRoom);
+}
+
+bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
+{
+    if (rows != nullptr && rows->Row(y, x0, x1, out))
+        return true;
+    if (runs_.ScanRow(bitmap, x0, y, x1 - x0 + 1) != 0 || runs_.count == 0)
+        return false;
+    scannedStarts_.resize(static_cast<size_t>(runs_.count));
+    for (int i = 0; i < runs_.count; ++i)
+        scannedStarts_[static_cast<size_t>(i)] = runs_.runs[i].startX;
+    *out = RowSpan{scannedStarts_.data(), runs_.count, runs_.runs[0].colour, x1, x0, x1};
+    return true;
 }
 
 int ContourTrace::AddNode(int startX, int endX, int row)
 {
     const int index = static_cast<int>(nodes.size());
-    nodes.push_back(GraphNode{startX, endX, row, index, {}});
+    nodes.push_back(GraphNode{startX, endX, row, index, 0, 0});
     parent.push_back(index);
     rank.push_back(0);
     return index;
+}
+
+void ContourTrace::Link(int a, int b)
+{
+    linkPairs_.emplace_back(a, b);
+    ++nodes[a].linkCount;
+    ++nodes[b].linkCount;
+    Unite(a, b);
+}
+
+// Lays the links out node by node, each node's in the order they were made.
+void ContourTrace::GatherLinks()
+{
+    int32_t next = 0;
+    for (GraphNode& n : nodes) {
+        n.firstLink = next;
+        next += n.linkCount;
+        n.linkCount = 0;
+    }
+    links.resize(static_cast<size_t>(next));
+    for (const auto& [a, b] : linkPairs_) {
+        links[static_cast<size_t>(nodes[a].firstLink + nodes[a].linkCount++)] = b;
+        links[static_cast<size_t>(nodes[b].firstLink + nodes[b].linkCount++)] = a;
+    }
 }
 
 int ContourTrace::Find(int node)
@@ -58,26 +137,31 @@ void ContourTrace::Unite(int a, int b)
         ++rank[a];
 }
 
-void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach)
+void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
+                               RowRunCache* rows)
 {
     nodes.clear();
+    links.clear();
+    linkPairs_.clear();
     parent.clear();
     rank.clear();
     outline.clear();
     colour = 0;
 
-    PixelRunList runs(64);
-    if (runs.ScanRow(bitmap, start.x, start.y, total) != 0 || runs.count == 0)
+    RowSpan span;
+    if (total <= 0 || !RowRuns(bitmap, rows, start.y, start.x, start.x + total - 1, &span))
         return;
-    colour = runs.runs[0].colour;
-    std::vector<int> startRow;
-    for (int i = 0; i < runs.count; i += 2)
-        startRow.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, start.y));
+    const int firstRun = span.IndexAt(start.x);
+    colour = span.Colour(firstRun);
+    std::vector<int32_t>& startRow = startRow_;
+    startRow.clear();
+    for (int i = firstRun; i < span.count && span.starts[i] <= span.x1; i += 2)
+        startRow.push_back(AddNode(span.StartX(i), span.EndX(i), start.y));
     const int e = startRow.front();
     const int f = startRow.back();
 
-    std::vector<int> previous;
-    std::vector<int> current;
+    std::vector<int32_t>& previous = previous_;
+    std::vector<int32_t>& current = current_;
     for (int direction : {1, -1}) {
         previous = startRow;
         const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
@@ -87,30 +171,17 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             const GraphNode& lastPrev = nodes[previous.back()];
             const int x0 = std::max(0, firstPrev.startX - kBandMargin);
             const int x1 = std::min(bitmap->width, lastPrev.endX + kBandMargin) - 1;
-            if (x1 < x0 || runs.ScanRow(bitmap, x0, r, x1 - x0 + 1) != 0)
+            if (x1 < x0 || !RowRuns(bitmap, rows, r, x0, x1, &span))
                 break;
 
-            int first = -1;
-            for (int i = 0; i < runs.count; ++i) {
-                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, firstPrev.startX,
-                                     firstPrev.endX)) {
-                    first = i;
-                    break;
-                }
-            }
-            int last = -1;
-            for (int i = runs.count - 1; i >= 0; --i) {
-                if (IntervalsOverlap(runs.runs[i].startX, runs.runs[i].endX, lastPrev.startX,
-                                     lastPrev.endX)) {
-                    last = i;
-                    break;
-                }
-            }
-            if (first < 0 || last < 0)
-                break;
-            if (runs.runs[first].colour != colour)
+            // The runs cover the whole band, so the first run to overlap the first previous
+            // node is the one holding its start, and the last to overlap the last previous
+            // node the one holding its end.
+            int first = span.IndexAt(firstPrev.startX);
+            int last = span.IndexAt(lastPrev.endX);
+            if (span.Colour(first) != colour)
                 ++first;
-            if (runs.runs[last].colour != colour)
+            if (span.Colour(last) != colour)
                 --last;
             // A single background run under the whole previous row moves both ends past
             // each other: the region has ended in this direction.
@@ -119,7 +190,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
 
             current.clear();
             for (int i = first; i <= last; i += 2)
-                current.push_back(AddNode(runs.runs[i].startX, runs.runs[i].endX, r));
+                current.push_back(AddNode(span.StartX(i), span.EndX(i), r));
 
             // Link overlapping nodes of the two rows in one left-to-right sweep.
             size_t j0 = 0;
@@ -128,10 +199,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 while (j0 < current.size() && nodes[current[j0]].endX < ps)
                     ++j0;
                 for (size_t j = j0; j < current.size() && nodes[current[j]].startX <= pe; ++j) {
-                    const int q = current[j];
-                    nodes[p].links.push_back(q);
-                    nodes[q].links.push_back(p);
-                    Unite(p, q);
+                    Link(p, current[j]);
                 }
             }
 
@@ -139,9 +207,10 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             const int setF = Find(f);
             int from = -1, to = -1;
             for (size_t j = 0; j < current.size(); ++j) {
-                if (from < 0 && Find(current[j]) == setE)
+                const int set = Find(current[j]);
+                if (from < 0 && set == setE)
                     from = static_cast<int>(j);
-                if (Find(current[j]) == setF)
+                if (set == setF)
                     to = static_cast<int>(j);
             }
             if (from < 0 || to < 0 || from > to)
@@ -149,6 +218,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             previous.assign(current.begin() + from, current.begin() + to + 1);
         }
     }
+    GatherLinks();
 }
 
 void ContourTrace::WalkOutline()
@@ -162,11 +232,11 @@ void ContourTrace::WalkOutline()
     // again is cut off here and yields no outline.
     size_t linkCount = 0;
     for (const GraphNode& n : nodes)
-        linkCount += n.links.size();
+        linkCount += static_cast<size_t>(n.linkCount);
     const size_t maxSteps = 4 * (nodes.size() + linkCount) + 16;
 
-    std::vector<LinkNode> steps;
-    steps.reserve(kInitialRoom);
+    std::vector<LinkNode>& steps = steps_;
+    steps.clear();
     steps.push_back({0, kLeft});
     int currentNode = 0;
     int previousNode = 0;
@@ -174,11 +244,14 @@ void ContourTrace::WalkOutline()
     for (;;) {
         const GraphNode& node = nodes[currentNode];
         const int row = node.row;
+        const int32_t* nodeLinks = links.data() + node.firstLink;
+        const int32_t* const linksEnd = nodeLinks + node.linkCount;
         int next = -1;
         int nextSide = side;
         if (side == kLeft) {
             int lastSmallerBelow = -1, rightmostBelow = -1, leftmostAbove = -1;
-            for (int link : node.links) {
+            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
+                const int link = *l;
                 const GraphNode& other = nodes[link];
                 if (other.row == row + 1) {
                     if (link < previousNode)
@@ -202,7 +275,8 @@ void ContourTrace::WalkOutline()
             }
         } else {
             int firstGreaterAbove = -1, leftmostAbove = -1, rightmostBelow = -1;
-            for (int link : node.links) {
+            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
+                const int link = *l;
                 const GraphNode& other = nodes[link];
                 if (other.row == row - 1) {
                     if (firstGreaterAbove < 0 && link > previousNode)

@@ -3,20 +3,65 @@
 // holds the leftmost run of the start row.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/Geometry.h"
+#include "core/geometry/PixelRun.h"
 #include "core/image/Bitmap.h"
+
+// The runs of one row as a scan of x0 .. x1 gives them: run i starts at StartX(i) and ends at
+// EndX(i), colours alternate from the first. The starts may reach back beyond x0 (the run
+// holding x0 comes first or later); positions are clipped to x0 .. x1.
+struct RowSpan {
+    const int32_t* starts = nullptr;  // unclipped start of every run of the row
+    int count = 0;
+    int firstColour = 0;  // colour of run 0
+    int rowEnd = 0;       // last pixel of the last run, unclipped
+    int x0 = 0, x1 = -1;
+
+    // The run holding x (which must lie within the row's runs).
+    int IndexAt(int x) const { return static_cast<int>(std::upper_bound(starts, starts + count, x) - starts) - 1; }
+    int Colour(int i) const { return i % 2 == 0 ? firstColour : 3 - firstColour; }
+    int StartX(int i) const { return std::max(starts[i], x0); }
+    int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }
+};
+
+// The runs of the rows of a search rectangle, each row scanned whole the first time a contour
+// trace asks for it and kept for the traces after it, which mostly cross the same rows.
+class RowRunCache {
+public:
+    // Forgets every row; rows then come from the bitmap, over left .. right of rows top to
+    // bottom.
+    void Reset(const Bitmap* bitmap, int left, int top, int right, int bottom);
+    // The runs of row y over x0 .. x1 exactly as a scan of that span gives them; false when
+    // the span is not inside the rectangle (or the row cannot be scanned).
+    bool Row(int y, int x0, int x1, RowSpan* out);
+
+private:
+    const Bitmap* bitmap_ = nullptr;
+    int left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
+    std::vector<int32_t> rowFirst_;    // per row: index of its first run start; -1 not yet scanned
+    std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
+    std::vector<uint8_t> firstColour_; // per row: colour of its first run
+    std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
+    PixelRunList runs_{64};
+};
 
 class ContourTrace {
 public:
+    // A run of the region. Its links (the overlapping nodes of the rows above and below, in
+    // the order they were made) are links[firstLink .. firstLink + linkCount - 1] of the
+    // trace: one array for the whole graph, so tracing noise costs no allocation per run.
     struct GraphNode {
         int32_t startX;
         int32_t endX;  // inclusive
         int32_t row;
         int32_t index;
-        std::vector<int32_t> links;  // overlapping nodes of the rows above and below
+        int32_t firstLink;
+        int32_t linkCount;
     };
 
     struct LinkNode {
@@ -27,8 +72,11 @@ public:
     ContourTrace();
 
     // Grows the region from the runs of row start.y over total pixels, at most reach - 1
-    // rows up and down.
-    void TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach);
+    // rows up and down. A trace may be reused: each call starts afresh and keeps the room
+    // its arrays have grown to.
+    // Rows come from `rows` where it knows them (it must describe this bitmap).
+    void TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
+                     RowRunCache* rows = nullptr);
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
@@ -37,12 +85,26 @@ public:
 
     int32_t colour = 0;
     std::vector<GraphNode> nodes;
+    std::vector<int32_t> links;  // every node's links, node by node
     std::vector<int32_t> parent;
     std::vector<int32_t> rank;
     std::vector<tagPOINT> outline;
 
 private:
     int AddNode(int startX, int endX, int row);
+    void Link(int a, int b);
+    void GatherLinks();
+
+    // The runs of row y over x0 .. x1, from `rows` when it knows them, else scanned; false
+    // when the span leaves the bitmap.
+    bool RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
+
+    // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
+    PixelRunList runs_{64};
+    std::vector<int32_t> scannedStarts_;
+    std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
+    std::vector<int32_t> startRow_, previous_, current_;
+    std::vector<LinkNode> steps_;
 };
 
 // Inclusive intervals [a0, a1] and [b0, b1] overlap.

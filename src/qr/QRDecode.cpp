@@ -63,11 +63,11 @@ bool QRMatrix::Decode(const Bitmap* bitmap, const QRPositionLocator& a, const QR
     int estimate = (vD + vK) / 2;
 
     if (vD >= 7 && vK >= 7) {
-        // An estimate beyond the largest version has no version blocks to read: the grid
-        // would be set for a size that does not exist.
-        if (std::max(vD, vK) > QRMaxVersion)
-            return false;
-        SetVersion(std::max(vD, vK));
+        // The module counts of a large symbol can overshoot by one version, past the largest
+        // one; its version blocks still tell the size, and they sit at the same place for
+        // every version from 7 up, so the grid is set for the largest version while they are
+        // read. Only a version read from them, or an estimate, outside 1..40 fails below.
+        SetVersion(std::min(std::max(vD, vK), QRMaxVersion));
         int32_t read = ReadVersionTopRight(bitmap);
         if (read < 7)
             read = ReadVersionBottomLeft(bitmap);
@@ -95,12 +95,14 @@ bool QRMatrix::Decode(const Bitmap* bitmap, const QRPositionLocator& a, const QR
         return true;
 
     // Second attempt: refined corners, alignment patterns and projective cells.
+    // The angle follows the corners this attempt starts from, not those a mirrored reading
+    // of the first attempt left behind.
     ResetSegmentState();
     SetVersion(estimate);
     polarity = a.polarity;
-    angle = ComputeAngle();
     secondAttempt = 1;
     std::copy(kept, kept + 4, corners);
+    angle = ComputeAngle();
     RefineFinderCorners(bitmap);
     RefineWithAlignmentPatterns(bitmap);
     SampleWithAlignment(bitmap);

@@ -48,13 +48,9 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
         const uint8_t* above = row;
         row = bitmap->rows + static_cast<size_t>(y) * bitmap->stride;
         for (int b = firstByte; b <= lastByte; ++b) {
-            const uint8_t changed = row[b] ^ above[b];
-            if (!changed)
-                continue;
-            for (int bit = 0; bit < 8; ++bit) {
-                if (changed & (0x80 >> bit))
-                    starts[(b - firstByte) * 8 + bit].push_back(y);
-            }
+            // Only the bits that differ, highest (leftmost pixel) first.
+            for (unsigned changed = row[b] ^ above[b]; changed != 0; changed &= changed - 1)
+                starts[(b - firstByte) * 8 + 7 - __builtin_ctz(changed)].push_back(y);
         }
     }
 
@@ -108,11 +104,13 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
         return false;
     const int* rl = r.runLengths;
     const int* cl = c.runLengths;
-    // The upper bounds reach beyond the other group's end on purpose: a loose test here is
-    // cheap, and the contour trace decides.
-    if (c.firstStart.x < r.firstStart.x + rl[0] + rl[1] || c.firstStart.x > r.lastEnd.x + rl[0] + rl[1] + rl[2])
+    // Each group must pass through the other's centre run. Looser bounds let salt-and-pepper
+    // noise confirm most of its row groups, and every one of them costs a contour trace.
+    const int rowCentre = r.firstStart.x + rl[0] + rl[1];
+    if (c.firstStart.x < rowCentre || c.firstStart.x >= rowCentre + rl[2])
         return false;
-    if (r.firstStart.y < c.firstStart.y + cl[0] + cl[1] || r.firstStart.y > c.lastEnd.y + cl[0] + cl[1] + cl[2])
+    const int columnCentre = c.firstStart.y + cl[0] + cl[1];
+    if (r.firstStart.y < columnCentre || r.firstStart.y >= columnCentre + cl[2])
         return false;
     if (std::min(r.total, c.total) * 100 < std::max(r.total, c.total) * 80)
         return false;
@@ -180,6 +178,14 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         }
     }
 
+    // The traces share the rows they scan while the hand-off lasts.
+    RowRunCache rowRuns;
+    rowRuns.Reset(bitmap, left, top, right, bottom);
+    struct RowRunsInUse {
+        QRPositionLocators& locators;
+        ~RowRunsInUse() { locators.UseRowRuns(nullptr); }
+    } inUse{locators};
+    locators.UseRowRuns(&rowRuns);
     for (size_t i = 0; i < rowCandidates.size(); ++i) {
         if (confirmed[i])
             locators.AddCandidate(rowCandidates[i], bitmap, options);

@@ -64,7 +64,7 @@ bool QRMatrix::ReadFormatInfo(int32_t& outEcLevel, int32_t& outMask)
     const QRFormatReading& b = readings[otherFirst + 1];
     otherOrientation_ = b.found && (!a.found || b.distance < a.distance) ? b : a;
     if (winner >= 2) {  // a reversed reading: the symbol is mirrored
-        std::swap(corners[1], corners[3]);
+        MirrorCorners();
         Transpose();
     }
     ecLevel = outEcLevel = readings[winner].ecLevel;

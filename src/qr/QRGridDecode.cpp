@@ -41,7 +41,7 @@ bool QRMatrix::ReadCodewordsAndData()
     if (correctionFailed && otherOrientation_.found) {
         ClearPlacement();
         Transpose();
-        std::swap(corners[1], corners[3]);
+        MirrorCorners();
         ecLevel = otherOrientation_.ecLevel;
         mask = otherOrientation_.mask;
         otherOrientation_ = QRFormatReading();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -70,6 +71,12 @@ int32_t QRMatrix::ComputeAngle()
     while (a < 0.0)
         a += 180.0;
     return static_cast<int32_t>(a);
+}
+
+void QRMatrix::MirrorCorners()
+{
+    std::swap(corners[1], corners[3]);
+    angle = ComputeAngle();
 }
 
 void QRMatrix::MarkFunctionPatterns()

@@ -55,6 +55,9 @@ public:
     bool GetVersion(int32_t& out) const;
     bool SetVersion(int32_t newVersion);
     int32_t ComputeAngle();
+    // Exchanges corners 2 and 4, as a mirrored symbol's reading direction asks, and takes the
+    // angle from the corners as they now stand.
+    void MirrorCorners();
 
     // First attempt: corners from the locators, modules sampled along straight lines between
     // the symbol's left and right edges, version blocks read beside B and C.

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kNoValue = 999999;
 
-int Cyclic(int i, int n) { return ((i % n) + n) % n; }
+// Index i of a cyclic list of n entries, for -n <= i < 2n (the window is shorter than the
+// outline).
+int Cyclic(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
 
 } // namespace
 
@@ -195,8 +197,8 @@ bool QRPositionLocators::AddCandidate(const tagQRCandidateRun& c, Bitmap* bitmap
         return false;
 
     const auto accept = [&]() -> bool {
-        ContourTrace trace;
-        trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total);
+        ContourTrace& trace = scratch_.trace;
+        trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total, rowRuns_);
         trace.WalkOutline();
         tagPOINT p[4];
         if (!FindCorners(trace, p))

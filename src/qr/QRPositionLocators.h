@@ -30,8 +30,24 @@ public:
     // Four corners of the traced outline in outline (clockwise) order, or false.
     static bool FindCorners(const ContourTrace& trace, tagPOINT out[4]);
 
+    // Rows of the bitmap that the traces share instead of scanning their bands; null for
+    // none. It must describe the bitmap that AddCandidate is given.
+    void UseRowRuns(RowRunCache* rows) { rowRuns_ = rows; }
+
     std::vector<QRPositionLocator> accepted;  // in order of acceptance
     std::deque<tagQRCandidateRun> rejected;   // in row order
+
+private:
+    // A trace reused by every candidate of the image; it holds nothing between candidates,
+    // so a copy of the locators starts with a fresh one.
+    struct TraceScratch {
+        ContourTrace trace;
+        TraceScratch() = default;
+        TraceScratch(const TraceScratch&) {}
+        TraceScratch& operator=(const TraceScratch&) { return *this; }
+    };
+    TraceScratch scratch_;
+    RowRunCache* rowRuns_ = nullptr;
 };
 
 // Crosses a traced pattern from beyond the middle of side pq to beyond the middle of side rs

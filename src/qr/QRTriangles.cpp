@@ -13,6 +13,9 @@ namespace {
 constexpr double kPi = 3.14159265359;
 constexpr double kParallelTolerance = 0.17453277777777776; // 10 degrees
 constexpr double kSamePerimeter = 1e-6;
+// Triangles built before the pairs stop being added: a few times the number handed out, since
+// only those below twice the last side's length are known to be in order.
+constexpr size_t kBuildLimit = 4 * SortedTriangleList::kMaxTriangles;
 
 bool ModuleSpreadOk(double a, double b, double c)
 {
@@ -20,6 +23,16 @@ bool ModuleSpreadOk(double a, double b, double c)
     const double hi = std::max({a, b, c});
     return hi - lo <= std::max(0.25 * lo, 1.5);
 }
+
+} // namespace
+
+bool MayShareSymbol(const QRPositionLocator& a, const QRPositionLocator& b)
+{
+    return a.polarity == b.polarity && ModuleSpreadOk(a.moduleSize1, b.moduleSize1, b.moduleSize1) &&
+           ModuleSpreadOk(a.moduleSize2, b.moduleSize2, b.moduleSize2);
+}
+
+namespace {
 
 double EdgeAngle(tagPOINT from, tagPOINT to) { return VectorAngle(from.x - to.x, from.y - to.y); }
 
@@ -56,16 +69,63 @@ bool SortedTriangleList::TriangleLess(const Triangle& s, const Triangle& t)
     return s.k < t.k;
 }
 
-SortedTriangleList::SortedTriangleList(const std::vector<tagPOINT>& centres)
+SortedTriangleList::SortedTriangleList(const std::vector<tagPOINT>& centres, const PairFilter& mayPair)
 {
-    const int n = std::min(static_cast<int>(centres.size()), kMaxLocators);
+    const int n = static_cast<int>(centres.size());
     removed_.assign(static_cast<size_t>(n), 0);
-    if (n >= 3)
-        triangles_.reserve(static_cast<size_t>(n) * (n - 1) * (n - 2) / 6);
+    if (n < 3)
+        return;
+
+    struct Pair {
+        int64_t squaredLength;
+        int32_t i, j;
+    };
+    std::vector<Pair> pairs;
     for (int i = 0; i < n; ++i)
-        for (int j = i + 1; j < n; ++j)
-            for (int k = j + 1; k < n; ++k)
-                triangles_.push_back({TrianglePerimeter(centres[i], centres[j], centres[k]), i, j, k});
+        for (int j = i + 1; j < n; ++j) {
+            if (mayPair && !mayPair(i, j))
+                continue;
+            const int64_t dx = int64_t{centres[j].x} - centres[i].x;
+            const int64_t dy = int64_t{centres[j].y} - centres[i].y;
+            pairs.push_back({dx * dx + dy * dy, i, j});
+        }
+    std::sort(pairs.begin(), pairs.end(), [](const Pair& a, const Pair& b) {
+        return std::tie(a.squaredLength, a.i, a.j) < std::tie(b.squaredLength, b.i, b.j);
+    });
+
+    // Each triangle is built once, when its longest side is added: with the centres that both
+    // ends of that side already reach through shorter (or earlier equal) sides. A triangle's
+    // perimeter lies between two and three times its longest side, so once the pairs up to
+    // length L are in, every triangle of perimeter below 2L is known.
+    const size_t words = (static_cast<size_t>(n) + 63) / 64;
+    std::vector<uint64_t> reach(static_cast<size_t>(n) * words, 0);
+    double complete = 0.0;  // every triangle of a smaller perimeter has been built
+    size_t p = 0;
+    for (; p < pairs.size(); ++p) {
+        const Pair& e = pairs[p];
+        if (triangles_.size() >= kBuildLimit) {
+            complete = 2.0 * std::sqrt(static_cast<double>(e.squaredLength));
+            break;
+        }
+        const uint64_t* ri = &reach[static_cast<size_t>(e.i) * words];
+        const uint64_t* rj = &reach[static_cast<size_t>(e.j) * words];
+        for (size_t w = 0; w < words; ++w) {
+            for (uint64_t common = ri[w] & rj[w]; common != 0; common &= common - 1) {
+                int32_t v[3] = {e.i, e.j, static_cast<int32_t>(w * 64 + __builtin_ctzll(common))};
+                std::sort(v, v + 3);
+                triangles_.push_back({TrianglePerimeter(centres[v[0]], centres[v[1]], centres[v[2]]), v[0], v[1], v[2]});
+            }
+        }
+        reach[static_cast<size_t>(e.i) * words + static_cast<size_t>(e.j) / 64] |= uint64_t{1} << (e.j % 64);
+        reach[static_cast<size_t>(e.j) * words + static_cast<size_t>(e.i) / 64] |= uint64_t{1} << (e.i % 64);
+    }
+    if (p < pairs.size()) {
+        // Stopped early: keep only the triangles no unbuilt one could come before.
+        triangles_.erase(std::remove_if(triangles_.begin(), triangles_.end(),
+                                        [&](const Triangle& t) { return !(t.perimeter < complete); }),
+                         triangles_.end());
+    }
+
     // TriangleLess is not a strict weak order across chains of near-equal perimeters, so
     // sort exactly first and then order each group of near-equal perimeters by index.
     std::sort(triangles_.begin(), triangles_.end(), [](const Triangle& s, const Triangle& t) {
@@ -84,6 +144,8 @@ SortedTriangleList::SortedTriangleList(const std::vector<tagPOINT>& centres)
                       });
         g = e;
     }
+    if (triangles_.size() > kMaxTriangles)
+        triangles_.resize(kMaxTriangles);
 }
 
 bool SortedTriangleList::NextTriangle(int32_t& i, int32_t& j, int32_t& k)

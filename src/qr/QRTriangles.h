@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/geometry/Geometry.h"
@@ -14,10 +15,15 @@ double TrianglePerimeter(tagPOINT a, tagPOINT b, tagPOINT c);
 // Two directions in radians agree within 10 degrees modulo pi.
 bool IsNearlyParallel(double angle1, double angle2);
 
-// Triangles of the first kMaxLocators centres, sorted once by perimeter (near-equal perimeters
-// by their index triples, i < j < k) and handed out in that order, skipping triangles that
-// use a centre taken out of play. A frame full of finder-like squares thus costs one sort of
-// at most C(kMaxLocators, 3) triangles rather than a fresh search per call.
+// Two locators could stand in one symbol's triple: the same polarity and module sizes within
+// the spread the triple test allows. Every pair of a triple that passes that test passes this.
+bool MayShareSymbol(const QRPositionLocator& a, const QRPositionLocator& b);
+
+// Triangles of centres handed out in TriangleLess order (smallest perimeter first, i < j < k),
+// skipping triangles that use a centre taken out of play. Every centre takes part; the work is
+// bounded by the number of triangles instead: they are built from the pairs of centres in order
+// of distance, so that the kMaxTriangles smallest come first and larger ones are never built.
+// A pair filter leaves out pairs that can never share a symbol before any triangle is formed.
 class SortedTriangleList {
 public:
     struct PointPair {
@@ -33,10 +39,13 @@ public:
         int32_t k;
     };
 
-    static constexpr int kMaxLocators = 40;
+    // Whether centres i and j may stand in one triangle; empty: every pair may.
+    using PairFilter = std::function<bool(int, int)>;
+
+    static constexpr size_t kMaxTriangles = 10000;
     static constexpr Triangle kSentinel = {10000000.0, 10000000, 10000000, 10000000};
 
-    explicit SortedTriangleList(const std::vector<tagPOINT>& centres);
+    explicit SortedTriangleList(const std::vector<tagPOINT>& centres, const PairFilter& mayPair = {});
 
     // Sets i, j and k to -1, then to the next triangle of points still in play (i < j < k);
     // false when none is left. The triangle found becomes the previous one.

@@ -107,7 +107,7 @@ int32_t ReaderQR::DecodeImage(RecognizerOptions* optionsCopy, Bitmap* bitmap)
         centres.reserve(found.size());
         for (const QRPositionLocator& l : found)
             centres.push_back(l.centre);
-        SortedTriangleList triangles(centres);
+        SortedTriangleList triangles(centres, [&found](int i, int j) { return MayShareSymbol(found[i], found[j]); });
         int32_t i = -1, j = -1, k = -1;
         while (triangles.NextTriangle(i, j, k)) {
             QRPositionLocator a = found[i], b = found[j], c = found[k];

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "core/geometry/PixelRun.h"
@@ -211,11 +212,71 @@ TEST(FinderLocator, OppositeSideTolerance)
 TEST(FinderLocator, WalkThatNeverReturnsStops)
 {
     ContourTrace trace;
-    trace.nodes.push_back({10, 20, 5, 0, {1}});
-    trace.nodes.push_back({10, 20, 4, 1, {2}});
-    trace.nodes.push_back({10, 20, 3, 2, {}});
+    trace.nodes.push_back({10, 20, 5, 0, 0, 1});
+    trace.nodes.push_back({10, 20, 4, 1, 1, 1});
+    trace.nodes.push_back({10, 20, 3, 2, 2, 0});
+    trace.links = {1, 2};
     trace.WalkOutline();
     EXPECT_TRUE(trace.outline.empty());
+}
+
+// A trace that shares its rows through the row store builds the same graph and outline as one
+// that scans its bands, where the band is clipped at the rectangle's edges and where it leaves
+// the rectangle (rows then scanned); one trace object serves every candidate in turn.
+TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
+{
+    std::mt19937 rng(13);
+    const int width = 120, height = 90;
+    std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+    for (auto& v : ink)
+        v = rng() % 3 == 0 ? 1 : 0;  // speckle, with finder patterns over it
+    const std::vector<uint8_t> m = FinderModules();
+    const int origins[][2] = {{4, 4}, {60, 30}, {90, 62}};
+    for (const auto& o : origins)
+        for (int y = 0; y < 21; ++y)
+            for (int x = 0; x < 21; ++x)
+                ink[static_cast<size_t>(o[1] + y) * width + o[0] + x] = m[(y / 3) * 7 + x / 3];
+    OwnedBitmap b = BitmapFromInk(width, height, ink);
+
+    struct Region {
+        int left, top, right, bottom;
+    };
+    for (const Region& region : {Region{0, 0, width - 1, height - 1}, Region{10, 20, 100, 70}}) {
+        RowRunCache rows;
+        rows.Reset(&b.bitmap, region.left, region.top, region.right, region.bottom);
+        PixelRunList runs(64);
+        ContourTrace kept;
+        int traced = 0;
+        for (int y = region.top; y <= region.bottom; ++y) {
+            runs.ScanRow(&b.bitmap, region.left, y, region.right - region.left + 1);
+            const FinderRunSequence sequence(&runs, 0);
+            const FinderRunIterator end = FinderRunSequence::End(sequence);
+            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
+                const tagQRCandidateRun c = FinderRunIterator::Get(it);
+                SCOPED_TRACE(testing::Message() << "region left " << region.left << " row " << y << " x "
+                                                << c.firstStart.x);
+                ContourTrace scanned;
+                scanned.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+                scanned.WalkOutline();
+                kept.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total, &rows);
+                kept.WalkOutline();
+                ASSERT_EQ(kept.nodes.size(), scanned.nodes.size());
+                for (size_t i = 0; i < kept.nodes.size(); ++i) {
+                    const ContourTrace::GraphNode &k = kept.nodes[i], &s = scanned.nodes[i];
+                    ASSERT_EQ(std::vector<int>({k.startX, k.endX, k.row, k.firstLink, k.linkCount}),
+                              std::vector<int>({s.startX, s.endX, s.row, s.firstLink, s.linkCount}))
+                        << "node " << i;
+                }
+                EXPECT_EQ(kept.links, scanned.links);
+                ASSERT_EQ(kept.outline.size(), scanned.outline.size());
+                for (size_t i = 0; i < kept.outline.size(); ++i)
+                    ASSERT_TRUE(kept.outline[i].x == scanned.outline[i].x && kept.outline[i].y == scanned.outline[i].y)
+                        << "outline point " << i;
+                ++traced;
+            }
+        }
+        EXPECT_GT(traced, 20);
+    }
 }
 
 TEST(FinderLocator, PatternWithoutSeparatorIsRejected)

@@ -194,23 +194,46 @@ TEST(FinderSearch, PolarityRegionAndArguments)
     }
 }
 
+// Row groups that no column group crosses in their centre runs are never traced: vertical
+// stripes 1:1:3:1:1 give a group on every row and none down the columns; a column group
+// beside a row group, its centre run level with the row, passes outside the row's centre.
 TEST(FinderSearch, RowGroupsWithoutACrossingColumnAreNotTraced)
 {
-    // Vertical stripes 1:1:3:1:1 over the whole height: every row has a finder group, every
-    // column is a single run.
-    const int width = 80, height = 60;
-    std::vector<uint8_t> ink(width * height, 0);
-    for (int y = 0; y < height; ++y)
-        for (int x = 20; x < 48; ++x) {
-            const int m = (x - 20) / 4;
-            ink[y * width + x] = (m == 0 || m == 6 || (m >= 2 && m <= 4)) ? 1 : 0;
-        }
-    OwnedBitmap b = BitmapFromInk(width, height, ink);
-    ReaderQR reader;
-    RecognizerOptions options = WholeFrame(b.bitmap, 1);
-    EXPECT_EQ(reader.FindFinderPatterns(&options, &b.bitmap), 0);
-    EXPECT_TRUE(reader.locators.accepted.empty());
-    EXPECT_TRUE(reader.locators.rejected.empty());
+    const auto finderModule = [](int offset, int module) {
+        const int m = offset / module;
+        return m == 0 || m == 6 || (m >= 2 && m <= 4);
+    };
+    struct Case {
+        const char* name;
+        int width, height;
+        std::vector<uint8_t> ink;
+    };
+    std::vector<Case> cases;
+    {
+        Case c{"stripes", 80, 60, std::vector<uint8_t>(80 * 60, 0)};
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 20; x < 48; ++x)
+                c.ink[y * c.width + x] = finderModule(x - 20, 4) ? 1 : 0;
+        cases.push_back(std::move(c));
+    }
+    {
+        Case c{"column group beside the row group", 400, 60, std::vector<uint8_t>(400 * 60, 0)};
+        for (int y = 10; y < 50; ++y)  // row groups 3:3:9:3:3 at x 2..22 on every row
+            for (int x = 2; x < 23; ++x)
+                c.ink[y * c.width + x] = finderModule(x - 2, 3) ? 1 : 0;
+        for (int y = 14; y < 35; ++y)  // column groups at x 26..28, centre run on rows 20..28
+            for (int x = 26; x < 29; ++x)
+                c.ink[y * c.width + x] = finderModule(y - 14, 3) ? 1 : 0;
+        cases.push_back(std::move(c));
+    }
+    for (const Case& c : cases) {
+        OwnedBitmap b = BitmapFromInk(c.width, c.height, c.ink);
+        ReaderQR reader;
+        RecognizerOptions options = WholeFrame(b.bitmap, 1);
+        EXPECT_EQ(reader.FindFinderPatterns(&options, &b.bitmap), 0) << c.name;
+        EXPECT_TRUE(reader.locators.accepted.empty()) << c.name;
+        EXPECT_TRUE(reader.locators.rejected.empty()) << c.name;
+    }
 }
 
 // Frames of clutter: the search ends with few locators where there are no finder patterns,
@@ -313,12 +336,16 @@ TEST(FinderSearch, ClutterFramesStayBounded)
             for (const QRPositionLocator& l : reader.locators.accepted)
                 centres.push_back(l.centre);
             SortedTriangleList triangles(centres);
-            const size_t n = std::min<size_t>(centres.size(), SortedTriangleList::kMaxLocators);
+            const size_t n = centres.size();
             size_t handed = 0;
             int i, j, k;
             while (triangles.NextTriangle(i, j, k))
                 ++handed;
-            EXPECT_EQ(handed, n < 3 ? 0 : n * (n - 1) * (n - 2) / 6) << f.name;
+            const size_t all = n < 3 ? 0 : n * (n - 1) * (n - 2) / 6;
+            if (all <= SortedTriangleList::kMaxTriangles)
+                EXPECT_EQ(handed, all) << f.name;
+            else
+                EXPECT_TRUE(handed > 0 && handed <= SortedTriangleList::kMaxTriangles) << f.name;
         }
     }
 }

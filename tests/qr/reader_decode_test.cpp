@@ -14,12 +14,15 @@
 namespace {
 
 using qrtest::Binarise;
+using qrtest::EncodeQR;
+using qrtest::ModuleGrid;
 using qrtest::LocatorsOf;
 using qrtest::NewMatrix;
 using qrtest::PlaceQR;
 using qrtest::TextForVersion;
 using qrtest::TextOf;
 using testsupport::PlacedSymbol;
+using testsupport::PlaceSymbol;
 using testsupport::RenderScene;
 using testsupport::SceneOptions;
 
@@ -77,6 +80,50 @@ TEST(ReaderDecode, PerspectiveNeedsTheSecondAttempt)
         const std::string text = TextForVersion(c.version, 7);
         ASSERT_TRUE(DecodePlaced(*m, c.version, c, text)) << "confidence " << m->confidence;
         EXPECT_EQ(TextOf(*m), text);
+    }
+}
+
+// A version 40 symbol whose locators measure their modules a little small counts more than
+// 177 modules along an edge, an estimate of version 41. Its version blocks tell the truth and
+// decide; with the blocks blanked nothing backs a version in range and the decode fails.
+TEST(ReaderDecode, VersionBlocksOverruleAnEstimateBeyond40)
+{
+    struct Case {
+        const char* name;
+        double topFactor, leftFactor;  // applied to the locators' module sizes
+        bool blankBlocks;
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"estimates 41 and 40", 0.985, 1.0, false, true},
+        {"estimates 41 and 41", 0.985, 0.985, false, true},
+        {"estimates 41, blocks blank", 0.985, 0.985, true, false},
+    };
+    const std::string text = TextForVersion(40, 11);
+    const double module = 4.2;
+    const int side = static_cast<int>((177 + 12) * module) + 8;
+    auto m = NewMatrix();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModuleGrid grid = EncodeQR(text, 2, 40, -1);
+        if (c.blankBlocks)
+            for (int i = 0; i < 6; ++i)
+                for (int j = 0; j < 3; ++j)
+                    grid.At(i, grid.size - 11 + j) = grid.At(grid.size - 11 + j, i) = 0;
+        const PlacedSymbol s = PlaceSymbol(grid.size, grid.size, grid.modules, side / 2.0, side / 2.0, module);
+        SceneOptions o;
+        o.width = o.height = side;
+        const auto bin = Binarise(RenderScene({s}, o));
+        auto t = LocatorsOf(s);
+        for (QRPositionLocator* l : {&t.a, &t.b, &t.c}) {
+            l->moduleSize1 *= c.topFactor;
+            l->moduleSize2 *= c.leftFactor;
+        }
+        EXPECT_EQ(m->Decode(&bin.bitmap, t.a, t.b, t.c), c.decodes);
+        if (c.decodes) {
+            EXPECT_EQ(m->version, 40);
+            EXPECT_EQ(TextOf(*m), text);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -47,6 +48,16 @@ void RunReader(Bitmap bitmap, const RecognizerOptions& options, ReadOutcome& out
 std::string TextOf(const BarcodeResult* r)
 {
     return std::string(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength());
+}
+
+// The texts of the decoded results, in the order they came.
+std::vector<std::string> DecodedTexts(const ReadOutcome& out)
+{
+    std::vector<std::string> texts;
+    for (const BarcodeResult* r : out.results)
+        if (r->GetType() != 0)
+            texts.push_back(TextOf(r));
+    return texts;
 }
 
 GreyFrame Scene(const std::vector<PlacedSymbol>& symbols, int width, int height)
@@ -242,14 +253,68 @@ TEST(ReaderEntry, SeveralSymbolsAndStraySquares)
     ReadOutcome out;
     RunReader(bin.bitmap, RecognizerOptions(), out);
     ASSERT_EQ(out.status, StatusOk);
-    std::vector<std::string> texts;
-    for (BarcodeResult* r : out.results)
-        if (r->GetType() != 0)
-            texts.push_back(TextOf(r));
+    const std::vector<std::string> texts = DecodedTexts(out);
     // Smaller triangle first.
     ASSERT_EQ(texts.size(), 2u);
     EXPECT_EQ(texts[0], small);
     EXPECT_EQ(texts[1], large);
+}
+
+// A label sheet of fifteen small symbols gives 45 finder patterns; the symbols at the bottom
+// of the sheet are found last and must still take part in the triangles.
+TEST(ReaderEntry, EverySymbolOfALabelSheetReads)
+{
+    std::vector<PlacedSymbol> labels;
+    std::vector<std::string> texts;
+    for (int row = 0; row < 5; ++row)
+        for (int column = 0; column < 3; ++column) {
+            texts.push_back("LABEL " + std::to_string(row * 3 + column));
+            labels.push_back(PlaceQR(texts.back(), 1, 50 + column * 95, 50 + row * 95, 3));
+        }
+    const BinarisedFrame bin = Binarise(Scene(labels, 300, 480));
+    ReadOutcome out;
+    RunReader(bin.bitmap, RecognizerOptions(), out);
+    ASSERT_EQ(out.status, StatusOk);
+    std::vector<std::string> read = DecodedTexts(out);
+    std::sort(read.begin(), read.end());
+    std::sort(texts.begin(), texts.end());
+    EXPECT_EQ(read, texts);
+}
+
+// The reported angle is the direction from corner 1 to corner 2, counterclockwise from the
+// x axis with y up, for mirrored symbols too, whose reading swaps corners 2 and 4.
+TEST(ReaderEntry, AngleFollowsTheReportedCorners)
+{
+    struct Case {
+        double rotation;
+        bool mirrored;
+    };
+    const Case cases[] = {{0, false}, {30, false}, {200, false}, {0, true}, {30, true}, {90, true}, {200, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << (c.mirrored ? " mirrored" : ""));
+        const std::string text = TextForVersion(2, 5);
+        const BinarisedFrame bin =
+            Binarise(Scene({PlaceQR(text, 2, 120, 120, 4, c.rotation, 0, 0, c.mirrored)}, 240, 240));
+        ReadOutcome out;
+        RunReader(bin.bitmap, RecognizerOptions(), out);
+        ASSERT_EQ(out.status, StatusOk);
+        BarcodeResult* decoded = nullptr;
+        for (BarcodeResult* r : out.results)
+            if (r->GetType() != 0)
+                decoded = r;
+        ASSERT_NE(decoded, nullptr);
+        EXPECT_EQ(TextOf(decoded), text);
+        const double dx = decoded->GetCorner2()->x - decoded->GetCorner1()->x;
+        const double dy = decoded->GetCorner2()->y - decoded->GetCorner1()->y;
+        const double direction = std::atan2(-dy, dx) * 180.0 / 3.14159265358979;
+        const double off = std::fmod(std::fabs(direction - decoded->GetAngle()) + 360.0, 360.0);
+        EXPECT_LE(std::min(off, 360.0 - off), 2.0) << "corner direction " << direction << ", angle "
+                                                   << decoded->GetAngle();
+        if (!c.mirrored) {
+            const double fromPlacement = std::fmod(std::fabs(c.rotation - decoded->GetAngle()), 360.0);
+            EXPECT_LE(std::min(fromPlacement, 360.0 - fromPlacement), 2.0);
+        }
+    }
 }
 
 TEST(ReaderEntry, ClutterEndsWithoutAResult)

@@ -1,5 +1,5 @@
 // Locator triples: the order in which triangles of centres are handed out, taking a decoded
-// triple's centres out of play, the cap on the centres, and the geometric test that orders
+// triple's centres out of play, the bound on the triangles, and the geometric test that orders
 // a triple as corner pattern A, B and C.
 #include <gtest/gtest.h>
 
@@ -133,17 +133,45 @@ TEST(TriangleList, MatchesAllTriplesSortedByPerimeter)
     }
 }
 
-TEST(TriangleList, OnlyTheFirstCentresUpToTheCapTakePart)
+// A hundred centres make far more triangles than are handed out: what comes is the start of
+// the full perimeter order, drawn from every centre, the last ones found included.
+TEST(TriangleList, ManyCentresGiveTheSmallestTrianglesOfAll)
 {
     std::vector<tagPOINT> centres;
     for (int i = 0; i < 100; ++i)
-        centres.push_back({(i % 10) * 60, (i / 10) * 45});
+        centres.push_back({(i % 10) * 60 + (i * 7) % 11, (i / 10) * 45 + (i * 5) % 13});
     SortedTriangleList list(centres);
     const std::vector<Index3> got = Drain(list);
-    const size_t n = SortedTriangleList::kMaxLocators;
-    EXPECT_EQ(got.size(), n * (n - 1) * (n - 2) / 6);
-    for (const Index3& t : got)
-        EXPECT_LT(t.k, static_cast<int>(n));
+    ASSERT_FALSE(got.empty());
+    EXPECT_LE(got.size(), SortedTriangleList::kMaxTriangles);
+
+    const auto perimeter = [&](const Index3& t) { return TrianglePerimeter(centres[t.i], centres[t.j], centres[t.k]); };
+    double last = 0.0;
+    std::vector<uint8_t> used(centres.size(), 0);
+    for (const Index3& t : got) {
+        EXPECT_GE(perimeter(t), last - 1e-6);
+        last = perimeter(t);
+        used[t.i] = used[t.j] = used[t.k] = 1;
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 1), 100);
+    // Nothing smaller than the last triangle handed out was left out.
+    size_t smaller = 0;
+    for (int i = 0; i < 100; ++i)
+        for (int j = i + 1; j < 100; ++j)
+            for (int k = j + 1; k < 100; ++k)
+                if (TrianglePerimeter(centres[i], centres[j], centres[k]) < last - 1e-6)
+                    ++smaller;
+    EXPECT_GE(got.size(), smaller);
+    EXPECT_LE(got.size(), smaller + 64);
+}
+
+TEST(TriangleList, PairFilterLeavesOutTrianglesOfThatPair)
+{
+    const std::vector<tagPOINT> centres = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+    SortedTriangleList list(centres, [](int i, int j) { return !(i == 0 && j == 2); });
+    const std::vector<Index3> got = Drain(list);
+    // Of the four triangles, the two that hold both 0 and 2 are gone.
+    EXPECT_EQ(got, (std::vector<Index3>{{0, 1, 3}, {1, 2, 3}}));
 }
 
 TEST(TriangleList, Perimeter)
