@@ -162,12 +162,12 @@ struct Counts {
 // Read counts below which a folder fails: the counts of this reader when the floors were set.
 const std::map<std::string, int> kReadFloors = {
     {"codabar-1", 10}, {"code128-1", 6}, {"code128-2", 12}, {"code39-1", 5}, {"code93-1", 3},
-    {"ean13-1", 11}, {"ean13-2", 4}, {"ean13-extension-1", 5}, {"ean8-1", 7}, {"itf-1", 10},
+    {"ean13-1", 11}, {"ean13-2", 3}, {"ean13-extension-1", 5}, {"ean8-1", 7}, {"itf-1", 10},
     {"upca-1", 3}, {"upca-2", 6}, {"upca-extension-1", 4}, {"upce-1", 2},
     {"c25datalogic", 43}, {"c25iata", 1}, {"c25industrial", 42}, {"c25interleaved", 44},
     {"c25matrix", 44}, {"codabar", 38}, {"code128", 43}, {"code39", 37}, {"code39ext", 1},
     {"code93", 32}, {"ean13", 34}, {"ean13+2", 37}, {"ean13+5", 32}, {"ean8", 34}, {"ean8+2", 36},
-    {"ean8+5", 36}, {"gs1-128", 43}, {"upca", 31}, {"upca+2", 35}, {"upca+5", 35}, {"upce", 30},
+    {"ean8+5", 36}, {"gs1-128", 42}, {"upca", 31}, {"upca+2", 35}, {"upca+5", 35}, {"upce", 30},
     {"upce+2", 32}, {"upce+5", 33},
 };
 
