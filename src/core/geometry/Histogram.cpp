@@ -49,6 +49,24 @@ int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
     return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
 }
 
+// Ink of a pixel known to lie inside the bitmap.
+class InkInside {
+public:
+    explicit InkInside(const Bitmap* bitmap)
+        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
+    {
+    }
+    int operator()(int64_t x, int64_t y) const
+    {
+        return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
+    }
+
+private:
+    const uint8_t* rows_;
+    int64_t stride_;
+    int flip_;
+};
+
 // Ink pixels of row y over the columns xFrom .. xTo inclusive; pixels outside count nothing.
 int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
 {
@@ -98,57 +116,82 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // positions turned by 90 degrees whose stepping takes its phase from the line's error term,
 // so that neighbouring cross walks stay in step. (Across a sloped band a few pixels are still
 // walked twice or not at all; bar profiles do not suffer from it.) count(x, y) counts one unit.
-template <typename CountUnit>
+// Units outside [0, limitX) x [0, limitY) count nothing; countInside(x, y) counts a unit known to
+// lie inside, without the bounds checks.
+//
+// Each cross walk moves monotonically and by at most one unit per step in either coordinate,
+// so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
+// that misses the bitmap gives an empty bin without a walk; a box inside it walks without
+// checks. Both give the counts of the checked walk.
+template <bool Checked, typename CountUnit>
+int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, bool steep,
+              int64_t width, int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
+{
+    int64_t px = x, py = y;
+    int64_t e = major / 2;
+    int64_t w = phase;
+    int total = 0;
+    for (int64_t j = 0; j < width; ++j) {
+        total += count(px, py);
+        const int64_t before = e;
+        e += minor;
+        if (steep) {
+            px += cx;
+            if (e >= major) {
+                py += cy;
+                w -= minor;
+                if (w < 0) {
+                    px -= cx;
+                    e = before - major;
+                    w += major;
+                } else {
+                    e -= major;
+                }
+            }
+        } else {
+            py += cy;
+            if (e >= major) {
+                px += cx;
+                w -= minor;
+                if (w < 0) {
+                    py -= cy;
+                    e = before - major;
+                    w += major;
+                } else {
+                    e -= major;
+                }
+            }
+        }
+        // Both coordinates move monotonically: once one has left the bitmap in its
+        // direction of travel no later position can count.
+        if (Checked && ((cx > 0 && px >= limitX) || (cx < 0 && px < 0) ||
+                        (cy > 0 && py >= limitY) || (cy < 0 && py < 0)))
+            break;
+    }
+    return total;
+}
+
+template <typename CountUnit, typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
-                 CountUnit count)
+                 CountUnit count, CountInside countInside)
 {
     const int cx = sy;
     const int cy = -sx;
+    const int64_t reach = width - 1;
     int64_t phase = major / 2;
     for (int k = 0; k < binCount; ++k) {
-        int64_t px = x, py = y;
-        int64_t e = major / 2;
-        int64_t w = phase;
-        int total = 0;
-        for (int64_t j = 0; j < width; ++j) {
-            total += count(px, py);
-            const int64_t before = e;
-            e += minor;
-            if (steep) {
-                px += cx;
-                if (e >= major) {
-                    py += cy;
-                    w -= minor;
-                    if (w < 0) {
-                        px -= cx;
-                        e = before - major;
-                        w += major;
-                    } else {
-                        e -= major;
-                    }
-                }
-            } else {
-                py += cy;
-                if (e >= major) {
-                    px += cx;
-                    w -= minor;
-                    if (w < 0) {
-                        py -= cy;
-                        e = before - major;
-                        w += major;
-                    } else {
-                        e -= major;
-                    }
-                }
-            }
-            // Both coordinates move monotonically: once one has left the bitmap in its
-            // direction of travel no later position can count.
-            if ((cx > 0 && px >= limitX) || (cx < 0 && px < 0) || (cy > 0 && py >= limitY) ||
-                (cy < 0 && py < 0))
-                break;
-        }
-        bins[k] = total;
+        const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
+        const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
+        const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
+        if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
+            bins[k] = 0;
+        else if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
+            bins[k] = CrossWalk<false>(x, y, cx, cy, major, minor, steep, width, phase, limitX,
+                                       limitY, countInside);
+        else
+            bins[k] = CrossWalk<true>(x, y, cx, cy, major, minor, steep, width, phase, limitX,
+                                      limitY, count);
 
         phase += minor;
         if (phase >= major) {
@@ -206,7 +249,7 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
     }
     ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
                 std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); });
+                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); }, InkInside(bitmap));
     return StatusOk;
 }
 
@@ -221,7 +264,7 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
     const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
                 std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); });
+                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
     return StatusOk;
 }
 
@@ -262,10 +305,11 @@ int Histogram::ProfileLineBytes(const Bitmap* bitmap, int x0, int y0, int x1, in
     const int status = Create(static_cast<int>(major));
     if (status != StatusOk)
         return status;
+    const auto groupInk = [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); };
     ProfileWalk(bins.get(), binCount, ux0, uy0, Sign(dx), Sign(dy), major,
                 std::min(std::llabs(dx), std::llabs(dy)), std::llabs(dy) >= std::llabs(dx),
-                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)),
-                [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); });
+                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk,
+                groupInk);
     return StatusOk;
 }
 
