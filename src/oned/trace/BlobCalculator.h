@@ -4,9 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "core/image/Bitmap.h"
 #include "oned/trace/Blob.h"
+
+class BlobCalcTrans;
+
+// The parts of one chain: its first and last part, kept by the root of a union-find forest so
+// that joining two chains and asking whether two parts share one take no walk along them.
+struct BlobChain {
+    BlobChain* parent = nullptr; // null at the root
+    BlobCalcTrans* head = nullptr;
+    BlobCalcTrans* tail = nullptr;
+
+    BlobChain* Root()
+    {
+        BlobChain* c = this;
+        while (c->parent) {
+            if (c->parent->parent)
+                c->parent = c->parent->parent;
+            c = c->parent;
+        }
+        return c;
+    }
+};
 
 // One open part of a region while the labeller works: a region with several runs in one
 // row has one part per run, all linked in one chain.
@@ -34,6 +56,7 @@ public:
     BlobCalcTrans* chainNext = nullptr;
     BlobCalcTrans* activeNext = nullptr;
     BlobCalcTrans* activePrev = nullptr;
+    BlobChain* chain = nullptr; // owned by the calculator for the run of FindBlobsInRect
 };
 
 class BlobCalculator {
@@ -74,7 +97,10 @@ private:
     void InsertBefore(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the tail
     void Unlink(BlobCalcTrans* part);
     void DeleteAll();
+    // A chain of its own for a part that starts a region; false when memory runs out.
+    bool StartChain(BlobCalcTrans* part);
 
     BlobCalcTrans* head_ = nullptr;
     BlobCalcTrans* tail_ = nullptr;
+    std::deque<BlobChain> chains_;
 };
