@@ -74,10 +74,10 @@ int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
         return 0;
     xFrom = std::max<int64_t>(xFrom, 0);
     xTo = std::min<int64_t>(xTo, BitmapWidth(bitmap) - 1);
-    int count = 0;
-    for (int64_t x = xFrom; x <= xTo; ++x)
-        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
-    return count;
+    if (xTo < xFrom)
+        return 0;
+    return BitmapRowInkCount(bitmap, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
+                             static_cast<int32_t>(y));
 }
 
 int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
@@ -86,10 +86,10 @@ int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
         return 0;
     yFrom = std::max<int64_t>(yFrom, 0);
     yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap) - 1);
-    int count = 0;
-    for (int64_t y = yFrom; y <= yTo; ++y)
-        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
-    return count;
+    if (yTo < yFrom)
+        return 0;
+    return BitmapColumnInkCount(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
+                                static_cast<int32_t>(yTo));
 }
 
 // Ink pixels of one byte of the rows; bytes beyond the pixels of a row and rows outside the
