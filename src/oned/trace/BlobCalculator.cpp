@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -43,9 +44,33 @@ void BlobCalcTrans::AbsorbLinked()
     LeaveChain(predecessor);
 }
 
+BlobCalculator::~BlobCalculator()
+{
+    DeleteAll();
+    for (BlobCalcTrans* part : spare_)
+        delete part;
+}
+
 BlobCalcTrans* BlobCalculator::NewComponent(int32_t row, int32_t runStart, int32_t runEnd)
 {
-    return new (std::nothrow) BlobCalcTrans(row, runStart, runEnd);
+    if (spare_.empty())
+        return new (std::nothrow) BlobCalcTrans(row, runStart, runEnd);
+    BlobCalcTrans* part = spare_.back();
+    spare_.pop_back();
+    part->~BlobCalcTrans();
+    return new (part) BlobCalcTrans(row, runStart, runEnd);
+}
+
+void BlobCalculator::Release(BlobCalcTrans* part)
+{
+    if (typeid(*part) == typeid(BlobCalcTrans)) {
+        try {
+            spare_.push_back(part);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    delete part;
 }
 
 Blob* BlobCalculator::MakeBlob(const BlobCalcTrans* component)
@@ -135,7 +160,7 @@ void BlobCalculator::Close(BlobCalcTrans* part, int32_t row, BlobList* out)
         // The last open part of its region: the region is complete.
         out->Append(blob);
     }
-    delete part;
+    Release(part);
 }
 
 void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
@@ -161,7 +186,7 @@ void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
     TakeBox(into, absorbed);
     LeaveChain(absorbed);
     Unlink(absorbed);
-    delete absorbed;
+    Release(absorbed);
 }
 
 void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t top,
