@@ -123,52 +123,57 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
 // checks. Both give the counts of the checked walk.
-template <bool Checked, typename CountUnit>
-int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, bool steep,
-              int64_t width, int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
+// A steep line's cross walk steps in x at every position and in y now and then; a shallow
+// line's the other way round. `a` is the coordinate stepped at every position, `b` the other.
+template <bool Checked, bool Steep, typename CountUnit>
+int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
+              int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
 {
-    int64_t px = x, py = y;
+    int64_t a = Steep ? x : y, b = Steep ? y : x;
+    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
+    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
     int64_t e = major / 2;
     int64_t w = phase;
     int total = 0;
     for (int64_t j = 0; j < width; ++j) {
-        total += count(px, py);
+        total += Steep ? count(a, b) : count(b, a);
         const int64_t before = e;
         e += minor;
-        if (steep) {
-            px += cx;
-            if (e >= major) {
-                py += cy;
-                w -= minor;
-                if (w < 0) {
-                    px -= cx;
-                    e = before - major;
-                    w += major;
-                } else {
-                    e -= major;
-                }
-            }
-        } else {
-            py += cy;
-            if (e >= major) {
-                px += cx;
-                w -= minor;
-                if (w < 0) {
-                    py -= cy;
-                    e = before - major;
-                    w += major;
-                } else {
-                    e -= major;
-                }
+        a += ca;
+        if (e >= major) {
+            b += cb;
+            w -= minor;
+            if (w < 0) {
+                a -= ca;
+                e = before - major;
+                w += major;
+            } else {
+                e -= major;
             }
         }
         // Both coordinates move monotonically: once one has left the bitmap in its
         // direction of travel no later position can count.
-        if (Checked && ((cx > 0 && px >= limitX) || (cx < 0 && px < 0) ||
-                        (cy > 0 && py >= limitY) || (cy < 0 && py < 0)))
+        if (Checked && ((ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
+                        (cb < 0 && b < 0)))
             break;
     }
     return total;
+}
+
+template <bool Steep, typename CountUnit, typename CountInside>
+int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
+                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
+{
+    const int64_t reach = width - 1;
+    const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
+    const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
+    const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
+    if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
+        return 0;
+    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
+        return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                       countInside);
+    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, count);
 }
 
 template <typename CountUnit, typename CountInside>
@@ -178,20 +183,12 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
 {
     const int cx = sy;
     const int cy = -sx;
-    const int64_t reach = width - 1;
     int64_t phase = major / 2;
     for (int k = 0; k < binCount; ++k) {
-        const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
-        const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
-        const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
-        if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
-            bins[k] = 0;
-        else if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
-            bins[k] = CrossWalk<false>(x, y, cx, cy, major, minor, steep, width, phase, limitX,
-                                       limitY, countInside);
-        else
-            bins[k] = CrossWalk<true>(x, y, cx, cy, major, minor, steep, width, phase, limitX,
-                                      limitY, count);
+        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                            count, countInside)
+                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                             count, countInside);
 
         phase += minor;
         if (phase >= major) {
