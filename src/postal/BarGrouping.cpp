@@ -47,7 +47,11 @@ int AngleBin(double ex, double ey, double offset)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-int64_t CellKey(int64_t x, int64_t y) { return (x << 32) ^ (y & 0xffffffff); }
+// Shifted as unsigned: cells left of or above the origin have negative coordinates.
+int64_t CellKey(int64_t x, int64_t y)
+{
+    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu));
+}
 
 bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
 {

@@ -49,6 +49,24 @@ int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
     return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
 }
 
+// Ink of a pixel known to lie inside the bitmap.
+class InkInside {
+public:
+    explicit InkInside(const Bitmap* bitmap)
+        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
+    {
+    }
+    int operator()(int64_t x, int64_t y) const
+    {
+        return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
+    }
+
+private:
+    const uint8_t* rows_;
+    int64_t stride_;
+    int flip_;
+};
+
 // Ink pixels of row y over the columns xFrom .. xTo inclusive; pixels outside count nothing.
 int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
 {
@@ -56,10 +74,10 @@ int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
         return 0;
     xFrom = std::max<int64_t>(xFrom, 0);
     xTo = std::min<int64_t>(xTo, BitmapWidth(bitmap) - 1);
-    int count = 0;
-    for (int64_t x = xFrom; x <= xTo; ++x)
-        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
-    return count;
+    if (xTo < xFrom)
+        return 0;
+    return BitmapRowInkCount(bitmap, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
+                             static_cast<int32_t>(y));
 }
 
 int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
@@ -68,10 +86,10 @@ int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
         return 0;
     yFrom = std::max<int64_t>(yFrom, 0);
     yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap) - 1);
-    int count = 0;
-    for (int64_t y = yFrom; y <= yTo; ++y)
-        count += BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y));
-    return count;
+    if (yTo < yFrom)
+        return 0;
+    return BitmapColumnInkCount(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
+                                static_cast<int32_t>(yTo));
 }
 
 // Ink pixels of one byte of the rows; bytes beyond the pixels of a row and rows outside the
@@ -98,57 +116,79 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // positions turned by 90 degrees whose stepping takes its phase from the line's error term,
 // so that neighbouring cross walks stay in step. (Across a sloped band a few pixels are still
 // walked twice or not at all; bar profiles do not suffer from it.) count(x, y) counts one unit.
-template <typename CountUnit>
+// Units outside [0, limitX) x [0, limitY) count nothing; countInside(x, y) counts a unit known to
+// lie inside, without the bounds checks.
+//
+// Each cross walk moves monotonically and by at most one unit per step in either coordinate,
+// so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
+// that misses the bitmap gives an empty bin without a walk; a box inside it walks without
+// checks. Both give the counts of the checked walk.
+// A steep line's cross walk steps in x at every position and in y now and then; a shallow
+// line's the other way round. `a` is the coordinate stepped at every position, `b` the other.
+template <bool Checked, bool Steep, typename CountUnit>
+int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
+              int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
+{
+    int64_t a = Steep ? x : y, b = Steep ? y : x;
+    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
+    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
+    int64_t e = major / 2;
+    int64_t w = phase;
+    int total = 0;
+    for (int64_t j = 0; j < width; ++j) {
+        total += Steep ? count(a, b) : count(b, a);
+        const int64_t before = e;
+        e += minor;
+        a += ca;
+        if (e >= major) {
+            b += cb;
+            w -= minor;
+            if (w < 0) {
+                a -= ca;
+                e = before - major;
+                w += major;
+            } else {
+                e -= major;
+            }
+        }
+        // Both coordinates move monotonically: once one has left the bitmap in its
+        // direction of travel no later position can count.
+        if (Checked && ((ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
+                        (cb < 0 && b < 0)))
+            break;
+    }
+    return total;
+}
+
+template <bool Steep, typename CountUnit, typename CountInside>
+int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
+                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
+{
+    const int64_t reach = width - 1;
+    const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
+    const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
+    const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
+    if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
+        return 0;
+    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
+        return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                       countInside);
+    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, count);
+}
+
+template <typename CountUnit, typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
-                 CountUnit count)
+                 CountUnit count, CountInside countInside)
 {
     const int cx = sy;
     const int cy = -sx;
     int64_t phase = major / 2;
     for (int k = 0; k < binCount; ++k) {
-        int64_t px = x, py = y;
-        int64_t e = major / 2;
-        int64_t w = phase;
-        int total = 0;
-        for (int64_t j = 0; j < width; ++j) {
-            total += count(px, py);
-            const int64_t before = e;
-            e += minor;
-            if (steep) {
-                px += cx;
-                if (e >= major) {
-                    py += cy;
-                    w -= minor;
-                    if (w < 0) {
-                        px -= cx;
-                        e = before - major;
-                        w += major;
-                    } else {
-                        e -= major;
-                    }
-                }
-            } else {
-                py += cy;
-                if (e >= major) {
-                    px += cx;
-                    w -= minor;
-                    if (w < 0) {
-                        py -= cy;
-                        e = before - major;
-                        w += major;
-                    } else {
-                        e -= major;
-                    }
-                }
-            }
-            // Both coordinates move monotonically: once one has left the bitmap in its
-            // direction of travel no later position can count.
-            if ((cx > 0 && px >= limitX) || (cx < 0 && px < 0) || (cy > 0 && py >= limitY) ||
-                (cy < 0 && py < 0))
-                break;
-        }
-        bins[k] = total;
+        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                            count, countInside)
+                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                             count, countInside);
 
         phase += minor;
         if (phase >= major) {
@@ -206,7 +246,7 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
     }
     ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
                 std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); });
+                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); }, InkInside(bitmap));
     return StatusOk;
 }
 
@@ -221,7 +261,7 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
     const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
                 std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); });
+                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
     return StatusOk;
 }
 
@@ -262,10 +302,11 @@ int Histogram::ProfileLineBytes(const Bitmap* bitmap, int x0, int y0, int x1, in
     const int status = Create(static_cast<int>(major));
     if (status != StatusOk)
         return status;
+    const auto groupInk = [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); };
     ProfileWalk(bins.get(), binCount, ux0, uy0, Sign(dx), Sign(dy), major,
                 std::min(std::llabs(dx), std::llabs(dy)), std::llabs(dy) >= std::llabs(dx),
-                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)),
-                [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); });
+                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk,
+                groupInk);
     return StatusOk;
 }
 

@@ -1,9 +1,11 @@
 // Row-by-row run merging of the blob labeller. The open parts form an active list ordered
-// by x; each run of a row is compared only with the parts at the cursor of that list.
+// by x; each run of a row is compared only with the parts at the cursor of that list. The
+// parts of one region are linked in a chain whose ends and identity a union-find keeps.
 #include "oned/trace/BlobCalculator.h"
 
 #include <algorithm>
 #include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -16,6 +18,13 @@ void TakeBox(BlobCalcTrans* into, const BlobCalcTrans* from)
 
 void LeaveChain(BlobCalcTrans* part)
 {
+    if (part->chain) {
+        BlobChain* root = part->chain->Root();
+        if (root->head == part)
+            root->head = part->chainNext;
+        if (root->tail == part)
+            root->tail = part->chainPrev;
+    }
     if (part->chainPrev)
         part->chainPrev->chainNext = part->chainNext;
     if (part->chainNext)
@@ -23,16 +32,6 @@ void LeaveChain(BlobCalcTrans* part)
     part->chainPrev = part->chainNext = nullptr;
 }
 
-bool InSameChain(const BlobCalcTrans* a, const BlobCalcTrans* b)
-{
-    for (const BlobCalcTrans* p = a; p; p = p->chainPrev)
-        if (p == b)
-            return true;
-    for (const BlobCalcTrans* p = a->chainNext; p; p = p->chainNext)
-        if (p == b)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -45,9 +44,33 @@ void BlobCalcTrans::AbsorbLinked()
     LeaveChain(predecessor);
 }
 
+BlobCalculator::~BlobCalculator()
+{
+    DeleteAll();
+    for (BlobCalcTrans* part : spare_)
+        delete part;
+}
+
 BlobCalcTrans* BlobCalculator::NewComponent(int32_t row, int32_t runStart, int32_t runEnd)
 {
-    return new (std::nothrow) BlobCalcTrans(row, runStart, runEnd);
+    if (spare_.empty())
+        return new (std::nothrow) BlobCalcTrans(row, runStart, runEnd);
+    BlobCalcTrans* part = spare_.back();
+    spare_.pop_back();
+    part->~BlobCalcTrans();
+    return new (part) BlobCalcTrans(row, runStart, runEnd);
+}
+
+void BlobCalculator::Release(BlobCalcTrans* part)
+{
+    if (typeid(*part) == typeid(BlobCalcTrans)) {
+        try {
+            spare_.push_back(part);
+            return;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    delete part;
 }
 
 Blob* BlobCalculator::MakeBlob(const BlobCalcTrans* component)
@@ -108,6 +131,19 @@ void BlobCalculator::DeleteAll()
         Unlink(part);
         delete part;
     }
+    chains_.clear();
+}
+
+bool BlobCalculator::StartChain(BlobCalcTrans* part)
+{
+    try {
+        chains_.emplace_back();
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    part->chain = &chains_.back();
+    part->chain->head = part->chain->tail = part;
+    return true;
 }
 
 void BlobCalculator::Close(BlobCalcTrans* part, int32_t row, BlobList* out)
@@ -124,19 +160,20 @@ void BlobCalculator::Close(BlobCalcTrans* part, int32_t row, BlobList* out)
         // The last open part of its region: the region is complete.
         out->Append(blob);
     }
-    delete part;
+    Release(part);
 }
 
 void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
 {
-    if (into->chainNext != absorbed && !InSameChain(into, absorbed)) {
+    BlobChain* intoChain = into->chain->Root();
+    BlobChain* absorbedChain = absorbed->chain->Root();
+    if (intoChain != absorbedChain) {
         // Two regions meet: splice the absorbed part's whole chain in after `into`.
-        BlobCalcTrans* first = absorbed;
-        while (first->chainPrev)
-            first = first->chainPrev;
-        BlobCalcTrans* last = absorbed;
-        while (last->chainNext)
-            last = last->chainNext;
+        BlobCalcTrans* first = absorbedChain->head;
+        BlobCalcTrans* last = absorbedChain->tail;
+        absorbedChain->parent = intoChain;
+        if (intoChain->tail == into)
+            intoChain->tail = last;
         BlobCalcTrans* after = into->chainNext;
         into->chainNext = first;
         first->chainPrev = into;
@@ -149,7 +186,7 @@ void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
     TakeBox(into, absorbed);
     LeaveChain(absorbed);
     Unlink(absorbed);
-    delete absorbed;
+    Release(absorbed);
 }
 
 void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t top,
@@ -163,6 +200,7 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
     clipBottom = std::min(bottom, image->height);
     if (clipTop >= clipBottom || clipLeft >= clipRight)
         return;
+    chains_.clear();
 
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
@@ -194,6 +232,9 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
                     return;
                 }
                 OnStart(part);
+                part->chain = previous->chain;
+                if (!previous->chainNext)
+                    previous->chain->Root()->tail = part;
                 part->chainPrev = previous;
                 part->chainNext = previous->chainNext;
                 if (previous->chainNext)
@@ -206,6 +247,11 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
             } else if (!cursor || runEnd < cursor->currentStart) {
                 BlobCalcTrans* part = NewComponent(y, runStart, runEnd);
                 if (!part) {
+                    DeleteAll();
+                    return;
+                }
+                if (!StartChain(part)) {
+                    delete part;
                     DeleteAll();
                     return;
                 }
@@ -239,4 +285,5 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
     }
     while (head_)
         Close(head_, clipBottom, out);
+    chains_.clear();
 }

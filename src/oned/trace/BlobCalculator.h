@@ -4,9 +4,32 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "core/image/Bitmap.h"
 #include "oned/trace/Blob.h"
+
+class BlobCalcTrans;
+
+// The parts of one chain: its first and last part, kept by the root of a union-find forest so
+// that joining two chains and asking whether two parts share one take no walk along them.
+struct BlobChain {
+    BlobChain* parent = nullptr; // null at the root
+    BlobCalcTrans* head = nullptr;
+    BlobCalcTrans* tail = nullptr;
+
+    BlobChain* Root()
+    {
+        BlobChain* c = this;
+        while (c->parent) {
+            if (c->parent->parent)
+                c->parent = c->parent->parent;
+            c = c->parent;
+        }
+        return c;
+    }
+};
 
 // One open part of a region while the labeller works: a region with several runs in one
 // row has one part per run, all linked in one chain.
@@ -34,6 +57,7 @@ public:
     BlobCalcTrans* chainNext = nullptr;
     BlobCalcTrans* activeNext = nullptr;
     BlobCalcTrans* activePrev = nullptr;
+    BlobChain* chain = nullptr; // owned by the calculator for the run of FindBlobsInRect
 };
 
 class BlobCalculator {
@@ -41,7 +65,7 @@ public:
     BlobCalculator() = default;
     BlobCalculator(const BlobCalculator&) = delete;
     BlobCalculator& operator=(const BlobCalculator&) = delete;
-    virtual ~BlobCalculator() = default;
+    virtual ~BlobCalculator();
 
     // Labels the ink inside [left, right) x [top, bottom) clipped to the image and appends
     // one blob per region to out, in the order the regions close. Stops quietly (keeping
@@ -50,7 +74,7 @@ public:
                          int32_t bottom, BlobList* out);
     void FindBlobs(const Bitmap* image, BlobList* out);
 
-    // Null when memory runs out.
+    // Null when memory runs out. Reuses the parts of closed regions.
     virtual BlobCalcTrans* NewComponent(int32_t row, int32_t runStart, int32_t runEnd);
     virtual Blob* MakeBlob(const BlobCalcTrans* component);
     virtual void OnStart(BlobCalcTrans*) {}
@@ -74,7 +98,13 @@ private:
     void InsertBefore(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the tail
     void Unlink(BlobCalcTrans* part);
     void DeleteAll();
+    // Done with a part: plain parts are kept for NewComponent, others deleted.
+    void Release(BlobCalcTrans* part);
+    // A chain of its own for a part that starts a region; false when memory runs out.
+    bool StartChain(BlobCalcTrans* part);
 
     BlobCalcTrans* head_ = nullptr;
     BlobCalcTrans* tail_ = nullptr;
+    std::deque<BlobChain> chains_;
+    std::vector<BlobCalcTrans*> spare_;
 };

@@ -263,6 +263,48 @@ TEST(HistogramProfileTest, HugeWidthCountsOnlyThePixelsInside)
     EXPECT_LE(h.GetMax(), 20);
 }
 
+// A profile does not depend on where the image lies: the same ink inside a wide background
+// margin gives the same bins for the translated line. There every cross walk lies inside the
+// bitmap, while in the bare image walks run off the edges, start outside and never reach it,
+// or stay inside, so each way of counting a walk is checked against the others.
+TEST(HistogramProfileTest, ProfilesIgnoreABackgroundMarginAroundTheImage)
+{
+    std::mt19937 rng(31);
+    constexpr int kMargin = 96; // a multiple of 8 so that byte units line up too
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap bare(53, 37, flags);
+        bare.Randomise(rng, 45);
+        TestBitmap framed(53 + 2 * kMargin, 37 + 2 * kMargin, flags);
+        for (int y = 0; y < 37; ++y)
+            for (int x = 0; x < 53; ++x)
+                framed.SetInk(x + kMargin, y + kMargin, bare.Ink(x, y));
+        auto coordinate = [&](int size) { return int(rng() % (size + 80)) - 40; };
+        for (int round = 0; round < 600; ++round) {
+            const int x0 = coordinate(53), y0 = coordinate(37), x1 = coordinate(53), y1 = coordinate(37);
+            const int width = 1 + int(rng() % 40);
+            const Direction d(int(rng() % 7) - 3, int(rng() % 7) - 3);
+            const int n = 1 + int(rng() % 90);
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " line " << x0 << "," << y0
+                                              << " -> " << x1 << "," << y1 << " width " << width);
+            Histogram a, b;
+            const int status = a.ProfileLine(&bare.bitmap, x0, y0, x1, y1, width);
+            ASSERT_EQ(b.ProfileLine(&framed.bitmap, x0 + kMargin, y0 + kMargin, x1 + kMargin,
+                                    y1 + kMargin, width),
+                      status);
+            EXPECT_EQ(Bins(a), Bins(b));
+            ASSERT_EQ(a.ProfileLineBytes(&bare.bitmap, x0, y0, x1, y1, width),
+                      b.ProfileLineBytes(&framed.bitmap, x0 + kMargin, y0 + kMargin, x1 + kMargin,
+                                         y1 + kMargin, width));
+            EXPECT_EQ(Bins(a), Bins(b));
+            if (d.dx == 0 && d.dy == 0)
+                continue;
+            ASSERT_EQ(a.ProfileAlong(&bare.bitmap, x0, y0, d, n, width), StatusOk);
+            ASSERT_EQ(b.ProfileAlong(&framed.bitmap, x0 + kMargin, y0 + kMargin, d, n, width), StatusOk);
+            EXPECT_EQ(Bins(a), Bins(b)) << "along " << d.dx << "," << d.dy;
+        }
+    }
+}
+
 TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
 {
     std::mt19937 rng(21);
