@@ -272,15 +272,6 @@ int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)
     return StatusOk;
 }
 
-void BlobGroupCluster::RemoveGroup(const BlobGroup* group)
-{
-    for (auto it = groups.begin(); it != groups.end(); ++it)
-        if (it->get() == group) {
-            groups.erase(it);
-            return;
-        }
-}
-
 int32_t BlobGroupCluster::MoveGroup(const BlobGroup* group, BlobGroupCluster& target)
 {
     for (auto it = groups.begin(); it != groups.end(); ++it) {
@@ -739,6 +730,11 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
 
     for (auto& cluster : clusters) {
         LinkQueue queue(cluster->links);
+        // Where each group stands in the cluster's list, so that a merged-away group is
+        // removed without a search through the list.
+        std::unordered_map<const BlobGroup*, std::list<std::unique_ptr<BlobGroup>>::iterator> places;
+        for (auto it = cluster->groups.begin(); it != cluster->groups.end(); ++it)
+            places.emplace(it->get(), it);
         if (DeadlinePassed(deadline))
             return StatusOk;
         while (!queue.Empty()) {
@@ -749,7 +745,11 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
             queue.PopFront();
             std::list<BlobGroupLink> touched;
             queue.Redirect(touched, link.first, link.second);
-            cluster->RemoveGroup(link.second);
+            auto place = places.find(link.second);
+            if (place != places.end()) {
+                cluster->groups.erase(place->second);
+                places.erase(place);
+            }
             if (DeadlinePassed(deadline))
                 return StatusOk;
             cluster->RescoreLinks(touched);

@@ -60,7 +60,6 @@ public:
     int32_t BuildLinks();
     int32_t RescoreLinks(std::list<BlobGroupLink>& links);
     int32_t MergeLink(const BlobGroupLink& link);
-    void RemoveGroup(const BlobGroup* group);
     int32_t MoveGroup(const BlobGroup* group, BlobGroupCluster& target);
     void UpdateBox();
     void DeleteGroups();
