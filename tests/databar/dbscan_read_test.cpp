@@ -56,16 +56,18 @@ struct SymbolCase {
     const char* name;
     int symbology;
     const char* input;
+    const char* expected;  // Expanded: the element string, GS (0x1D) after each variable-length field
 };
 
 constexpr SymbolCase kSymbols[] = {
-    {"omni", BARCODE_DBAR_OMN, "0123456789012"},
-    {"omni", BARCODE_DBAR_OMN, "0950110153000"},
-    {"limited", BARCODE_DBAR_LTD, "1234567890123"},
-    {"limited", BARCODE_DBAR_LTD, "0000000000007"},
-    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
-    {"expanded", BARCODE_DBAR_EXP, "[10]12A"},
-    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456"},
+    {"omni", BARCODE_DBAR_OMN, "0123456789012", nullptr},
+    {"omni", BARCODE_DBAR_OMN, "0950110153000", nullptr},
+    {"limited", BARCODE_DBAR_LTD, "1234567890123", nullptr},
+    {"limited", BARCODE_DBAR_LTD, "0000000000007", nullptr},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231", "0198898765432106320201234515991231"},
+    {"expanded", BARCODE_DBAR_EXP, "[10]12A", "1012A"},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456",
+     "01988987654321061599123131030017501012A\x1D" "422123\x1D" "21123456"},
 };
 
 TEST(DbscanRead, RenderedSymbolsInFourRotations) {
@@ -74,8 +76,7 @@ TEST(DbscanRead, RenderedSymbolsInFourRotations) {
         if (c.symbology == BARCODE_DBAR_EXP) zo.inputMode = GS1_MODE;
         auto symbol = ZintSymbol::Encode(c.symbology, c.input, zo);
         ASSERT_TRUE(symbol) << c.input;
-        const std::string expected =
-            c.symbology == BARCODE_DBAR_EXP ? WithoutParentheses(c.input) : WithoutParentheses(symbol->text);
+        const std::string expected = c.expected != nullptr ? c.expected : WithoutParentheses(symbol->text);
         for (int module = 2; module <= 5; ++module) {
             GreyRenderOptions o;
             o.moduleWidth = module;
