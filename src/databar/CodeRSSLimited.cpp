@@ -54,8 +54,59 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     return smallest;
 }
 
+namespace {
+
+bool Listed(const std::vector<Edge*>& list, const Edge* edge)
+{
+    return std::find(list.begin(), list.end(), edge) != list.end();
+}
+
+bool IsPartnerOf(const Edge* edge, const Edge* other)
+{
+    const std::vector<Edge*> partners = edge->GetPartners();
+    return std::find(partners.begin(), partners.end(), other) != partners.end();
+}
+
+// a and b come from one pair of partner edges: they are that pair, or a piece keeps the
+// whole edge it was cut from as its partner (a split edge's pieces keep its partners).
+bool FromOnePair(const Edge* a, const Edge* b)
+{
+    if (IsPartnerOf(a, b) || IsPartnerOf(b, a))
+        return true;
+    for (const Edge* x : b->GetPartners())
+        for (const Edge* y : a->GetPartners())
+            if (IsPartnerOf(x, y))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void CodeRSSLimited::PairEdges(int)
+{
+    // Every hit links its two edges as it is recorded. An edge split where the symbol was
+    // interrupted is replaced by pieces whose partner is the whole edge of the other side;
+    // here every piece is linked with the pieces (or the whole edge) of that other side,
+    // as the omnidirectional pairing links the pieces of its two finders.
+    for (Edge* a : edgesA) {
+        for (Edge* b : edgesB) {
+            if (b->GetPattern() != a->GetPattern() || b->GetAngle() != a->GetAngle() ||
+                b->GetThreshold() != a->GetThreshold() || !FromOnePair(a, b))
+                continue;
+            if (!IsPartnerOf(a, b))
+                a->LinkPartner(b);
+            if (!IsPartnerOf(b, a))
+                b->LinkPartner(a);
+        }
+    }
+}
+
 int CodeRSSLimited::CombineEdges(int, int, Edge* a, Edge* b, std::vector<Edge*>&, std::map<int, int>&)
 {
+    // Only edges still listed carry a character read in this pass: a partner dropped
+    // because its character failed has no value to combine.
+    if (!Listed(edgesA, a) || !Listed(edgesB, b))
+        return 0;
     const int va = a->GetFirstValue(), vb = b->GetFirstValue();
     if (va < 0 || vb < 0)
         return 0;

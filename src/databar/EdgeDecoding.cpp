@@ -126,6 +126,8 @@ void DecodeRSS14Edges(CodeRSS14& decoder, const Intensity& intensity)
 
 bool DecodeLimitedEdge(CodeRSSLimited&, Edge* edge, bool side, const Intensity& intensity)
 {
+    // A character that does not read has no value (0 is a value like any other).
+    edge->SetFirstValue(-1);
     CharacterLines lines;
     if (!LinesBeside(edge, side, &lines))
         return false;

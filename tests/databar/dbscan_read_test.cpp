@@ -198,3 +198,87 @@ TEST(DbscanReader, StripesDirectionsAndInversion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A matrix of `symbol`'s one row repeated over the rows marked in `rows` ('s' the symbol,
+// 'd' the symbol with the columns [wipeFrom, wipeTo) light, '.' blank).
+std::vector<uint8_t> StackRows(const ZintSymbol& symbol, const std::string& rows, int wipeFrom, int wipeTo) {
+    std::vector<uint8_t> modules;
+    for (char kind : rows) {
+        for (int col = 0; col < symbol.width; ++col) {
+            const bool wiped = kind == 'd' && col >= wipeFrom && col < wipeTo;
+            modules.push_back(kind != '.' && !wiped && symbol.At(0, col) ? 1 : 0);
+        }
+    }
+    return modules;
+}
+
+// A Limited symbol whose right character is wiped keeps its left character and check
+// pattern; the right edge then has no character. For this GTIN the right character's
+// checksum part is 0 mod 89, so a missing character taken as value 0 passes the check and
+// gives 0119073692247471.
+TEST(DbscanRead, LimitedWithAWipedCharacterIsNotMisread) {
+    auto symbol = ZintSymbol::Encode(BARCODE_DBAR_LTD, "1907371077205");
+    ASSERT_TRUE(symbol);
+    const std::string good = "0119073710772053";
+    ASSERT_EQ(WithoutParentheses(symbol->text), good);
+    // Modules: guard 0-1, left character 2-27, check 28-45, right character 46-71.
+    struct Case {
+        const char* name;
+        const char* rows;
+        bool readsGood;
+    };
+    const Case cases[] = {
+        {"damaged alone", "d", false},
+        {"damaged above a good one", "d..s", true},
+        {"damaged below a good one", "s..d", true},
+    };
+    for (const Case& c : cases) {
+        for (int module = 2; module <= 4; ++module) {
+            GreyRenderOptions o;
+            o.moduleWidth = module;
+            o.moduleHeight = module * 12;
+            o.quietZone = 6;
+            o.noise = 4.0;
+            const std::string rows = c.rows;
+            const GreyFrame frame =
+                RenderGrey(static_cast<int>(rows.size()), symbol->width, StackRows(*symbol, rows, 46, 72), o);
+            const std::vector<std::string> texts = ReadDataBar(frame);
+            for (const std::string& t : texts) EXPECT_EQ(t, good) << c.name << " module " << module;
+            if (c.readsGood) EXPECT_EQ(texts.size(), 1u) << c.name << " module " << module;
+        }
+    }
+}
+
+// A light line across the symbol splits its edges into pieces above and below it; the
+// pieces of a Limited symbol must still pair as the omnidirectional symbol's do.
+TEST(DbscanRead, SymbolsCutByALightLineStillRead) {
+    const SymbolCase cases[] = {
+        {"omni", BARCODE_DBAR_OMN, "0950110153000", nullptr},
+        {"limited", BARCODE_DBAR_LTD, "1907371077205", nullptr},
+        {"limited", BARCODE_DBAR_LTD, "1234567890123", nullptr},
+    };
+    for (const SymbolCase& c : cases) {
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input);
+        ASSERT_TRUE(symbol) << c.input;
+        for (int module : {1, 2, 3}) {
+            // The line at several heights, since where it falls between scan lines decides
+            // whether the gap it leaves is examined for a cut.
+            for (int top = 30; top < 40; ++top) {
+                GreyRenderOptions o;
+                o.moduleWidth = module;
+                o.moduleHeight = 80;
+                o.quietZone = 6;
+                GreyFrame frame = RenderGrey(*symbol, o);
+                for (int y = frame.originY + top; y < frame.originY + top + 6; ++y)
+                    for (int x = 0; x < frame.width; ++x) frame.pixels[static_cast<size_t>(y) * frame.stride + x] = 210;
+                const std::vector<std::string> texts = ReadDataBar(frame);
+                ASSERT_EQ(texts.size(), 1u) << c.name << " " << c.input << " module " << module << " line at " << top;
+                EXPECT_EQ(texts[0], WithoutParentheses(symbol->text)) << c.name << " module " << module;
+            }
+        }
+    }
+}
+
+}  // namespace
