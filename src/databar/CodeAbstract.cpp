@@ -92,6 +92,8 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     closedB.clear();
     openA.clear();
     openB.clear();
+    openKeysA.clear();
+    openKeysB.clear();
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -105,6 +107,8 @@ void CodeAbstract::ReleaseLineEdges()
 {
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
+    openKeysA.clear();
+    openKeysB.clear();
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -149,12 +153,14 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    std::vector<OpenKey>& keys = OpenKeys(open, orientation, stripe);
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        Edge* e = *it;
-        const int mean = e->MeanWidth();
-        if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
+    // The most recent open edge of the same kind that the hit continues.
+    for (size_t k = open.size(); k-- > 0;) {
+        if (keys[k].angle != angle || keys[k].pattern != pattern || keys[k].threshold != threshold)
             continue;
+        Edge* e = open[k];
+        const int mean = e->MeanWidth();
         if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
             continue;
         if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
@@ -167,21 +173,42 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     allEdges.push_back(edge.get());
     Edge* created = edge.release();
     open.push_back(created);
+    keys.push_back({angle, pattern, threshold});
     return created;
+}
+
+std::vector<CodeAbstract::OpenKey>& CodeAbstract::OpenKeys(const std::vector<Edge*>& open, bool orientation,
+                                                           int stripe)
+{
+    std::vector<OpenKey>& keys = orientation ? openKeysA[stripe] : openKeysB[stripe];
+    // The lists change only here, in CloseEdges and when they are released; a list changed
+    // in any other way has its keys taken afresh.
+    if (keys.size() != open.size()) {
+        keys.clear();
+        for (const Edge* e : open)
+            keys.push_back({e->GetAngle(), e->GetPattern(), e->GetThreshold()});
+    }
+    return keys;
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<Edge*> kept;
-    for (Edge* e : open) {
-        if (e->ReachesLine(line))
-            kept.push_back(e);
-        else
+    std::vector<OpenKey>& keys = OpenKeys(open, orientation, stripe);
+    // Runs on every line: the open list and its keys are compacted in place, in order.
+    size_t kept = 0;
+    for (size_t k = 0; k < open.size(); ++k) {
+        Edge* e = open[k];
+        if (e->ReachesLine(line)) {
+            keys[kept] = keys[k];
+            open[kept++] = e;
+        } else {
             closed.push_back(e);
+        }
     }
-    open.swap(kept);
+    open.resize(kept);
+    keys.resize(kept);
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,
@@ -204,7 +231,7 @@ bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int thresh
         if (!joinsAny && !c->Continues(rects.front(), HasTightGap(), GapDivisor()))
             continue;
         for (const Rectangle& r : rects)
-            edge->AddRectangle(new Rectangle(r), true);
+            edge->AddRectangle(r);
         c->ClearRectangles();
         return true;
     }

@@ -85,6 +85,19 @@ protected:
     EdgeMap closedB;
     EdgeMap openA;
     EdgeMap openB;
+
+private:
+    // What a hit must share with an open edge to join it, kept beside each open list so
+    // the search for an edge to join need not visit every edge.
+    struct OpenKey {
+        int angle;
+        int pattern;
+        int threshold;
+    };
+    std::vector<OpenKey>& OpenKeys(const std::vector<Edge*>& open, bool orientation, int stripe);
+
+    std::map<int, std::vector<OpenKey>> openKeysA;
+    std::map<int, std::vector<OpenKey>> openKeysB;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its

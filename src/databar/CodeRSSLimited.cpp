@@ -29,10 +29,13 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
+    // f, the window's total, slides two runs at a time.
+    int f = 0;
+    for (int k = 0; k < 14; ++k)
+        f += runs[start + k];
     for (int i = start; i + 14 <= runCount; i += 2) {
-        int f = 0;
-        for (int k = 0; k < 14; ++k)
-            f += runs[i + k];
+        if (i > start)
+            f += runs[i + 12] + runs[i + 13] - runs[i - 2] - runs[i - 1];
         const int low = f / 24, high = f / 12;
         if (runs[i + 12] < low || runs[i + 12] > high || runs[i + 13] < low || runs[i + 13] > high)
             continue;
@@ -63,7 +66,7 @@ bool Listed(const std::vector<Edge*>& list, const Edge* edge)
 
 bool IsPartnerOf(const Edge* edge, const Edge* other)
 {
-    const std::vector<Edge*> partners = edge->GetPartners();
+    const std::vector<Edge*>& partners = edge->GetPartners();
     return std::find(partners.begin(), partners.end(), other) != partners.end();
 }
 

@@ -246,7 +246,9 @@ TEST(DbscanRead, LimitedWithAWipedCharacterIsNotMisread) {
                 RenderGrey(static_cast<int>(rows.size()), symbol->width, StackRows(*symbol, rows, 46, 72), o);
             const std::vector<std::string> texts = ReadDataBar(frame);
             for (const std::string& t : texts) EXPECT_EQ(t, good) << c.name << " module " << module;
-            if (c.readsGood) EXPECT_EQ(texts.size(), 1u) << c.name << " module " << module;
+            if (c.readsGood) {
+                EXPECT_EQ(texts.size(), 1u) << c.name << " module " << module;
+            }
         }
     }
 }

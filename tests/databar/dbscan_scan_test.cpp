@@ -198,6 +198,32 @@ TEST(DbscanSources, InverseKeepsOutsideWhite) {
     EXPECT_EQ((std::vector<int>(column, column + 3)), (std::vector<int>{0, 255, 0}));
 }
 
+// The bitmap source sums stretches of pixels byte-wise; every stretch, in or partly out of
+// the image, either polarity, along rows and columns, must give what the pixels give one
+// by one.
+TEST(DbscanSources, StretchSumsMatchThePixels) {
+    Canvas canvas(37, 5);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1) canvas.Set(x, y);
+        }
+    for (int flags : {0, 2}) {
+        canvas.bitmap.flags = flags;
+        const IntenseDefault source(canvas.bitmap);
+        for (bool horizontal : {true, false})
+            for (int y = -1; y <= 5; ++y)
+                for (int x = -10; x <= 45; ++x)
+                    for (int length = 1; length <= 50; length += 7) {
+                        ASSERT_EQ(source.SumWithThreshold(x, y, length, horizontal, 128),
+                                  source.BarImageable::SumWithThreshold(x, y, length, horizontal, 128))
+                            << "flags " << flags << " horizontal " << horizontal << " at " << x << "," << y
+                            << " length " << length;
+                    }
+    }
+}
+
 // Row-scan edge with one rectangle per listed row.
 std::unique_ptr<Edge> EdgeOnRows(const std::vector<int>& rows, int x, int width) {
     auto e = std::make_unique<Edge>(90, 1, Rectangle(x, rows[0], width, 1), 1, 0.0, 5, 128);
