@@ -78,11 +78,13 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
         if (mask) mask->MaskColumn(lineX, samples, source->GetHeight());
     }
     const bool backward = code == 270 || code == 360;
+    // Counting does not finalise the histogram, so the question is asked once per line.
+    Rainbow* counted = stripeHistogram != nullptr && !stripeHistogram->IsFinalised() ? stripeHistogram : nullptr;
     int n = 0;
     bool light = true;
     for (int k = 0; k < length; ++k) {
         const int v = samples[backward ? length - 1 - k : k];
-        if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) stripeHistogram->Count(v);
+        if (counted != nullptr) counted->Count(v);
         const bool sampleLight = v >= threshold;
         if (sampleLight == light) {
             ++runs[n];

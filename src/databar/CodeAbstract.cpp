@@ -92,8 +92,8 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     closedB.clear();
     openA.clear();
     openB.clear();
-    openKeysA.clear();
-    openKeysB.clear();
+    openTagsA.clear();
+    openTagsB.clear();
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -107,8 +107,8 @@ void CodeAbstract::ReleaseLineEdges()
 {
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
-    openKeysA.clear();
-    openKeysB.clear();
+    openTagsA.clear();
+    openTagsB.clear();
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -153,13 +153,16 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
-    std::vector<OpenKey>& keys = OpenKeys(open, orientation, stripe);
+    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    const uint64_t tag = KindTag(angle, pattern, threshold);
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
     // The most recent open edge of the same kind that the hit continues.
     for (size_t k = open.size(); k-- > 0;) {
-        if (keys[k].angle != angle || keys[k].pattern != pattern || keys[k].threshold != threshold)
+        if (tags[k] != tag)
             continue;
         Edge* e = open[k];
+        if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
+            continue;
         const int mean = e->MeanWidth();
         if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
             continue;
@@ -173,42 +176,49 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     allEdges.push_back(edge.get());
     Edge* created = edge.release();
     open.push_back(created);
-    keys.push_back({angle, pattern, threshold});
+    tags.push_back(tag);
     return created;
 }
 
-std::vector<CodeAbstract::OpenKey>& CodeAbstract::OpenKeys(const std::vector<Edge*>& open, bool orientation,
-                                                           int stripe)
+uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
 {
-    std::vector<OpenKey>& keys = orientation ? openKeysA[stripe] : openKeysB[stripe];
+    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
+    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
+    return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
+           (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
+}
+
+std::vector<uint64_t>& CodeAbstract::OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe)
+{
+    std::vector<uint64_t>& tags = orientation ? openTagsA[stripe] : openTagsB[stripe];
     // The lists change only here, in CloseEdges and when they are released; a list changed
-    // in any other way has its keys taken afresh.
-    if (keys.size() != open.size()) {
-        keys.clear();
+    // in any other way has its tags taken afresh.
+    if (tags.size() != open.size()) {
+        tags.clear();
         for (const Edge* e : open)
-            keys.push_back({e->GetAngle(), e->GetPattern(), e->GetThreshold()});
+            tags.push_back(KindTag(e->GetAngle(), e->GetPattern(), e->GetThreshold()));
     }
-    return keys;
+    return tags;
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<OpenKey>& keys = OpenKeys(open, orientation, stripe);
-    // Runs on every line: the open list and its keys are compacted in place, in order.
+    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    // Runs on every line: the open list and its tags are compacted in place, in order.
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
         Edge* e = open[k];
         if (e->ReachesLine(line)) {
-            keys[kept] = keys[k];
+            tags[kept] = tags[k];
             open[kept++] = e;
         } else {
             closed.push_back(e);
         }
     }
     open.resize(kept);
-    keys.resize(kept);
+    tags.resize(kept);
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,

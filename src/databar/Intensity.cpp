@@ -36,7 +36,14 @@ void IntenseDefault::GetColumn(int x, int* values) const {
 }
 
 void IntenseDefault::GetRow(int y, int* values) const {
-    for (int i = 0; i < width; ++i) values[i] = BitmapInkAt(bitmap, i, y) ? 0 : 255;
+    if (y < 0 || y >= height) {
+        for (int i = 0; i < width; ++i) values[i] = 255;
+        return;
+    }
+    // The row is inside the bitmap: its bits are read without a bounds test per pixel.
+    const uint8_t* row = BitmapRows(bitmap) + static_cast<intptr_t>(y) * BitmapStride(bitmap);
+    const int inkBit = (bitmap->flags >> 1) & 1 ? 0 : 1;
+    for (int i = 0; i < width; ++i) values[i] = ((row[i >> 3] >> (7 - (i & 7))) & 1) == inkBit ? 0 : 255;
 }
 
 long long IntenseDefault::SumWithThreshold(int x, int y, int length, bool horizontal, int /*threshold*/) const {

@@ -198,10 +198,10 @@ TEST(DbscanSources, InverseKeepsOutsideWhite) {
     EXPECT_EQ((std::vector<int>(column, column + 3)), (std::vector<int>{0, 255, 0}));
 }
 
-// The bitmap source sums stretches of pixels byte-wise; every stretch, in or partly out of
-// the image, either polarity, along rows and columns, must give what the pixels give one
-// by one.
-TEST(DbscanSources, StretchSumsMatchThePixels) {
+// The bitmap source reads whole rows and sums stretches of pixels from the stored bytes;
+// every row and column and every stretch, in or partly out of the image, in either
+// polarity, must give what the pixels give one by one.
+TEST(DbscanSources, LinesAndStretchSumsMatchThePixels) {
     Canvas canvas(37, 5);
     uint32_t seed = 12345;
     for (int y = 0; y < 5; ++y)
@@ -212,6 +212,16 @@ TEST(DbscanSources, StretchSumsMatchThePixels) {
     for (int flags : {0, 2}) {
         canvas.bitmap.flags = flags;
         const IntenseDefault source(canvas.bitmap);
+        for (int y = -1; y <= 5; ++y) {
+            std::vector<int> row(37);
+            source.GetRow(y, row.data());
+            for (int x = 0; x < 37; ++x) ASSERT_EQ(row[x], source.GetIntensity(x, y)) << "row " << y << " x " << x;
+        }
+        for (int x = 0; x < 37; ++x) {
+            std::vector<int> column(5);
+            source.GetColumn(x, column.data());
+            for (int y = 0; y < 5; ++y) ASSERT_EQ(column[y], source.GetIntensity(x, y)) << "column " << x << " y " << y;
+        }
         for (bool horizontal : {true, false})
             for (int y = -1; y <= 5; ++y)
                 for (int x = -10; x <= 45; ++x)
