@@ -41,6 +41,13 @@ Bits& AddTwelve(Bits& b, const char* digits)
     return b;
 }
 
+// Bits and the text they must decode to.
+struct TextCase {
+    const char* name;
+    Bits bits;
+    std::string expected;
+};
+
 // Length indication for `characters` data characters (the check character adds one).
 int Indication(int characters)
 {
@@ -96,12 +103,7 @@ TEST(DataBarExpandedData, CompressedGtinMethods)
 
 TEST(DataBarExpandedData, GeneralPurposeModes)
 {
-    struct Case {
-        const char* name;
-        Bits bits;
-        std::string expected;
-    };
-    std::vector<Case> cases;
+    std::vector<TextCase> cases;
     // v = 113: FNC1 then 3; v = 0: two zeros.
     cases.push_back({"fnc1 digit", Bits().Add(113 + 8, 7), std::string("\xFD") + "3"});
     cases.push_back({"zeros", Bits().Add(8, 7), "00"});
@@ -128,18 +130,13 @@ TEST(DataBarExpandedData, GeneralPurposeModes)
                      "a% B"});
     // A 646 character that would end beyond the data stops the decoding.
     cases.push_back({"truncated", Bits().Add(0, 4).Add(4, 5).Add(0b1000, 4), ""});
-    for (const Case& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(c.bits.GeneralPurpose(), c.expected) << c.name;
 }
 
 TEST(DataBarExpandedData, SeparatorsAreGroupSeparatorsAndLinkageMarked)
 {
-    struct Case {
-        const char* name;
-        Bits bits;
-        std::string expected;
-    };
-    std::vector<Case> cases;
+    std::vector<TextCase> cases;
     {
         // Method 00, linked: numeric "10", FNC1 3, "45" in 3 data characters.
         Bits b;
@@ -159,7 +156,7 @@ TEST(DataBarExpandedData, SeparatorsAreGroupSeparatorsAndLinkageMarked)
         b.Add(0, 1).Add(0, 2).Add(Indication(2), 2).Add(8 + 1 * 11 + 0, 7).Add(8 + 1 * 11 + 10, 7);
         cases.push_back({"final pad", b.PadTo(2), "101"});
     }
-    for (const Case& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(c.bits.GS1(), c.expected) << c.name;
 }
 

@@ -52,6 +52,16 @@ std::vector<std::string> ReadDataBar(const GreyFrame& frame, int32_t* status = n
     return texts;
 }
 
+// A linear symbol's rendering: `module` pixels per module, bars 12 modules high.
+GreyRenderOptions LinearOptions(int module, double noise) {
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = module * 12;
+    o.quietZone = 6;
+    o.noise = noise;
+    return o;
+}
+
 struct SymbolCase {
     const char* name;
     int symbology;
@@ -78,11 +88,7 @@ TEST(DbscanRead, RenderedSymbolsInFourRotations) {
         ASSERT_TRUE(symbol) << c.input;
         const std::string expected = c.expected != nullptr ? c.expected : WithoutParentheses(symbol->text);
         for (int module = 2; module <= 5; ++module) {
-            GreyRenderOptions o;
-            o.moduleWidth = module;
-            o.moduleHeight = module * 12;
-            o.quietZone = 6;
-            o.noise = 6.0;
+            GreyRenderOptions o = LinearOptions(module, 6.0);
             o.seed = static_cast<uint32_t>(module * 7 + 1);
             const GreyFrame upright = RenderGrey(*symbol, o);
             for (int angle : {0, 90, 180, 270}) {
@@ -236,11 +242,7 @@ TEST(DbscanRead, LimitedWithAWipedCharacterIsNotMisread) {
     };
     for (const Case& c : cases) {
         for (int module = 2; module <= 4; ++module) {
-            GreyRenderOptions o;
-            o.moduleWidth = module;
-            o.moduleHeight = module * 12;
-            o.quietZone = 6;
-            o.noise = 4.0;
+            const GreyRenderOptions o = LinearOptions(module, 4.0);
             const std::string rows = c.rows;
             const GreyFrame frame =
                 RenderGrey(static_cast<int>(rows.size()), symbol->width, StackRows(*symbol, rows, 46, 72), o);
