@@ -54,10 +54,11 @@ bool GeneralPurpose(const int* bits, int length, int start, std::string& out)
 {
     enum Mode { Numeric, Alphanumeric, Iso646 } mode = Numeric;
     // Set by an FNC1 that ended the alphanumeric or ISO/IEC 646 mode. An element string
-    // begins with the digits of its identifier, so no encoder latches away from numeric
-    // right there; some encoders, not knowing that FNC1 ends those modes, write their own
-    // latch to numeric (000) after it, which is skipped rather than read as the start of
-    // an alphanumeric latch (0000).
+    // begins with the digits of its identifier, so no encoder latches back to alphanumeric
+    // (0000) right there; some encoders, not knowing that FNC1 ends those modes, write
+    // their own latch to numeric (000) after it, and when that latch and the next bit read
+    // as 0000 it is skipped. Any other bits after the FNC1 are read as the rule has them
+    // (0001 starts the digits 0x of an identifier such as 01).
     bool afterModeFnc1 = false;
     int a = start;
     for (;;) {
@@ -67,7 +68,7 @@ bool GeneralPurpose(const int* bits, int length, int start, std::string& out)
                 return true;
             if (afterModeFnc1) {
                 afterModeFnc1 = false;
-                if (left >= 3 + 7 && Field(bits, length, a, 3) == 0) {
+                if (left >= 3 + 4 && Field(bits, length, a, 4) == 0) {
                     a += 3;
                     continue;
                 }

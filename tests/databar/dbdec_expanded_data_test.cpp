@@ -121,6 +121,9 @@ TEST(DataBarExpandedData, GeneralPurposeModes)
                      std::string("a\xFD") + "12"});
     // A redundant latch to numeric (000) written right after such an FNC1 is skipped; read
     // as the rule has it, its zeros would latch to alphanumeric and garble the rest.
+    // After such an FNC1 the digits 01 (0001001) begin with 000 too, and stay digits.
+    cases.push_back({"identifier 01 after fnc1", Bits().Add(0, 4).Add(32, 6).Add(15, 5).Add(8 + 1, 7).Add(8 + 2 * 11 + 3, 7),
+                     std::string("A\xFD") + "0123"});
     cases.push_back({"redundant latch after fnc1",
                      Bits().Add(0, 4).Add(32, 6).Add(15, 5).Add(0, 3).Add(8 + 4 * 11 + 2, 7).Add(8 + 2 * 11 + 1, 7),
                      std::string("A\xFD") + "4221"});
