@@ -78,6 +78,8 @@ constexpr SymbolCase kSymbols[] = {
     {"expanded", BARCODE_DBAR_EXP, "[10]12A", "1012A"},
     {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456",
      "01988987654321061599123131030017501012A\x1D" "422123\x1D" "21123456"},
+    // After the FNC1 that ends the alphanumeric field, the identifier 02 begins with 000.
+    {"expanded", BARCODE_DBAR_EXP, "[21]A1B[02]98898765432106", "21A1B\x1D" "0298898765432106"},
 };
 
 TEST(DbscanRead, RenderedSymbolsInFourRotations) {
