@@ -78,20 +78,21 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
         if (mask) mask->MaskColumn(lineX, samples, source->GetHeight());
     }
     const bool backward = code == 270 || code == 360;
-    // Counting does not finalise the histogram, so the question is asked once per line.
-    Rainbow* counted = stripeHistogram != nullptr && !stripeHistogram->IsFinalised() ? stripeHistogram : nullptr;
+    // A histogram counts levels whatever their order.
+    if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
+        for (int k = 0; k < length; ++k) stripeHistogram->Count(samples[k]);
+    }
+    // Runs are built without a branch per pixel (noisy lines change colour at random): a
+    // change of colour starts the next run, any other pixel lengthens the current one.
     int n = 0;
     bool light = true;
+    const int last = length - 1;
     for (int k = 0; k < length; ++k) {
-        const int v = samples[backward ? length - 1 - k : k];
-        if (counted != nullptr) counted->Count(v);
-        const bool sampleLight = v >= threshold;
-        if (sampleLight == light) {
-            ++runs[n];
-        } else {
-            runs[++n] = 1;
-            light = sampleLight;
-        }
+        const bool sampleLight = samples[backward ? last - k : k] >= threshold;
+        const int changed = sampleLight != light ? 1 : 0;
+        n += changed;
+        runs[n] = changed ? 1 : runs[n] + 1;
+        light = sampleLight;
     }
     int count = n + 1;
     runs[count] = 0;

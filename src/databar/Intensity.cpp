@@ -32,7 +32,16 @@ int IntenseDefault::GetIntensityWithThreshold(int x, int y, int /*threshold*/) c
 
 // BitmapInkAt answers 0 (paper) outside the bitmap, as GetIntensity does.
 void IntenseDefault::GetColumn(int x, int* values) const {
-    for (int i = 0; i < height; ++i) values[i] = BitmapInkAt(bitmap, x, i) ? 0 : 255;
+    if (x < 0 || x >= width) {
+        for (int i = 0; i < height; ++i) values[i] = 255;
+        return;
+    }
+    // The column is inside the bitmap: one byte of every row, no bounds test per pixel.
+    const uint8_t* byte = BitmapRows(bitmap) + (x >> 3);
+    const intptr_t stride = BitmapStride(bitmap);
+    const int shift = 7 - (x & 7);
+    const int inkBit = (bitmap->flags >> 1) & 1 ? 0 : 1;
+    for (int i = 0; i < height; ++i, byte += stride) values[i] = ((*byte >> shift) & 1) == inkBit ? 0 : 255;
 }
 
 void IntenseDefault::GetRow(int y, int* values) const {

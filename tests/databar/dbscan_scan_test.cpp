@@ -217,7 +217,7 @@ TEST(DbscanSources, LinesAndStretchSumsMatchThePixels) {
             source.GetRow(y, row.data());
             for (int x = 0; x < 37; ++x) ASSERT_EQ(row[x], source.GetIntensity(x, y)) << "row " << y << " x " << x;
         }
-        for (int x = 0; x < 37; ++x) {
+        for (int x = -1; x <= 37; ++x) {
             std::vector<int> column(5);
             source.GetColumn(x, column.data());
             for (int y = 0; y < 5; ++y) ASSERT_EQ(column[y], source.GetIntensity(x, y)) << "column " << x << " y " << y;
