@@ -80,7 +80,7 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
     const bool backward = code == 270 || code == 360;
     // A histogram counts levels whatever their order.
     if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
-        for (int k = 0; k < length; ++k) stripeHistogram->Count(samples[k]);
+        stripeHistogram->CountAll(samples, length);
     }
     // Runs are built without a branch per pixel (noisy lines change colour at random): a
     // change of colour starts the next run, any other pixel lengthens the current one.

@@ -36,8 +36,10 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     for (int i = start; i + 14 <= runCount; i += 2) {
         if (i > start)
             f += runs[i + 12] + runs[i + 13] - runs[i - 2] - runs[i - 1];
-        const int low = f / 24, high = f / 12;
-        if (runs[i + 12] < low || runs[i + 12] > high || runs[i + 13] < low || runs[i + 13] > high)
+        // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
+        // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
+        const int q12 = runs[i + 12], q13 = runs[i + 13];
+        if (24 * (q12 + 1) <= f || f < 12 * q12 || 24 * (q13 + 1) <= f || f < 12 * q13)
             continue;
         const int check = MatchCheck(runs, i);
         if (check < 0)

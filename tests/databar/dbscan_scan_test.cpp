@@ -136,6 +136,16 @@ TEST(DbscanStripes, BoundsAndAdaptiveStep) {
     EXPECT_EQ(BarReader::AdvanceStep(24, 5, &state), 1);  // a wider pattern never widens the step
 }
 
+// A line counted at once tallies every level as the samples counted one by one do,
+// out-of-range values included (they count nowhere).
+TEST(DbscanRainbow, LineCountsMatchSampleCounts) {
+    const std::vector<int> line = {0, 255, 255, 128, 0, -3, 300, 255, 1, 254, 0};
+    Rainbow byLine, bySample;
+    byLine.CountAll(line.data(), static_cast<int>(line.size()));
+    for (int v : line) bySample.Count(v);
+    for (int level = 0; level < 256; ++level) EXPECT_EQ(byLine.CountAt(level), bySample.CountAt(level)) << level;
+}
+
 TEST(DbscanRainbow, LevelsMeanAndCandidates) {
     struct Case {
         const char* name;
