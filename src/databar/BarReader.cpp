@@ -78,18 +78,21 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
         if (mask) mask->MaskColumn(lineX, samples, source->GetHeight());
     }
     const bool backward = code == 270 || code == 360;
+    // A histogram counts levels whatever their order.
+    if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
+        stripeHistogram->CountAll(samples, length);
+    }
+    // Runs are built without a branch per pixel (noisy lines change colour at random): a
+    // change of colour starts the next run, any other pixel lengthens the current one.
     int n = 0;
     bool light = true;
+    const int last = length - 1;
     for (int k = 0; k < length; ++k) {
-        const int v = samples[backward ? length - 1 - k : k];
-        if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) stripeHistogram->Count(v);
-        const bool sampleLight = v >= threshold;
-        if (sampleLight == light) {
-            ++runs[n];
-        } else {
-            runs[++n] = 1;
-            light = sampleLight;
-        }
+        const bool sampleLight = samples[backward ? last - k : k] >= threshold;
+        const int changed = sampleLight != light ? 1 : 0;
+        n += changed;
+        runs[n] = changed ? 1 : runs[n] + 1;
+        light = sampleLight;
     }
     int count = n + 1;
     runs[count] = 0;
@@ -195,11 +198,7 @@ int BarReader::ReadSegmentProfile(int x0, int y0, int x1, int y1, int* runs, int
 
 int BarReader::DarkPercentage(const Edge* edge, int x, int y, int length, bool horizontal) const {
     if (length < 1) return 0;
-    const int t = edge->GetThreshold();
-    long long s = 0;
-    for (int i = 0; i < length; ++i) {
-        s += horizontal ? source->GetIntensityWithThreshold(x + i, y, t) : source->GetIntensityWithThreshold(x, y + i, t);
-    }
+    const long long s = source->SumWithThreshold(x, y, length, horizontal, edge->GetThreshold());
     return static_cast<int>(100 * (length - s) / length);
 }
 
@@ -226,15 +225,6 @@ std::vector<Edge*> BarReader::SplitEdge(Edge* edge) const {
         const Rectangle& b = *edge->RectangleAt(i);
         const int gap = line(b) - line(a);
         if (std::abs(gap) <= quarter) continue;
-        if (!haveReference) {
-            long long sum = 0;
-            for (int k = 0; k < n; ++k) {
-                const Rectangle& r = *edge->RectangleAt(k);
-                sum += DarkPercentage(edge, r.x, r.y, len(r), rows);
-            }
-            reference = static_cast<int>(sum / n);
-            haveReference = true;
-        }
         const int step = gap > 0 ? 1 : -1;
         const int length = std::max(1, (len(a) + len(b)) / 2);
         long long darkness = 0;
@@ -245,7 +235,20 @@ std::vector<Edge*> BarReader::SplitEdge(Edge* edge) const {
             ++samples;
         }
         if (samples == 0) continue;  // adjacent lines: nothing between them to judge
-        if (darkness / samples < (2 * reference) / 3) {
+        const long long gapDarkness = darkness / samples;
+        // The reference is at most 100 (an all-dark pattern), so a gap at least 66 dark cuts
+        // nothing whatever the reference; it is measured, over every rectangle, only when needed.
+        if (gapDarkness >= 66) continue;
+        if (!haveReference) {
+            long long sum = 0;
+            for (int k = 0; k < n; ++k) {
+                const Rectangle& r = *edge->RectangleAt(k);
+                sum += DarkPercentage(edge, r.x, r.y, len(r), rows);
+            }
+            reference = static_cast<int>(sum / n);
+            haveReference = true;
+        }
+        if (gapDarkness < (2 * reference) / 3) {
             makePiece(start, i);
             start = i;
         }

@@ -257,6 +257,8 @@ void BarReader::FinishEdge(CodeAbstract* decoder, int orientation, Edge* edge) {
         pieces[k] = nullptr;
         if (!piece->Fit(decoder->SymbologyId())) continue;
         try {
+            // A piece keeps the partners the whole edge had (Limited links them per hit).
+            for (Edge* p : edge->GetPartners()) piece->LinkPartner(p);
             if (orientation) decoder->AddEdgeA(piece.get(), true); else decoder->AddEdgeB(piece.get(), true);
             piece.release();
         } catch (...) {

@@ -33,4 +33,9 @@ namespace veltro {
 // mirrored from index+2 for orientation 0. -1 when they round to no finder shape.
 int FinderCode(const int* runs, int index, uint8_t orientation);
 
+// Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide
+// elements to its two narrow outer ones; written without the division the scan would do
+// for every window of every line.
+inline bool FinderRatio(int wide, int narrow) { return narrow > 0 && wide >= 4 * narrow && wide < 10 * narrow; }
+
 }  // namespace veltro

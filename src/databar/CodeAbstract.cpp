@@ -92,6 +92,8 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     closedB.clear();
     openA.clear();
     openB.clear();
+    openTagsA.clear();
+    openTagsB.clear();
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -105,6 +107,8 @@ void CodeAbstract::ReleaseLineEdges()
 {
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
+    openTagsA.clear();
+    openTagsB.clear();
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -149,12 +153,17 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    const uint64_t tag = KindTag(angle, pattern, threshold);
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
-    for (auto it = open.rbegin(); it != open.rend(); ++it) {
-        Edge* e = *it;
-        const int mean = e->MeanWidth();
+    // The most recent open edge of the same kind that the hit continues.
+    for (size_t k = open.size(); k-- > 0;) {
+        if (tags[k] != tag)
+            continue;
+        Edge* e = open[k];
         if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
             continue;
+        const int mean = e->MeanWidth();
         if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
             continue;
         if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
@@ -167,21 +176,49 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     allEdges.push_back(edge.get());
     Edge* created = edge.release();
     open.push_back(created);
+    tags.push_back(tag);
     return created;
+}
+
+uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
+{
+    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
+    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
+    return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
+           (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
+}
+
+std::vector<uint64_t>& CodeAbstract::OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe)
+{
+    std::vector<uint64_t>& tags = orientation ? openTagsA[stripe] : openTagsB[stripe];
+    // The lists change only here, in CloseEdges and when they are released; a list changed
+    // in any other way has its tags taken afresh.
+    if (tags.size() != open.size()) {
+        tags.clear();
+        for (const Edge* e : open)
+            tags.push_back(KindTag(e->GetAngle(), e->GetPattern(), e->GetThreshold()));
+    }
+    return tags;
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<Edge*> kept;
-    for (Edge* e : open) {
-        if (e->ReachesLine(line))
-            kept.push_back(e);
-        else
+    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    // Runs on every line: the open list and its tags are compacted in place, in order.
+    size_t kept = 0;
+    for (size_t k = 0; k < open.size(); ++k) {
+        Edge* e = open[k];
+        if (e->ReachesLine(line)) {
+            tags[kept] = tags[k];
+            open[kept++] = e;
+        } else {
             closed.push_back(e);
+        }
     }
-    open.swap(kept);
+    open.resize(kept);
+    tags.resize(kept);
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,
@@ -204,7 +241,7 @@ bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int thresh
         if (!joinsAny && !c->Continues(rects.front(), HasTightGap(), GapDivisor()))
             continue;
         for (const Rectangle& r : rects)
-            edge->AddRectangle(new Rectangle(r), true);
+            edge->AddRectangle(r);
         c->ClearRectangles();
         return true;
     }

@@ -85,6 +85,16 @@ protected:
     EdgeMap closedB;
     EdgeMap openA;
     EdgeMap openB;
+
+private:
+    // Angle, pattern and threshold, what a hit must share with an open edge to join it, as
+    // one tag kept beside each open list, so the search for an edge to join compares tags
+    // rather than visiting every edge.
+    static uint64_t KindTag(int angle, int pattern, int threshold);
+    std::vector<uint64_t>& OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe);
+
+    std::map<int, std::vector<uint64_t>> openTagsA;
+    std::map<int, std::vector<uint64_t>> openTagsB;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its

@@ -3,6 +3,8 @@
 // that outline a confirmed result.
 #include "databar/CodeRSS14.h"
 
+#include "databar/CharacterRank.h"
+
 
 #include <climits>
 #include <cmath>
@@ -29,16 +31,12 @@ int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int
         int finder = -1;
         uint8_t orientation = 0;
         if (i % 2 == 0) {
-            const int outer = q[3] + q[4];
-            const int ratio = outer > 0 ? (q[1] + q[2]) / outer : 0;
-            if (ratio >= 4 && ratio <= 9) {
+            if (FinderRatio(q[1] + q[2], q[3] + q[4])) {
                 finder = MatchFinder(runs, i, 1);
                 orientation = 1;
             }
         } else {
-            const int outer = q[0] + q[1];
-            const int ratio = outer > 0 ? (q[2] + q[3]) / outer : 0;
-            if (ratio >= 4 && ratio <= 9)
+            if (FinderRatio(q[2] + q[3], q[0] + q[1]))
                 finder = MatchFinder(runs, i + 2, 0);
         }
         if (finder < 0)

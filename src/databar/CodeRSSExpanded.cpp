@@ -3,6 +3,8 @@
 // of duplicate results.
 #include "databar/CodeRSSExpanded.h"
 
+#include "databar/CharacterRank.h"
+
 
 #include <algorithm>
 #include <climits>
@@ -33,9 +35,7 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
         const int* q = runs + i;
         const int total = q[0] + q[1] + q[2] + q[3] + q[4];
         bool matched = false;
-        const int right = q[3] + q[4];
-        const int forward = right > 0 ? (q[1] + q[2]) / right : 0;
-        if (forward >= 4 && forward <= 9) {
+        if (FinderRatio(q[1] + q[2], q[3] + q[4])) {
             const int v = MatchFinder(runs, i, 1);
             if (v >= 0) {
                 matched = true;
@@ -45,9 +45,7 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
                     AddDetection(lineX, lineY, runs, i, 5, angle, v + 8, 0, threshold, stripe);
             }
         }
-        const int left = q[0] + q[1];
-        const int mirrored = left > 0 ? (q[2] + q[3]) / left : 0;
-        if (mirrored >= 4 && mirrored <= 9) {
+        if (FinderRatio(q[2] + q[3], q[0] + q[1])) {
             const int v = MatchFinder(runs, i + 2, 0);
             if (v >= 0) {
                 matched = true;

@@ -29,12 +29,17 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
+    // f, the window's total, slides two runs at a time.
+    int f = 0;
+    for (int k = 0; k < 14; ++k)
+        f += runs[start + k];
     for (int i = start; i + 14 <= runCount; i += 2) {
-        int f = 0;
-        for (int k = 0; k < 14; ++k)
-            f += runs[i + k];
-        const int low = f / 24, high = f / 12;
-        if (runs[i + 12] < low || runs[i + 12] > high || runs[i + 13] < low || runs[i + 13] > high)
+        if (i > start)
+            f += runs[i + 12] + runs[i + 13] - runs[i - 2] - runs[i - 1];
+        // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
+        // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
+        const int q12 = runs[i + 12], q13 = runs[i + 13];
+        if (24 * (q12 + 1) <= f || f < 12 * q12 || 24 * (q13 + 1) <= f || f < 12 * q13)
             continue;
         const int check = MatchCheck(runs, i);
         if (check < 0)
@@ -54,8 +59,59 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     return smallest;
 }
 
+namespace {
+
+bool Listed(const std::vector<Edge*>& list, const Edge* edge)
+{
+    return std::find(list.begin(), list.end(), edge) != list.end();
+}
+
+bool IsPartnerOf(const Edge* edge, const Edge* other)
+{
+    const std::vector<Edge*>& partners = edge->GetPartners();
+    return std::find(partners.begin(), partners.end(), other) != partners.end();
+}
+
+// a and b come from one pair of partner edges: they are that pair, or a piece keeps the
+// whole edge it was cut from as its partner (a split edge's pieces keep its partners).
+bool FromOnePair(const Edge* a, const Edge* b)
+{
+    if (IsPartnerOf(a, b) || IsPartnerOf(b, a))
+        return true;
+    for (const Edge* x : b->GetPartners())
+        for (const Edge* y : a->GetPartners())
+            if (IsPartnerOf(x, y))
+                return true;
+    return false;
+}
+
+}  // namespace
+
+void CodeRSSLimited::PairEdges(int)
+{
+    // Every hit links its two edges as it is recorded. An edge split where the symbol was
+    // interrupted is replaced by pieces whose partner is the whole edge of the other side;
+    // here every piece is linked with the pieces (or the whole edge) of that other side,
+    // as the omnidirectional pairing links the pieces of its two finders.
+    for (Edge* a : edgesA) {
+        for (Edge* b : edgesB) {
+            if (b->GetPattern() != a->GetPattern() || b->GetAngle() != a->GetAngle() ||
+                b->GetThreshold() != a->GetThreshold() || !FromOnePair(a, b))
+                continue;
+            if (!IsPartnerOf(a, b))
+                a->LinkPartner(b);
+            if (!IsPartnerOf(b, a))
+                b->LinkPartner(a);
+        }
+    }
+}
+
 int CodeRSSLimited::CombineEdges(int, int, Edge* a, Edge* b, std::vector<Edge*>&, std::map<int, int>&)
 {
+    // Only edges still listed carry a character read in this pass: a partner dropped
+    // because its character failed has no value to combine.
+    if (!Listed(edgesA, a) || !Listed(edgesB, b))
+        return 0;
     const int va = a->GetFirstValue(), vb = b->GetFirstValue();
     if (va < 0 || vb < 0)
         return 0;

@@ -26,7 +26,7 @@ public:
     int MatchSymbologyId(int id) const override { return id == 27 ? 27 : -1; }
     double EdgeOffsetA() const override { return 0.0; }
     double EdgeOffsetB() const override { return 0.0; }
-    void PairEdges(int) override {}
+    void PairEdges(int pass) override;
     void ValidateResults() override;
 
     // Check index 0..88 of the 14 runs at `index`, or -1.

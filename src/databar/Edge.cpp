@@ -26,8 +26,7 @@ Edge::Edge(const Edge& other)
       offset(other.offset),
       elementCount(other.elementCount),
       threshold(other.threshold) {
-    rectangles.reserve(other.rectangles.size());
-    for (const auto& r : other.rectangles) rectangles.push_back(std::make_unique<Rectangle>(*r));
+    rectangles = other.rectangles;
 }
 
 Edge::~Edge() = default;
@@ -78,9 +77,9 @@ void Edge::AddToSums(const Rectangle& r, int sign) {
 void Edge::AddRectangle(Rectangle* r, bool owned) {
     if (r == nullptr) return;
     std::unique_ptr<Rectangle> holder(owned ? r : nullptr);
-    if (!rectangles.empty() && rectangles.back()->x == r->x && rectangles.back()->y == r->y) return;
+    if (!rectangles.empty() && rectangles.back().x == r->x && rectangles.back().y == r->y) return;
     AddToSums(*r, 1);
-    rectangles.push_back(owned ? std::move(holder) : std::make_unique<Rectangle>(*r));
+    rectangles.push_back(*r);
     bounds.reset();
 }
 
@@ -89,22 +88,9 @@ void Edge::AddRectangle(const Rectangle& r) {
     AddRectangle(&copy, false);
 }
 
-int Edge::MeanWidth() const {
-    if (rectangles.empty()) return 0;
-    if (frozenMeanWidth != -1) return frozenMeanWidth;
-    return widthSum / static_cast<int>(rectangles.size());
-}
-
 void Edge::FreezeMeanWidth() {
     frozenMeanWidth = -1;
     frozenMeanWidth = MeanWidth();
-}
-
-bool Edge::ReachesLine(int line) const {
-    if (rectangles.empty()) return false;
-    const Rectangle& last = *rectangles.back();
-    const int p = IsRowAngle(angle) ? last.y : last.x;
-    return std::abs(p - line) < MeanWidth();
 }
 
 bool Edge::SolveFit(double* outSlope, double* outIntercept) const {
@@ -125,7 +111,7 @@ bool Edge::SolveFit(double* outSlope, double* outIntercept) const {
 
 bool Edge::Continues(const Rectangle& r, bool tight, int divisor) const {
     if (rectangles.empty() || divisor == 0) return false;
-    const Rectangle& last = *rectangles.back();
+    const Rectangle& last = rectangles.back();
     const bool rows = FitsAlongRows(angle);
     const int q = MeanWidth() / divisor;
     const int g = rows ? std::abs(r.y - last.y) : std::abs(r.x - last.x);
@@ -170,7 +156,7 @@ bool Edge::Fit(int /*symbologyId*/) {
         for (size_t i = 0; i < rectangles.size(); ++i) {
             double c = 0.0;
             double d = 0.0;
-            ReferencePoint(*rectangles[i], &c, &d);
+            ReferencePoint(rectangles[i], &c, &d);
             const double along = rows ? d : c;
             const int residual = rows ? static_cast<int>(std::fabs(c - (slope * d + intercept)))
                                       : static_cast<int>(std::fabs(d - (slope * c + intercept)));
@@ -182,7 +168,7 @@ bool Edge::Fit(int /*symbologyId*/) {
             if (i == 0 || along > hi) hi = along;
         }
         if (worstResidual > MeanWidth() / 6) {
-            AddToSums(*rectangles[worst], -1);
+            AddToSums(rectangles[worst], -1);
             rectangles.erase(rectangles.begin() + static_cast<std::ptrdiff_t>(worst));
             bounds.reset();
             continue;
@@ -267,7 +253,7 @@ void Edge::ClearRectangles() {
 const Rectangle& Edge::GetBoundingRectangle() {
     if (!bounds) {
         Rectangle u;
-        for (size_t i = 0; i < rectangles.size(); ++i) u = i == 0 ? *rectangles[i] : u.Union(*rectangles[i]);
+        for (size_t i = 0; i < rectangles.size(); ++i) u = i == 0 ? rectangles[i] : u.Union(rectangles[i]);
         bounds = std::make_unique<Rectangle>(u);
     }
     return *bounds;
@@ -279,10 +265,7 @@ void Edge::Translate(int dx, int dy) {
 }
 
 std::vector<Rectangle> Edge::GetRectangles() const {
-    std::vector<Rectangle> out;
-    out.reserve(rectangles.size());
-    for (const auto& r : rectangles) out.push_back(*r);
-    return out;
+    return rectangles;
 }
 
 bool Edge::MatchesProfile(int mode, double* sums, int runCount, const int* runs, int width) const {

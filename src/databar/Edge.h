@@ -24,9 +24,20 @@ public:
     // A rectangle at the same x and y as the last one is ignored (and freed when owned).
     void AddRectangle(Rectangle* r, bool owned);
     void AddRectangle(const Rectangle& r);
-    int MeanWidth() const;
+    // Inline: the scan asks every open edge for these on every line.
+    int MeanWidth() const {
+        if (rectangles.empty()) return 0;
+        if (frozenMeanWidth != -1) return frozenMeanWidth;
+        return widthSum / static_cast<int>(rectangles.size());
+    }
     void FreezeMeanWidth();
-    bool ReachesLine(int line) const;
+    bool ReachesLine(int line) const {
+        if (rectangles.empty()) return false;
+        const Rectangle& last = rectangles.back();
+        const int p = IsRowAngle(angle) ? last.y : last.x;
+        const int distance = p > line ? p - line : line - p;
+        return distance < MeanWidth();
+    }
     bool Continues(const Rectangle& r, bool tight, int divisor) const;
     bool Fit(int symbologyId = 0);
     bool IsPartner(const Edge* other, int symbologyId, int pass) const;
@@ -62,9 +73,10 @@ public:
     void SetFirstValue(int v) { firstValue = v; }
     void SetSecondValue(int v) { secondValue = v; }
     int RectangleCount() const { return static_cast<int>(rectangles.size()); }
-    const Rectangle* RectangleAt(int i) const { return rectangles[static_cast<size_t>(i)].get(); }
+    // Valid until the next rectangle is added.
+    const Rectangle* RectangleAt(int i) const { return &rectangles[static_cast<size_t>(i)]; }
     std::vector<Rectangle> GetRectangles() const;
-    std::vector<Edge*> GetPartners() const { return partners; }
+    const std::vector<Edge*>& GetPartners() const { return partners; }
 
     // Row angles (90, 270) scan along x; every other code is a column or diagonal scan.
     static bool IsRowAngle(int angle) { return angle == 90 || angle == 270; }
@@ -91,7 +103,7 @@ private:
     int elementCount;
     int frozenMeanWidth = -1;
     int widthSum = 0;
-    std::vector<std::unique_ptr<Rectangle>> rectangles;
+    std::vector<Rectangle> rectangles;
     std::unique_ptr<Rectangle> bounds;
     std::unique_ptr<Segment> segment;
     uint8_t refined = 0;

@@ -126,6 +126,8 @@ void DecodeRSS14Edges(CodeRSS14& decoder, const Intensity& intensity)
 
 bool DecodeLimitedEdge(CodeRSSLimited&, Edge* edge, bool side, const Intensity& intensity)
 {
+    // A character that does not read has no value (0 is a value like any other).
+    edge->SetFirstValue(-1);
     CharacterLines lines;
     if (!LinesBeside(edge, side, &lines))
         return false;
@@ -216,8 +218,18 @@ std::vector<Edge*> DecodeExpandedFinders(CodeRSSExpanded& decoder, const std::ve
     return kept;
 }
 
-void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity)
+namespace {
+
+// Partial chains kept per start edge and step once the layout check has pruned them. The
+// candidates of a step multiply the chains, so clutter with p candidates per finder would
+// otherwise build up to p^10 of them; a real symbol has a handful.
+constexpr size_t kChainFrontierLimit = 64;
+
+}  // namespace
+
+int ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity)
 {
+    int built = 0;
     std::vector<Edge*>& listA = *decoder.GetEdgesA();
     std::vector<Edge*>& listB = *decoder.GetEdgesB();
     if (pass == 2) {
@@ -254,6 +266,7 @@ void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity
                         continue;
                     records.push_back({candidate, record, record->position + 1});
                     next.push_back(&records.back());
+                    ++built;
                 }
             if (next.size() > 8) {
                 std::vector<Finder*> pruned;
@@ -263,6 +276,9 @@ void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity
                         pruned.push_back(f);
                 next.swap(pruned);
             }
+            // The first chains in edge order go on; the rest of an ambiguous frontier is dropped.
+            if (next.size() > kChainFrontierLimit)
+                next.resize(kChainFrontierLimit);
             frontier.swap(next);
         }
         for (Finder* chainEnd : frontier) {
@@ -307,6 +323,7 @@ void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity
             break;
         }
     }
+    return built;
 }
 
 }  // namespace veltro

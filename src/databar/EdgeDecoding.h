@@ -23,7 +23,8 @@ bool DecodeRSS14Edge(CodeRSS14& decoder, Edge* edge, bool side, const Intensity&
 void DecodeLimitedEdges(CodeRSSLimited& decoder, const Intensity& intensity);
 bool DecodeLimitedEdge(CodeRSSLimited& decoder, Edge* edge, bool side, const Intensity& intensity);
 
-void ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity);
+// Answers the number of chain records built (bounded per start edge and finder).
+int ReadExpanded(CodeRSSExpanded& decoder, int pass, const Intensity& intensity);
 std::vector<Edge*> DecodeExpandedFinders(CodeRSSExpanded& decoder, const std::vector<Edge*>& edges, bool side,
                                          const Intensity& intensity);
 int DecodeExpandedFinder(CodeRSSExpanded& decoder, Edge* edge, bool side, bool outer, const Intensity& intensity);

@@ -18,6 +18,9 @@ public:
     virtual void GetColumn(int x, int* values) const = 0;
     // values must hold GetWidth() ints.
     virtual void GetRow(int y, int* values) const = 0;
+    // Sum of GetIntensityWithThreshold over length points from (x, y), along the row when
+    // horizontal, else down the column.
+    virtual long long SumWithThreshold(int x, int y, int length, bool horizontal, int threshold) const;
 };
 
 class IntenseAbstract : public BarImageable {
@@ -41,6 +44,10 @@ public:
     explicit IntenseDefault(const Bitmap& source);
     int GetIntensity(int x, int y) const override;
     int GetIntensityWithThreshold(int x, int y, int threshold) const override;
+    // The bitmap read directly rather than through a call per pixel.
+    void GetColumn(int x, int* values) const override;
+    void GetRow(int y, int* values) const override;
+    long long SumWithThreshold(int x, int y, int length, bool horizontal, int threshold) const override;
 
 private:
     const Bitmap* bitmap;

@@ -51,4 +51,18 @@ std::vector<int> Rainbow::CandidateThresholds() {
     return out;
 }
 
+void Rainbow::CountAll(const int* levels, int length) {
+    // The sources of a 1-bit image give only 0 and 255: those two are tallied apart, so the
+    // line does not wait on one counter per sample.
+    int64_t ink = 0, paper = 0;
+    for (int k = 0; k < length; ++k) {
+        const int v = levels[k];
+        ink += v == 0;
+        paper += v == 255;
+        if (v != 0 && v != 255) Count(v);
+    }
+    counts[0] += ink;
+    counts[255] += paper;
+}
+
 }  // namespace veltro

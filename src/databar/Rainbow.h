@@ -23,6 +23,8 @@ public:
     void Count(int level) {
         if (level >= 0 && level < 256) ++counts[level];
     }
+    // Counts a line of samples.
+    void CountAll(const int* levels, int length);
     int64_t CountAt(int level) const { return counts[level]; }
     int Mean() const { return mean; }
     int FirstLevel() const { return firstLevel; }

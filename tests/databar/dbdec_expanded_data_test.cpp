@@ -41,6 +41,13 @@ Bits& AddTwelve(Bits& b, const char* digits)
     return b;
 }
 
+// Bits and the text they must decode to.
+struct TextCase {
+    const char* name;
+    Bits bits;
+    std::string expected;
+};
+
 // Length indication for `characters` data characters (the check character adds one).
 int Indication(int characters)
 {
@@ -96,43 +103,64 @@ TEST(DataBarExpandedData, CompressedGtinMethods)
 
 TEST(DataBarExpandedData, GeneralPurposeModes)
 {
-    struct Case {
-        const char* name;
-        Bits bits;
-        std::string expected;
-    };
-    std::vector<Case> cases;
+    std::vector<TextCase> cases;
     // v = 113: FNC1 then 3; v = 0: two zeros.
     cases.push_back({"fnc1 digit", Bits().Add(113 + 8, 7), std::string("\xFD") + "3"});
     cases.push_back({"zeros", Bits().Add(8, 7), "00"});
     // 4 to 6 bits left: a single digit, field 1 is the digit 0.
     cases.push_back({"last digit", Bits().Add(1, 4), "0"});
     cases.push_back({"last digit 9", Bits().Add(10, 4).Add(0, 2), "9"});
-    // Latch to alphanumeric (0000), "A", "*", digit 7, 63 back to numeric, then 12.
+    // Latch to alphanumeric (0000), "A", "*", digit 7, 000 back to numeric, then 12.
     cases.push_back({"alphanumeric",
-                     Bits().Add(0, 4).Add(32, 6).Add(58, 6).Add(12, 5).Add(63, 6).Add(8 + 13, 7),
+                     Bits().Add(0, 4).Add(32, 6).Add(58, 6).Add(12, 5).Add(0, 3).Add(8 + 13, 7),
                      "A*712"});
+    // FNC1 in alphanumeric and 646 mode is written and latches to numeric: "12" follows.
+    cases.push_back({"alphanumeric fnc1", Bits().Add(0, 4).Add(32, 6).Add(15, 5).Add(8 + 13, 7),
+                     std::string("A\xFD") + "12"});
+    cases.push_back({"iso646 fnc1", Bits().Add(0, 4).Add(4, 5).Add(90, 7).Add(15, 5).Add(8 + 13, 7),
+                     std::string("a\xFD") + "12"});
+    // A redundant latch to numeric (000) written right after such an FNC1 is skipped; read
+    // as the rule has it, its zeros would latch to alphanumeric and garble the rest.
+    // After such an FNC1 the digits 01 (0001001) begin with 000 too, and stay digits.
+    cases.push_back({"identifier 01 after fnc1", Bits().Add(0, 4).Add(32, 6).Add(15, 5).Add(8 + 1, 7).Add(8 + 2 * 11 + 3, 7),
+                     std::string("A\xFD") + "0123"});
+    cases.push_back({"redundant latch after fnc1",
+                     Bits().Add(0, 4).Add(32, 6).Add(15, 5).Add(0, 3).Add(8 + 4 * 11 + 2, 7).Add(8 + 2 * 11 + 1, 7),
+                     std::string("A\xFD") + "4221"});
     // Alphanumeric, then 646 (00100), "a", "%", space, back to alphanumeric (00100).
     cases.push_back({"iso646",
                      Bits().Add(0, 4).Add(4, 5).Add(90, 7).Add(234, 8).Add(252, 8).Add(4, 5).Add(33, 6),
                      "a% B"});
     // A 646 character that would end beyond the data stops the decoding.
     cases.push_back({"truncated", Bits().Add(0, 4).Add(4, 5).Add(0b1000, 4), ""});
-    for (const Case& c : cases)
+    for (const TextCase& c : cases)
         EXPECT_EQ(c.bits.GeneralPurpose(), c.expected) << c.name;
 }
 
-TEST(DataBarExpandedData, FnC1IsRemovedAndLinkageMarked)
+TEST(DataBarExpandedData, SeparatorsAreGroupSeparatorsAndLinkageMarked)
 {
-    // Method 00 with numeric "10" then FNC1 3 ... in 3 data characters, linkage set.
-    Bits b;
-    b.Add(1, 1).Add(0, 2).Add(Indication(3), 2).Add(8 + 1 * 11 + 0, 7).Add(8 + 10 * 11 + 3, 7);
-    b.PadTo(3);
-    const std::string text = b.GS1();
-    ASSERT_FALSE(text.empty());
-    EXPECT_EQ(text[0], '\xFE');
-    EXPECT_EQ(text.substr(1, 3), "103");
-    EXPECT_EQ(text.find('\xFD'), std::string::npos);
+    std::vector<TextCase> cases;
+    {
+        // Method 00, linked: numeric "10", FNC1 3, "45" in 3 data characters.
+        Bits b;
+        b.Add(1, 1).Add(0, 2).Add(Indication(3), 2).Add(8 + 1 * 11 + 0, 7).Add(8 + 10 * 11 + 3, 7).Add(8 + 4 * 11 + 5, 7);
+        cases.push_back({"numeric fnc1, linked", b.PadTo(3), "\xFE" "10\x1D" "345"});
+    }
+    {
+        // [10]12A[422]123: the alphanumeric FNC1 separates and latches to numeric.
+        Bits b;
+        b.Add(0, 1).Add(0, 2).Add(Indication(5), 2).Add(8 + 1 * 11 + 0, 7).Add(8 + 1 * 11 + 2, 7).Add(0, 4);
+        b.Add(32, 6).Add(15, 5).Add(8 + 4 * 11 + 2, 7).Add(8 + 2 * 11 + 1, 7).Add(8 + 2 * 11 + 3, 7);
+        cases.push_back({"alphanumeric fnc1", b.PadTo(5), "1012A\x1D" "422123"});
+    }
+    {
+        // [10]1: the FNC1 that pads an odd last digit ends the data and is no separator.
+        Bits b;
+        b.Add(0, 1).Add(0, 2).Add(Indication(2), 2).Add(8 + 1 * 11 + 0, 7).Add(8 + 1 * 11 + 10, 7);
+        cases.push_back({"final pad", b.PadTo(2), "101"});
+    }
+    for (const TextCase& c : cases)
+        EXPECT_EQ(c.bits.GS1(), c.expected) << c.name;
 }
 
 TEST(DataBarExpandedData, RejectedData)
@@ -178,6 +206,27 @@ TEST(DataBarExpandedData, RejectedData)
         b.Add(1000000, 20).Add(38400, 16);
         cases.push_back({"weight", b});
     }
+    {
+        // Fixed-length fields that run past the data: a weight cut after 10 of its 15 bits,
+        // a date missing from a 0111 symbol, a GTIN cut inside its last group.
+        Bits weight, date, gtin;
+        weight.Add(0, 1).Add(0b0100, 4);
+        AddTwelve(weight, "001234567890");
+        cases.push_back({"weight past the data", weight.Add(0, 10)});
+        date.Add(0, 1).Add(0b0111, 4).Add(0, 3);
+        AddTwelve(date, "001234567890");
+        cases.push_back({"date past the data", date.Add(212345, 20).PadTo(6)});
+        gtin.Add(0, 1).Add(1, 1).Add(Indication(3), 2).Add(9, 4);
+        AddTwelve(gtin, "889876543210");
+        gtin.bits.resize(36);
+        cases.push_back({"gtin past the data", gtin});
+    }
+    // Unassigned general-purpose values after the digits "12": alphanumeric 63, ISO/IEC 646
+    // 253 to 255.
+    cases.push_back({"alphanumeric 63", Bits().Add(0, 3).Add(2, 2).Add(8 + 13, 7).Add(0, 4).Add(63, 6).PadTo(2)});
+    for (int value : {253, 254, 255})
+        cases.push_back({"iso646 unassigned",
+                         Bits().Add(0, 3).Add(0, 2).Add(8 + 13, 7).Add(0, 4).Add(4, 5).Add(value, 8).PadTo(3)});
     cases.push_back({"too short", Bits().Add(0, 4)});
     for (const Case& c : cases)
         EXPECT_EQ(c.bits.GS1(), "") << c.name;

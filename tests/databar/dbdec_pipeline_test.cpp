@@ -269,3 +269,38 @@ TEST(DataBarPipeline, StackedExpandedSymbol)
         decoder.DeleteResults();
     }
 }
+
+// Clutter of look-alike finders: every position of an 11-finder chain has `copies` edges
+// in one place, each linking to each of the next, so the chains multiply by `copies` per
+// finder. Their characters are cached as 0, a data string no symbol holds, so every
+// complete chain is tried and rejected. The chain building must stay linear in the finders.
+TEST(DataBarPipeline, ExpandedChainsOfClutterStayBounded)
+{
+    constexpr int kFinders = 11;  // check character value 18 * 211: 22 characters
+    const int copies = 3;
+    CodeRSSExpanded decoder(1);
+    Edge* start = new Edge(90, 0, Rectangle(100, 10, 20, 1), 1, 5.0, 5, 128);
+    start->AddRectangle(Rectangle(100, 11, 20, 1));
+    start->SetFirstValue(18 * 211 + 1);
+    start->SetSecondValue(1);
+    decoder.AddEdgeA(start, true);
+    for (int i = 1; i < kFinders; ++i) {
+        const int pattern = CodeRSSExpanded::SequenceFinder(kFinders, i);
+        for (int c = 0; c < copies; ++c) {
+            Edge* e = new Edge(90, pattern, Rectangle(100 + 50 * i, 10, 20, 1), i % 2 == 0 ? 1 : 0, 5.0, 5, 128);
+            e->AddRectangle(Rectangle(100 + 50 * i, 11, 20, 1));
+            e->SetFirstValue(1);
+            e->SetSecondValue(1);
+            if (i % 2 == 0)
+                decoder.AddEdgeA(e, true);
+            else
+                decoder.AddEdgeB(e, true);
+        }
+    }
+    const Intensity paper = [](int, int) { return 255; };
+    const int built = ReadExpanded(decoder, 0, paper);
+    EXPECT_TRUE(decoder.GetResults()->empty());
+    // Unbounded, 3 + 9 + .. + 3^10 = 88 572 records.
+    EXPECT_GT(built, 0);
+    EXPECT_LE(built, (kFinders - 1) * 64 * copies);
+}

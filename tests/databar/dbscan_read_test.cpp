@@ -52,20 +52,34 @@ std::vector<std::string> ReadDataBar(const GreyFrame& frame, int32_t* status = n
     return texts;
 }
 
+// A linear symbol's rendering: `module` pixels per module, bars 12 modules high.
+GreyRenderOptions LinearOptions(int module, double noise) {
+    GreyRenderOptions o;
+    o.moduleWidth = module;
+    o.moduleHeight = module * 12;
+    o.quietZone = 6;
+    o.noise = noise;
+    return o;
+}
+
 struct SymbolCase {
     const char* name;
     int symbology;
     const char* input;
+    const char* expected;  // Expanded: the element string, GS (0x1D) after each variable-length field
 };
 
 constexpr SymbolCase kSymbols[] = {
-    {"omni", BARCODE_DBAR_OMN, "0123456789012"},
-    {"omni", BARCODE_DBAR_OMN, "0950110153000"},
-    {"limited", BARCODE_DBAR_LTD, "1234567890123"},
-    {"limited", BARCODE_DBAR_LTD, "0000000000007"},
-    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
-    {"expanded", BARCODE_DBAR_EXP, "[10]12A"},
-    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456"},
+    {"omni", BARCODE_DBAR_OMN, "0123456789012", nullptr},
+    {"omni", BARCODE_DBAR_OMN, "0950110153000", nullptr},
+    {"limited", BARCODE_DBAR_LTD, "1234567890123", nullptr},
+    {"limited", BARCODE_DBAR_LTD, "0000000000007", nullptr},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231", "0198898765432106320201234515991231"},
+    {"expanded", BARCODE_DBAR_EXP, "[10]12A", "1012A"},
+    {"expanded", BARCODE_DBAR_EXP, "[01]98898765432106[15]991231[3103]001750[10]12A[422]123[21]123456",
+     "01988987654321061599123131030017501012A\x1D" "422123\x1D" "21123456"},
+    // After the FNC1 that ends the alphanumeric field, the identifier 02 begins with 000.
+    {"expanded", BARCODE_DBAR_EXP, "[21]A1B[02]98898765432106", "21A1B\x1D" "0298898765432106"},
 };
 
 TEST(DbscanRead, RenderedSymbolsInFourRotations) {
@@ -74,14 +88,9 @@ TEST(DbscanRead, RenderedSymbolsInFourRotations) {
         if (c.symbology == BARCODE_DBAR_EXP) zo.inputMode = GS1_MODE;
         auto symbol = ZintSymbol::Encode(c.symbology, c.input, zo);
         ASSERT_TRUE(symbol) << c.input;
-        const std::string expected =
-            c.symbology == BARCODE_DBAR_EXP ? WithoutParentheses(c.input) : WithoutParentheses(symbol->text);
+        const std::string expected = c.expected != nullptr ? c.expected : WithoutParentheses(symbol->text);
         for (int module = 2; module <= 5; ++module) {
-            GreyRenderOptions o;
-            o.moduleWidth = module;
-            o.moduleHeight = module * 12;
-            o.quietZone = 6;
-            o.noise = 6.0;
+            GreyRenderOptions o = LinearOptions(module, 6.0);
             o.seed = static_cast<uint32_t>(module * 7 + 1);
             const GreyFrame upright = RenderGrey(*symbol, o);
             for (int angle : {0, 90, 180, 270}) {
@@ -194,6 +203,88 @@ TEST(DbscanReader, StripesDirectionsAndInversion) {
     const std::vector<std::string> texts = ReadWith(negative, inverted);
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_EQ(texts[0], expected);
+}
+
+}  // namespace
+
+namespace {
+
+// A matrix of `symbol`'s one row repeated over the rows marked in `rows` ('s' the symbol,
+// 'd' the symbol with the columns [wipeFrom, wipeTo) light, '.' blank).
+std::vector<uint8_t> StackRows(const ZintSymbol& symbol, const std::string& rows, int wipeFrom, int wipeTo) {
+    std::vector<uint8_t> modules;
+    for (char kind : rows) {
+        for (int col = 0; col < symbol.width; ++col) {
+            const bool wiped = kind == 'd' && col >= wipeFrom && col < wipeTo;
+            modules.push_back(kind != '.' && !wiped && symbol.At(0, col) ? 1 : 0);
+        }
+    }
+    return modules;
+}
+
+// A Limited symbol whose right character is wiped keeps its left character and check
+// pattern; the right edge then has no character. For this GTIN the right character's
+// checksum part is 0 mod 89, so a missing character taken as value 0 passes the check and
+// gives 0119073692247471.
+TEST(DbscanRead, LimitedWithAWipedCharacterIsNotMisread) {
+    auto symbol = ZintSymbol::Encode(BARCODE_DBAR_LTD, "1907371077205");
+    ASSERT_TRUE(symbol);
+    const std::string good = "0119073710772053";
+    ASSERT_EQ(WithoutParentheses(symbol->text), good);
+    // Modules: guard 0-1, left character 2-27, check 28-45, right character 46-71.
+    struct Case {
+        const char* name;
+        const char* rows;
+        bool readsGood;
+    };
+    const Case cases[] = {
+        {"damaged alone", "d", false},
+        {"damaged above a good one", "d..s", true},
+        {"damaged below a good one", "s..d", true},
+    };
+    for (const Case& c : cases) {
+        for (int module = 2; module <= 4; ++module) {
+            const GreyRenderOptions o = LinearOptions(module, 4.0);
+            const std::string rows = c.rows;
+            const GreyFrame frame =
+                RenderGrey(static_cast<int>(rows.size()), symbol->width, StackRows(*symbol, rows, 46, 72), o);
+            const std::vector<std::string> texts = ReadDataBar(frame);
+            for (const std::string& t : texts) EXPECT_EQ(t, good) << c.name << " module " << module;
+            if (c.readsGood) {
+                EXPECT_EQ(texts.size(), 1u) << c.name << " module " << module;
+            }
+        }
+    }
+}
+
+// A light line across the symbol splits its edges into pieces above and below it; the
+// pieces of a Limited symbol must still pair as the omnidirectional symbol's do.
+TEST(DbscanRead, SymbolsCutByALightLineStillRead) {
+    const SymbolCase cases[] = {
+        {"omni", BARCODE_DBAR_OMN, "0950110153000", nullptr},
+        {"limited", BARCODE_DBAR_LTD, "1907371077205", nullptr},
+        {"limited", BARCODE_DBAR_LTD, "1234567890123", nullptr},
+    };
+    for (const SymbolCase& c : cases) {
+        auto symbol = ZintSymbol::Encode(c.symbology, c.input);
+        ASSERT_TRUE(symbol) << c.input;
+        for (int module : {1, 2, 3}) {
+            // The line at several heights, since where it falls between scan lines decides
+            // whether the gap it leaves is examined for a cut.
+            for (int top = 30; top < 40; ++top) {
+                GreyRenderOptions o;
+                o.moduleWidth = module;
+                o.moduleHeight = 80;
+                o.quietZone = 6;
+                GreyFrame frame = RenderGrey(*symbol, o);
+                for (int y = frame.originY + top; y < frame.originY + top + 6; ++y)
+                    for (int x = 0; x < frame.width; ++x) frame.pixels[static_cast<size_t>(y) * frame.stride + x] = 210;
+                const std::vector<std::string> texts = ReadDataBar(frame);
+                ASSERT_EQ(texts.size(), 1u) << c.name << " " << c.input << " module " << module << " line at " << top;
+                EXPECT_EQ(texts[0], WithoutParentheses(symbol->text)) << c.name << " module " << module;
+            }
+        }
+    }
 }
 
 }  // namespace

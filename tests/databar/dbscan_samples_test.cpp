@@ -1,6 +1,6 @@
 // Read rates of the DataBar reader over the shared sample photos and synthetic renders
-// (skipped when the folders are absent). A wrong text is a misread and fails the test;
-// a miss is only counted.
+// (skipped when the folders are absent). A wrong text is a misread and fails the test, and
+// so does a folder that reads fewer images than its floor.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,12 +17,12 @@
 
 namespace {
 
-// GS1 text as digits and data: no parentheses, brackets, GS bytes or line ends; a leading
-// "01" of a 16-digit GTIN element is dropped so both spellings compare equal.
+// GS1 text as digits, data and GS separators: no parentheses, brackets or line ends; a
+// leading "01" of a 16-digit GTIN element is dropped so both spellings compare equal.
 std::string Normalise(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c != '(' && c != ')' && c != '[' && c != ']' && c != '\x1d' && c != '\n' && c != '\r') out += c;
+        if (c != '(' && c != ')' && c != '[' && c != ']' && c != '\n' && c != '\r') out += c;
     }
     if (out.size() == 16 && out.compare(0, 2, "01") == 0) out.erase(0, 2);
     return out;
@@ -60,8 +60,16 @@ struct Tally {
     int misread = 0;
 };
 
-// Misreads are listed; `strict` makes each one a test failure.
-void Score(const std::string& path, const std::string& expected, Tally* t, bool strict) {
+// Reads fewer than these per folder fail the test: the counts reached when the reader's
+// last change landed.
+struct Floor {
+    const char* folder;
+    int reads;
+};
+constexpr Floor kSampleFloors[] = {{"rss14-1", 11}, {"databarltd-1", 2}, {"rssexpanded-1", 37}};
+constexpr Floor kSyntheticFloors[] = {{"databar", 43}, {"databar-ltd", 43}, {"databar-exp", 41}};
+
+void Score(const std::string& path, const std::string& expected, Tally* t) {
     testsupport::GreyFrame frame;
     if (!testsupport::LoadGreyImage(path, &frame)) return;
     ++t->images;
@@ -71,16 +79,15 @@ void Score(const std::string& path, const std::string& expected, Tally* t, bool 
         ++t->read;
     } else {
         ++t->misread;
-        if (strict) ADD_FAILURE() << path << ": read \"" << texts[0] << "\", expected \"" << expected << "\"";
-        std::printf("misread %s: \"%s\", expected \"%s\"\n", path.c_str(), texts[0].c_str(), expected.c_str());
+        ADD_FAILURE() << "misread " << path << ": read \"" << texts[0] << "\", expected \"" << expected << "\"";
     }
 }
 
 TEST(DbscanSamples, SampleFolders) {
     const std::string root = SharedDir() + "/samples";
     bool any = false;
-    for (const char* folder : {"rss14-1", "databarltd-1", "rssexpanded-1"}) {
-        const std::string dir = root + "/" + folder;
+    for (const Floor& floor : kSampleFloors) {
+        const std::string dir = root + "/" + floor.folder;
         const std::vector<std::string> files = testsupport::ListFiles(dir, {".png", ".jpg"});
         if (files.empty()) continue;
         any = true;
@@ -89,11 +96,10 @@ TEST(DbscanSamples, SampleFolders) {
             const std::string stem = f.substr(0, f.find_last_of('.'));
             const std::string expected = testsupport::ReadFileBytes(stem + ".txt");
             if (expected.empty()) continue;
-            // The photos hold Expanded data whose encoding the synthetic set lacks; their
-            // misreads are listed and reported, not yet failures.
-            Score(f, expected, &t, false);
+            Score(f, expected, &t);
         }
-        std::printf("%s: %d of %d read, %d misread\n", folder, t.read, t.images, t.misread);
+        std::printf("%s: %d of %d read, %d misread\n", floor.folder, t.read, t.images, t.misread);
+        EXPECT_GE(t.read, floor.reads) << floor.folder;
     }
     if (!any) GTEST_SKIP() << "no sample folders under " << root;
 }
@@ -122,18 +128,19 @@ TEST(DbscanSamples, SyntheticFolders) {
     const std::string root = SharedDir() + "/synthetic";
     std::ifstream manifest(root + "/manifest.jsonl");
     if (!manifest) GTEST_SKIP() << "no synthetic manifest under " << root;
-    const char* folders[] = {"databar", "databar-ltd", "databar-exp"};
     Tally tallies[3];
     std::string line;
     while (std::getline(manifest, line)) {
         const std::string symbology = Field(line, "symbology");
         for (int k = 0; k < 3; ++k) {
-            if (symbology == folders[k]) Score(root + "/" + Field(line, "path"), Field(line, "expected"), &tallies[k], true);
+            if (symbology == kSyntheticFloors[k].folder)
+                Score(root + "/" + Field(line, "path"), Field(line, "expected"), &tallies[k]);
         }
     }
     for (int k = 0; k < 3; ++k) {
-        std::printf("%s: %d of %d read, %d misread\n", folders[k], tallies[k].read, tallies[k].images,
-                    tallies[k].misread);
+        std::printf("%s: %d of %d read, %d misread\n", kSyntheticFloors[k].folder, tallies[k].read,
+                    tallies[k].images, tallies[k].misread);
+        EXPECT_GE(tallies[k].read, kSyntheticFloors[k].reads) << kSyntheticFloors[k].folder;
     }
 }
 

@@ -136,6 +136,16 @@ TEST(DbscanStripes, BoundsAndAdaptiveStep) {
     EXPECT_EQ(BarReader::AdvanceStep(24, 5, &state), 1);  // a wider pattern never widens the step
 }
 
+// A line counted at once tallies every level as the samples counted one by one do,
+// out-of-range values included (they count nowhere).
+TEST(DbscanRainbow, LineCountsMatchSampleCounts) {
+    const std::vector<int> line = {0, 255, 255, 128, 0, -3, 300, 255, 1, 254, 0};
+    Rainbow byLine, bySample;
+    byLine.CountAll(line.data(), static_cast<int>(line.size()));
+    for (int v : line) bySample.Count(v);
+    for (int level = 0; level < 256; ++level) EXPECT_EQ(byLine.CountAt(level), bySample.CountAt(level)) << level;
+}
+
 TEST(DbscanRainbow, LevelsMeanAndCandidates) {
     struct Case {
         const char* name;
@@ -196,6 +206,42 @@ TEST(DbscanSources, InverseKeepsOutsideWhite) {
     int column[3];
     inverse.GetColumn(1, column);
     EXPECT_EQ((std::vector<int>(column, column + 3)), (std::vector<int>{0, 255, 0}));
+}
+
+// The bitmap source reads whole rows and sums stretches of pixels from the stored bytes;
+// every row and column and every stretch, in or partly out of the image, in either
+// polarity, must give what the pixels give one by one.
+TEST(DbscanSources, LinesAndStretchSumsMatchThePixels) {
+    Canvas canvas(37, 5);
+    uint32_t seed = 12345;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 37; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            if ((seed >> 16) & 1) canvas.Set(x, y);
+        }
+    for (int flags : {0, 2}) {
+        canvas.bitmap.flags = flags;
+        const IntenseDefault source(canvas.bitmap);
+        for (int y = -1; y <= 5; ++y) {
+            std::vector<int> row(37);
+            source.GetRow(y, row.data());
+            for (int x = 0; x < 37; ++x) ASSERT_EQ(row[x], source.GetIntensity(x, y)) << "row " << y << " x " << x;
+        }
+        for (int x = -1; x <= 37; ++x) {
+            std::vector<int> column(5);
+            source.GetColumn(x, column.data());
+            for (int y = 0; y < 5; ++y) ASSERT_EQ(column[y], source.GetIntensity(x, y)) << "column " << x << " y " << y;
+        }
+        for (bool horizontal : {true, false})
+            for (int y = -1; y <= 5; ++y)
+                for (int x = -10; x <= 45; ++x)
+                    for (int length = 1; length <= 50; length += 7) {
+                        ASSERT_EQ(source.SumWithThreshold(x, y, length, horizontal, 128),
+                                  source.BarImageable::SumWithThreshold(x, y, length, horizontal, 128))
+                            << "flags " << flags << " horizontal " << horizontal << " at " << x << "," << y
+                            << " length " << length;
+                    }
+    }
 }
 
 // Row-scan edge with one rectangle per listed row.
