@@ -76,7 +76,18 @@ add_test(NAME java_scan_sample
           -cp ${OV_JAVA_CLASSES} ovscan.Scan ${OV_JAVA_SAMPLE})
 set_tests_properties(java_scan_sample PROPERTIES PASS_REGULAR_EXPRESSION "text: OV128-SAMPLE-42")
 
-set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_end_to_end_eci java_scan_sample)
+# The shared image folders read with every symbology bit: a misread, or a folder read below
+# its floor, fails (folders absent here are skipped and said so).
+set(OV_SHARED_FOLDERS ${CMAKE_SOURCE_DIR}/../shared)
+foreach(set samples synthetic)
+  add_test(NAME java_${set}_folders
+    COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+            -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
+            -cp ${OV_JAVA_CLASSES} ovtest.SampleSetsTest ${OV_SHARED_FOLDERS} --only ${set}/)
+endforeach()
+
+set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_end_to_end_eci java_scan_sample
+    java_samples_folders java_synthetic_folders)
 foreach(t ${OV_JAVA_TESTS})
   # -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
   set_tests_properties(${t} PROPERTIES
