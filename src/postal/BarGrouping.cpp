@@ -538,16 +538,8 @@ void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, 
 {
     // The links that still touch a or b, in link order: the order a walk over the whole
     // sorted list would meet them, which decides which of two duplicates survives.
-    struct Touching {
-        int32_t score;
-        uint32_t id;
-        bool operator<(const Touching& other) const
-        {
-            return score != other.score ? score < other.score : id < other.id;
-        }
-        bool operator==(const Touching& other) const { return id == other.id; }
-    };
-    std::vector<Touching> found;
+    std::vector<Touching>& found = scratchFound;
+    found.clear();
     for (const BlobGroup* g : {a, b}) {
         std::vector<uint32_t>& ids = LinksOf(g);
         for (uint32_t id : ids) {
@@ -555,12 +547,13 @@ void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, 
             if (slot.held && (slot.link.first == g || slot.link.second == g))
                 found.push_back(Touching{slot.link.score, id});
         }
-        std::vector<uint32_t>().swap(ids);
+        ids.clear();
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
-    std::unordered_set<const BlobGroup*> partners;  // the far ends of the links now in touched
+    std::unordered_set<const BlobGroup*>& partners = scratchPartners;  // far ends of the links in touched
+    partners.clear();
     for (const BlobGroupLink& t : touched)
         partners.insert(t.first == a ? t.second : t.first);
     for (const Touching& t : found) {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -188,6 +189,19 @@ private:
     // Ids of the links that touch each group; ids of links gone since are skipped.
     std::unordered_map<const BlobGroup*, uint32_t> groupIndex;
     std::vector<std::vector<uint32_t>> byGroup;
+
+    // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
+    struct Touching {
+        int32_t score;
+        uint32_t id;
+        bool operator<(const Touching& other) const
+        {
+            return score != other.score ? score < other.score : id < other.id;
+        }
+        bool operator==(const Touching& other) const { return id == other.id; }
+    };
+    std::vector<Touching> scratchFound;
+    std::unordered_set<const BlobGroup*> scratchPartners;
 };
 
 // One cluster per group; 0, ErrorOutOfMemory or ErrorTimeLimit.
