@@ -50,6 +50,69 @@ void UntilInk(const Bitmap* bitmap, tagPOINT* p, Direction d, int forward, int c
 
 } // namespace
 
+// Grows the candidate edge P -> Q along the ink until its length settles; false when it is
+// shorter than the minimum arm. The result depends on the points, the pass and the walk
+// tolerance alone, not on how the arm thickness is measured afterwards, so within one
+// candidate the second thickness variant reuses the growth of the first.
+bool ReaderDataMatrix::GrowEdge(const Bitmap* bitmap, tagPOINT* pIn, tagPOINT* qIn, int it,
+                                int tol) const
+{
+    EdgeGrowth* slot = nullptr;
+    if (growthMemo.active) {
+        for (EdgeGrowth& g : growthMemo.entries) {
+            if (g.used && g.p.x == pIn->x && g.p.y == pIn->y && g.q.x == qIn->x &&
+                g.q.y == qIn->y && g.iteration == it && g.tolerance == tol) {
+                if (g.grown) {
+                    *pIn = g.grownP;
+                    *qIn = g.grownQ;
+                }
+                return g.grown;
+            }
+        }
+        slot = &growthMemo.entries[size_t(it) < growthMemo.entries.size() ? size_t(it) : 0];
+        slot->used = true;
+        slot->p = *pIn;
+        slot->q = *qIn;
+        slot->iteration = it;
+        slot->tolerance = tol;
+        slot->grown = false;
+    }
+    tagPOINT P = *pIn;
+    tagPOINT Q = *qIn;
+    double previous = 0.0;
+    for (int guard = 0; guard < 64; ++guard) {
+        const Direction d1 = FromPoints(P, Q);
+        const Direction d2 = Turned(d1);
+        const Direction d3 = Reversed(d1);
+        P = MovedPointEuclidean(P, d2, it);
+        UntilBackground(bitmap, &P, d3, 1, 1);
+        P = MovePointAlong(P, d1, it + 1);
+        UntilBackground(bitmap, &P, d2, 0, tol);
+        P = MovePointAlong(P, d2, it + 1);
+        Q = MovedPointEuclidean(Q, d2, it);
+        Q = Follow(bitmap, Q, d1, tol);
+        Q = MovePointAlong(Q, d3, it + 1);
+        UntilBackground(bitmap, &Q, d2, 0, tol);
+        Q = MovePointAlong(Q, d2, it + 1);
+        const double length = DistanceEuclidean(P, Q);
+        if (length < minimumArm)
+            return false;
+        if (length > previous * 1.125) {
+            previous = length;
+            continue;
+        }
+        break;
+    }
+    *pIn = P;
+    *qIn = Q;
+    if (slot != nullptr) {
+        slot->grown = true;
+        slot->grownP = P;
+        slot->grownQ = Q;
+    }
+    return true;
+}
+
 int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A,
                                        tagPOINT* B, tagPOINT* Dp, tagPOINT* C, double* lengthCD,
                                        double* lengthAC, double* thickness, int32_t* iteration,
@@ -62,32 +125,9 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         *tolerance += 1;
         const int it = *iteration;
         const int tol = *tolerance;
-        double previous = 0.0;
         *lengthAC = 0.0;
-        // Grow the edge until its length settles.
-        for (int guard = 0; guard < 64; ++guard) {
-            const Direction d1 = FromPoints(P, Q);
-            const Direction d2 = Turned(d1);
-            const Direction d3 = Reversed(d1);
-            P = MovedPointEuclidean(P, d2, it);
-            UntilBackground(bitmap, &P, d3, 1, 1);
-            P = MovePointAlong(P, d1, it + 1);
-            UntilBackground(bitmap, &P, d2, 0, tol);
-            P = MovePointAlong(P, d2, it + 1);
-            Q = MovedPointEuclidean(Q, d2, it);
-            Q = Follow(bitmap, Q, d1, tol);
-            Q = MovePointAlong(Q, d3, it + 1);
-            UntilBackground(bitmap, &Q, d2, 0, tol);
-            Q = MovePointAlong(Q, d2, it + 1);
-            const double length = DistanceEuclidean(P, Q);
-            if (length < minimumArm)
-                return 0;
-            if (length > previous * 1.125) {
-                previous = length;
-                continue;
-            }
-            break;
-        }
+        if (!GrowEdge(bitmap, &P, &Q, it, tol))
+            return 0;
         const Direction d1 = FromPoints(P, Q);
         const Direction d2 = Turned(d1);
         const Direction d4 = Reversed(d2);

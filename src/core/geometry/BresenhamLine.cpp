@@ -58,6 +58,15 @@ tagPOINT Point(int64_t x, int64_t y)
     return tagPOINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
+// As MovePointAlong clamps its result.
+tagPOINT ClampedPoint(int64_t x, int64_t y)
+{
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
+    return tagPOINT{clamp(x), clamp(y)};
+}
+
 int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
 {
     if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
@@ -102,6 +111,21 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     FollowStepper stepper(d);
     Direction probe;
     probe.SetRotated90(d);
+    // MovePointAlong(g, probe, k) is g plus an offset that depends on k alone; the offsets of
+    // the side probes are worked out once, not at every gap pixel.
+    constexpr int kCachedProbes = 32;
+    tagPOINT offsets[2 * kCachedProbes];
+    const int cached = tolerance < kCachedProbes ? (tolerance > 0 ? tolerance : 0) : kCachedProbes;
+    for (int k = 1; k <= cached; ++k) {
+        offsets[2 * (k - 1)] = MovePointAlong(tagPOINT{0, 0}, probe, -k);
+        offsets[2 * (k - 1) + 1] = MovePointAlong(tagPOINT{0, 0}, probe, k);
+    }
+    auto probed = [&](tagPOINT g, int k, int side) {
+        if (k > cached)
+            return MovePointAlong(g, probe, side * k);
+        const tagPOINT o = offsets[2 * (k - 1) + (side > 0 ? 1 : 0)];
+        return ClampedPoint(int64_t{g.x} + o.x, int64_t{g.y} + o.y);
+    };
     int64_t x = start.x, y = start.y;
     for (;;) {
         if (Ink(bitmap, x, y)) {
@@ -118,7 +142,7 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
             bool side = false;
             const tagPOINT g = Point(gx, gy);
             for (int k = 1; k <= tolerance && !side; ++k)
-                side = sideCounts(MovePointAlong(g, probe, -k)) || sideCounts(MovePointAlong(g, probe, k));
+                side = sideCounts(probed(g, k, -1)) || sideCounts(probed(g, k, 1));
             if (side || Ink(bitmap, gx, gy)) {
                 crossed = true;
                 break;
