@@ -50,32 +50,36 @@ void UntilInk(const Bitmap* bitmap, tagPOINT* p, Direction d, int forward, int c
 
 } // namespace
 
-// Grows the candidate edge P -> Q along the ink until its length settles; false when it is
-// shorter than the minimum arm. The result depends on the points, the pass and the walk
-// tolerance alone, not on how the arm thickness is measured afterwards, so within one
-// candidate the second thickness variant reuses the growth of the first.
-bool ReaderDataMatrix::GrowEdge(const Bitmap* bitmap, tagPOINT* pIn, tagPOINT* qIn, int it,
-                                int tol) const
+// One pass of the L trace up to the thickness measurement: grows the candidate edge P -> Q
+// along the ink until its length settles (false when it stays shorter than the minimum arm),
+// then finds the ends of the arms, ends = {a, b, c, dp}, with the vertex exchanged onto the
+// end of the edge that carries the second arm. All of it depends on the points, the pass and
+// the walk tolerance alone, not on how the thickness is measured afterwards, so within one
+// candidate the second thickness variant reuses what the first traced.
+bool ReaderDataMatrix::TraceArmEnds(const Bitmap* bitmap, tagPOINT* pIn, tagPOINT* qIn, int it,
+                                    int tol, tagPOINT ends[4]) const
 {
-    EdgeGrowth* slot = nullptr;
-    if (growthMemo.active) {
-        for (EdgeGrowth& g : growthMemo.entries) {
-            if (g.used && g.p.x == pIn->x && g.p.y == pIn->y && g.q.x == qIn->x &&
-                g.q.y == qIn->y && g.iteration == it && g.tolerance == tol) {
-                if (g.grown) {
-                    *pIn = g.grownP;
-                    *qIn = g.grownQ;
+    ArmTrace* slot = nullptr;
+    if (armTraces.active) {
+        for (ArmTrace& t : armTraces.entries) {
+            if (t.used && t.p.x == pIn->x && t.p.y == pIn->y && t.q.x == qIn->x &&
+                t.q.y == qIn->y && t.iteration == it && t.tolerance == tol) {
+                if (t.grown) {
+                    *pIn = t.grownP;
+                    *qIn = t.grownQ;
+                    for (int i = 0; i < 4; ++i)
+                        ends[i] = t.ends[i];
                 }
-                return g.grown;
+                return t.grown;
             }
         }
-        slot = &growthMemo.entries[size_t(it) < growthMemo.entries.size() ? size_t(it) : 0];
+        slot = &armTraces.entries[size_t(it) < armTraces.entries.size() ? size_t(it) : 0];
+        *slot = ArmTrace{};
         slot->used = true;
         slot->p = *pIn;
         slot->q = *qIn;
         slot->iteration = it;
         slot->tolerance = tol;
-        slot->grown = false;
     }
     tagPOINT P = *pIn;
     tagPOINT Q = *qIn;
@@ -103,12 +107,56 @@ bool ReaderDataMatrix::GrowEdge(const Bitmap* bitmap, tagPOINT* pIn, tagPOINT* q
         }
         break;
     }
+    const Direction d1 = FromPoints(P, Q);
+    const Direction d2 = Turned(d1);
+    const Direction d4 = Reversed(d2);
+    tagPOINT a = MovedPointEuclidean(P, d2, it);
+    tagPOINT b = a;
+    a = MovePointAlong(Follow(bitmap, a, d4, 1), d2, 1);
+    b = MovePointAlong(Follow(bitmap, b, d2, 1), d4, 1);
+    tagPOINT c = MovedPointEuclidean(Q, d1, -(it + 1));
+    tagPOINT dp = c;
+    {
+        Direction walk = d2;
+        WalkInkWithSideSteps(bitmap, &dp, &walk, 1, tol);
+    }
+    dp = MovePointAlong(dp, d4, 1);
+    c = MovePointAlong(Follow(bitmap, c, d4, tol), d2, 1);
+
+    // The end of the edge that carries the second arm becomes the vertex.
+    const double eA = DistanceEuclidean(a, P), eB = DistanceEuclidean(P, b), eC = DistanceEuclidean(c, Q), eD = DistanceEuclidean(Q, dp);
+    const double m1 = eA > eB ? eA : eB;
+    const double m2 = eC > eD ? eC : eD;
+    if (m1 > m2) {
+        const tagPOINT oa = a, ob = b, oc = c, od = dp;
+        if (eA > eB) {
+            a = od;
+            dp = oa;
+            c = ob;
+        } else {
+            a = ob;
+            dp = oc;
+            c = oa;
+        }
+        a = MovedPointEuclidean(a, d2, -(it + 1));
+    } else if (eC > eD) {
+        const tagPOINT ob = b, oc = c, od = dp;
+        a = oc;
+        c = od;
+        dp = ob;
+    }
     *pIn = P;
     *qIn = Q;
+    ends[0] = a;
+    ends[1] = b;
+    ends[2] = c;
+    ends[3] = dp;
     if (slot != nullptr) {
         slot->grown = true;
         slot->grownP = P;
         slot->grownQ = Q;
+        for (int i = 0; i < 4; ++i)
+            slot->ends[i] = ends[i];
     }
     return true;
 }
@@ -126,46 +174,11 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         const int it = *iteration;
         const int tol = *tolerance;
         *lengthAC = 0.0;
-        if (!GrowEdge(bitmap, &P, &Q, it, tol))
+        tagPOINT ends[4];
+        if (!TraceArmEnds(bitmap, &P, &Q, it, tol, ends))
             return 0;
         const Direction d1 = FromPoints(P, Q);
-        const Direction d2 = Turned(d1);
-        const Direction d4 = Reversed(d2);
-        tagPOINT a = MovedPointEuclidean(P, d2, it);
-        tagPOINT b = a;
-        a = MovePointAlong(Follow(bitmap, a, d4, 1), d2, 1);
-        b = MovePointAlong(Follow(bitmap, b, d2, 1), d4, 1);
-        tagPOINT c = MovedPointEuclidean(Q, d1, -(it + 1));
-        tagPOINT dp = c;
-        {
-            Direction walk = d2;
-            WalkInkWithSideSteps(bitmap, &dp, &walk, 1, tol);
-        }
-        dp = MovePointAlong(dp, d4, 1);
-        c = MovePointAlong(Follow(bitmap, c, d4, tol), d2, 1);
-
-        // The end of the edge that carries the second arm becomes the vertex.
-        const double eA = DistanceEuclidean(a, P), eB = DistanceEuclidean(P, b), eC = DistanceEuclidean(c, Q), eD = DistanceEuclidean(Q, dp);
-        const double m1 = eA > eB ? eA : eB;
-        const double m2 = eC > eD ? eC : eD;
-        if (m1 > m2) {
-            const tagPOINT oa = a, ob = b, oc = c, od = dp;
-            if (eA > eB) {
-                a = od;
-                dp = oa;
-                c = ob;
-            } else {
-                a = ob;
-                dp = oc;
-                c = oa;
-            }
-            a = MovedPointEuclidean(a, d2, -(it + 1));
-        } else if (eC > eD) {
-            const tagPOINT ob = b, oc = c, od = dp;
-            a = oc;
-            c = od;
-            dp = ob;
-        }
+        tagPOINT a = ends[0], b = ends[1], c = ends[2], dp = ends[3];
         const Direction e2 = FromPoints(c, dp);
         const Direction e4 = FromPoints(dp, c);
         auto measure = [&]() {

@@ -240,11 +240,11 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
                                           tagPOINT first, tagPOINT second)
 {
     DataMatrixSymbol symbol;
-    growthMemo = EdgeGrowthMemo{};
-    growthMemo.active = true;
+    armTraces = ArmTraces{};
+    armTraces.active = true;
     const bool found = LocateSymbol(bitmap, first, second, &symbol, 0) ||
                          LocateSymbol(bitmap, first, second, &symbol, 1);
-    growthMemo = EdgeGrowthMemo{};
+    armTraces = ArmTraces{};
     if (!found)
         return -1;
     const tagPOINT* k = symbol.corners;
