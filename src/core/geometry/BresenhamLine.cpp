@@ -275,9 +275,24 @@ void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bit
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
                         int tolerance, int minInk)
 {
-    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk](tagPOINT p) {
+    const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
+    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk, flip](tagPOINT p) {
         if (!Ink(bitmap, p.x, p.y))
             return false;
+        if (p.x >= 1 && p.y >= 1 && p.x < bitmap->width - 1 && p.y < bitmap->height - 1) {
+            // Away from the border the 3 x 3 neighbourhood is three runs of three bits, one
+            // or two bytes per row.
+            const int u = p.x - 1;
+            const int first = u >> 3, last = (u + 2) >> 3, shift = 13 - (u & 7);
+            int around = 0;
+            for (int v = p.y - 1; v <= p.y + 1; ++v) {
+                const uint8_t* row = bitmap->rows + intptr_t(v) * bitmap->stride;
+                const unsigned word = (unsigned(row[first]) << 8) | row[last];
+                const int set = __builtin_popcount((word >> shift) & 7u);
+                around += flip ? 3 - set : set;
+            }
+            return around >= minInk;
+        }
         int around = 0;
         for (int64_t v = int64_t{p.y} - 1; v <= int64_t{p.y} + 1; ++v)
             for (int64_t u = int64_t{p.x} - 1; u <= int64_t{p.x} + 1; ++u)

@@ -339,7 +339,8 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
                 const tagPOINT start{int(rng() % 109) - 6, int(rng() % 95) - 6};
                 const Direction d = directions[rng() % std::size(directions)];
                 const int tolerance = int(rng() % 41);
-                const int minInk = trial % 2 == 0 ? 0 : 4;
+                const int minInks[] = {0, 4, 7};
+                const int minInk = minInks[trial % 3];
                 SCOPED_TRACE(::testing::Message() << "start " << start << " d " << d.dx << ","
                                                   << d.dy << " tolerance " << tolerance
                                                   << " minInk " << minInk);
