@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "DataMatrixZint.h"
@@ -35,6 +37,20 @@ dmtest::Frame SymbolFrame(const testsupport::ZintSymbol& symbol, double moduleSi
     dmtest::RenderOptions options;
     options.moduleSize = moduleSize;
     return dmtest::RenderSymbol(symbol, options);
+}
+
+// A third of the data modules flipped: the L and the timing borders are intact, the
+// codewords are not.
+std::optional<testsupport::ZintSymbol> UndecodableSymbol(const std::string& text)
+{
+    auto symbol = dmtest::EncodeDataMatrix(text, 5);
+    if (!symbol)
+        return symbol;
+    for (int r = 1; r < symbol->rows - 1; ++r)
+        for (int c = 1; c < symbol->width - 1; ++c)
+            if ((r + c) % 3 == 0)
+                symbol->modules[size_t(r) * symbol->width + c] ^= 1;
+    return symbol;
 }
 
 TEST(DataMatrixReaderEntry, RegionAndBitmapChecks)
@@ -111,14 +127,9 @@ TEST(DataMatrixReaderEntry, ResultFieldsAndOneResultPerSymbol)
 
 TEST(DataMatrixReaderEntry, LocatedButUndecodableSymbol)
 {
-    // Every data module flipped: the L and the timing borders are intact, the codewords are not.
-    auto symbol = dmtest::EncodeDataMatrix("Undecodable", 5);
-    ASSERT_TRUE(symbol.has_value());
-    testsupport::ZintSymbol broken = *symbol;
-    for (int r = 1; r < broken.rows - 1; ++r)
-        for (int c = 1; c < broken.width - 1; ++c)
-            if ((r + c) % 3 == 0)
-                broken.modules[size_t(r) * broken.width + c] ^= 1;
+    auto undecodable = UndecodableSymbol("Undecodable");
+    ASSERT_TRUE(undecodable.has_value());
+    const testsupport::ZintSymbol& broken = *undecodable;
     BitmapFrame frame(SymbolFrame(broken, 5.0));
     for (uint8_t keep : {0, 1}) {
         RecognizerOptions options{};
@@ -271,13 +282,9 @@ TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
     // candidate edge of an undecodable symbol, upright and turned, must locate as the two
     // variants tried one after the other on a fresh reader, also on a reader that has just
     // traced the same edge on a blank frame (where the trace fails at once).
-    auto symbol = dmtest::EncodeDataMatrix("Shared arm trace", 5);
-    ASSERT_TRUE(symbol.has_value());
-    testsupport::ZintSymbol broken = *symbol;
-    for (int r = 1; r < broken.rows - 1; ++r)
-        for (int c = 1; c < broken.width - 1; ++c)
-            if ((r + c) % 3 == 0)
-                broken.modules[size_t(r) * broken.width + c] ^= 1;
+    auto undecodable = UndecodableSymbol("Shared arm trace");
+    ASSERT_TRUE(undecodable.has_value());
+    const testsupport::ZintSymbol& broken = *undecodable;
     int located = 0;
     for (double angle : {0.0, 17.0, 61.0}) {
         dmtest::RenderOptions render;
