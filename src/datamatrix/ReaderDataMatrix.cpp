@@ -240,10 +240,12 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
                                           tagPOINT first, tagPOINT second)
 {
     DataMatrixSymbol symbol;
+    // The two thickness variants trace the same arms first; the trace is kept for this
+    // candidate only.
     armTraces = ArmTraces{};
     armTraces.active = true;
     const bool found = LocateSymbol(bitmap, first, second, &symbol, 0) ||
-                         LocateSymbol(bitmap, first, second, &symbol, 1);
+                       LocateSymbol(bitmap, first, second, &symbol, 1);
     armTraces = ArmTraces{};
     if (!found)
         return -1;

@@ -62,6 +62,8 @@ public:
                          tagPOINT* Dp, tagPOINT* C, double* lengthCD, double* lengthAC,
                          double* thickness, int32_t* iteration, int32_t* tolerance,
                          int32_t variant) const;
+    // One trace pass up to the thickness measurement: the grown edge P -> Q and the arm ends
+    // {a, b, c, dp}; false when the edge stays shorter than the minimum arm.
     bool TraceArmEnds(const Bitmap* bitmap, tagPOINT* P, tagPOINT* Q, int iteration,
                       int tolerance, tagPOINT ends[4]) const;
     LineFit* FitBorderLine(const DataMatrixSymbol& symbol, const Bitmap* bitmap, tagPOINT a,
