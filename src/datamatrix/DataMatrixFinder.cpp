@@ -50,6 +50,117 @@ void UntilInk(const Bitmap* bitmap, tagPOINT* p, Direction d, int forward, int c
 
 } // namespace
 
+// One pass of the L trace up to the thickness measurement: grows the candidate edge P -> Q
+// along the ink until its length settles (false when it stays shorter than the minimum arm),
+// then finds the ends of the arms, ends = {a, b, c, dp}, with the vertex exchanged onto the
+// end of the edge that carries the second arm. All of it depends on the points, the pass and
+// the walk tolerance alone, not on how the thickness is measured afterwards, so within one
+// candidate the second thickness variant reuses what the first traced.
+bool ReaderDataMatrix::TraceArmEnds(const Bitmap* bitmap, tagPOINT* pIn, tagPOINT* qIn, int it,
+                                    int tol, tagPOINT ends[4]) const
+{
+    ArmTrace* slot = nullptr;
+    if (armTraces.active) {
+        for (ArmTrace& t : armTraces.entries) {
+            if (t.used && t.p.x == pIn->x && t.p.y == pIn->y && t.q.x == qIn->x &&
+                t.q.y == qIn->y && t.iteration == it && t.tolerance == tol) {
+                if (t.grown) {
+                    *pIn = t.grownP;
+                    *qIn = t.grownQ;
+                    for (int i = 0; i < 4; ++i)
+                        ends[i] = t.ends[i];
+                }
+                return t.grown;
+            }
+        }
+        slot = &armTraces.entries[size_t(it) < armTraces.entries.size() ? size_t(it) : 0];
+        *slot = ArmTrace{};
+        slot->used = true;
+        slot->p = *pIn;
+        slot->q = *qIn;
+        slot->iteration = it;
+        slot->tolerance = tol;
+    }
+    tagPOINT P = *pIn;
+    tagPOINT Q = *qIn;
+    double previous = 0.0;
+    for (int guard = 0; guard < 64; ++guard) {
+        const Direction d1 = FromPoints(P, Q);
+        const Direction d2 = Turned(d1);
+        const Direction d3 = Reversed(d1);
+        P = MovedPointEuclidean(P, d2, it);
+        UntilBackground(bitmap, &P, d3, 1, 1);
+        P = MovePointAlong(P, d1, it + 1);
+        UntilBackground(bitmap, &P, d2, 0, tol);
+        P = MovePointAlong(P, d2, it + 1);
+        Q = MovedPointEuclidean(Q, d2, it);
+        Q = Follow(bitmap, Q, d1, tol);
+        Q = MovePointAlong(Q, d3, it + 1);
+        UntilBackground(bitmap, &Q, d2, 0, tol);
+        Q = MovePointAlong(Q, d2, it + 1);
+        const double length = DistanceEuclidean(P, Q);
+        if (length < minimumArm)
+            return false;
+        if (length > previous * 1.125) {
+            previous = length;
+            continue;
+        }
+        break;
+    }
+    const Direction d1 = FromPoints(P, Q);
+    const Direction d2 = Turned(d1);
+    const Direction d4 = Reversed(d2);
+    tagPOINT a = MovedPointEuclidean(P, d2, it);
+    tagPOINT b = a;
+    a = MovePointAlong(Follow(bitmap, a, d4, 1), d2, 1);
+    b = MovePointAlong(Follow(bitmap, b, d2, 1), d4, 1);
+    tagPOINT c = MovedPointEuclidean(Q, d1, -(it + 1));
+    tagPOINT dp = c;
+    {
+        Direction walk = d2;
+        WalkInkWithSideSteps(bitmap, &dp, &walk, 1, tol);
+    }
+    dp = MovePointAlong(dp, d4, 1);
+    c = MovePointAlong(Follow(bitmap, c, d4, tol), d2, 1);
+
+    // The end of the edge that carries the second arm becomes the vertex.
+    const double eA = DistanceEuclidean(a, P), eB = DistanceEuclidean(P, b), eC = DistanceEuclidean(c, Q), eD = DistanceEuclidean(Q, dp);
+    const double m1 = eA > eB ? eA : eB;
+    const double m2 = eC > eD ? eC : eD;
+    if (m1 > m2) {
+        const tagPOINT oa = a, ob = b, oc = c, od = dp;
+        if (eA > eB) {
+            a = od;
+            dp = oa;
+            c = ob;
+        } else {
+            a = ob;
+            dp = oc;
+            c = oa;
+        }
+        a = MovedPointEuclidean(a, d2, -(it + 1));
+    } else if (eC > eD) {
+        const tagPOINT ob = b, oc = c, od = dp;
+        a = oc;
+        c = od;
+        dp = ob;
+    }
+    *pIn = P;
+    *qIn = Q;
+    ends[0] = a;
+    ends[1] = b;
+    ends[2] = c;
+    ends[3] = dp;
+    if (slot != nullptr) {
+        slot->grown = true;
+        slot->grownP = P;
+        slot->grownQ = Q;
+        for (int i = 0; i < 4; ++i)
+            slot->ends[i] = ends[i];
+    }
+    return true;
+}
+
 int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A,
                                        tagPOINT* B, tagPOINT* Dp, tagPOINT* C, double* lengthCD,
                                        double* lengthAC, double* thickness, int32_t* iteration,
@@ -62,70 +173,12 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         *tolerance += 1;
         const int it = *iteration;
         const int tol = *tolerance;
-        double previous = 0.0;
         *lengthAC = 0.0;
-        // Grow the edge until its length settles.
-        for (int guard = 0; guard < 64; ++guard) {
-            const Direction d1 = FromPoints(P, Q);
-            const Direction d2 = Turned(d1);
-            const Direction d3 = Reversed(d1);
-            P = MovedPointEuclidean(P, d2, it);
-            UntilBackground(bitmap, &P, d3, 1, 1);
-            P = MovePointAlong(P, d1, it + 1);
-            UntilBackground(bitmap, &P, d2, 0, tol);
-            P = MovePointAlong(P, d2, it + 1);
-            Q = MovedPointEuclidean(Q, d2, it);
-            Q = Follow(bitmap, Q, d1, tol);
-            Q = MovePointAlong(Q, d3, it + 1);
-            UntilBackground(bitmap, &Q, d2, 0, tol);
-            Q = MovePointAlong(Q, d2, it + 1);
-            const double length = DistanceEuclidean(P, Q);
-            if (length < minimumArm)
-                return 0;
-            if (length > previous * 1.125) {
-                previous = length;
-                continue;
-            }
-            break;
-        }
+        tagPOINT ends[4];
+        if (!TraceArmEnds(bitmap, &P, &Q, it, tol, ends))
+            return 0;
         const Direction d1 = FromPoints(P, Q);
-        const Direction d2 = Turned(d1);
-        const Direction d4 = Reversed(d2);
-        tagPOINT a = MovedPointEuclidean(P, d2, it);
-        tagPOINT b = a;
-        a = MovePointAlong(Follow(bitmap, a, d4, 1), d2, 1);
-        b = MovePointAlong(Follow(bitmap, b, d2, 1), d4, 1);
-        tagPOINT c = MovedPointEuclidean(Q, d1, -(it + 1));
-        tagPOINT dp = c;
-        {
-            Direction walk = d2;
-            WalkInkWithSideSteps(bitmap, &dp, &walk, 1, tol);
-        }
-        dp = MovePointAlong(dp, d4, 1);
-        c = MovePointAlong(Follow(bitmap, c, d4, tol), d2, 1);
-
-        // The end of the edge that carries the second arm becomes the vertex.
-        const double eA = DistanceEuclidean(a, P), eB = DistanceEuclidean(P, b), eC = DistanceEuclidean(c, Q), eD = DistanceEuclidean(Q, dp);
-        const double m1 = eA > eB ? eA : eB;
-        const double m2 = eC > eD ? eC : eD;
-        if (m1 > m2) {
-            const tagPOINT oa = a, ob = b, oc = c, od = dp;
-            if (eA > eB) {
-                a = od;
-                dp = oa;
-                c = ob;
-            } else {
-                a = ob;
-                dp = oc;
-                c = oa;
-            }
-            a = MovedPointEuclidean(a, d2, -(it + 1));
-        } else if (eC > eD) {
-            const tagPOINT ob = b, oc = c, od = dp;
-            a = oc;
-            c = od;
-            dp = ob;
-        }
+        tagPOINT a = ends[0], b = ends[1], c = ends[2], dp = ends[3];
         const Direction e2 = FromPoints(c, dp);
         const Direction e4 = FromPoints(dp, c);
         auto measure = [&]() {

@@ -100,6 +100,13 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
                             &columnY[c]);
     };
     columnTerms();
+    // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
+    // to lie inside the bitmap's one-pixel margin.
+    const double xLimit = double(width - 1);
+    const double yLimit = double(height - 1);
+    const uint8_t* rows8 = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
     for (int r = 1; r <= rows - 2; ++r) {
         if (StartsNewBand(r, rows)) {
             tagPOINT start{0, 0};
@@ -122,11 +129,15 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
         grid.RowTerm(u, &rowX, &rowY);
         const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
         for (int c = 1; c <= columns - 2; ++c) {
-            int x, y;
-            Grid::Truncate(columnX[c] + rowX, columnY[c] + rowY, &x, &y);
-            if (x < 1 || y < 1 || x >= width - 1 || y >= height - 1)
+            // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
+            // lies in [1, limit); a point that is not a number fails both tests.
+            const double px = columnX[c] + rowX;
+            const double py = columnY[c] + rowY;
+            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
                 continue;
-            if (!BitmapInkAt(bitmap, x, y))
+            const int x = static_cast<int>(px);
+            const int y = static_cast<int>(py);
+            if ((((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip) == 0)
                 continue;
             const int32_t e = mapRow[c];
             if (e != 0 && (e >> 8) < total)

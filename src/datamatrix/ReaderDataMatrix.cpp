@@ -240,8 +240,14 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
                                           tagPOINT first, tagPOINT second)
 {
     DataMatrixSymbol symbol;
-    if (!LocateSymbol(bitmap, first, second, &symbol, 0) &&
-        !LocateSymbol(bitmap, first, second, &symbol, 1))
+    // The two thickness variants trace the same arms first; the trace is kept for this
+    // candidate only.
+    armTraces = ArmTraces{};
+    armTraces.active = true;
+    const bool found = LocateSymbol(bitmap, first, second, &symbol, 0) ||
+                       LocateSymbol(bitmap, first, second, &symbol, 1);
+    armTraces = ArmTraces{};
+    if (!found)
         return -1;
     const tagPOINT* k = symbol.corners;
     const int cx = (k[0].x + k[1].x + k[2].x + k[3].x) / 4;

@@ -62,6 +62,10 @@ public:
                          tagPOINT* Dp, tagPOINT* C, double* lengthCD, double* lengthAC,
                          double* thickness, int32_t* iteration, int32_t* tolerance,
                          int32_t variant) const;
+    // One trace pass up to the thickness measurement: the grown edge P -> Q and the arm ends
+    // {a, b, c, dp}; false when the edge stays shorter than the minimum arm.
+    bool TraceArmEnds(const Bitmap* bitmap, tagPOINT* P, tagPOINT* Q, int iteration,
+                      int tolerance, tagPOINT ends[4]) const;
     LineFit* FitBorderLine(const DataMatrixSymbol& symbol, const Bitmap* bitmap, tagPOINT a,
                            tagPOINT b, tagPOINT c, tagPOINT start, int32_t dashed) const;
     tagPOINT RefineCorner(const DataMatrixSymbol& symbol, const Bitmap* bitmap,
@@ -122,6 +126,24 @@ private:
         std::vector<TimingInfo> timingInfos;
     };
     std::vector<FailedPlace> failedPlaces;
+    // The arm traces of the candidate in progress, one per trace pass, kept while
+    // DecodeCandidate runs so that the second thickness variant does not repeat them.
+    struct ArmTrace {
+        bool used = false;
+        tagPOINT p{0, 0};
+        tagPOINT q{0, 0};
+        int iteration = 0;
+        int tolerance = 0;
+        bool grown = false;
+        tagPOINT grownP{0, 0};
+        tagPOINT grownQ{0, 0};
+        tagPOINT ends[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+    };
+    struct ArmTraces {
+        bool active = false;
+        std::array<ArmTrace, 2> entries;
+    };
+    mutable ArmTraces armTraces;
     bool IsFailedPlace(const FailedPlace& place) const;
     // Codewords (after a byte for the size) that failed correction or decoding in this run.
     std::unordered_set<std::string> failedCodewords;

@@ -3,7 +3,10 @@
 // that turn measured transitions into module boundaries.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "DataMatrixZint.h"
@@ -34,6 +37,20 @@ dmtest::Frame SymbolFrame(const testsupport::ZintSymbol& symbol, double moduleSi
     dmtest::RenderOptions options;
     options.moduleSize = moduleSize;
     return dmtest::RenderSymbol(symbol, options);
+}
+
+// A third of the data modules flipped: the L and the timing borders are intact, the
+// codewords are not.
+std::optional<testsupport::ZintSymbol> UndecodableSymbol(const std::string& text)
+{
+    auto symbol = dmtest::EncodeDataMatrix(text, 5);
+    if (!symbol)
+        return symbol;
+    for (int r = 1; r < symbol->rows - 1; ++r)
+        for (int c = 1; c < symbol->width - 1; ++c)
+            if ((r + c) % 3 == 0)
+                symbol->modules[size_t(r) * symbol->width + c] ^= 1;
+    return symbol;
 }
 
 TEST(DataMatrixReaderEntry, RegionAndBitmapChecks)
@@ -110,14 +127,9 @@ TEST(DataMatrixReaderEntry, ResultFieldsAndOneResultPerSymbol)
 
 TEST(DataMatrixReaderEntry, LocatedButUndecodableSymbol)
 {
-    // Every data module flipped: the L and the timing borders are intact, the codewords are not.
-    auto symbol = dmtest::EncodeDataMatrix("Undecodable", 5);
-    ASSERT_TRUE(symbol.has_value());
-    testsupport::ZintSymbol broken = *symbol;
-    for (int r = 1; r < broken.rows - 1; ++r)
-        for (int c = 1; c < broken.width - 1; ++c)
-            if ((r + c) % 3 == 0)
-                broken.modules[size_t(r) * broken.width + c] ^= 1;
+    auto undecodable = UndecodableSymbol("Undecodable");
+    ASSERT_TRUE(undecodable.has_value());
+    const testsupport::ZintSymbol& broken = *undecodable;
     BitmapFrame frame(SymbolFrame(broken, 5.0));
     for (uint8_t keep : {0, 1}) {
         RecognizerOptions options{};
@@ -246,3 +258,71 @@ TEST(DataMatrixTimingHelpers, TimingInfosOnlyForSizesOfTheTable)
 }
 
 } // namespace
+
+namespace {
+
+::testing::AssertionResult SameCorners(const BarcodeResult& r, const DataMatrixSymbol& symbol)
+{
+    DataMatrixDecodeResult d;
+    ExpandCorners(symbol, &d);
+    const tagPOINT* got[4] = {r.GetCorner1(), r.GetCorner2(), r.GetCorner3(), r.GetCorner4()};
+    for (int i = 0; i < 4; ++i)
+        if (got[i]->x != d.points[i].x || got[i]->y != d.points[i].y)
+            return ::testing::AssertionFailure()
+                   << "corner " << i << " at " << got[i]->x << "," << got[i]->y << ", expected "
+                   << d.points[i].x << "," << d.points[i].y;
+    return ::testing::AssertionSuccess();
+}
+
+} // namespace
+
+TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
+{
+    // A candidate's two thickness variants share their arm trace inside DecodeCandidate. Every
+    // candidate edge of an undecodable symbol, upright and turned, must locate as the two
+    // variants tried one after the other on a fresh reader, also on a reader that has just
+    // traced the same edge on a blank frame (where the trace fails at once).
+    auto undecodable = UndecodableSymbol("Shared arm trace");
+    ASSERT_TRUE(undecodable.has_value());
+    const testsupport::ZintSymbol& broken = *undecodable;
+    int located = 0;
+    for (double angle : {0.0, 17.0, 61.0}) {
+        dmtest::RenderOptions render;
+        render.moduleSize = 5.0;
+        render.angleDegrees = angle;
+        const dmtest::Frame picture = dmtest::RenderSymbol(broken, render);
+        dmtest::Frame empty = picture;
+        std::fill(empty.pixels.begin(), empty.pixels.end(), uint8_t(220));
+        BitmapFrame frame(picture);
+        BitmapFrame blank(empty);
+        RecognizerOptions options{};
+        options.keepUnrecognized = 1;
+        ReaderDataMatrix scanner;
+        BarcodeResultList unused;
+        ASSERT_EQ(scanner.Read(&options, &frame.bitmap, &unused), StatusOk);
+        DataMatrixScanState scan;
+        tagPOINT first{0, 0}, second{0, 0};
+        while (scanner.FindNextCandidate(&frame.bitmap, &scan, &first, &second)) {
+            SCOPED_TRACE(::testing::Message() << "angle " << angle << " candidate " << first.x << ","
+                                              << first.y << " " << second.x << "," << second.y);
+            ReaderDataMatrix plain;
+            DataMatrixSymbol expected;
+            const bool found = plain.LocateSymbol(&frame.bitmap, first, second, &expected, 0) ||
+                               plain.LocateSymbol(&frame.bitmap, first, second, &expected, 1);
+            for (bool afterBlank : {false, true}) {
+                ReaderDataMatrix reader;
+                if (afterBlank)
+                    EXPECT_EQ(reader.DecodeCandidate(options, &blank.bitmap, first, second), -1);
+                const int32_t status = reader.DecodeCandidate(options, &frame.bitmap, first, second);
+                ASSERT_EQ(status, found ? 0 : -1) << afterBlank;
+                if (!found)
+                    continue;
+                ASSERT_EQ(reader.OwnResults().size(), 1u);
+                const BarcodeResult* r = reader.OwnResults().back();
+                EXPECT_TRUE(SameCorners(*r, expected));
+            }
+            located += found;
+        }
+    }
+    EXPECT_GT(located, 10);
+}

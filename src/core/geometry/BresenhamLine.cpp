@@ -58,6 +58,15 @@ tagPOINT Point(int64_t x, int64_t y)
     return tagPOINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
 }
 
+// As MovePointAlong clamps its result.
+tagPOINT ClampedPoint(int64_t x, int64_t y)
+{
+    auto clamp = [](int64_t v) {
+        return static_cast<int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+    };
+    return tagPOINT{clamp(x), clamp(y)};
+}
+
 int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
 {
     if (x < 0 || y < 0 || x >= bitmap->width || y >= bitmap->height)
@@ -102,6 +111,21 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     FollowStepper stepper(d);
     Direction probe;
     probe.SetRotated90(d);
+    // MovePointAlong(g, probe, k) is g plus an offset that depends on k alone; the offsets of
+    // the side probes are worked out once, not at every gap pixel.
+    constexpr int kCachedProbes = 32;
+    tagPOINT offsets[2 * kCachedProbes];
+    const int cached = tolerance < kCachedProbes ? (tolerance > 0 ? tolerance : 0) : kCachedProbes;
+    for (int k = 1; k <= cached; ++k) {
+        offsets[2 * (k - 1)] = MovePointAlong(tagPOINT{0, 0}, probe, -k);
+        offsets[2 * (k - 1) + 1] = MovePointAlong(tagPOINT{0, 0}, probe, k);
+    }
+    auto probed = [&](tagPOINT g, int k, int side) {
+        if (k > cached)
+            return MovePointAlong(g, probe, side * k);
+        const tagPOINT o = offsets[2 * (k - 1) + (side > 0 ? 1 : 0)];
+        return ClampedPoint(int64_t{g.x} + o.x, int64_t{g.y} + o.y);
+    };
     int64_t x = start.x, y = start.y;
     for (;;) {
         if (Ink(bitmap, x, y)) {
@@ -118,7 +142,7 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
             bool side = false;
             const tagPOINT g = Point(gx, gy);
             for (int k = 1; k <= tolerance && !side; ++k)
-                side = sideCounts(MovePointAlong(g, probe, -k)) || sideCounts(MovePointAlong(g, probe, k));
+                side = sideCounts(probed(g, k, -1)) || sideCounts(probed(g, k, 1));
             if (side || Ink(bitmap, gx, gy)) {
                 crossed = true;
                 break;
@@ -251,9 +275,24 @@ void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bit
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
                         int tolerance, int minInk)
 {
-    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk](tagPOINT p) {
+    const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
+    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk, flip](tagPOINT p) {
         if (!Ink(bitmap, p.x, p.y))
             return false;
+        if (p.x >= 1 && p.y >= 1 && p.x < bitmap->width - 1 && p.y < bitmap->height - 1) {
+            // Away from the border the 3 x 3 neighbourhood is three runs of three bits, one
+            // or two bytes per row.
+            const int u = p.x - 1;
+            const int first = u >> 3, last = (u + 2) >> 3, shift = 13 - (u & 7);
+            int around = 0;
+            for (int v = p.y - 1; v <= p.y + 1; ++v) {
+                const uint8_t* row = bitmap->rows + intptr_t(v) * bitmap->stride;
+                const unsigned word = (unsigned(row[first]) << 8) | row[last];
+                const int set = __builtin_popcount((word >> shift) & 7u);
+                around += flip ? 3 - set : set;
+            }
+            return around >= minInk;
+        }
         int around = 0;
         for (int64_t v = int64_t{p.y} - 1; v <= int64_t{p.y} + 1; ++v)
             for (int64_t u = int64_t{p.x} - 1; u <= int64_t{p.x} + 1; ++u)

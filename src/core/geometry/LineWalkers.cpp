@@ -358,12 +358,19 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
         return 0;
     const int64_t endMajor = stepper.major + t;
 
-    auto distance = [x, y](int64_t px, int64_t py) { return std::hypot(double(x - px), double(y - py)); };
-    auto dropLast = [out]() {
-        if (!out->empty())
-            out->pop_back();
+    // The transitions are kept as pixel pairs (x then y) while the walk may still drop them;
+    // their distances are worked out at the end for those that stay.
+    auto keep = [out](int64_t px, int64_t py) {
+        out->push_back(double(px));
+        out->push_back(double(py));
     };
-    out->push_back(distance(start.x, start.y));
+    auto dropLast = [out]() {
+        if (!out->empty()) {
+            out->pop_back();
+            out->pop_back();
+        }
+    };
+    keep(start.x, start.y);
     bool inkPhase = true;
     int inkCount = 0, backgroundCount = 0;
     for (;;) {
@@ -378,7 +385,7 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
         const bool ink = Ink(bitmap, px, py) != 0;
         if (inkPhase && !ink) {
             if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
-                out->push_back(distance(px, py));
+                keep(px, py);
                 backgroundCount = 0;
                 inkPhase = false;
             } else if (!aheadInk) {
@@ -390,7 +397,7 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
             }
         } else if (!inkPhase && ink) {
             if (backgroundCount > minRun) {
-                out->push_back(distance(px, py));
+                keep(px, py);
                 inkCount = 0;
                 inkPhase = true;
             } else if (aheadInk) {
@@ -401,5 +408,9 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
     }
     if (inkPhase)
         dropLast();
+    const size_t kept = out->size() / 2;
+    for (size_t i = 0; i < kept; ++i)
+        (*out)[i] = std::hypot(double(x) - (*out)[2 * i], double(y) - (*out)[2 * i + 1]);
+    out->resize(kept);
     return static_cast<int>(out->size());
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <stdexcept>
@@ -252,6 +253,108 @@ TEST(FollowInkLineTest, SlopedBarsAreFollowedToTheirEnd)
     EXPECT_GE(out.x, 70);
     EXPECT_LE(out.x, 72);
     EXPECT_FALSE(t.Ink(out.x, out.y));
+}
+
+// The follower as plainly stated: every side probe moved with MovePointAlong at the gap pixel.
+tagPOINT PlainFollow(const TestBitmap& t, tagPOINT start, Direction d, int tolerance, int minInk)
+{
+    auto ink = [&](int64_t x, int64_t y) { return t.Ink(int(x), int(y)); };
+    auto counts = [&](tagPOINT p) {
+        if (!ink(p.x, p.y))
+            return false;
+        if (minInk == 0)
+            return true;
+        int around = 0;
+        for (int v = -1; v <= 1; ++v)
+            for (int u = -1; u <= 1; ++u)
+                around += ink(int64_t{p.x} + u, int64_t{p.y} + v) ? 1 : 0;
+        return around >= minInk;
+    };
+    const int sx = d.dx < 0 ? -1 : 1, sy = d.dy < 0 ? -1 : 1;
+    const bool shallow = std::llabs(int64_t{d.dy}) < std::llabs(int64_t{d.dx});
+    const int64_t major = shallow ? std::llabs(int64_t{d.dx}) : std::llabs(int64_t{d.dy});
+    const int64_t minor = shallow ? std::llabs(int64_t{d.dy}) : std::llabs(int64_t{d.dx});
+    int64_t error = major / 2;
+    auto step = [&](int64_t* x, int64_t* y) {
+        error += minor;
+        if (error >= major) {
+            error -= major;
+            *x += sx;
+            *y += sy;
+        } else if (shallow) {
+            *x += sx;
+        } else {
+            *y += sy;
+        }
+    };
+    Direction probe;
+    probe.SetRotated90(d);
+    int64_t x = start.x, y = start.y;
+    for (;;) {
+        if (ink(x, y)) {
+            step(&x, &y);
+            continue;
+        }
+        if (tolerance <= 0)
+            break;
+        int64_t gx = x, gy = y;
+        bool crossed = false;
+        for (int steps = 0;;) {
+            bool side = false;
+            const tagPOINT g{int(gx), int(gy)};
+            for (int k = 1; k <= tolerance && !side; ++k)
+                side = counts(MovePointAlong(g, probe, -k)) || counts(MovePointAlong(g, probe, k));
+            if (side || ink(gx, gy)) {
+                crossed = true;
+                break;
+            }
+            step(&gx, &gy);
+            if (++steps > tolerance)
+                break;
+        }
+        if (!crossed)
+            break;
+        x = gx;
+        y = gy;
+        step(&x, &y);
+    }
+    return tagPOINT{int(x), int(y)};
+}
+
+TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
+{
+    // Speckled bitmaps of several densities, both polarities, every kind of direction and
+    // tolerances on both sides of the probes the follower works out in advance.
+    std::mt19937 rng(7);
+    const Direction directions[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {3, 1}, {-2, 5},
+                                    {7, -3}, {-4, -4}, {1, 9}, {11, 1}, {-13, 6}};
+    int compared = 0;
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int percent : {30, 55, 80}) {
+            TestBitmap t(97, 83, flags);
+            for (int y = 0; y < 83; ++y)
+                for (int x = 0; x < 97; ++x)
+                    t.SetInk(x, y, int(rng() % 100) < percent);
+            for (int trial = 0; trial < 300; ++trial) {
+                const tagPOINT start{int(rng() % 109) - 6, int(rng() % 95) - 6};
+                const Direction d = directions[rng() % std::size(directions)];
+                const int tolerance = int(rng() % 41);
+                const int minInks[] = {0, 4, 7};
+                const int minInk = minInks[trial % 3];
+                SCOPED_TRACE(::testing::Message() << "start " << start << " d " << d.dx << ","
+                                                  << d.dy << " tolerance " << tolerance
+                                                  << " minInk " << minInk);
+                tagPOINT out{-99, -99};
+                if (minInk == 0)
+                    FollowInkLine(&out, start, d, &t.bitmap, tolerance);
+                else
+                    FollowInkLineDense(&out, start, d, &t.bitmap, tolerance, minInk);
+                ASSERT_EQ(out, PlainFollow(t, start, d, tolerance, minInk));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 1800);
 }
 
 } // namespace
