@@ -3,27 +3,23 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/geometry/BresenhamLine.h"
 #include "core/geometry/PixelRun.h"
 
 namespace {
 
-bool Touches(const RunRegion& r, int x, int n)
-{
-    if (r.cursor < 0 || x + n < r.left || x > r.right + 1)
-        return false;
-    for (const RunRegionSpan& s : r.rows[static_cast<size_t>(r.cursor)].spans)
-        if (s.startX <= x + n && x <= s.startX + s.length)
-            return true;
-    return false;
-}
-
 void InsertSpan(RunRegionRow& row, const RunRegionSpan& span)
 {
-    auto it = std::find_if(row.spans.begin(), row.spans.end(),
-                           [&](const RunRegionSpan& s) { return s.startX > span.startX; });
-    row.spans.insert(it, span);
+    // The runs of one row arrive in increasing x, so a new span nearly always goes last.
+    if (row.spans.empty() || row.spans.back().startX < span.startX) {
+        row.spans.push_back(span);
+    } else {
+        auto it = std::find_if(row.spans.begin(), row.spans.end(),
+                               [&](const RunRegionSpan& s) { return s.startX > span.startX; });
+        row.spans.insert(it, span);
+    }
     row.pixels += span.length;
 }
 
@@ -41,33 +37,45 @@ void AddSpan(RunRegion& r, const RunRegionSpan& span)
     r.bottom = span.y;
 }
 
-// Merges `from` into `into`: rows by y, spans of equal rows by x.
+// The spans of `from` into `into`, a row of the same y; spans of one row never overlap.
+void MergeRow(RunRegionRow& into, RunRegionRow& from)
+{
+    if (into.spans.empty() || into.spans.back().startX < from.spans.front().startX) {
+        into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
+    } else {
+        std::vector<RunRegionSpan> spans;
+        spans.reserve(into.spans.size() + from.spans.size());
+        std::merge(into.spans.begin(), into.spans.end(), from.spans.begin(), from.spans.end(),
+                   std::back_inserter(spans),
+                   [](const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; });
+        into.spans.swap(spans);
+    }
+    into.pixels += from.pixels;
+}
+
+// Merges `from` into `into`: rows by y, spans of equal rows by x. Both regions are open ones
+// that reached the previous image row, so each holds consecutive rows ending there or one
+// row later and the two row ranges overlap; the rows of the one starting higher serve as the
+// base and the other's are merged in where they overlap and appended below.
 void Merge(RunRegion& into, RunRegion& from)
 {
-    std::vector<RunRegionRow> rows;
-    size_t i = 0, j = 0;
-    while (i < into.rows.size() || j < from.rows.size()) {
-        if (j >= from.rows.size() || (i < into.rows.size() && into.rows[i].y < from.rows[j].y)) {
-            rows.push_back(std::move(into.rows[i++]));
-        } else if (i >= into.rows.size() || from.rows[j].y < into.rows[i].y) {
-            rows.push_back(std::move(from.rows[j++]));
-        } else {
-            RunRegionRow row = std::move(into.rows[i++]);
-            for (const RunRegionSpan& s : from.rows[j].spans)
-                InsertSpan(row, s);
-            ++j;
-            rows.push_back(std::move(row));
-        }
-    }
-    // The cursor marks the row of the previous image row; both regions had one there or none.
     const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
                             : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
                                                : INT32_MIN;
-    into.rows = std::move(rows);
+    if (from.rows.front().y < into.rows.front().y)
+        std::swap(into.rows, from.rows);
+    const int32_t top = into.rows.front().y;
+    for (RunRegionRow& row : from.rows) {
+        const size_t k = static_cast<size_t>(row.y - top);
+        if (k < into.rows.size())
+            MergeRow(into.rows[k], row);
+        else
+            into.rows.push_back(std::move(row));
+    }
+    from.rows.clear();
     into.cursor = -1;
-    for (size_t k = 0; k < into.rows.size(); ++k)
-        if (into.rows[k].y == cursorY)
-            into.cursor = static_cast<int32_t>(k);
+    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(into.rows.size()))
+        into.cursor = cursorY - top;
     into.pixels += from.pixels;
     into.left = std::min(into.left, from.left);
     into.top = std::min(into.top, from.top);
@@ -75,36 +83,97 @@ void Merge(RunRegion& into, RunRegion& from)
     into.bottom = std::max(into.bottom, from.bottom);
 }
 
+int32_t FrontOfCursorRow(const RunRegion& r)
+{
+    return r.rows[static_cast<size_t>(r.cursor)].spans.front().startX;
+}
+
 } // namespace
 
-int RunRegionList::AddRun(int x, int y, int n, int colour)
+int32_t RunRegionList::Owner(int32_t rank)
+{
+    while (alias[static_cast<size_t>(rank)] != rank) {
+        const int32_t up = alias[static_cast<size_t>(rank)];
+        alias[static_cast<size_t>(rank)] = alias[static_cast<size_t>(up)];
+        rank = up;
+    }
+    return rank;
+}
+
+int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
 {
     const RunRegionSpan span{y, n, colour, x};
-    RunRegion* first = nullptr;
-    for (size_t i = 0; i < open.size();) {
-        RunRegion& r = *open[i];
-        if (!Touches(r, x, n)) {
-            ++i;
-            continue;
-        }
-        if (!first) {
-            AddSpan(r, span);
-            first = &r;
-            ++i;
-        } else {
-            Merge(*first, r);
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+    const int32_t ranked = static_cast<int32_t>(open.size());
+    // A run touches a span [f, e] of the previous row when f <= x + n and x <= e + 1
+    // (8-connectivity). Runs come in increasing x, so a span ending too far left for this run
+    // is too far left for every later one.
+    while (firstSpan < cursorSpans.size() && cursorSpans[firstSpan].endX + 1 < x)
+        ++firstSpan;
+    // The region first in list order takes the run; every other one it touches merges into it.
+    int32_t first = -1;
+    for (size_t j = firstSpan; j < cursorSpans.size() && cursorSpans[j].startX <= x + n; ++j) {
+        const int32_t owner = Owner(cursorSpans[j].rank);
+        if (first < 0) {
+            first = owner;
+        } else if (owner != first) {
+            const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
+            Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
+            alias[static_cast<size_t>(gone)] = keep;
+            first = keep;
         }
     }
-    if (first)
-        return 1;
+    if (first >= 0) {
+        AddSpan(*open[static_cast<size_t>(first)], span);
+        return first;
+    }
+    // A new region goes before the first open region whose previous-row extent begins right of
+    // the run. A region passed over stays passed over: x only grows and a merge only moves a
+    // front left.
+    while (firstAnchor < ranked &&
+           (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
+            FrontOfCursorRow(*open[static_cast<size_t>(firstAnchor)]) <= x))
+        ++firstAnchor;
     auto region = std::make_unique<RunRegion>();
     AddSpan(*region, span);
-    auto it = std::find_if(open.begin(), open.end(), [&](const std::unique_ptr<RunRegion>& r) {
-        return r->cursor >= 0 && r->rows[static_cast<size_t>(r->cursor)].spans.front().startX > x;
-    });
-    open.insert(it, std::move(region));
-    return 1;
+    fresh.push_back(FreshRegion{firstAnchor, std::move(region)});
+    return ranked + static_cast<int32_t>(fresh.size()) - 1;
+}
+
+void RunRegionList::EndRow(int y, RunRegionFilter filter)
+{
+    const int32_t ranked = static_cast<int32_t>(open.size());
+    std::vector<int32_t> rankAfter(static_cast<size_t>(ranked) + fresh.size(), -1);
+    std::vector<std::unique_ptr<RunRegion>> next;
+    next.reserve(static_cast<size_t>(ranked) + fresh.size());
+    auto place = [&](std::unique_ptr<RunRegion>& region, size_t tag) {
+        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
+        if (region->bottom < y) {
+            Close(std::move(region), filter);
+        } else {
+            rankAfter[tag] = static_cast<int32_t>(next.size());
+            next.push_back(std::move(region));
+        }
+    };
+    size_t f = 0;
+    for (int32_t i = 0; i <= ranked; ++i) {
+        for (; f < fresh.size() && fresh[f].before == i; ++f)
+            place(fresh[f].region, static_cast<size_t>(ranked) + f);
+        if (i < ranked && alias[static_cast<size_t>(i)] == i)
+            place(open[static_cast<size_t>(i)], static_cast<size_t>(i));
+    }
+    for (CursorSpan& s : rowSpans) {
+        const int32_t tag = s.rank < ranked ? Owner(s.rank) : s.rank;
+        s.rank = rankAfter[static_cast<size_t>(tag)];
+    }
+    cursorSpans.swap(rowSpans);
+    rowSpans.clear();
+    open.swap(next);
+    alias.resize(open.size());
+    for (size_t i = 0; i < alias.size(); ++i)
+        alias[i] = static_cast<int32_t>(i);
+    fresh.clear();
+    firstSpan = 0;
+    firstAnchor = 0;
 }
 
 void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter)
@@ -118,30 +187,31 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
 {
     if (!bitmap || width <= 0 || height <= 0)
         return 0;
+    open.clear();
+    alias.clear();
+    fresh.clear();
+    cursorSpans.clear();
+    rowSpans.clear();
+    firstSpan = 0;
+    firstAnchor = 0;
     PixelRunList runs(std::max(16, width / 2 + 2));
     for (int y = top; y < top + height; ++y) {
         if (runs.ScanRow(bitmap, left, y, width) == 0) {
             for (int i = 0; i < runs.count; ++i) {
                 const PixelRun& run = runs.runs[i];
-                if (run.colour == colour)
-                    AddRun(run.startX, y, run.endX - run.startX + 1, colour);
+                if (run.colour == colour) {
+                    const int32_t owner = AddRun(run.startX, y, run.endX - run.startX + 1, colour);
+                    rowSpans.push_back(CursorSpan{run.startX, run.endX, owner});
+                }
             }
         }
-        for (size_t i = 0; i < open.size();) {
-            RunRegion& r = *open[i];
-            r.cursor = static_cast<int32_t>(r.rows.size()) - 1;
-            if (r.bottom < y) {
-                std::unique_ptr<RunRegion> done = std::move(open[i]);
-                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-                Close(std::move(done), filter);
-            } else {
-                ++i;
-            }
-        }
+        EndRow(y, filter);
     }
     for (auto& r : open)
         Close(std::move(r), filter);
     open.clear();
+    alias.clear();
+    cursorSpans.clear();
     return 0;
 }
 
@@ -149,6 +219,10 @@ void RunRegionList::Clear()
 {
     finished.clear();
     open.clear();
+    alias.clear();
+    fresh.clear();
+    cursorSpans.clear();
+    rowSpans.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)
