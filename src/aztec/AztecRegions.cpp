@@ -23,20 +23,6 @@ void InsertSpan(RunRegionRow& row, const RunRegionSpan& span)
     row.pixels += span.length;
 }
 
-void AddSpan(RunRegion& r, const RunRegionSpan& span)
-{
-    if (r.rows.empty() || r.rows.back().y != span.y) {
-        if (r.rows.empty())
-            r.top = span.y;
-        r.rows.push_back(RunRegionRow{span.y, 0, {}});
-    }
-    InsertSpan(r.rows.back(), span);
-    r.pixels += span.length;
-    r.left = std::min(r.left, span.startX);
-    r.right = std::max(r.right, span.startX + span.length - 1);
-    r.bottom = span.y;
-}
-
 // The spans of `from` into `into`, a row of the same y; spans of one row never overlap.
 void MergeRow(RunRegionRow& into, RunRegionRow& from)
 {
@@ -53,11 +39,13 @@ void MergeRow(RunRegionRow& into, RunRegionRow& from)
     into.pixels += from.pixels;
 }
 
+} // namespace
+
 // Merges `from` into `into`: rows by y, spans of equal rows by x. Both regions are open ones
 // that reached the previous image row, so each holds consecutive rows ending there or one
 // row later and the two row ranges overlap; the rows of the one starting higher serve as the
 // base and the other's are merged in where they overlap and appended below.
-void Merge(RunRegion& into, RunRegion& from)
+void RunRegionList::Merge(RunRegion& into, RunRegion& from)
 {
     const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
                             : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
@@ -67,9 +55,11 @@ void Merge(RunRegion& into, RunRegion& from)
     const int32_t top = into.rows.front().y;
     for (RunRegionRow& row : from.rows) {
         const size_t k = static_cast<size_t>(row.y - top);
-        if (k < into.rows.size())
+        if (k < into.rows.size()) {
             MergeRow(into.rows[k], row);
-        else
+            row.spans.clear();
+            spareRows.push_back(std::move(row));
+        } else
             into.rows.push_back(std::move(row));
     }
     from.rows.clear();
@@ -82,6 +72,56 @@ void Merge(RunRegion& into, RunRegion& from)
     into.right = std::max(into.right, from.right);
     into.bottom = std::max(into.bottom, from.bottom);
 }
+
+void RunRegionList::AddSpan(RunRegion& r, const RunRegionSpan& span)
+{
+    if (r.rows.empty() || r.rows.back().y != span.y) {
+        if (r.rows.empty())
+            r.top = span.y;
+        if (spareRows.empty()) {
+            r.rows.push_back(RunRegionRow{span.y, 0, {}});
+        } else {
+            r.rows.push_back(std::move(spareRows.back()));
+            spareRows.pop_back();
+            r.rows.back().y = span.y;
+            r.rows.back().pixels = 0;
+        }
+    }
+    InsertSpan(r.rows.back(), span);
+    r.pixels += span.length;
+    r.left = std::min(r.left, span.startX);
+    r.right = std::max(r.right, span.startX + span.length - 1);
+    r.bottom = span.y;
+}
+
+// Most regions of a noisy frame are specks that the filter drops; their records and row
+// buffers serve the regions that follow instead of going back to the heap.
+std::unique_ptr<RunRegion> RunRegionList::NewRegion()
+{
+    if (spareRegions.empty())
+        return std::make_unique<RunRegion>();
+    std::unique_ptr<RunRegion> region = std::move(spareRegions.back());
+    spareRegions.pop_back();
+    return region;
+}
+
+void RunRegionList::Recycle(std::unique_ptr<RunRegion> region)
+{
+    for (RunRegionRow& row : region->rows) {
+        row.spans.clear();
+        spareRows.push_back(std::move(row));
+    }
+    region->rows.clear();
+    region->cursor = -1;
+    region->left = INT32_MAX;
+    region->top = INT32_MAX;
+    region->right = 0;
+    region->bottom = 0;
+    region->pixels = 0;
+    spareRegions.push_back(std::move(region));
+}
+
+namespace {
 
 int32_t FrontOfCursorRow(const RunRegion& r)
 {
@@ -133,7 +173,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
            (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
             FrontOfCursorRow(*open[static_cast<size_t>(firstAnchor)]) <= x))
         ++firstAnchor;
-    auto region = std::make_unique<RunRegion>();
+    std::unique_ptr<RunRegion> region = NewRegion();
     AddSpan(*region, span);
     fresh.push_back(FreshRegion{firstAnchor, std::move(region)});
     return ranked + static_cast<int32_t>(fresh.size()) - 1;
@@ -142,9 +182,8 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
 void RunRegionList::EndRow(int y, RunRegionFilter filter)
 {
     const int32_t ranked = static_cast<int32_t>(open.size());
-    std::vector<int32_t> rankAfter(static_cast<size_t>(ranked) + fresh.size(), -1);
-    std::vector<std::unique_ptr<RunRegion>> next;
-    next.reserve(static_cast<size_t>(ranked) + fresh.size());
+    rankAfter.assign(static_cast<size_t>(ranked) + fresh.size(), -1);
+    next.clear();
     auto place = [&](std::unique_ptr<RunRegion>& region, size_t tag) {
         region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
         if (region->bottom < y) {
@@ -160,6 +199,8 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
             place(fresh[f].region, static_cast<size_t>(ranked) + f);
         if (i < ranked && alias[static_cast<size_t>(i)] == i)
             place(open[static_cast<size_t>(i)], static_cast<size_t>(i));
+        else if (i < ranked)
+            Recycle(std::move(open[static_cast<size_t>(i)]));
     }
     for (CursorSpan& s : rowSpans) {
         const int32_t tag = s.rank < ranked ? Owner(s.rank) : s.rank;
@@ -168,6 +209,7 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     cursorSpans.swap(rowSpans);
     rowSpans.clear();
     open.swap(next);
+    next.clear();
     alias.resize(open.size());
     for (size_t i = 0; i < alias.size(); ++i)
         alias[i] = static_cast<int32_t>(i);
@@ -180,6 +222,8 @@ void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter fil
 {
     if (!filter || filter(*region))
         finished.push_back(std::move(region));
+    else
+        Recycle(std::move(region));
 }
 
 int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
@@ -223,6 +267,9 @@ void RunRegionList::Clear()
     fresh.clear();
     cursorSpans.clear();
     rowSpans.clear();
+    next.clear();
+    spareRegions.clear();
+    spareRows.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)

@@ -67,6 +67,10 @@ private:
     // continue and indexes the row's runs for the next one.
     void EndRow(int y, RunRegionFilter filter);
     void Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter);
+    void AddSpan(RunRegion& region, const RunRegionSpan& span);
+    void Merge(RunRegion& into, RunRegion& from);
+    std::unique_ptr<RunRegion> NewRegion();
+    void Recycle(std::unique_ptr<RunRegion> region);
 
     // The open regions in list order as of the start of the row; their index is their rank.
     // A region merged into another during the row stays until the row ends, its alias
@@ -78,6 +82,10 @@ private:
     std::vector<CursorSpan> rowSpans;     // the current row's runs, owners as AddRun gave them
     size_t firstSpan = 0;                 // cursor spans before it end left of every later run
     int32_t firstAnchor = 0;              // ranks before it are no insertion anchor any more
+    std::vector<std::unique_ptr<RunRegion>> next;  // the open list being built at a row's end
+    std::vector<int32_t> rankAfter;
+    std::vector<std::unique_ptr<RunRegion>> spareRegions;
+    std::vector<RunRegionRow> spareRows;
 };
 
 FPixel RunRegionCentroid(const RunRegion& region);
