@@ -10,61 +10,55 @@
 
 namespace {
 
-void InsertSpan(RunRegionRow& row, const RunRegionSpan& span)
-{
-    // The runs of one row arrive in increasing x, so a new span nearly always goes last.
-    if (row.spans.empty() || row.spans.back().startX < span.startX) {
-        row.spans.push_back(span);
-    } else {
-        auto it = std::find_if(row.spans.begin(), row.spans.end(),
-                               [&](const RunRegionSpan& s) { return s.startX > span.startX; });
-        row.spans.insert(it, span);
-    }
-    row.pixels += span.length;
-}
+bool SpanBefore(const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; }
 
-// The spans of `from` into `into`, a row of the same y; spans of one row never overlap.
+// The spans of `from` into `into`, a row of the same y. Spans are put in x order only when a
+// region is kept, so the shorter list is appended to the longer.
 void MergeRow(RunRegionRow& into, RunRegionRow& from)
 {
-    if (into.spans.empty() || into.spans.back().startX < from.spans.front().startX) {
-        into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
-    } else {
-        std::vector<RunRegionSpan> spans;
-        spans.reserve(into.spans.size() + from.spans.size());
-        std::merge(into.spans.begin(), into.spans.end(), from.spans.begin(), from.spans.end(),
-                   std::back_inserter(spans),
-                   [](const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; });
-        into.spans.swap(spans);
-    }
+    if (into.spans.size() < from.spans.size())
+        into.spans.swap(from.spans);
+    into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
     into.pixels += from.pixels;
 }
 
 } // namespace
 
-// Merges `from` into `into`: rows by y, spans of equal rows by x. Both regions are open ones
-// that reached the previous image row, so each holds consecutive rows ending there or one
-// row later and the two row ranges overlap; the rows of the one starting higher serve as the
-// base and the other's are merged in where they overlap and appended below.
+// Merges `from` into `into`: rows by y, spans of equal rows together. Both regions are open
+// ones that reached the previous image row, so each holds consecutive rows ending there or one
+// row later and the two row ranges overlap. The rows of the larger region stay in place and
+// the smaller one's are merged in, so a large region is not copied for every speck it absorbs.
 void RunRegionList::Merge(RunRegion& into, RunRegion& from)
 {
     const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
                             : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
                                                : INT32_MIN;
-    if (from.rows.front().y < into.rows.front().y)
+    if (from.pixels > into.pixels)
         std::swap(into.rows, from.rows);
-    const int32_t top = into.rows.front().y;
-    for (RunRegionRow& row : from.rows) {
+    std::vector<RunRegionRow>& rows = into.rows;
+    const int32_t baseTop = rows.front().y;
+    size_t j = 0;
+    if (from.rows.front().y < baseTop) {
+        const size_t above = static_cast<size_t>(baseTop - from.rows.front().y);
+        rows.insert(rows.begin(), std::make_move_iterator(from.rows.begin()),
+                    std::make_move_iterator(from.rows.begin() + static_cast<std::ptrdiff_t>(above)));
+        j = above;
+    }
+    const int32_t top = rows.front().y;
+    for (; j < from.rows.size(); ++j) {
+        RunRegionRow& row = from.rows[j];
         const size_t k = static_cast<size_t>(row.y - top);
-        if (k < into.rows.size()) {
-            MergeRow(into.rows[k], row);
+        if (k < rows.size()) {
+            MergeRow(rows[k], row);
             row.spans.clear();
             spareRows.push_back(std::move(row));
-        } else
-            into.rows.push_back(std::move(row));
+        } else {
+            rows.push_back(std::move(row));
+        }
     }
     from.rows.clear();
     into.cursor = -1;
-    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(into.rows.size()))
+    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(rows.size()))
         into.cursor = cursorY - top;
     into.pixels += from.pixels;
     into.left = std::min(into.left, from.left);
@@ -87,7 +81,8 @@ void RunRegionList::AddSpan(RunRegion& r, const RunRegionSpan& span)
             r.rows.back().pixels = 0;
         }
     }
-    InsertSpan(r.rows.back(), span);
+    r.rows.back().spans.push_back(span);
+    r.rows.back().pixels += span.length;
     r.pixels += span.length;
     r.left = std::min(r.left, span.startX);
     r.right = std::max(r.right, span.startX + span.length - 1);
@@ -121,15 +116,6 @@ void RunRegionList::Recycle(std::unique_ptr<RunRegion> region)
     spareRegions.push_back(std::move(region));
 }
 
-namespace {
-
-int32_t FrontOfCursorRow(const RunRegion& r)
-{
-    return r.rows[static_cast<size_t>(r.cursor)].spans.front().startX;
-}
-
-} // namespace
-
 int32_t RunRegionList::Owner(int32_t rank)
 {
     while (alias[static_cast<size_t>(rank)] != rank) {
@@ -159,6 +145,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
             const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
             Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
             alias[static_cast<size_t>(gone)] = keep;
+            front[static_cast<size_t>(keep)] = std::min(front[static_cast<size_t>(keep)], front[static_cast<size_t>(gone)]);
             first = keep;
         }
     }
@@ -171,7 +158,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
     // front left.
     while (firstAnchor < ranked &&
            (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
-            FrontOfCursorRow(*open[static_cast<size_t>(firstAnchor)]) <= x))
+            front[static_cast<size_t>(firstAnchor)] <= x))
         ++firstAnchor;
     std::unique_ptr<RunRegion> region = NewRegion();
     AddSpan(*region, span);
@@ -213,6 +200,10 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     alias.resize(open.size());
     for (size_t i = 0; i < alias.size(); ++i)
         alias[i] = static_cast<int32_t>(i);
+    // The cursor spans come in x order, so a region's first one begins its previous-row extent.
+    front.assign(open.size(), INT32_MAX);
+    for (const CursorSpan& c : cursorSpans)
+        front[static_cast<size_t>(c.rank)] = std::min(front[static_cast<size_t>(c.rank)], c.startX);
     fresh.clear();
     firstSpan = 0;
     firstAnchor = 0;
@@ -220,9 +211,12 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
 
 void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter)
 {
-    if (!filter || filter(*region))
+    if (!filter || filter(*region)) {
+        for (RunRegionRow& row : region->rows)
+            if (!std::is_sorted(row.spans.begin(), row.spans.end(), SpanBefore))
+                std::sort(row.spans.begin(), row.spans.end(), SpanBefore);
         finished.push_back(std::move(region));
-    else
+    } else
         Recycle(std::move(region));
 }
 
@@ -236,6 +230,7 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
     fresh.clear();
     cursorSpans.clear();
     rowSpans.clear();
+    front.clear();
     firstSpan = 0;
     firstAnchor = 0;
     PixelRunList runs(std::max(16, width / 2 + 2));
@@ -268,6 +263,7 @@ void RunRegionList::Clear()
     cursorSpans.clear();
     rowSpans.clear();
     next.clear();
+    front.clear();
     spareRegions.clear();
     spareRows.clear();
 }

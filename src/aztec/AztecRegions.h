@@ -23,7 +23,7 @@ struct RunRegionSpan {
 struct RunRegionRow {
     int32_t y;
     int32_t pixels = 0;
-    std::vector<RunRegionSpan> spans;  // in increasing start x
+    std::vector<RunRegionSpan> spans;  // in increasing start x once the region is finished
 };
 
 struct RunRegion {
@@ -77,6 +77,7 @@ private:
     // pointing towards the region that took it in.
     std::vector<std::unique_ptr<RunRegion>> open;
     std::vector<int32_t> alias;
+    std::vector<int32_t> front;  // per rank, where its previous-row extent begins
     std::vector<FreshRegion> fresh;
     std::vector<CursorSpan> cursorSpans;  // the previous row's runs, in increasing x
     std::vector<CursorSpan> rowSpans;     // the current row's runs, owners as AddRun gave them
