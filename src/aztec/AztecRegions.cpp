@@ -145,7 +145,8 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
             const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
             Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
             alias[static_cast<size_t>(gone)] = keep;
-            front[static_cast<size_t>(keep)] = std::min(front[static_cast<size_t>(keep)], front[static_cast<size_t>(gone)]);
+            int32_t& keepFront = front[static_cast<size_t>(keep)];
+            keepFront = std::min(keepFront, front[static_cast<size_t>(gone)]);
             first = keep;
         }
     }
@@ -200,7 +201,7 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     alias.resize(open.size());
     for (size_t i = 0; i < alias.size(); ++i)
         alias[i] = static_cast<int32_t>(i);
-    // The cursor spans come in x order, so a region's first one begins its previous-row extent.
+    // Where each open region's row just ended begins: the leftmost of its cursor spans.
     front.assign(open.size(), INT32_MAX);
     for (const CursorSpan& c : cursorSpans)
         front[static_cast<size_t>(c.rank)] = std::min(front[static_cast<size_t>(c.rank)], c.startX);
