@@ -3,71 +3,63 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/geometry/BresenhamLine.h"
 #include "core/geometry/PixelRun.h"
 
 namespace {
 
-bool Touches(const RunRegion& r, int x, int n)
+bool SpanBefore(const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; }
+
+// The spans of `from` into `into`, a row of the same y. Spans are put in x order only when a
+// region is kept, so the shorter list is appended to the longer.
+void MergeRow(RunRegionRow& into, RunRegionRow& from)
 {
-    if (r.cursor < 0 || x + n < r.left || x > r.right + 1)
-        return false;
-    for (const RunRegionSpan& s : r.rows[static_cast<size_t>(r.cursor)].spans)
-        if (s.startX <= x + n && x <= s.startX + s.length)
-            return true;
-    return false;
+    if (into.spans.size() < from.spans.size())
+        into.spans.swap(from.spans);
+    into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
+    into.pixels += from.pixels;
 }
 
-void InsertSpan(RunRegionRow& row, const RunRegionSpan& span)
-{
-    auto it = std::find_if(row.spans.begin(), row.spans.end(),
-                           [&](const RunRegionSpan& s) { return s.startX > span.startX; });
-    row.spans.insert(it, span);
-    row.pixels += span.length;
-}
+} // namespace
 
-void AddSpan(RunRegion& r, const RunRegionSpan& span)
+// Merges `from` into `into`: rows by y, spans of equal rows together. Both regions are open
+// ones that reached the previous image row, so each holds consecutive rows ending there or one
+// row later and the two row ranges overlap. The rows of the larger region stay in place and
+// the smaller one's are merged in, so a large region is not copied for every speck it absorbs.
+void RunRegionList::Merge(RunRegion& into, RunRegion& from)
 {
-    if (r.rows.empty() || r.rows.back().y != span.y) {
-        if (r.rows.empty())
-            r.top = span.y;
-        r.rows.push_back(RunRegionRow{span.y, 0, {}});
-    }
-    InsertSpan(r.rows.back(), span);
-    r.pixels += span.length;
-    r.left = std::min(r.left, span.startX);
-    r.right = std::max(r.right, span.startX + span.length - 1);
-    r.bottom = span.y;
-}
-
-// Merges `from` into `into`: rows by y, spans of equal rows by x.
-void Merge(RunRegion& into, RunRegion& from)
-{
-    std::vector<RunRegionRow> rows;
-    size_t i = 0, j = 0;
-    while (i < into.rows.size() || j < from.rows.size()) {
-        if (j >= from.rows.size() || (i < into.rows.size() && into.rows[i].y < from.rows[j].y)) {
-            rows.push_back(std::move(into.rows[i++]));
-        } else if (i >= into.rows.size() || from.rows[j].y < into.rows[i].y) {
-            rows.push_back(std::move(from.rows[j++]));
-        } else {
-            RunRegionRow row = std::move(into.rows[i++]);
-            for (const RunRegionSpan& s : from.rows[j].spans)
-                InsertSpan(row, s);
-            ++j;
-            rows.push_back(std::move(row));
-        }
-    }
-    // The cursor marks the row of the previous image row; both regions had one there or none.
     const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
                             : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
                                                : INT32_MIN;
-    into.rows = std::move(rows);
+    if (from.pixels > into.pixels)
+        std::swap(into.rows, from.rows);
+    std::vector<RunRegionRow>& rows = into.rows;
+    const int32_t baseTop = rows.front().y;
+    size_t j = 0;
+    if (from.rows.front().y < baseTop) {
+        const size_t above = static_cast<size_t>(baseTop - from.rows.front().y);
+        rows.insert(rows.begin(), std::make_move_iterator(from.rows.begin()),
+                    std::make_move_iterator(from.rows.begin() + static_cast<std::ptrdiff_t>(above)));
+        j = above;
+    }
+    const int32_t top = rows.front().y;
+    for (; j < from.rows.size(); ++j) {
+        RunRegionRow& row = from.rows[j];
+        const size_t k = static_cast<size_t>(row.y - top);
+        if (k < rows.size()) {
+            MergeRow(rows[k], row);
+            row.spans.clear();
+            spareRows.push_back(std::move(row));
+        } else {
+            rows.push_back(std::move(row));
+        }
+    }
+    from.rows.clear();
     into.cursor = -1;
-    for (size_t k = 0; k < into.rows.size(); ++k)
-        if (into.rows[k].y == cursorY)
-            into.cursor = static_cast<int32_t>(k);
+    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(rows.size()))
+        into.cursor = cursorY - top;
     into.pixels += from.pixels;
     into.left = std::min(into.left, from.left);
     into.top = std::min(into.top, from.top);
@@ -75,42 +67,158 @@ void Merge(RunRegion& into, RunRegion& from)
     into.bottom = std::max(into.bottom, from.bottom);
 }
 
-} // namespace
-
-int RunRegionList::AddRun(int x, int y, int n, int colour)
+void RunRegionList::AddSpan(RunRegion& r, const RunRegionSpan& span)
 {
-    const RunRegionSpan span{y, n, colour, x};
-    RunRegion* first = nullptr;
-    for (size_t i = 0; i < open.size();) {
-        RunRegion& r = *open[i];
-        if (!Touches(r, x, n)) {
-            ++i;
-            continue;
-        }
-        if (!first) {
-            AddSpan(r, span);
-            first = &r;
-            ++i;
+    if (r.rows.empty() || r.rows.back().y != span.y) {
+        if (r.rows.empty())
+            r.top = span.y;
+        if (spareRows.empty()) {
+            r.rows.push_back(RunRegionRow{span.y, 0, {}});
         } else {
-            Merge(*first, r);
-            open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+            r.rows.push_back(std::move(spareRows.back()));
+            spareRows.pop_back();
+            r.rows.back().y = span.y;
+            r.rows.back().pixels = 0;
         }
     }
-    if (first)
-        return 1;
-    auto region = std::make_unique<RunRegion>();
+    r.rows.back().spans.push_back(span);
+    r.rows.back().pixels += span.length;
+    r.pixels += span.length;
+    r.left = std::min(r.left, span.startX);
+    r.right = std::max(r.right, span.startX + span.length - 1);
+    r.bottom = span.y;
+}
+
+// Most regions of a noisy frame are specks that the filter drops; their records and row
+// buffers serve the regions that follow instead of going back to the heap.
+std::unique_ptr<RunRegion> RunRegionList::NewRegion()
+{
+    if (spareRegions.empty())
+        return std::make_unique<RunRegion>();
+    std::unique_ptr<RunRegion> region = std::move(spareRegions.back());
+    spareRegions.pop_back();
+    return region;
+}
+
+void RunRegionList::Recycle(std::unique_ptr<RunRegion> region)
+{
+    for (RunRegionRow& row : region->rows) {
+        row.spans.clear();
+        spareRows.push_back(std::move(row));
+    }
+    region->rows.clear();
+    region->cursor = -1;
+    region->left = INT32_MAX;
+    region->top = INT32_MAX;
+    region->right = 0;
+    region->bottom = 0;
+    region->pixels = 0;
+    spareRegions.push_back(std::move(region));
+}
+
+int32_t RunRegionList::Owner(int32_t rank)
+{
+    while (alias[static_cast<size_t>(rank)] != rank) {
+        const int32_t up = alias[static_cast<size_t>(rank)];
+        alias[static_cast<size_t>(rank)] = alias[static_cast<size_t>(up)];
+        rank = up;
+    }
+    return rank;
+}
+
+int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
+{
+    const RunRegionSpan span{y, n, colour, x};
+    const int32_t ranked = static_cast<int32_t>(open.size());
+    // A run touches a span [f, e] of the previous row when f <= x + n and x <= e + 1
+    // (8-connectivity). Runs come in increasing x, so a span ending too far left for this run
+    // is too far left for every later one.
+    while (firstSpan < cursorSpans.size() && cursorSpans[firstSpan].endX + 1 < x)
+        ++firstSpan;
+    // The region first in list order takes the run; every other one it touches merges into it.
+    int32_t first = -1;
+    for (size_t j = firstSpan; j < cursorSpans.size() && cursorSpans[j].startX <= x + n; ++j) {
+        const int32_t owner = Owner(cursorSpans[j].rank);
+        if (first < 0) {
+            first = owner;
+        } else if (owner != first) {
+            const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
+            Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
+            alias[static_cast<size_t>(gone)] = keep;
+            int32_t& keepFront = front[static_cast<size_t>(keep)];
+            keepFront = std::min(keepFront, front[static_cast<size_t>(gone)]);
+            first = keep;
+        }
+    }
+    if (first >= 0) {
+        AddSpan(*open[static_cast<size_t>(first)], span);
+        return first;
+    }
+    // A new region goes before the first open region whose previous-row extent begins right of
+    // the run. A region passed over stays passed over: x only grows and a merge only moves a
+    // front left.
+    while (firstAnchor < ranked &&
+           (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
+            front[static_cast<size_t>(firstAnchor)] <= x))
+        ++firstAnchor;
+    std::unique_ptr<RunRegion> region = NewRegion();
     AddSpan(*region, span);
-    auto it = std::find_if(open.begin(), open.end(), [&](const std::unique_ptr<RunRegion>& r) {
-        return r->cursor >= 0 && r->rows[static_cast<size_t>(r->cursor)].spans.front().startX > x;
-    });
-    open.insert(it, std::move(region));
-    return 1;
+    fresh.push_back(FreshRegion{firstAnchor, std::move(region)});
+    return ranked + static_cast<int32_t>(fresh.size()) - 1;
+}
+
+void RunRegionList::EndRow(int y, RunRegionFilter filter)
+{
+    const int32_t ranked = static_cast<int32_t>(open.size());
+    rankAfter.assign(static_cast<size_t>(ranked) + fresh.size(), -1);
+    next.clear();
+    auto place = [&](std::unique_ptr<RunRegion>& region, size_t tag) {
+        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
+        if (region->bottom < y) {
+            Close(std::move(region), filter);
+        } else {
+            rankAfter[tag] = static_cast<int32_t>(next.size());
+            next.push_back(std::move(region));
+        }
+    };
+    size_t f = 0;
+    for (int32_t i = 0; i <= ranked; ++i) {
+        for (; f < fresh.size() && fresh[f].before == i; ++f)
+            place(fresh[f].region, static_cast<size_t>(ranked) + f);
+        if (i < ranked && alias[static_cast<size_t>(i)] == i)
+            place(open[static_cast<size_t>(i)], static_cast<size_t>(i));
+        else if (i < ranked)
+            Recycle(std::move(open[static_cast<size_t>(i)]));
+    }
+    for (CursorSpan& s : rowSpans) {
+        const int32_t tag = s.rank < ranked ? Owner(s.rank) : s.rank;
+        s.rank = rankAfter[static_cast<size_t>(tag)];
+    }
+    cursorSpans.swap(rowSpans);
+    rowSpans.clear();
+    open.swap(next);
+    next.clear();
+    alias.resize(open.size());
+    for (size_t i = 0; i < alias.size(); ++i)
+        alias[i] = static_cast<int32_t>(i);
+    // Where each open region's row just ended begins: the leftmost of its cursor spans.
+    front.assign(open.size(), INT32_MAX);
+    for (const CursorSpan& c : cursorSpans)
+        front[static_cast<size_t>(c.rank)] = std::min(front[static_cast<size_t>(c.rank)], c.startX);
+    fresh.clear();
+    firstSpan = 0;
+    firstAnchor = 0;
 }
 
 void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter)
 {
-    if (!filter || filter(*region))
+    if (!filter || filter(*region)) {
+        for (RunRegionRow& row : region->rows)
+            if (!std::is_sorted(row.spans.begin(), row.spans.end(), SpanBefore))
+                std::sort(row.spans.begin(), row.spans.end(), SpanBefore);
         finished.push_back(std::move(region));
+    } else
+        Recycle(std::move(region));
 }
 
 int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
@@ -118,30 +226,32 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
 {
     if (!bitmap || width <= 0 || height <= 0)
         return 0;
+    open.clear();
+    alias.clear();
+    fresh.clear();
+    cursorSpans.clear();
+    rowSpans.clear();
+    front.clear();
+    firstSpan = 0;
+    firstAnchor = 0;
     PixelRunList runs(std::max(16, width / 2 + 2));
     for (int y = top; y < top + height; ++y) {
         if (runs.ScanRow(bitmap, left, y, width) == 0) {
             for (int i = 0; i < runs.count; ++i) {
                 const PixelRun& run = runs.runs[i];
-                if (run.colour == colour)
-                    AddRun(run.startX, y, run.endX - run.startX + 1, colour);
+                if (run.colour == colour) {
+                    const int32_t owner = AddRun(run.startX, y, run.endX - run.startX + 1, colour);
+                    rowSpans.push_back(CursorSpan{run.startX, run.endX, owner});
+                }
             }
         }
-        for (size_t i = 0; i < open.size();) {
-            RunRegion& r = *open[i];
-            r.cursor = static_cast<int32_t>(r.rows.size()) - 1;
-            if (r.bottom < y) {
-                std::unique_ptr<RunRegion> done = std::move(open[i]);
-                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
-                Close(std::move(done), filter);
-            } else {
-                ++i;
-            }
-        }
+        EndRow(y, filter);
     }
     for (auto& r : open)
         Close(std::move(r), filter);
     open.clear();
+    alias.clear();
+    cursorSpans.clear();
     return 0;
 }
 
@@ -149,6 +259,14 @@ void RunRegionList::Clear()
 {
     finished.clear();
     open.clear();
+    alias.clear();
+    fresh.clear();
+    cursorSpans.clear();
+    rowSpans.clear();
+    next.clear();
+    front.clear();
+    spareRegions.clear();
+    spareRows.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)

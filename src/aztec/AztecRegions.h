@@ -23,7 +23,7 @@ struct RunRegionSpan {
 struct RunRegionRow {
     int32_t y;
     int32_t pixels = 0;
-    std::vector<RunRegionSpan> spans;  // in increasing start x
+    std::vector<RunRegionSpan> spans;  // in increasing start x once the region is finished
 };
 
 struct RunRegion {
@@ -41,15 +41,52 @@ public:
     // returns 0.
     int Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                 RunRegionFilter filter);
-    // One run of row y into the open regions; 1.
-    int AddRun(int x, int y, int length, int colour);
     void Clear();
 
     std::vector<std::unique_ptr<RunRegion>> finished;
 
 private:
+    // A run of the previous image row and the open region (by its rank) that holds it.
+    struct CursorSpan {
+        int32_t startX;
+        int32_t endX;  // inclusive
+        int32_t rank;
+    };
+    // A region started in the current row; it goes into the open list before the region of
+    // rank `before` (the end of the list when that is the count of ranked regions).
+    struct FreshRegion {
+        int32_t before;
+        std::unique_ptr<RunRegion> region;
+    };
+
+    // One run of row y into the open regions; returns the open region that holds it, as a rank
+    // or, for a region it started, as the ranked count plus its index among the fresh ones.
+    int32_t AddRun(int x, int y, int length, int colour);
+    int32_t Owner(int32_t rank);
+    // Ends row y: puts the fresh regions into the open list, closes the regions the row did not
+    // continue and indexes the row's runs for the next one.
+    void EndRow(int y, RunRegionFilter filter);
     void Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter);
+    void AddSpan(RunRegion& region, const RunRegionSpan& span);
+    void Merge(RunRegion& into, RunRegion& from);
+    std::unique_ptr<RunRegion> NewRegion();
+    void Recycle(std::unique_ptr<RunRegion> region);
+
+    // The open regions in list order as of the start of the row; their index is their rank.
+    // A region merged into another during the row stays until the row ends, its alias
+    // pointing towards the region that took it in.
     std::vector<std::unique_ptr<RunRegion>> open;
+    std::vector<int32_t> alias;
+    std::vector<int32_t> front;  // per rank, where its previous-row extent begins
+    std::vector<FreshRegion> fresh;
+    std::vector<CursorSpan> cursorSpans;  // the previous row's runs, in increasing x
+    std::vector<CursorSpan> rowSpans;     // the current row's runs, owners as AddRun gave them
+    size_t firstSpan = 0;                 // cursor spans before it end left of every later run
+    int32_t firstAnchor = 0;              // ranks before it are no insertion anchor any more
+    std::vector<std::unique_ptr<RunRegion>> next;  // the open list being built at a row's end
+    std::vector<int32_t> rankAfter;
+    std::vector<std::unique_ptr<RunRegion>> spareRegions;
+    std::vector<RunRegionRow> spareRows;
 };
 
 FPixel RunRegionCentroid(const RunRegion& region);

@@ -1,8 +1,13 @@
 // Bull's-eye search: region extraction with 8-connectivity, the size and shape filter,
-// outlines and their four corners, and the border margin of candidate centres.
+// outlines and their four corners, and the border margin of candidate centres. The
+// extraction is checked against a plain model of the search: every run walks the whole open
+// list, which fixes which region survives a merge and in which order regions close.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "aztec/AztecRegions.h"
@@ -72,6 +77,162 @@ TEST(AztecRegions, DiagonalNeighboursJoinAndUShapesMerge)
     EXPECT_EQ(list.finished[0]->right, 9);
     EXPECT_EQ(list.finished[0]->top, 1);
     EXPECT_EQ(list.finished[0]->bottom, 6);
+}
+
+// The model: open regions in list order; a run touches a region through the spans of the
+// region's row as of the previous image row; the first touching region takes the run and
+// absorbs the others; a new region goes before the first region whose previous row starts
+// right of the run; at a row's end regions the row did not continue close in list order.
+struct ModelRow {
+    int y;
+    std::vector<std::pair<int, int>> spans;  // start x, length; in x order
+};
+struct ModelRegion {
+    std::vector<ModelRow> rows;
+    int cursor = -1;
+    int left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0, pixels = 0;
+};
+
+std::vector<ModelRegion> ModelExtract(const std::vector<std::string>& img)
+{
+    std::vector<ModelRegion> open, done;
+    auto addSpan = [](ModelRegion& r, int x, int y, int n) {
+        if (r.rows.empty() || r.rows.back().y != y)
+            r.rows.push_back(ModelRow{y, {}});
+        auto& spans = r.rows.back().spans;
+        spans.insert(std::upper_bound(spans.begin(), spans.end(), std::make_pair(x, n)), {x, n});
+        r.pixels += n;
+        r.left = std::min(r.left, x);
+        r.top = std::min(r.top, y);
+        r.right = std::max(r.right, x + n - 1);
+        r.bottom = y;
+    };
+    auto merge = [](ModelRegion& into, ModelRegion& from) {
+        const int cursorY = into.rows[static_cast<size_t>(into.cursor)].y;
+        for (ModelRow& row : from.rows) {
+            auto it = std::find_if(into.rows.begin(), into.rows.end(), [&](const ModelRow& r) { return r.y >= row.y; });
+            if (it != into.rows.end() && it->y == row.y) {
+                it->spans.insert(it->spans.end(), row.spans.begin(), row.spans.end());
+                std::sort(it->spans.begin(), it->spans.end());
+            } else {
+                into.rows.insert(it, row);
+            }
+        }
+        into.cursor = static_cast<int>(cursorY - into.rows.front().y);
+        into.pixels += from.pixels;
+        into.left = std::min(into.left, from.left);
+        into.top = std::min(into.top, from.top);
+        into.right = std::max(into.right, from.right);
+        into.bottom = std::max(into.bottom, from.bottom);
+    };
+    for (int y = 0; y < static_cast<int>(img.size()); ++y) {
+        const std::string& line = img[static_cast<size_t>(y)];
+        for (int x = 0; x < static_cast<int>(line.size());) {
+            if (line[static_cast<size_t>(x)] != '#') {
+                ++x;
+                continue;
+            }
+            int n = 0;
+            while (x + n < static_cast<int>(line.size()) && line[static_cast<size_t>(x + n)] == '#')
+                ++n;
+            int first = -1;
+            for (size_t i = 0; i < open.size();) {
+                bool touches = false;
+                if (open[i].cursor >= 0)
+                    for (auto [f, l] : open[i].rows[static_cast<size_t>(open[i].cursor)].spans)
+                        touches = touches || (f <= x + n && x <= f + l);
+                if (!touches) {
+                    ++i;
+                } else if (first < 0) {
+                    addSpan(open[i], x, y, n);
+                    first = static_cast<int>(i++);
+                } else {
+                    merge(open[static_cast<size_t>(first)], open[i]);
+                    open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                }
+            }
+            if (first < 0) {
+                ModelRegion r;
+                addSpan(r, x, y, n);
+                auto it = std::find_if(open.begin(), open.end(), [&](const ModelRegion& o) {
+                    return o.cursor >= 0 && o.rows[static_cast<size_t>(o.cursor)].spans.front().first > x;
+                });
+                open.insert(it, r);
+            }
+            x += n;
+        }
+        for (size_t i = 0; i < open.size();) {
+            open[i].cursor = static_cast<int>(open[i].rows.size()) - 1;
+            if (open[i].bottom < y) {
+                done.push_back(open[i]);
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+    }
+    done.insert(done.end(), open.begin(), open.end());
+    return done;
+}
+
+void ExpectSameRegions(const std::vector<std::string>& img, const std::string& label)
+{
+    const std::vector<ModelRegion> expected = ModelExtract(img);
+    TextBitmap b(img);
+    RunRegionList list;
+    list.Extract(&b.bitmap, 0, 0, b.width, b.height, 1, nullptr);
+    ASSERT_EQ(list.finished.size(), expected.size()) << label;
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const RunRegion& got = *list.finished[i];
+        const ModelRegion& want = expected[i];
+        ASSERT_EQ(got.rows.size(), want.rows.size()) << label << " region " << i;
+        EXPECT_EQ(got.cursor, want.cursor) << label << " region " << i;
+        EXPECT_EQ(std::make_tuple(got.left, got.top, got.right, got.bottom, got.pixels),
+                  std::make_tuple(want.left, want.top, want.right, want.bottom, want.pixels))
+            << label << " region " << i;
+        for (size_t k = 0; k < want.rows.size(); ++k) {
+            const RunRegionRow& row = got.rows[k];
+            std::vector<std::pair<int, int>> spans;
+            int pixels = 0;
+            for (const RunRegionSpan& s : row.spans) {
+                spans.emplace_back(s.startX, s.length);
+                pixels += s.length;
+                EXPECT_EQ(s.y, row.y);
+            }
+            EXPECT_EQ(row.y, want.rows[k].y) << label << " region " << i << " row " << k;
+            EXPECT_EQ(spans, want.rows[k].spans) << label << " region " << i << " row " << k;
+            EXPECT_EQ(row.pixels, pixels) << label << " region " << i << " row " << k;
+        }
+    }
+}
+
+TEST(AztecRegions, ExtractionMatchesTheOpenListModel)
+{
+    // Shapes whose merges and insertions depend on the list order: a U whose heavier right arm
+    // starts lower, an inverted V, a comb joined at the bottom, a region whose previous row is
+    // split so that a later run lands between its arms, and nested rings.
+    const std::vector<std::vector<std::string>> shapes = {
+        {"..#......###..", "..#......###..", "..#...#..###..", "..#...#..###..", "..##########..", "..............", "##..........##"},
+        {"......#.......", ".....#.#......", "....#...#.....", "...#.....#....", "..#.......#...", ".#.........#.."},
+        {"#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.", "#############.", "..............", ".#.#.#.#.#.#.#", ".#############"},
+        {"#.....#.......", "#.#...#..#....", "#.#...#..#....", "###...####....", "......#.......", "....####......"},
+        {"#########.....", "#.......#.....", "#.#####.#..#..", "#.#...#.#.#.#.", "#.#.#.#.#..#..", "#.#...#.#.....",
+         "#.#####.#.....", "#.......#.....", "#########....."},
+    };
+    for (size_t i = 0; i < shapes.size(); ++i)
+        ExpectSameRegions(shapes[i], "shape " + std::to_string(i));
+    // Random ink at densities around the point where regions start to percolate; recycled
+    // speck records must come back clean and large regions absorb many small ones.
+    std::mt19937 rng(5);
+    for (int density : {20, 45, 55, 70}) {
+        for (int round = 0; round < 4; ++round) {
+            auto img = Blank(61, 47);
+            for (auto& line : img)
+                for (char& c : line)
+                    c = static_cast<int>(rng() % 100) < density ? '#' : '.';
+            ExpectSameRegions(img, "density " + std::to_string(density) + " round " + std::to_string(round));
+        }
+    }
 }
 
 TEST(AztecRegions, FilterBySizeAndAspect)
