@@ -273,8 +273,9 @@ TEST(HandoffDecoder1DTest, FallbackTwoWidthReadsKeepToTwoClassesPerSide)
                                                  rec.spaceThresholds};
             const int status = reader.DecodeWithDecoder1D(rec, kEveryBit, pattern.c_str(), nullptr, 1, &classes);
             EXPECT_EQ(status == 0, ownWidths) << c.name << (ownWidths ? ", own widths" : ", stripes");
-            if (status == 0)
+            if (status == 0) {
                 EXPECT_EQ(TextOf(reader.results.front()), c.text) << c.name;
+            }
         }
     }
 }
@@ -308,8 +309,9 @@ TEST(HandoffDecoder1DTest, CodabarNeedsThreeDataCharacters)
                 status = reader.DecodeWithDecoder1D(rec, 0x200, pattern.c_str(), nullptr, 1);
             }
             EXPECT_EQ(status == 0, c.text != nullptr) << c.data << " keep " << c.keepStartStop;
-            if (status == 0 && c.text)
+            if (status == 0 && c.text) {
                 EXPECT_EQ(TextOf(reader.results.front()), c.text) << c.data;
+            }
         }
     }
 }
