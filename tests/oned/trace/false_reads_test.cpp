@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TraceRecognize.h"
+#include "core/result/SymbologyMask.h"
 #include "support/GreyRender.h"
 #include "support/ZintSymbol.h"
 
@@ -63,7 +64,8 @@ TEST(FalseReadsTest, RandomStripesGiveNoRead)
 
 // Random stripes that gave Datalogic reads: one run of bars and spaces of the given module
 // counts, full height, so every scan line reads alike and confirms the last. Drawn with
-// light noise, their stacked scans show four width classes a side.
+// light noise, their stacked scans show four width classes a side. The 1D reader's own
+// symbologies are asked for.
 TEST(FalseReadsTest, RandomFullHeightStripesGiveNoTwoWidthRead)
 {
     struct Case {
@@ -84,7 +86,8 @@ TEST(FalseReadsTest, RandomFullHeightStripesGiveNoTwoWidthRead)
         options.quietZone = 10;
         options.noise = 3;
         const tracetest::Recognition r = tracetest::RecognizeGrey(
-            testsupport::RenderGrey(1, static_cast<int>(modules.size()), modules, options), kEveryBit, c.runs, 60);
+            testsupport::RenderGrey(1, static_cast<int>(modules.size()), modules, options), kReader1DSymbologyMask,
+            c.runs, 60);
         ASSERT_EQ(r.status, 0) << c.runs;
         EXPECT_TRUE(r.count == 0 || r.type == 0) << c.runs << " at " << c.moduleWidth << " px: type 0x" << std::hex
                                                  << r.type << " \"" << r.text << "\"";
