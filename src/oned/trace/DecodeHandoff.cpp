@@ -3,6 +3,7 @@
 // trace core reads itself when they are the only symbology asked for.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -32,6 +33,9 @@ constexpr int32_t kNoCheckWorthTheName = 0x8 | 0x20 | 0x20000;
 constexpr int32_t kAddOn5 = 0x10000;
 // EAN-13, EAN-8, UPC-A, UPC-E: an unverified read has a digit restored from the check.
 constexpr int32_t kEanUpcFamily = 0x1000 | 0x2000 | 0x4000 | 0x8000;
+
+// Codabar, which has no check character.
+constexpr int32_t kCodabar = 0x200;
 
 // Fewest characters of a weak read.
 constexpr int32_t kWeakMinimumCharacters = 3;
@@ -84,6 +88,47 @@ bool AddOnModulesHold(const char* widths)
     return false;
 }
 
+// The class (0 to 3) of a width under the upper bounds t of classes 0 to 2.
+int ClassOfWidth(uint16_t w, const std::array<uint16_t, 3>& t)
+{
+    int k = 0;
+    while (k < 3 && w > t[static_cast<size_t>(k)])
+        ++k;
+    return k;
+}
+
+// True when a two-width string keeps to the width classes of a two-width symbol. Such a
+// symbol has one narrow and one wide width per side, and the histogram separates them into
+// one class each; noise may split one of them at a gap, giving a class more. Narrow (or
+// wide) elements that run over three or more of the classes found, or wide ones in a class
+// below a narrow one, are runs of several widths that thresholds have lumped into two: no
+// two-width symbol, whatever a codec makes of the digits. Strings of other digits are not
+// judged here.
+bool TwoWidthClassesHold(const char* pattern, const Reader1D::WidthClasses& classes)
+{
+    if (!pattern || !classes.widths || static_cast<int32_t>(std::strlen(pattern)) != classes.count)
+        return true;
+    for (int side = 0; side < 2; ++side) {
+        const auto& t = side == 0 ? classes.bars : classes.spaces;
+        int narrowLow = 4, narrowHigh = -1, wideLow = 4, wideHigh = -1;
+        for (int32_t i = side; i < classes.count; i += 2) {
+            const int k = ClassOfWidth(classes.widths[i], t);
+            if (pattern[i] == '1') {
+                narrowLow = std::min(narrowLow, k);
+                narrowHigh = std::max(narrowHigh, k);
+            } else if (pattern[i] == '2') {
+                wideLow = std::min(wideLow, k);
+                wideHigh = std::max(wideHigh, k);
+            } else {
+                return true;
+            }
+        }
+        if (narrowHigh - narrowLow >= 2 || wideHigh - wideLow >= 2 || (wideHigh >= 0 && wideLow < narrowHigh))
+            return false;
+    }
+    return true;
+}
+
 using Triple = std::array<uint16_t, 3>;
 
 // Threshold triples tried for a side with `classes` classes of the found thresholds t.
@@ -106,7 +151,7 @@ std::vector<Triple> TriplesFor(int classes, const Triple& t, bool bars)
 } // namespace
 
 int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const char* widthText,
-                                      const char* alternativesText, uint8_t forward)
+                                      const char* alternativesText, uint8_t forward, const WidthClasses* classes)
 {
     PatternStrings patterns;
     patterns.widths = widthText ? widthText : "";
@@ -139,6 +184,8 @@ int32_t Reader1D::DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const c
     BarcodeResult result;
     decoder.DecodePatterns(patterns, result);
     if (result.GetConfidence() < 1)
+        return TraceNotDecoded;
+    if (classes && (result.GetType() & kTwoWidthGroup) != 0 && !TwoWidthClassesHold(widthText, *classes))
         return TraceNotDecoded;
     switch (WeakReadVerdict(result)) {
     case WeakVerdict::Take:
@@ -195,14 +242,22 @@ bool Reader1D::WeakRead(const BarcodeResult& result) const
 
 Reader1D::WeakVerdict Reader1D::WeakReadVerdict(const BarcodeResult& result) const
 {
+    const int32_t type = result.GetType();
+    int32_t length = TextLength(result);
+    // Codabar's start and stop characters are no data, also when the text keeps them.
+    if (type == kCodabar && outputOptions.keepCodabarStartStop != 0)
+        length = std::max(length - 2, 0);
+    // Codabar has no check character; like Code 39 it rests on its characters' own structure
+    // (seven elements, two or three of them wide) and its start and stop characters, which
+    // one or two data characters give too little of to tell from a few random bars.
+    if (type == kCodabar && length < kWeakMinimumCharacters)
+        return WeakVerdict::Refuse;
     if (!WeakRead(result))
         return WeakVerdict::Take;
     // A restored Code 128 read is refused outright: two scans that lose the same symbol
     // restore the same text, so a second one confirms nothing. So is a weak read of one or
     // two characters (a few bars of anything give one), but for the 2-digit add-on, which
     // has no other length, and a short Datalogic read.
-    const int32_t type = result.GetType();
-    const int32_t length = TextLength(result);
     if ((type & kCode128Family) != 0 || (length < kWeakMinimumCharacters && type != SymbologyAddOn2) ||
         (type == SymbologyDatalogic2of5 && length < kDatalogicMinimumDigits))
         return WeakVerdict::Refuse;
@@ -220,9 +275,11 @@ int32_t Reader1D::DecodeBartypes(TraceRecord& record, const TraceParams& params,
     const Triple s = record.spaceThresholds;
     const int32_t count = std::min<int32_t>(sequence.count, static_cast<int32_t>(sequence.widths.size()));
 
+    // The classes found before any combination is tried.
+    const WidthClasses classes{sequence.widths.data(), count, b, s};
     auto twoWidthTry = [&] {
         return DecodeWithDecoder1D(record, symbologies & kTwoWidthGroup, record.bartypes.c_str(), nullptr,
-                                   forward) == 0;
+                                   forward, &classes) == 0;
     };
     auto multiWidthTry = [&] {
         return DecodeWithDecoder1D(record, symbologies & kMultiWidthGroup, record.bartypes.c_str(), nullptr,

@@ -4,6 +4,7 @@
 // members so they can read them and append to the run's result list.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -122,8 +123,18 @@ public:
                                 const TraceParams& params, WidthSequence* sequence);
 
     // Hand-off to the codecs.
+    // The width classes a bartype string was built from: the element widths and, per side,
+    // the upper bounds of classes 1 to 3 (w <= t[0] is class 1, and so on; 0xffff unset).
+    struct WidthClasses {
+        const uint16_t* widths;
+        int32_t count;
+        std::array<uint16_t, 3> bars, spaces;
+    };
+    // classes, when given, are those widthText was built from: a two-width read is taken only
+    // when its narrow and its wide elements each keep to at most two adjacent classes.
     int32_t DecodeWithDecoder1D(TraceRecord& record, int32_t mask, const char* widthText,
-                                const char* alternativesText, uint8_t forward);
+                                const char* alternativesText, uint8_t forward,
+                                const WidthClasses* classes = nullptr);
     int32_t DecodeBartypes(TraceRecord& record, const TraceParams& params,
                            WidthSequence& sequence, uint8_t forward);
     int32_t DecodePatchCode(TraceRecord& record, const WidthSequence& sequence);

@@ -330,10 +330,13 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
                             seq.marks[end] = 0;
                             const uint8_t forward = seq.flag == 0 ? 1 : 0;
                             const std::string pattern = record->bartypes;
-                            if (DecodeWithDecoder1D(*record, symbologies, pattern.c_str(),
-                                                    seq.marks.data(), forward) == 0 ||
+                            const WidthClasses classes{
+                                seq.widths.data(), std::min<int32_t>(seq.count, static_cast<int32_t>(seq.widths.size())),
+                                record->barThresholds, record->spaceThresholds};
+                            if (DecodeWithDecoder1D(*record, symbologies, pattern.c_str(), seq.marks.data(),
+                                                    forward, &classes) == 0 ||
                                 DecodeWithDecoder1D(*record, symbologies, entries[i].averagedPattern.c_str(),
-                                                    entries[i].averagedMarks.c_str(), forward) == 0)
+                                                    entries[i].averagedMarks.c_str(), forward, &classes) == 0)
                                 read = true;
                         }
                     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TraceRecognize.h"
+#include "core/result/SymbologyMask.h"
 #include "support/GreyRender.h"
 #include "support/ZintSymbol.h"
 
@@ -59,6 +60,38 @@ TEST(FalseReadsTest, RandomStripesGiveNoRead)
         }
     }
     std::printf("%d frames, %d reads\n", frames, reads);
+}
+
+// Random stripes that gave Datalogic reads: one run of bars and spaces of the given module
+// counts, full height, so every scan line reads alike and confirms the last. Drawn with
+// light noise, their stacked scans show four width classes a side. The 1D reader's own
+// symbologies are asked for.
+TEST(FalseReadsTest, RandomFullHeightStripesGiveNoTwoWidthRead)
+{
+    struct Case {
+        const char* runs;
+        int moduleWidth;
+    } cases[] = {
+        {"22132242424322413221322144212144114114", 2},  // once Datalogic 41100
+        {"22132242424322413221322144212144114114", 3},
+        {"23424433124112424234323314424223412321", 3},  // once Datalogic 13217
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> modules;
+        for (size_t i = 0; c.runs[i] != 0; ++i)
+            modules.insert(modules.end(), static_cast<size_t>(c.runs[i] - '0'), i % 2 == 0 ? 1 : 0);
+        testsupport::GreyRenderOptions options;
+        options.moduleWidth = c.moduleWidth;
+        options.moduleHeight = 60;
+        options.quietZone = 10;
+        options.noise = 3;
+        const tracetest::Recognition r = tracetest::RecognizeGrey(
+            testsupport::RenderGrey(1, static_cast<int>(modules.size()), modules, options), kReader1DSymbologyMask,
+            c.runs, 60);
+        ASSERT_EQ(r.status, 0) << c.runs;
+        EXPECT_TRUE(r.count == 0 || r.type == 0) << c.runs << " at " << c.moduleWidth << " px: type 0x" << std::hex
+                                                 << r.type << " \"" << r.text << "\"";
+    }
 }
 
 // Clean renders read on every line alike, so only the length rule and the check keep these

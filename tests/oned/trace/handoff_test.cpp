@@ -18,6 +18,8 @@ using namespace tracefixtures;
 
 namespace {
 
+constexpr int32_t kEveryBit = 0x7fffffff;
+
 std::string TextOf(const BarcodeResult* r)
 {
     return std::string(reinterpret_cast<const char*>(r->GetData()));
@@ -233,6 +235,87 @@ TEST(HandoffDecoder1DTest, AlternativesReachTheCodecs)
     EXPECT_EQ(TextOf(reader.results.front()), "5012345678900");
 }
 
+// The consensus fallback hands over strings with the classes the consensus widths were
+// sorted into. Over the widths of random full-height stripes (four classes per side), the
+// patterns of an Interleaved text whose check holds and of a Codabar text are refused;
+// over the widths of their own symbols they are read.
+TEST(HandoffDecoder1DTest, FallbackTwoWidthReadsKeepToTwoClassesPerSide)
+{
+    struct Case {
+        const char* name;
+        int symbology;
+        const char* data;
+        const char* text;
+        std::vector<uint16_t> stripes;  // as many widths as the symbol has elements
+    };
+    const Case cases[] = {
+        {"Interleaved 7757", BARCODE_C25INTER, "7757", "7757",
+         {3, 10, 7, 10, 3, 10, 10, 7, 7, 10, 10, 10, 10, 14, 13, 10, 10, 4, 13, 7, 3, 10, 3, 14, 13, 10, 7}},
+        {"Codabar 262", BARCODE_CODABAR, "A262B", "262",
+         {10, 13, 10, 13, 13, 7, 7, 13, 10, 7, 7, 13, 7, 3, 3, 7, 13, 13, 7, 10, 10, 13, 7, 10, 13, 7, 7, 13, 7, 7,
+          10, 3, 13, 13, 10, 13, 10, 3, 7}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<int> runs = ZintRuns(c.symbology, c.data);
+        ASSERT_EQ(runs.size(), c.stripes.size()) << c.name;
+        const std::string pattern = TwoWidthDigits(runs);
+        for (bool ownWidths : {false, true}) {
+            Reader1D reader;
+            reader.symbologies = kEveryBit;
+            reader.weakReads = Reader1D::WeakReads::Reject;
+            TraceRecord rec;
+            SetCorners(rec);
+            rec.maxBarWidth = rec.maxSpaceWidth = 0xFFFF;
+            WidthSequence seq = SequenceOf(ownWidths ? ToPixels(runs, {3, 0, 0, 1}) : c.stripes);
+            TraceParams params;
+            ASSERT_EQ(reader.DetectBartypes(rec, params, seq), 0) << c.name;
+            const Reader1D::WidthClasses classes{seq.widths.data(), seq.count, rec.barThresholds,
+                                                 rec.spaceThresholds};
+            const int status = reader.DecodeWithDecoder1D(rec, kEveryBit, pattern.c_str(), nullptr, 1, &classes);
+            EXPECT_EQ(status == 0, ownWidths) << c.name << (ownWidths ? ", own widths" : ", stripes");
+            if (status == 0) {
+                EXPECT_EQ(TextOf(reader.results.front()), c.text) << c.name;
+            }
+        }
+    }
+}
+
+// Codabar has no check character: its start and stop characters and the structure of each
+// character frame the text, which takes at least three data characters to tell from random
+// bars, also when the text keeps the start and stop characters.
+TEST(HandoffDecoder1DTest, CodabarNeedsThreeDataCharacters)
+{
+    struct Case {
+        const char* data;
+        bool keepStartStop;
+        const char* text;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"A03B", false, nullptr}, {"A03B", true, nullptr}, {"A7B", false, nullptr},
+        {"A262B", false, "262"},  {"A262B", true, "A262B"},
+    };
+    for (const Case& c : cases) {
+        const std::string pattern = TwoWidthDigits(ZintRuns(BARCODE_CODABAR, c.data));
+        for (auto mode : {Reader1D::WeakReads::Confirm, Reader1D::WeakReads::Reject}) {
+            Reader1D reader;
+            reader.weakReads = mode;
+            reader.outputOptions.keepCodabarStartStop = c.keepStartStop ? 1 : 0;
+            TraceRecord rec;
+            SetCorners(rec);
+            // Refused ones stay refused on a second scan line.
+            int status = TraceNotDecoded;
+            for (int32_t scan = 1; scan <= 2 && status != 0; ++scan) {
+                reader.weakScan = scan;
+                status = reader.DecodeWithDecoder1D(rec, 0x200, pattern.c_str(), nullptr, 1);
+            }
+            EXPECT_EQ(status == 0, c.text != nullptr) << c.data << " keep " << c.keepStartStop;
+            if (status == 0 && c.text) {
+                EXPECT_EQ(TextOf(reader.results.front()), c.text) << c.data;
+            }
+        }
+    }
+}
+
 // An add-on carries parity only, no check digit. A 2-digit add-on (a 1-in-4 parity test) is a
 // weak read: a stacked scan takes it when a second scan line agrees. The consensus fallback,
 // where the codecs swap doubtful elements, takes an add-on only when its widths hold unchanged.
@@ -298,18 +381,12 @@ TEST(HandoffDecoder1DTest, AddOnsInTheFallbackNeedTheirWidthsUnchanged)
     }
 }
 
-// The driver's classification of a line, then the hand-off. A read no check vouches for is
-// taken when a second scan line agrees: the same line is handed over once more as another scan.
-int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
+// The width classes of a sequence and the hand-off, as the driver runs them on a quantised
+// scan or on a consensus of scans. A read no check vouches for is taken when a second scan
+// line agrees: the same line is handed over once more as another scan.
+int DetectAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
 {
     TraceParams params;
-    seq.BuildHistograms();
-    reader.EstimateBartypeThresholds(rec, seq);
-    if (rec.bartypeCount == 2)
-        reader.RefineTwoBartypeThresholds(rec, seq);
-    else
-        reader.RefineBartypeThresholds(rec, seq);
-    reader.QuantiseWidths(rec, seq);
     if (reader.DetectBartypes(rec, params, seq) != 0)
         return -1;
     auto classes = std::tie(rec.bartypeCount, rec.barClassCount, rec.spaceClassCount, rec.barThresholds,
@@ -326,6 +403,19 @@ int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
         status = reader.DecodeBartypes(rec, params, seq, 1);
     }
     return status;
+}
+
+// The driver's classification of a line, then the hand-off.
+int ClassifyAndDecode(Reader1D& reader, TraceRecord& rec, WidthSequence& seq)
+{
+    seq.BuildHistograms();
+    reader.EstimateBartypeThresholds(rec, seq);
+    if (rec.bartypeCount == 2)
+        reader.RefineTwoBartypeThresholds(rec, seq);
+    else
+        reader.RefineBartypeThresholds(rec, seq);
+    reader.QuantiseWidths(rec, seq);
+    return DetectAndDecode(reader, rec, seq);
 }
 
 TEST(HandoffBartypesTest, EachGroupGoesToItsCodecs)
@@ -454,6 +544,59 @@ TEST(HandoffBartypesTest, TwoWidthSymbolSplitIntoThreeClassesIsRecovered)
     ASSERT_EQ(reader.results.size(), 1u);
     EXPECT_EQ(TextOf(reader.results.front()), "SPLIT");
     EXPECT_EQ(reader.results.front()->GetType(), 0x100);
+}
+
+// Runs of bars and spaces of 1 to 4 modules, no symbol: widths of full-height random stripes
+// on which every scan line reads alike, so a second line confirms whatever the first gives.
+// The threshold combinations lump three of their four classes per side into narrow (or
+// wide), and the codecs found these two-width texts in the strings they built. A symbol
+// whose narrow and wide widths are each split in two still reads.
+TEST(HandoffBartypesTest, TwoWidthReadsKeepToTwoClassesPerSide)
+{
+    struct Case {
+        const char* name;
+        std::vector<uint16_t> widths;
+        const char* read;  // nullptr: no read
+    };
+    std::vector<uint16_t> split;  // Code 39: narrow 4 or 6 pixels, wide 12 or 14
+    for (int r : ZintRuns(BARCODE_CODE39, "SPLIT2"))
+        split.push_back(static_cast<uint16_t>((r == 1 ? 4 : 12) + 2 * (split.size() / 2 % 2)));
+    const Case cases[] = {
+        {"quantised scan, BCD Matrix 999997",
+         {6, 2, 20, 14, 6, 14, 14, 8, 14, 20, 2, 14, 14, 20, 2, 8, 2, 20, 14, 14, 6, 8, 14, 14, 2, 14, 6, 2, 14, 8, 2,
+          2, 20, 20, 6},
+         nullptr},
+        {"quantised scan, Datalogic 41100",
+         {2, 8, 2, 14, 2, 8, 20, 8, 20, 8, 20, 14, 2, 8, 20, 2, 6, 8, 2, 2, 6, 8, 2, 2, 20, 20, 2, 2, 2, 2, 20, 20, 2,
+          2, 20, 2, 2},
+         nullptr},
+        {"consensus of scans, Datalogic 13217",
+         {5, 7, 10, 5, 10, 9, 5, 7, 2, 5, 10, 2, 2, 5, 10, 5, 10, 5, 5, 9, 5, 5, 5, 7, 2, 9, 10, 5, 10, 5, 5, 7, 10, 2,
+          5, 7, 5},
+         nullptr},
+        {"merged lines, Codabar 03",
+         {10, 7, 6, 10, 4, 13, 13, 10, 10, 3, 10, 7, 3, 10, 13, 10, 14, 13, 10, 3, 4, 3, 3, 14, 6, 10, 3, 10, 7, 7, 13},
+         nullptr},
+        {"Code 39, narrow and wide split in two", split, "SPLIT2"},
+    };
+    for (const Case& c : cases) {
+        Reader1D reader;
+        reader.symbologies = kEveryBit;
+        TraceRecord rec;
+        SetCorners(rec);
+        rec.maxBarWidth = rec.maxSpaceWidth = 0xFFFF;
+        WidthSequence seq = SequenceOf(c.widths);
+        const int status = DetectAndDecode(reader, rec, seq);
+        if (!c.read) {
+            EXPECT_NE(status, 0) << c.name;
+            for (const BarcodeResult* r : reader.results)
+                ADD_FAILURE() << c.name << ": type 0x" << std::hex << r->GetType() << " \"" << TextOf(r) << "\"";
+            continue;
+        }
+        ASSERT_EQ(status, 0) << c.name;
+        ASSERT_EQ(reader.results.size(), 1u) << c.name;
+        EXPECT_EQ(TextOf(reader.results.front()), c.read) << c.name;
+    }
 }
 
 TEST(HandoffBartypesTest, FailureTextsAndRestoredThresholds)
