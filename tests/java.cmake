@@ -77,7 +77,8 @@ add_test(NAME java_scan_sample
 set_tests_properties(java_scan_sample PROPERTIES PASS_REGULAR_EXPRESSION "text: OV128-SAMPLE-42")
 
 # The shared image folders read with every symbology bit: a misread, or a folder read below
-# its floor, fails (folders absent here are skipped and said so).
+# its floor, fails (folders absent here are skipped and said so). Seeded frames of random
+# bars must give no read at all.
 set(OV_SHARED_FOLDERS ${CMAKE_SOURCE_DIR}/../shared)
 foreach(set samples synthetic)
   add_test(NAME java_${set}_folders
@@ -85,9 +86,18 @@ foreach(set samples synthetic)
             -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
             -cp ${OV_JAVA_CLASSES} ovtest.SampleSetsTest ${OV_SHARED_FOLDERS} --only ${set}/)
 endforeach()
+if(OV_SANITIZE)
+  set(OV_STRIPE_FRAMES 2000)
+else()
+  set(OV_STRIPE_FRAMES 8000)
+endif()
+add_test(NAME java_random_stripes
+  COMMAND ${Java_JAVA_EXECUTABLE} -Xcheck:jni -Djava.awt.headless=true
+          -Djava.library.path=$<TARGET_FILE_DIR:ovapi>
+          -cp ${OV_JAVA_CLASSES} ovtest.RandomStripesTest ${OV_STRIPE_FRAMES} 1)
 
 set(OV_JAVA_TESTS java_ovapi java_result_objects java_end_to_end java_end_to_end_eci java_scan_sample
-    java_samples_folders java_synthetic_folders)
+    java_samples_folders java_synthetic_folders java_random_stripes)
 foreach(t ${OV_JAVA_TESTS})
   # -Xcheck:jni reports misuse as warnings and carries on: any such line fails the test.
   set_tests_properties(${t} PROPERTIES
