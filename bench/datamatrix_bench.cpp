@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/image/Image.h"
+#include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
 #include "core/result/SymbologyMask.h"
 #include "support/GreyRender.h"
@@ -32,8 +33,8 @@ constexpr int kHeight = 480;
 // last call (only decoded DataMatrix results count).
 void Run(benchmark::State& state, const GreyFrame& frame, bool mustRead)
 {
-    std::unique_ptr<ImageBitonal> image(ImageFactory::CreateBitonalFromPixels(
-        frame.height, frame.width, frame.stride, 8, frame.pixels.data(), 2, nullptr));
+    std::unique_ptr<ImageBitonal> image =
+        benchhost::Binarise(frame.pixels.data(), frame.width, frame.height, frame.stride);
     if (!image) {
         state.SkipWithError("binarisation failed");
         return;
@@ -41,10 +42,7 @@ void Run(benchmark::State& state, const GreyFrame& frame, bool mustRead)
     int read = 0;
     for (auto _ : state) {
         BarcodeRecognizer recognizer;
-        recognizer.SetSymbologies(SymbologyDataMatrix);
-        recognizer.SetMaxResults(1);
-        int32_t count = 0;
-        recognizer.Recognize(image.get(), 0, &count);
+        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyDataMatrix);
         read = 0;
         for (int32_t i = 0; i < count; ++i) {
             const BarcodeResult* r = recognizer.GetResult(i);

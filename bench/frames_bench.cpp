@@ -24,6 +24,7 @@
 #include <zint.h>
 
 #include "core/image/Image.h"
+#include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
 #include "support/GreyRender.h"
 #include "support/ImageFile.h"
@@ -244,15 +245,9 @@ const std::vector<Grey>& Frames(FrameSet set, int width, int height)
 // The request path of the JNI host for one grey frame; true when a symbol was recognised.
 bool Recognise(const Grey& g, int32_t mask)
 {
-    std::vector<uint8_t> pixels = g.pixels;
-    std::unique_ptr<ImageBitonal> image(
-        ImageFactory::CreateBitonalFromPixels(g.height, g.width, g.width, 8, pixels.data(), 2, nullptr));
+    std::unique_ptr<ImageBitonal> image = benchhost::Binarise(g.pixels.data(), g.width, g.height, g.width);
     BarcodeRecognizer recognizer;
-    recognizer.SetMaxResults(1);
-    recognizer.SetScanStep(10);
-    recognizer.SetSymbologies(mask);
-    int32_t count = 0;
-    recognizer.Recognize(image.get(), 0, &count);
+    benchhost::Recognise(recognizer, image.get(), mask);
     return recognizer.GetRecognizedCount() > 0;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/image/ImageFactory.h"
+#include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
 #include "core/result/SymbologyMask.h"
 
@@ -125,8 +126,7 @@ void BM_RecognizePDF417(benchmark::State& state)
     const int height = static_cast<int>(state.range(1));
     const Content content = static_cast<Content>(state.range(2));
     const std::vector<uint8_t> grey = MakeFrame(width, height, content);
-    std::unique_ptr<ImageBitonal> image(
-        ImageFactory::CreateBitonalFromPixels(height, width, width, 8, grey.data(), 2, nullptr));
+    std::unique_ptr<ImageBitonal> image = benchhost::Binarise(grey.data(), width, height, width);
     if (!image) {
         state.SkipWithError("binarisation failed");
         return;
@@ -134,10 +134,7 @@ void BM_RecognizePDF417(benchmark::State& state)
     int32_t found = 0;
     for (auto _ : state) {
         BarcodeRecognizer recognizer;
-        recognizer.SetMaxResults(1);
-        recognizer.SetSymbologies(SymbologyPDF417);
-        int32_t count = 0;
-        recognizer.Recognize(image.get(), 0, &count);
+        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyPDF417);
         found = count;
         benchmark::DoNotOptimize(count);
     }

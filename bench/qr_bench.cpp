@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/image/ImageFactory.h"
+#include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
 #include "core/result/SymbologyMask.h"
 #ifdef OV_BENCH_SAMPLE_FOLDERS
@@ -102,8 +103,7 @@ std::vector<uint8_t> MakeFrame(int width, int height, int kind)
 void RunRecognizeQR(benchmark::State& state, int width, int height, const std::vector<uint8_t>& grey,
                     bool withSymbol)
 {
-    std::unique_ptr<ImageBitonal> image(
-        ImageFactory::CreateBitonalFromPixels(height, width, width, 8, grey.data(), 2, nullptr));
+    std::unique_ptr<ImageBitonal> image = benchhost::Binarise(grey.data(), width, height, width);
     if (!image) {
         state.SkipWithError("binarisation failed");
         return;
@@ -111,11 +111,7 @@ void RunRecognizeQR(benchmark::State& state, int width, int height, const std::v
     int32_t found = 0;
     for (auto _ : state) {
         BarcodeRecognizer recognizer;
-        recognizer.SetMaxResults(1);
-        recognizer.SetScanStep(10);
-        recognizer.SetSymbologies(SymbologyQRCode);
-        int32_t count = 0;
-        recognizer.Recognize(image.get(), 0, &count);
+        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyQRCode);
         found = count;
         benchmark::DoNotOptimize(count);
     }

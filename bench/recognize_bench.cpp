@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/image/Image.h"
+#include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TraceRecords.h"
@@ -70,14 +71,9 @@ void BM_Recognize(benchmark::State& state)
     const std::vector<uint8_t> frame = MakeFrame(width, height, withSymbol);
     int64_t found = 0;
     for (auto _ : state) {
-        std::unique_ptr<ImageBitonal> image(
-            ImageFactory::CreateBitonalFromPixels(height, width, width, 8, frame.data(), 2, nullptr));
+        std::unique_ptr<ImageBitonal> image = benchhost::Binarise(frame.data(), width, height, width);
         BarcodeRecognizer recognizer;
-        recognizer.SetMaxResults(1);
-        recognizer.SetScanStep(10);
-        recognizer.SetSymbologies(0);
-        int32_t count = 0;
-        recognizer.Recognize(image.get(), 0, &count);
+        const int32_t count = benchhost::Recognise(recognizer, image.get(), 0);
         found += count;
         benchmark::DoNotOptimize(count);
     }
