@@ -2,7 +2,6 @@
 // characters with their checksum parts and the combined value.
 #include <algorithm>
 #include <cstdint>
-#include <map>
 
 #include "databar/CharacterRank.h"
 #include "databar/CodeRSSLimited.h"
@@ -50,15 +49,39 @@ constexpr CharacterGroup kGroups[7] = {
 constexpr int kLeftWeights[14] = {1, 3, 9, 27, 81, 65, 17, 51, 64, 14, 42, 37, 22, 66};
 constexpr int kRightWeights[14] = {20, 60, 2, 6, 18, 54, 73, 41, 34, 13, 39, 28, 84, 74};
 
-const std::map<uint64_t, int>& CheckIndex()
+// The check patterns as a tree of module widths (1 to 3), one level per element, so a
+// window leaves the match at the first element no pattern continues with.
+struct CheckTree {
+    static constexpr int kMaxNodes = 89 * 14 + 1;
+    // child[n][m - 1]: the node after width m at node n, 0 for none (node 0 is the root and
+    // never a child). At the last level the entry holds the pattern's index plus one instead.
+    int child[kMaxNodes][3] = {};
+};
+
+const CheckTree& CheckPatternTree()
 {
-    static const std::map<uint64_t, int> index = [] {
-        std::map<uint64_t, int> m;
-        for (int i = 0; i < 89; ++i)
-            m.emplace(kCheckPatterns[i], i);
-        return m;
+    static const CheckTree tree = [] {
+        CheckTree t;
+        int nodes = 1;
+        for (int i = 0; i < 89; ++i) {
+            int digits[14];
+            uint64_t p = kCheckPatterns[i];
+            for (int k = 13; k >= 0; --k) {
+                digits[k] = static_cast<int>(p % 10);
+                p /= 10;
+            }
+            int n = 0;
+            for (int k = 0; k < 13; ++k) {
+                int& next = t.child[n][digits[k] - 1];
+                if (next == 0)
+                    next = nodes++;
+                n = next;
+            }
+            t.child[n][digits[13] - 1] = i + 1;
+        }
+        return t;
     }();
-    return index;
+    return tree;
 }
 
 bool Parities(const int* m)
@@ -84,7 +107,8 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index)
     for (int i = 0; i < 14; ++i)
         if (q[i] < total / 24 || q[i] > total / 4)
             return -1;
-    uint64_t pattern = 0;
+    const CheckTree& tree = CheckPatternTree();
+    int node = 0;
     int carry = 0;
     for (int i = 0; i < 14; ++i) {
         int scaled = 18 * q[i] + carry;
@@ -94,18 +118,22 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index)
             ++m;
             r -= total;
         }
-        if (m > 4)
+        // An element the rounding debt pushes below no modules fits no pattern.
+        if (m < 1 || m > 4)
             return -1;
         if (m == 4) {
             m = 3;
             r += total;
         }
         carry = r;
-        pattern = pattern * 10 + static_cast<uint64_t>(m);
+        const int next = tree.child[node][m - 1];
+        if (i == 13)
+            return next - 1;
+        if (next == 0)
+            return -1;
+        node = next;
     }
-    const auto& table = CheckIndex();
-    auto it = table.find(pattern);
-    return it == table.end() ? -1 : it->second;
+    return -1;
 }
 
 int CodeRSSLimited::RSSValue(const int* widths, int widest, bool noNarrow)

@@ -3,6 +3,8 @@
 // result texts, votes and the small text helpers.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,38 @@ TEST(DataBarCharacter, LimitedCheckShapes)
     EXPECT_EQ(CodeRSSLimited::MatchCheck(wide.data(), 0), -1);
     const std::vector<int> empty(14, 0);
     EXPECT_EQ(CodeRSSLimited::MatchCheck(empty.data(), 0), -1);
+}
+
+// Of every window of 14 elements of one to three modules making 18 modules, each check value
+// is matched by exactly one and all others match none, at unit width and scaled.
+TEST(DataBarCharacter, LimitedCheckShapesAreMatchedOnlyExactly)
+{
+    for (int scale : {1, 7}) {
+        std::map<int, int> hits;
+        int matched = 0;
+        std::vector<int> w(14, 1);
+        std::function<void(int, int)> fill = [&](int k, int left) {
+            if (k == 14) {
+                if (left != 0)
+                    return;
+                const int v = CodeRSSLimited::MatchCheck(Scaled(w, scale).data(), 0);
+                if (v >= 0) {
+                    ++matched;
+                    ++hits[v];
+                }
+                return;
+            }
+            for (int m = 1; m <= 3 && m - 1 <= left; ++m) {
+                w[k] = m;
+                fill(k + 1, left - (m - 1));
+            }
+        };
+        fill(0, 4);
+        EXPECT_EQ(matched, 89) << "scale " << scale;
+        ASSERT_EQ(hits.size(), 89u) << "scale " << scale;
+        EXPECT_EQ(hits.begin()->first, 0);
+        EXPECT_EQ(hits.rbegin()->first, 88);
+    }
 }
 
 TEST(DataBarCharacter, UnreadableCharactersAreRejected)
