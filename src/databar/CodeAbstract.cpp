@@ -141,14 +141,13 @@ void CodeAbstract::DeleteResults()
     results.clear();
 }
 
-Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int first, int elementCount, int angle,
-                                 int pattern, uint8_t orientation, int threshold, int stripe)
+Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
+                                 int angle, int pattern, uint8_t orientation, int threshold, int stripe)
 {
-    int g = 0, s = 0;
+    int g = 0;
     for (int i = first; i < first + elementCount; ++i)
         g += runs[i];
-    for (int i = 0; i < first; ++i)
-        s += runs[i];
+    const int s = offset;
     Rectangle rect;
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;

@@ -57,8 +57,10 @@ public:
     void ExtendAndShiftResultEdges(int numerator, int denominator);
 
     void ResetLineMaps(int stripeCount, uint8_t tightGap);
-    Edge* AddDetection(int lineX, int lineY, const int* runs, int first, int elementCount, int angle, int pattern,
-                       uint8_t orientation, int threshold, int stripe);
+    // Records a hit of elementCount runs from runs[first]; offset is the sum of
+    // runs[0..first), which the line scans keep as they go rather than summing per hit.
+    Edge* AddDetection(int lineX, int lineY, const int* runs, int first, int offset, int elementCount, int angle,
+                       int pattern, uint8_t orientation, int threshold, int stripe);
     bool ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width, Edge* edge);
     void AddEdgeA(Edge* edge, bool isNew);
     void AddEdgeB(Edge* edge, bool isNew);

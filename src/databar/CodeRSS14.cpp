@@ -26,7 +26,9 @@ int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int
     int smallest = INT_MAX;
     if (runs == nullptr || runCount < 5)
         return smallest;
-    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; ++i) {
+    // offset: the sum of runs[0..i), carried along the loop.
+    int offset = 0;
+    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; offset += runs[i], ++i) {
         const int* q = runs + i;
         int finder = -1;
         uint8_t orientation = 0;
@@ -41,7 +43,7 @@ int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int
         }
         if (finder < 0)
             continue;
-        AddDetection(lineX, lineY, runs, i, 5, angle, finder, orientation, threshold, stripe);
+        AddDetection(lineX, lineY, runs, i, offset, 5, angle, finder, orientation, threshold, stripe);
         smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
     }
     return smallest;

@@ -31,7 +31,9 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
     int smallest = INT_MAX;
     if (runs == nullptr || runCount < 5)
         return smallest;
-    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; ++i) {
+    // offset: the sum of runs[0..i), carried along the loop.
+    int offset = 0;
+    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; offset += runs[i], ++i) {
         const int* q = runs + i;
         const int total = q[0] + q[1] + q[2] + q[3] + q[4];
         bool matched = false;
@@ -40,9 +42,9 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
             if (v >= 0) {
                 matched = true;
                 if (i % 2 == 0)
-                    AddDetection(lineX, lineY, runs, i, 5, angle, v, 1, threshold, stripe);
+                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 1, threshold, stripe);
                 else
-                    AddDetection(lineX, lineY, runs, i, 5, angle, v + 8, 0, threshold, stripe);
+                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 0, threshold, stripe);
             }
         }
         if (FinderRatio(q[2] + q[3], q[0] + q[1])) {
@@ -50,9 +52,9 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
             if (v >= 0) {
                 matched = true;
                 if (i % 2 == 1)
-                    AddDetection(lineX, lineY, runs, i, 5, angle, v, 0, threshold, stripe);
+                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 0, threshold, stripe);
                 else if (v != 0)
-                    AddDetection(lineX, lineY, runs, i, 5, angle, v + 8, 1, threshold, stripe);
+                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 1, threshold, stripe);
             }
         }
         if (matched)

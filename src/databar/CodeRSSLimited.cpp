@@ -33,9 +33,13 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     int f = 0;
     for (int k = 0; k < 14; ++k)
         f += runs[start + k];
+    // offset, the sum of runs[0..i), moves with it (runs[0] is 0 when start is 2).
+    int offset = start == 2 ? runs[1] : 0;
     for (int i = start; i + 14 <= runCount; i += 2) {
-        if (i > start)
+        if (i > start) {
             f += runs[i + 12] + runs[i + 13] - runs[i - 2] - runs[i - 1];
+            offset += runs[i - 2] + runs[i - 1];
+        }
         // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
         // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
         const int q12 = runs[i + 12], q13 = runs[i + 13];
@@ -44,13 +48,13 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
         const int check = MatchCheck(runs, i);
         if (check < 0)
             continue;
-        Edge* ea = AddDetection(lineX, lineY, runs, i, 14, angle, check, 1, threshold, stripe);
-        Edge* eb = AddDetection(lineX, lineY, runs, i, 14, angle, check, 0, threshold, stripe);
+        Edge* ea = AddDetection(lineX, lineY, runs, i, offset, 14, angle, check, 1, threshold, stripe);
+        Edge* eb = AddDetection(lineX, lineY, runs, i, offset, 14, angle, check, 0, threshold, stripe);
         if (ea != nullptr && eb != nullptr) {
-            const auto partnersA = ea->GetPartners();
+            const auto& partnersA = ea->GetPartners();
             if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
                 ea->LinkPartner(eb);
-            const auto partnersB = eb->GetPartners();
+            const auto& partnersB = eb->GetPartners();
             if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
                 eb->LinkPartner(ea);
         }

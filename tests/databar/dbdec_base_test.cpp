@@ -31,7 +31,7 @@ public:
     Edge* Hit(int x, int y, int width, int pattern = 3)
     {
         const int runs[2] = {x, width};
-        return AddDetection(0, y, runs, 1, 1, 90, pattern, 1, 128, 0);
+        return AddDetection(0, y, runs, 1, x, 1, 90, pattern, 1, 128, 0);
     }
 
     int id;

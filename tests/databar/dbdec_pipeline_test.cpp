@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -303,4 +304,66 @@ TEST(DataBarPipeline, ExpandedChainsOfClutterStayBounded)
     // Unbounded, 3 + 9 + .. + 3^10 = 88 572 records.
     EXPECT_GT(built, 0);
     EXPECT_LE(built, (kFinders - 1) * 64 * copies);
+}
+
+// Every edge's rectangles, in the order the scan built them.
+std::vector<std::vector<int>> EdgeRectangles(CodeAbstract& decoder)
+{
+    std::vector<std::vector<int>> out;
+    for (auto* map : {&decoder.OpenEdgesA(), &decoder.OpenEdgesB(), &decoder.ClosedEdgesA(), &decoder.ClosedEdgesB()})
+        for (Edge* e : (*map)[0]) {
+            std::vector<int> rects{e->GetPattern(), e->GetOrientation()};
+            for (int i = 0; i < e->RectangleCount(); ++i) {
+                const Rectangle* r = e->RectangleAt(i);
+                rects.insert(rects.end(), {r->x, r->y, r->width, r->height});
+            }
+            out.push_back(rects);
+        }
+    return out;
+}
+
+// A line that starts dark (its light first run empty) finds the same hits as the line
+// without that leading dark run, each one further along by the run's width: the hit's
+// place is the sum of the runs before it, whichever run the scan starts from.
+TEST(DataBarPipeline, HitsOnALineStartingDarkSitAfterItsFirstRun)
+{
+    struct Case {
+        int type;
+        const char* input;
+    };
+    const Case cases[] = {
+        {BARCODE_DBAR_OMN, "0123456789012"},
+        {BARCODE_DBAR_LTD, "0123456789012"},
+        {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+    };
+    for (const Case& c : cases) {
+        auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
+        ASSERT_TRUE(symbol);
+        const SymbolImage image(symbol->RowRuns(0), 3, 30, 4);
+        const int lead = 7;
+        std::vector<int> darkFirst{0, lead};
+        darkFirst.insert(darkFirst.end(), image.profile.begin(), image.profile.end());
+        std::vector<std::vector<int>> plain, shifted;
+        for (bool startsDark : {false, true}) {
+            std::unique_ptr<CodeAbstract> decoder;
+            if (c.type == BARCODE_DBAR_OMN)
+                decoder = std::make_unique<CodeRSS14>(1);
+            else if (c.type == BARCODE_DBAR_LTD)
+                decoder = std::make_unique<CodeRSSLimited>(1);
+            else
+                decoder = std::make_unique<CodeRSSExpanded>(1);
+            const std::vector<int>& runs = startsDark ? darkFirst : image.profile;
+            for (int y = 0; y < image.height; ++y) {
+                decoder->ScanLine(0, y, static_cast<int>(runs.size()), runs.data(), 90, 128, 0);
+                decoder->CloseEdges(y, true, 0);
+                decoder->CloseEdges(y, false, 0);
+            }
+            (startsDark ? shifted : plain) = EdgeRectangles(*decoder);
+        }
+        ASSERT_FALSE(plain.empty()) << c.input;
+        for (auto& rects : plain)
+            for (size_t i = 2; i < rects.size(); i += 4)
+                rects[i] += lead;
+        EXPECT_EQ(shifted, plain) << c.input;
+    }
 }
