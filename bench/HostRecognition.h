@@ -3,7 +3,10 @@
 // step 10) and a symbology mask.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/image/Image.h"
@@ -28,6 +31,28 @@ inline int32_t Recognise(BarcodeRecognizer& recognizer, ImageBitonal* image, int
     int32_t count = 0;
     recognizer.Recognize(image, 0, &count);
     return count;
+}
+
+// Times one recogniser run per iteration on the binarised frame. Returns what `counted` makes
+// of the last run (by default its result count), or -1 after skipping the benchmark when the
+// frame does not binarise.
+inline int32_t TimeRecognise(benchmark::State& state, const uint8_t* grey, int width, int height, int stride,
+                             int32_t mask,
+                             const std::function<int32_t(BarcodeRecognizer&, int32_t)>& counted = nullptr)
+{
+    std::unique_ptr<ImageBitonal> image = Binarise(grey, width, height, stride);
+    if (!image) {
+        state.SkipWithError("binarisation failed");
+        return -1;
+    }
+    int32_t last = 0;
+    for (auto _ : state) {
+        BarcodeRecognizer recognizer;
+        const int32_t count = Recognise(recognizer, image.get(), mask);
+        last = counted ? counted(recognizer, count) : count;
+        benchmark::DoNotOptimize(count);
+    }
+    return last;
 }
 
 }  // namespace benchhost

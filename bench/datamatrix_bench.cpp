@@ -33,24 +33,19 @@ constexpr int kHeight = 480;
 // last call (only decoded DataMatrix results count).
 void Run(benchmark::State& state, const GreyFrame& frame, bool mustRead)
 {
-    std::unique_ptr<ImageBitonal> image =
-        benchhost::Binarise(frame.pixels.data(), frame.width, frame.height, frame.stride);
-    if (!image) {
-        state.SkipWithError("binarisation failed");
+    const int32_t read = benchhost::TimeRecognise(
+        state, frame.pixels.data(), frame.width, frame.height, frame.stride, SymbologyDataMatrix,
+        [](BarcodeRecognizer& recognizer, int32_t count) {
+            int32_t decoded = 0;
+            for (int32_t i = 0; i < count; ++i) {
+                const BarcodeResult* r = recognizer.GetResult(i);
+                if (r != nullptr && r->GetType() == SymbologyDataMatrix && r->GetDataLength() > 0)
+                    ++decoded;
+            }
+            return decoded;
+        });
+    if (read < 0)
         return;
-    }
-    int read = 0;
-    for (auto _ : state) {
-        BarcodeRecognizer recognizer;
-        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyDataMatrix);
-        read = 0;
-        for (int32_t i = 0; i < count; ++i) {
-            const BarcodeResult* r = recognizer.GetResult(i);
-            if (r != nullptr && r->GetType() == SymbologyDataMatrix && r->GetDataLength() > 0)
-                ++read;
-        }
-        benchmark::DoNotOptimize(count);
-    }
     if (mustRead && read != 1)
         state.SkipWithError("the symbol was not read");
     state.counters["results"] = read;

@@ -126,18 +126,9 @@ void BM_RecognizePDF417(benchmark::State& state)
     const int height = static_cast<int>(state.range(1));
     const Content content = static_cast<Content>(state.range(2));
     const std::vector<uint8_t> grey = MakeFrame(width, height, content);
-    std::unique_ptr<ImageBitonal> image = benchhost::Binarise(grey.data(), width, height, width);
-    if (!image) {
-        state.SkipWithError("binarisation failed");
+    const int32_t found = benchhost::TimeRecognise(state, grey.data(), width, height, width, SymbologyPDF417);
+    if (found < 0)
         return;
-    }
-    int32_t found = 0;
-    for (auto _ : state) {
-        BarcodeRecognizer recognizer;
-        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyPDF417);
-        found = count;
-        benchmark::DoNotOptimize(count);
-    }
     if (content == Content::Readable && found != 1)
         state.SkipWithError("the symbol was not read");
     if (content != Content::Readable && found != 0)

@@ -103,18 +103,9 @@ std::vector<uint8_t> MakeFrame(int width, int height, int kind)
 void RunRecognizeQR(benchmark::State& state, int width, int height, const std::vector<uint8_t>& grey,
                     bool withSymbol)
 {
-    std::unique_ptr<ImageBitonal> image = benchhost::Binarise(grey.data(), width, height, width);
-    if (!image) {
-        state.SkipWithError("binarisation failed");
+    const int32_t found = benchhost::TimeRecognise(state, grey.data(), width, height, width, SymbologyQRCode);
+    if (found < 0)
         return;
-    }
-    int32_t found = 0;
-    for (auto _ : state) {
-        BarcodeRecognizer recognizer;
-        const int32_t count = benchhost::Recognise(recognizer, image.get(), SymbologyQRCode);
-        found = count;
-        benchmark::DoNotOptimize(count);
-    }
     if (withSymbol && found != 1)
         state.SkipWithError("the symbol was not read");
     state.counters["results"] = found;

@@ -14,12 +14,9 @@ namespace {
 
 std::vector<std::string> ReadBitmap(const Bitmap& bitmap)
 {
-    RecognizerOptions options{};
-    options.keepUnrecognized = 1;
     BarcodeResultList list;
-    ReaderPDF417 reader;
     std::vector<std::string> texts;
-    EXPECT_EQ(reader.Read(&options, &bitmap, &list), StatusOk);
+    EXPECT_EQ(ReadEveryCandidate(bitmap, &list), StatusOk);
     for (BarcodeResult* r : list)
         if (r->GetType() != 0 && r->GetData())
             texts.emplace_back(reinterpret_cast<const char*>(r->GetData()), r->GetDataLength());

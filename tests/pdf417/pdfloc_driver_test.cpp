@@ -67,11 +67,8 @@ TEST(Pdf417Read, OneResultPerSymbolWithACleanFrame)
     setup.moduleSize = 3;
     Binarised bin = Binarise(RenderPdf417(s, setup));
     ASSERT_TRUE(bin.image);
-    RecognizerOptions options{};
-    options.keepUnrecognized = 1;
     BarcodeResultList list;
-    ReaderPDF417 reader;
-    ASSERT_EQ(reader.Read(&options, &bin.bitmap, &list), StatusOk);
+    ASSERT_EQ(ReadEveryCandidate(bin.bitmap, &list), StatusOk);
     ASSERT_EQ(list.size(), 1u);
     BarcodeResult* r = list.front();
     EXPECT_EQ(r->GetType(), 0x200000);
@@ -122,11 +119,8 @@ TEST(Pdf417Read, ResultsCarryTheirCheckAndEcis)
         }
         Binarised bin = Binarise(RenderPdf417(s, SceneSetup{}));
         ASSERT_TRUE(bin.image);
-        RecognizerOptions options{};
-        options.keepUnrecognized = 1;
         BarcodeResultList list;
-        ReaderPDF417 reader;
-        ASSERT_EQ(reader.Read(&options, &bin.bitmap, &list), StatusOk);
+        ASSERT_EQ(ReadEveryCandidate(bin.bitmap, &list), StatusOk);
         ASSERT_FALSE(list.empty());
         for (const BarcodeResult* r : list) {
             const bool decoded = r->IsRecognized() && r->GetDataLength() > 1;

@@ -12,7 +12,10 @@
 #include "core/image/ImageBitonal.h"
 #include "core/image/ImageFactory.h"
 #include "engine/BarcodeRecognizer.h"
+#include "core/result/BarcodeResult.h"
+#include "core/result/RecognizerOptions.h"
 #include "core/result/SymbologyMask.h"
+#include "pdf417/ReaderPDF417.h"
 #include "support/GreyRender.h"
 #include "support/ZintSymbol.h"
 
@@ -86,6 +89,15 @@ inline testsupport::GreyFrame RenderPdf417(const Pdf417Symbol& s, const SceneSet
                                            30.0);
     placed.quietZone = 4;
     return testsupport::RenderScene({placed}, scene);
+}
+
+// The PDF417 reader alone on a bitmap, keeping the symbols it found but did not decode.
+inline int32_t ReadEveryCandidate(const Bitmap& bitmap, BarcodeResultList* list)
+{
+    RecognizerOptions options{};
+    options.keepUnrecognized = 1;
+    ReaderPDF417 reader;
+    return reader.Read(&options, &bitmap, list);
 }
 
 // The texts of the recognised PDF417 results, maxResults 1.
