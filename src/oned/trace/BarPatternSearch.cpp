@@ -103,6 +103,23 @@ int32_t WidthSum(const WidthSequence& seq, int32_t from, int32_t to)
     return sum;
 }
 
+// The background pixels from (x, y) on along direction, counted up to limit: from the runs
+// of the line when the search has them, else pixel by pixel.
+int32_t BlankAhead(LineRuns& lineRuns, const Bitmap* image, const TraceRecord* record, int32_t x,
+                   int32_t y, int32_t direction, int32_t limit)
+{
+    if (limit <= 0)
+        return 0;
+    if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
+        const int32_t along = direction == 0 ? x : y;
+        const size_t k = runs->RunAt(along);
+        if (runs->BitOfRun(k) == (record->inkBit != 0))
+            return 0;
+        return std::min(runs->ends[k] - along, limit);
+    }
+    return trace1d::CountSameInk(image, record, x, y, direction, false, limit);
+}
+
 TracePoint MoveAlong(int32_t direction, TracePoint p, int32_t along)
 {
     return {p.x + kScanDx[direction] * along, p.y + kScanDy[direction] * along};
@@ -165,6 +182,16 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     probe->startsOnBar = startInk ? 1 : 0;
     bool colour = startInk;
     int32_t i = 0;
+    // The pixels walked and the open run's width live here while the walk lasts; they are
+    // stored (as the probe's 16-bit values) before anything reads them from the probe.
+    int32_t length = 0;
+    int32_t run = 0;
+    const bool stepLimited = probe->maxSteps != 0xFFFF;
+    const int32_t maxSteps = probe->maxSteps;
+    auto store = [&]() {
+        widths[i] = static_cast<uint16_t>(run);
+        probe->length = static_cast<uint16_t>(length);
+    };
 
     // Patch-only rejections resume after the probe's first two runs.
     auto resumeAt = [&](int32_t cx, int32_t cy) {
@@ -183,47 +210,78 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         probe->end = {x, y};
         return TraceOk;
     };
-
-    for (;;) {
-        const bool ink = InkAt(image, record, x, y);
-        ++probe->length;
-        if (ink == colour) {
-            ++widths[i];
-        } else {
-            const uint16_t w = widths[i];
-            const bool bar = colour;
-            if (i >= capacity - 1) {
-                probe->count = static_cast<uint16_t>(i + 1);
-                probe->end = {x, y};
-                if (firstProbe && (probe->maxSpace * 5 < probe->maxBar ||
-                                   probe->maxBar * 5 < probe->maxSpace)) {
-                    SetRaster(image, record, x, y);
-                    return TraceNoRun;
-                }
-                return TraceOk;
-            }
-            if (i > 11 && w > 2 * widestOf(bar))
-                return endBefore(bar);
-            if (bar) {
-                probe->minBar = std::min(probe->minBar, w);
-                probe->maxBar = std::max(probe->maxBar, w);
-            } else {
-                probe->minSpace = std::min(probe->minSpace, w);
-                probe->maxSpace = std::max(probe->maxSpace, w);
-            }
-            ++i;
-            widths[i] = 1;
-            colour = ink;
-            if (firstProbe && ((probe->minSpace != 0xFFFF &&
-                                probe->maxSpace > 10 * int32_t(probe->minSpace)) ||
-                               (probe->minBar != 0xFFFF &&
-                                probe->maxBar > 10 * int32_t(probe->minBar)))) {
-                resumeAt(x, y);
+    // Pixels from (x, y) up to and including the first one at the edge of the area.
+    auto pixelsToAreaEdge = [&]() {
+        int32_t n;
+        switch (direction) {
+        case 0:
+            n = roi.right - x;
+            break;
+        case 1:
+            n = roi.bottom - y;
+            break;
+        case 2:
+            n = std::min(roi.right - x, y - roi.top);
+            break;
+        default:
+            n = std::min(roi.right - x, roi.bottom - y);
+            break;
+        }
+        return std::max(n, 1);
+    };
+    // Pixels from (x, y) up to and including the one where the probe meets a limit.
+    auto pixelsToLimit = [&]() {
+        const int32_t edge = pixelsToAreaEdge();
+        return stepLimited ? std::min(edge, maxSteps + 1 - length) : edge;
+    };
+    // The last pixel counted meets the step limit or the area's edge.
+    auto limitMet = [&]() { return (stepLimited && length > maxSteps) || AtAreaEdge(direction, roi, x, y); };
+    constexpr int32_t kGoOn = 1;  // not a status: the walk goes on
+    // The pixel (x, y), already counted in length, changes colour: closes run i and opens
+    // run i + 1; kGoOn, or the status the probe ends with.
+    auto closeRun = [&]() -> int32_t {
+        const uint16_t w = static_cast<uint16_t>(run);
+        widths[i] = w;
+        const bool bar = colour;
+        if (i >= capacity - 1) {
+            probe->length = static_cast<uint16_t>(length);
+            probe->count = static_cast<uint16_t>(i + 1);
+            probe->end = {x, y};
+            if (firstProbe && (probe->maxSpace * 5 < probe->maxBar ||
+                               probe->maxBar * 5 < probe->maxSpace)) {
+                SetRaster(image, record, x, y);
                 return TraceNoRun;
             }
+            return TraceOk;
         }
-
-        if (probe->length > probe->maxSteps) {
+        if (i > 11 && w > 2 * widestOf(bar)) {
+            probe->length = static_cast<uint16_t>(length);
+            return endBefore(bar);
+        }
+        if (bar) {
+            probe->minBar = std::min(probe->minBar, w);
+            probe->maxBar = std::max(probe->maxBar, w);
+        } else {
+            probe->minSpace = std::min(probe->minSpace, w);
+            probe->maxSpace = std::max(probe->maxSpace, w);
+        }
+        ++i;
+        run = 1;
+        colour = !colour;
+        if (firstProbe && ((probe->minSpace != 0xFFFF &&
+                            probe->maxSpace > 10 * int32_t(probe->minSpace)) ||
+                           (probe->minBar != 0xFFFF &&
+                            probe->maxBar > 10 * int32_t(probe->minBar)))) {
+            store();
+            resumeAt(x, y);
+            return TraceNoRun;
+        }
+        return kGoOn;
+    };
+    // The pixel (x, y), the last one counted, meets the step limit or the area's edge.
+    auto endAtLimit = [&]() -> int32_t {
+        store();
+        if (stepLimited && length > maxSteps) {
             int32_t count = i + 1;
             if (probe->lineSlot == 2) {
                 // Complete elements up to the last complete bar.
@@ -239,32 +297,82 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             resumeAt(x, y);
             return TraceTooFewRuns;
         }
-
-        if (AtAreaEdge(direction, roi, x, y)) {
-            if (i > 11 && widths[i] > 2 * widestOf(colour))
-                return endBefore(colour);
-            probe->count = static_cast<uint16_t>(i + 1);
-            probe->end = {x, y};
-            if (firstProbe) {
-                const TracePoint s = probe->start;
-                int32_t nx = 0, ny = 0;
-                bool more;
-                if (direction == 0) {
-                    nx = roi.left;
-                    ny = s.y + params->rasterStep;
-                    more = ny <= roi.bottom;
-                } else if (direction == 1) {
-                    nx = s.x + params->rasterStep;
-                    ny = roi.top;
-                    more = nx <= roi.right;
-                } else {
-                    more = NextDiagonal(direction, x, y, params, &nx, &ny);
-                }
-                if (!more)
-                    return TraceOutOfArea;
-                SetRaster(image, record, nx, ny);
+        if (i > 11 && widths[i] > 2 * widestOf(colour))
+            return endBefore(colour);
+        probe->count = static_cast<uint16_t>(i + 1);
+        probe->end = {x, y};
+        if (firstProbe) {
+            const TracePoint s = probe->start;
+            int32_t nx = 0, ny = 0;
+            bool more;
+            if (direction == 0) {
+                nx = roi.left;
+                ny = s.y + params->rasterStep;
+                more = ny <= roi.bottom;
+            } else if (direction == 1) {
+                nx = s.x + params->rasterStep;
+                ny = roi.top;
+                more = nx <= roi.right;
+            } else {
+                more = NextDiagonal(direction, x, y, params, &nx, &ny);
             }
-            return TraceAtAreaEdge;
+            if (!more)
+                return TraceOutOfArea;
+            SetRaster(image, record, nx, ny);
+        }
+        return TraceAtAreaEdge;
+    };
+
+    // Pixel by pixel, the walk widens the open run by one at every pixel of its colour and
+    // tests the step limit and the area's edge after every pixel. Here a stretch of pixels
+    // of one colour is taken at once, up to the pixel where a limit is met, so only the
+    // stretch's last pixel and the pixels that change colour need the tests.
+    if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
+        // Rows and columns of the searched image: the stretches come from its runs.
+        int32_t& along = direction == 0 ? x : y;
+        const std::vector<int32_t>& ends = runs->ends;
+        size_t k = runs->RunAt(along);
+        for (;;) {
+            // (x, y) lies in run k and has the open run's colour, or is its end.
+            const int32_t limit = pixelsToLimit();
+            const int32_t stretch = ends[k] - along;
+            if (stretch >= limit) {
+                length += limit;
+                run += limit;
+                along += limit - 1;
+                return endAtLimit();
+            }
+            length += stretch;
+            run += stretch;
+            along += stretch;
+            if (++k == ends.size())
+                break;  // off the line (a walk the area's edge does not stop)
+            ++length;
+            const int32_t closed = closeRun();
+            if (closed != kGoOn)
+                return closed;
+            if (limitMet())
+                return endAtLimit();
+            ++along;
+        }
+    }
+    for (;;) {
+        const int32_t limit = pixelsToLimit();
+        const int32_t same = trace1d::CountSameInk(image, record, x, y, direction, colour, limit);
+        if (same > 0) {
+            length += same;
+            run += same;
+            x += kScanDx[direction] * (same - 1);
+            y += kScanDy[direction] * (same - 1);
+            if (same == limit)
+                return endAtLimit();
+        } else {
+            ++length;
+            const int32_t closed = closeRun();
+            if (closed != kGoOn)
+                return closed;
+            if (limitMet())
+                return endAtLimit();
         }
         x += kScanDx[direction];
         y += kScanDy[direction];
@@ -456,6 +564,21 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
     int32_t x = record->rasterPos.x;
     int32_t y = record->rasterPos.y;
     for (;;) {
+        if (direction <= 1) {
+            // Rows and columns: the background pixels up to the line's end in one stretch;
+            // the walk would advance over each of them within the line.
+            const int32_t remaining = direction == 0 ? roi.right - x + 1 : roi.bottom - y + 1;
+            const int32_t blank = BlankAhead(lineRuns, image, record, x, y, direction, remaining);
+            if (blank > 0) {
+                (direction == 0 ? x : y) += blank - 1;
+                if (blank < remaining) {
+                    (direction == 0 ? x : y) += 1;
+                } else if (!AdvanceRaster(direction, params, &x, &y)) {
+                    return TraceDirectionDone;
+                }
+                continue;
+            }
+        }
         if (!InkAt(image, record, x, y)) {
             if (!AdvanceRaster(direction, params, &x, &y))
                 return TraceDirectionDone;
@@ -474,7 +597,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
             return true;
         };
 
-        first.Reset(params);
+        first.ResetKeepingWidths(params);
         first.lineSlot = 1;
         first.capacity = patchOnly ? kFirstProbeElementsPatch : kFirstProbeElements;
         first.maxSteps = 0xFFFF;
@@ -489,7 +612,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         auto resumeAtFirstEnd = [&]() { return resume(first.end); };
 
         // Second probe, one line spacing across and offsetLine back along the scan.
-        second.Reset(params);
+        second.ResetKeepingWidths(params);
         second.lineSlot = 2;
         second.capacity = kSecondProbeElements;
         int32_t dx = 0, dy = 0, alongOffset = 0;
@@ -507,11 +630,14 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         int32_t bestI = -1;
         int64_t bestScore = 0;
         int64_t bestOffsetSum = 0;
-        for (int32_t i = skip; i <= second.count - n1; i += 2) {
+        // The widths of the second probe before element i, carried from one alignment to
+        // the next.
+        int32_t before = WidthSum(second, 0, skip);
+        for (int32_t i = skip; i <= second.count - n1; before += second.widths[i] + second.widths[i + 1], i += 2) {
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
             // start; s: end of the first probe's element j.
-            int32_t n = alongOffset + WidthSum(second, 0, i), s = 0;
+            int32_t n = alongOffset + before, s = 0;
             bool kept = true;
             for (int32_t j = 0; j < n1; ++j) {
                 const int32_t a = first.widths[j];
@@ -573,7 +699,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
                 start = {s2.x + k + r - j * spacing, s2.y + r + k + j * spacing};
                 break;
             }
-            parallel.Reset(params);
+            parallel.ResetKeepingWidths(params);
             parallel.lineSlot = static_cast<uint16_t>(j + 2);
             parallel.capacity = kParallelProbeElements;
             parallel.maxSteps = static_cast<uint16_t>(m);
