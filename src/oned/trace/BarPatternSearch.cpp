@@ -182,10 +182,11 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     probe->startsOnBar = startInk ? 1 : 0;
     bool colour = startInk;
     int32_t i = 0;
-    // The pixels walked and the open run's width live here while the walk lasts; they are
-    // stored (as the probe's 16-bit values) before anything reads them from the probe.
+    // The pixels walked, the open run's width and the extremes live here while the walk
+    // lasts; they go to the probe (its 16-bit fields) when it ends or something reads them.
     int32_t length = 0;
     int32_t run = 0;
+    uint16_t minBar = 0xFFFF, maxBar = 0, minSpace = 0xFFFF, maxSpace = 0;
     const bool stepLimited = probe->maxSteps != 0xFFFF;
     const int32_t maxSteps = probe->maxSteps;
     auto store = [&]() {
@@ -203,7 +204,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             SetRaster(image, record, cx, cy);
         }
     };
-    auto widestOf = [&](bool bar) { return bar ? probe->maxBar : probe->maxSpace; };
+    auto widestOf = [&](bool bar) { return bar ? maxBar : maxSpace; };
     // Ends the probe before an over-long run i, so that it ends on a bar.
     auto endBefore = [&](bool closingBar) {
         probe->count = static_cast<uint16_t>(std::max(closingBar ? i - 1 : i, 0));
@@ -229,13 +230,6 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         }
         return std::max(n, 1);
     };
-    // Pixels from (x, y) up to and including the one where the probe meets a limit.
-    auto pixelsToLimit = [&]() {
-        const int32_t edge = pixelsToAreaEdge();
-        return stepLimited ? std::min(edge, maxSteps + 1 - length) : edge;
-    };
-    // The last pixel counted meets the step limit or the area's edge.
-    auto limitMet = [&]() { return (stepLimited && length > maxSteps) || AtAreaEdge(direction, roi, x, y); };
     constexpr int32_t kGoOn = 1;  // not a status: the walk goes on
     // The pixel (x, y), already counted in length, changes colour: closes run i and opens
     // run i + 1; kGoOn, or the status the probe ends with.
@@ -247,8 +241,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->length = static_cast<uint16_t>(length);
             probe->count = static_cast<uint16_t>(i + 1);
             probe->end = {x, y};
-            if (firstProbe && (probe->maxSpace * 5 < probe->maxBar ||
-                               probe->maxBar * 5 < probe->maxSpace)) {
+            if (firstProbe && (maxSpace * 5 < maxBar || maxBar * 5 < maxSpace)) {
                 SetRaster(image, record, x, y);
                 return TraceNoRun;
             }
@@ -259,19 +252,17 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             return endBefore(bar);
         }
         if (bar) {
-            probe->minBar = std::min(probe->minBar, w);
-            probe->maxBar = std::max(probe->maxBar, w);
+            minBar = std::min(minBar, w);
+            maxBar = std::max(maxBar, w);
         } else {
-            probe->minSpace = std::min(probe->minSpace, w);
-            probe->maxSpace = std::max(probe->maxSpace, w);
+            minSpace = std::min(minSpace, w);
+            maxSpace = std::max(maxSpace, w);
         }
         ++i;
         run = 1;
         colour = !colour;
-        if (firstProbe && ((probe->minSpace != 0xFFFF &&
-                            probe->maxSpace > 10 * int32_t(probe->minSpace)) ||
-                           (probe->minBar != 0xFFFF &&
-                            probe->maxBar > 10 * int32_t(probe->minBar)))) {
+        if (firstProbe && ((minSpace != 0xFFFF && maxSpace > 10 * int32_t(minSpace)) ||
+                           (minBar != 0xFFFF && maxBar > 10 * int32_t(minBar)))) {
             store();
             resumeAt(x, y);
             return TraceNoRun;
@@ -327,56 +318,73 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     // tests the step limit and the area's edge after every pixel. Here a stretch of pixels
     // of one colour is taken at once, up to the pixel where a limit is met, so only the
     // stretch's last pixel and the pixels that change colour need the tests.
-    if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
-        // Rows and columns of the searched image: the stretches come from its runs.
-        int32_t& along = direction == 0 ? x : y;
-        const std::vector<int32_t>& ends = runs->ends;
-        size_t k = runs->RunAt(along);
-        for (;;) {
-            // (x, y) lies in run k and has the open run's colour, or is its end.
-            const int32_t limit = pixelsToLimit();
-            const int32_t stretch = ends[k] - along;
-            if (stretch >= limit) {
-                length += limit;
-                run += limit;
-                along += limit - 1;
-                return endAtLimit();
+    auto walk = [&]() -> int32_t {
+        if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
+            // A row or column of the searched image: the stretches are its runs. Positions
+            // are counted along the line; edge is the area's edge on it.
+            int32_t& along = direction == 0 ? x : y;
+            const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
+            const int32_t* ends = runs->ends.data();
+            const size_t runCount = runs->ends.size();
+            size_t k = runs->RunAt(along);
+            for (;;) {
+                // along is a pixel of run k, of the open run's colour, or (after a run of
+                // one pixel) the first pixel of run k + 1.
+                int32_t limit = std::max(edge - along + 1, 1);
+                if (stepLimited)
+                    limit = std::min(limit, maxSteps + 1 - length);
+                const int32_t stretch = ends[k] - along;
+                if (stretch >= limit) {
+                    length += limit;
+                    run += limit;
+                    along += limit - 1;
+                    return endAtLimit();
+                }
+                length += stretch + 1;
+                run += stretch;
+                along += stretch;
+                if (++k == runCount) {
+                    --length;
+                    break;  // off the line (a walk the area's edge does not stop)
+                }
+                const int32_t closed = closeRun();
+                if (closed != kGoOn)
+                    return closed;
+                if ((stepLimited && length > maxSteps) || along >= edge)
+                    return endAtLimit();
+                ++along;
             }
-            length += stretch;
-            run += stretch;
-            along += stretch;
-            if (++k == ends.size())
-                break;  // off the line (a walk the area's edge does not stop)
-            ++length;
-            const int32_t closed = closeRun();
-            if (closed != kGoOn)
-                return closed;
-            if (limitMet())
-                return endAtLimit();
-            ++along;
         }
-    }
-    for (;;) {
-        const int32_t limit = pixelsToLimit();
-        const int32_t same = trace1d::CountSameInk(image, record, x, y, direction, colour, limit);
-        if (same > 0) {
-            length += same;
-            run += same;
-            x += kScanDx[direction] * (same - 1);
-            y += kScanDy[direction] * (same - 1);
-            if (same == limit)
-                return endAtLimit();
-        } else {
-            ++length;
-            const int32_t closed = closeRun();
-            if (closed != kGoOn)
-                return closed;
-            if (limitMet())
-                return endAtLimit();
+        for (;;) {
+            int32_t limit = pixelsToAreaEdge();
+            if (stepLimited)
+                limit = std::min(limit, maxSteps + 1 - length);
+            const int32_t same = trace1d::CountSameInk(image, record, x, y, direction, colour, limit);
+            if (same > 0) {
+                length += same;
+                run += same;
+                x += kScanDx[direction] * (same - 1);
+                y += kScanDy[direction] * (same - 1);
+                if (same == limit)
+                    return endAtLimit();
+            } else {
+                ++length;
+                const int32_t closed = closeRun();
+                if (closed != kGoOn)
+                    return closed;
+                if ((stepLimited && length > maxSteps) || AtAreaEdge(direction, roi, x, y))
+                    return endAtLimit();
+            }
+            x += kScanDx[direction];
+            y += kScanDy[direction];
         }
-        x += kScanDx[direction];
-        y += kScanDy[direction];
-    }
+    };
+    const int32_t status = walk();
+    probe->minBar = minBar;
+    probe->maxBar = maxBar;
+    probe->minSpace = minSpace;
+    probe->maxSpace = maxSpace;
+    return status;
 }
 
 int32_t Reader1D::ProbeRunsAt(const Bitmap* image, TraceRecord* record, const TraceParams* params,
