@@ -645,22 +645,22 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
             // start; s: end of the first probe's element j.
+            // The sums run over all elements and the alignment is dropped afterwards when
+            // some difference exceeded the tolerance: the sums of a dropped alignment are
+            // never used, and a loop without an early exit has no branch on the widths.
             int32_t n = alongOffset + before, s = 0;
-            bool kept = true;
+            int32_t largestDiff = 0;
             for (int32_t j = 0; j < n1; ++j) {
                 const int32_t a = first.widths[j];
                 const int32_t b = second.widths[i + j];
                 const int32_t diff = std::abs(a - b);
-                if (diff > params->widthTolerance) {
-                    kept = false;
-                    break;
-                }
+                largestDiff = std::max(largestDiff, diff);
                 n += b;
                 s += a;
                 offsetSum += n - s;
                 score += diff;
             }
-            if (!kept)
+            if (largestDiff > params->widthTolerance)
                 continue;
             if (bestI < 0 || score < bestScore) {
                 bestI = i;
