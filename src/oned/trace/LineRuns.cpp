@@ -39,12 +39,20 @@ const LineRuns::Line* LineRuns::RunsThrough(const Bitmap* bitmap, int32_t direct
     if (direction == 0) {
         first = (base[0] & 0x80) != 0;
         bool previous = first;
-        for (int32_t position = 0; position < length; ++position) {
-            const bool bit = ((base[position >> 3] >> (7 - (position & 7))) & 1) != 0;
+        for (int32_t position = 0; position < length;) {
+            const uint8_t byte = base[position >> 3];
+            // A whole byte of the last pixel's value changes nothing but the run table.
+            if ((position & 7) == 0 && position + 8 <= length && byte == (previous ? 0xFF : 0x00)) {
+                std::fill(runOf + position, runOf + position + 8, static_cast<int32_t>(count));
+                position += 8;
+                continue;
+            }
+            const bool bit = ((byte >> (7 - (position & 7))) & 1) != 0;
             ends[count] = position;
             count += bit != previous ? 1 : 0;
             runOf[position] = static_cast<int32_t>(count);
             previous = bit;
+            ++position;
         }
     } else {
         const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
