@@ -41,16 +41,15 @@ bool AtEdge(int32_t direction, const IntRect& roi, int32_t x, int32_t y)
 int32_t PixelWalk(const Bitmap* image, WidthSequence* probe, TraceRecord* record, const TraceParams& params,
                   bool patchOnly)
 {
+    probe->length = probe->count = 0;
+    probe->maxBar = probe->maxSpace = 0;
+    probe->minBar = probe->minSpace = 0xFFFF;
+    const int32_t capacity = std::min<int32_t>(probe->capacity, static_cast<int32_t>(probe->widths.size()));
+    if (capacity < 2)
+        return TraceNoRun;
     const IntRect& roi = params.roi;
     const int32_t direction = static_cast<int32_t>(record->direction & 3);
     const bool firstProbe = probe->lineSlot == 1;
-    const int32_t capacity = std::min<int32_t>(probe->capacity, static_cast<int32_t>(probe->widths.size()));
-    probe->minBar = probe->minSpace = 0xFFFF;
-    probe->maxBar = probe->maxSpace = 0;
-    probe->length = 0;
-    probe->count = 0;
-    if (capacity < 2)
-        return TraceNoRun;
     uint16_t* w = probe->widths.data();
     w[0] = 0;
     int32_t x = probe->start.x, y = probe->start.y;
@@ -104,19 +103,16 @@ int32_t PixelWalk(const Bitmap* image, WidthSequence* probe, TraceRecord* record
             }
         }
         if (probe->length > probe->maxSteps) {
-            int32_t count = i + 1;
-            if (probe->lineSlot == 2) {
-                int32_t last = i - 1;
-                if (last >= 0 && (((last % 2) == 0) != startInk))
-                    --last;
-                count = last + 1;
-            }
-            probe->count = static_cast<uint16_t>(std::max(count, 0));
+            // Elements 0 .. i - 1 are complete; the second probe keeps them up to the last bar.
+            const bool lastCompleteIsBar = i >= 1 && ((i - 1) % 2 == 0) == startInk;
+            const int32_t kept = probe->lineSlot != 2 ? i + 1 : i == 0 ? 0 : lastCompleteIsBar ? i : i - 1;
+            probe->count = static_cast<uint16_t>(kept);
             probe->end = {x, y};
-            if (probe->count > 9)
-                return TraceOk;
-            resumeAt(x, y);
-            return TraceTooFewRuns;
+            if (kept <= 9) {
+                resumeAt(x, y);
+                return TraceTooFewRuns;
+            }
+            return TraceOk;
         }
         if (AtEdge(direction, roi, x, y)) {
             if (i > 11 && w[i] > 2 * widest(colour))
