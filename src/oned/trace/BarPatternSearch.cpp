@@ -186,7 +186,9 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     // lasts; they go to the probe (its 16-bit fields) when it ends or something reads them.
     int32_t length = 0;
     int32_t run = 0;
-    uint16_t minBar = 0xFFFF, maxBar = 0, minSpace = 0xFFFF, maxSpace = 0;
+    // Extremes of the spaces ([0]) and bars ([1]), indexed by the run's colour.
+    uint16_t least[2] = {0xFFFF, 0xFFFF};
+    uint16_t most[2] = {0, 0};
     const bool stepLimited = probe->maxSteps != 0xFFFF;
     const int32_t maxSteps = probe->maxSteps;
     auto store = [&]() {
@@ -204,7 +206,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             SetRaster(image, record, cx, cy);
         }
     };
-    auto widestOf = [&](bool bar) { return bar ? maxBar : maxSpace; };
+    auto widestOf = [&](bool bar) { return most[bar ? 1 : 0]; };
     // Ends the probe before an over-long run i, so that it ends on a bar.
     auto endBefore = [&](bool closingBar) {
         probe->count = static_cast<uint16_t>(std::max(closingBar ? i - 1 : i, 0));
@@ -241,7 +243,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->length = static_cast<uint16_t>(length);
             probe->count = static_cast<uint16_t>(i + 1);
             probe->end = {x, y};
-            if (firstProbe && (maxSpace * 5 < maxBar || maxBar * 5 < maxSpace)) {
+            if (firstProbe && (most[0] * 5 < most[1] || most[1] * 5 < most[0])) {
                 SetRaster(image, record, x, y);
                 return TraceNoRun;
             }
@@ -251,18 +253,13 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->length = static_cast<uint16_t>(length);
             return endBefore(bar);
         }
-        if (bar) {
-            minBar = std::min(minBar, w);
-            maxBar = std::max(maxBar, w);
-        } else {
-            minSpace = std::min(minSpace, w);
-            maxSpace = std::max(maxSpace, w);
-        }
+        least[bar ? 1 : 0] = std::min(least[bar ? 1 : 0], w);
+        most[bar ? 1 : 0] = std::max(most[bar ? 1 : 0], w);
         ++i;
         run = 1;
         colour = !colour;
-        if (firstProbe && ((minSpace != 0xFFFF && maxSpace > 10 * int32_t(minSpace)) ||
-                           (minBar != 0xFFFF && maxBar > 10 * int32_t(minBar)))) {
+        if (firstProbe && ((least[0] != 0xFFFF && most[0] > 10 * int32_t(least[0])) ||
+                           (least[1] != 0xFFFF && most[1] > 10 * int32_t(least[1])))) {
             store();
             resumeAt(x, y);
             return TraceNoRun;
@@ -380,10 +377,10 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         }
     };
     const int32_t status = walk();
-    probe->minBar = minBar;
-    probe->maxBar = maxBar;
-    probe->minSpace = minSpace;
-    probe->maxSpace = maxSpace;
+    probe->minSpace = least[0];
+    probe->maxSpace = most[0];
+    probe->minBar = least[1];
+    probe->maxBar = most[1];
     return status;
 }
 
@@ -641,27 +638,29 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         // The widths of the second probe before element i, carried from one alignment to
         // the next.
         int32_t before = WidthSum(second, 0, skip);
-        for (int32_t i = skip; i <= second.count - n1; before += second.widths[i] + second.widths[i + 1], i += 2) {
+        const uint16_t* firstWidths = first.widths.data();
+        const uint16_t* secondWidths = second.widths.data();
+        const int32_t alignTolerance = params->widthTolerance;
+        for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
+            // Kept when no difference exceeds the tolerance; tested over all elements first,
+            // without a branch on the widths, and only a kept alignment is scored.
+            int32_t largestDiff = 0;
+            for (int32_t j = 0; j < n1; ++j)
+                largestDiff = std::max(largestDiff, std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])));
+            if (largestDiff > alignTolerance)
+                continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
             // start; s: end of the first probe's element j.
-            // The sums run over all elements and the alignment is dropped afterwards when
-            // some difference exceeded the tolerance: the sums of a dropped alignment are
-            // never used, and a loop without an early exit has no branch on the widths.
             int32_t n = alongOffset + before, s = 0;
-            int32_t largestDiff = 0;
             for (int32_t j = 0; j < n1; ++j) {
-                const int32_t a = first.widths[j];
-                const int32_t b = second.widths[i + j];
-                const int32_t diff = std::abs(a - b);
-                largestDiff = std::max(largestDiff, diff);
+                const int32_t a = firstWidths[j];
+                const int32_t b = secondWidths[i + j];
                 n += b;
                 s += a;
                 offsetSum += n - s;
-                score += diff;
+                score += std::abs(a - b);
             }
-            if (largestDiff > params->widthTolerance)
-                continue;
             if (bestI < 0 || score < bestScore) {
                 bestI = i;
                 bestScore = score;
