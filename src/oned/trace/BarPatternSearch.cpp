@@ -3,6 +3,7 @@
 // derives the skew, the scan start and the chain patterns of a candidate.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 #include "oned/trace/Reader1D.h"
@@ -189,8 +190,8 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     // Extremes of the spaces ([0]) and bars ([1]), indexed by the run's colour.
     uint16_t least[2] = {0xFFFF, 0xFFFF};
     uint16_t most[2] = {0, 0};
-    const bool stepLimited = probe->maxSteps != 0xFFFF;
-    const int32_t maxSteps = probe->maxSteps;
+    // The walk ends at the pixel that makes length reach stepEnd; 0xFFFF sets no limit.
+    const int32_t stepEnd = probe->maxSteps != 0xFFFF ? probe->maxSteps + 1 : INT32_MAX;
     auto store = [&]() {
         widths[i] = static_cast<uint16_t>(run);
         probe->length = static_cast<uint16_t>(length);
@@ -269,7 +270,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     // The pixel (x, y), the last one counted, meets the step limit or the area's edge.
     auto endAtLimit = [&]() -> int32_t {
         store();
-        if (stepLimited && length > maxSteps) {
+        if (length >= stepEnd) {
             int32_t count = i + 1;
             if (probe->lineSlot == 2) {
                 // Complete elements up to the last complete bar.
@@ -327,9 +328,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             for (;;) {
                 // along is a pixel of run k, of the open run's colour, or (after a run of
                 // one pixel) the first pixel of run k + 1.
-                int32_t limit = std::max(edge - along + 1, 1);
-                if (stepLimited)
-                    limit = std::min(limit, maxSteps + 1 - length);
+                const int32_t limit = std::min(std::max(edge - along + 1, 1), stepEnd - length);
                 const int32_t stretch = ends[k] - along;
                 if (stretch >= limit) {
                     length += limit;
@@ -347,15 +346,13 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
                 const int32_t closed = closeRun();
                 if (closed != kGoOn)
                     return closed;
-                if ((stepLimited && length > maxSteps) || along >= edge)
+                if (length >= stepEnd || along >= edge)
                     return endAtLimit();
                 ++along;
             }
         }
         for (;;) {
-            int32_t limit = pixelsToAreaEdge();
-            if (stepLimited)
-                limit = std::min(limit, maxSteps + 1 - length);
+            const int32_t limit = std::min(pixelsToAreaEdge(), stepEnd - length);
             const int32_t same = trace1d::CountSameInk(image, record, x, y, direction, colour, limit);
             if (same > 0) {
                 length += same;
@@ -369,7 +366,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
                 const int32_t closed = closeRun();
                 if (closed != kGoOn)
                     return closed;
-                if ((stepLimited && length > maxSteps) || AtAreaEdge(direction, roi, x, y))
+                if (length >= stepEnd || AtAreaEdge(direction, roi, x, y))
                     return endAtLimit();
             }
             x += kScanDx[direction];
