@@ -3,6 +3,7 @@
 // derives the skew, the scan start and the chain patterns of a candidate.
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
 
 #include "oned/trace/Reader1D.h"
@@ -103,6 +104,23 @@ int32_t WidthSum(const WidthSequence& seq, int32_t from, int32_t to)
     return sum;
 }
 
+// The background pixels from (x, y) on along direction, counted up to limit: from the runs
+// of the line when the search has them, else pixel by pixel.
+int32_t BlankAhead(LineRuns& lineRuns, const Bitmap* image, const TraceRecord* record, int32_t x,
+                   int32_t y, int32_t direction, int32_t limit)
+{
+    if (limit <= 0)
+        return 0;
+    if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
+        const int32_t along = direction == 0 ? x : y;
+        const size_t k = runs->RunAt(along);
+        if (runs->BitOfRun(k) == (record->inkBit != 0))
+            return 0;
+        return std::min(runs->ends[k] - along, limit);
+    }
+    return trace1d::CountSameInk(image, record, x, y, direction, false, limit);
+}
+
 TracePoint MoveAlong(int32_t direction, TracePoint p, int32_t along)
 {
     return {p.x + kScanDx[direction] * along, p.y + kScanDy[direction] * along};
@@ -165,6 +183,19 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     probe->startsOnBar = startInk ? 1 : 0;
     bool colour = startInk;
     int32_t i = 0;
+    // The pixels walked, the open run's width and the extremes live here while the walk
+    // lasts; they go to the probe (its 16-bit fields) when it ends or something reads them.
+    int32_t length = 0;
+    int32_t run = 0;
+    // Extremes of the spaces ([0]) and bars ([1]), indexed by the run's colour.
+    uint16_t least[2] = {0xFFFF, 0xFFFF};
+    uint16_t most[2] = {0, 0};
+    // The walk ends at the pixel that makes length reach stepEnd; 0xFFFF sets no limit.
+    const int32_t stepEnd = probe->maxSteps != 0xFFFF ? probe->maxSteps + 1 : INT32_MAX;
+    auto store = [&]() {
+        widths[i] = static_cast<uint16_t>(run);
+        probe->length = static_cast<uint16_t>(length);
+    };
 
     // Patch-only rejections resume after the probe's first two runs.
     auto resumeAt = [&](int32_t cx, int32_t cy) {
@@ -176,54 +207,70 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             SetRaster(image, record, cx, cy);
         }
     };
-    auto widestOf = [&](bool bar) { return bar ? probe->maxBar : probe->maxSpace; };
+    auto widestOf = [&](bool bar) { return most[bar ? 1 : 0]; };
     // Ends the probe before an over-long run i, so that it ends on a bar.
     auto endBefore = [&](bool closingBar) {
         probe->count = static_cast<uint16_t>(std::max(closingBar ? i - 1 : i, 0));
         probe->end = {x, y};
         return TraceOk;
     };
-
-    for (;;) {
-        const bool ink = InkAt(image, record, x, y);
-        ++probe->length;
-        if (ink == colour) {
-            ++widths[i];
-        } else {
-            const uint16_t w = widths[i];
-            const bool bar = colour;
-            if (i >= capacity - 1) {
-                probe->count = static_cast<uint16_t>(i + 1);
-                probe->end = {x, y};
-                if (firstProbe && (probe->maxSpace * 5 < probe->maxBar ||
-                                   probe->maxBar * 5 < probe->maxSpace)) {
-                    SetRaster(image, record, x, y);
-                    return TraceNoRun;
-                }
-                return TraceOk;
-            }
-            if (i > 11 && w > 2 * widestOf(bar))
-                return endBefore(bar);
-            if (bar) {
-                probe->minBar = std::min(probe->minBar, w);
-                probe->maxBar = std::max(probe->maxBar, w);
-            } else {
-                probe->minSpace = std::min(probe->minSpace, w);
-                probe->maxSpace = std::max(probe->maxSpace, w);
-            }
-            ++i;
-            widths[i] = 1;
-            colour = ink;
-            if (firstProbe && ((probe->minSpace != 0xFFFF &&
-                                probe->maxSpace > 10 * int32_t(probe->minSpace)) ||
-                               (probe->minBar != 0xFFFF &&
-                                probe->maxBar > 10 * int32_t(probe->minBar)))) {
-                resumeAt(x, y);
+    // Pixels from (x, y) up to and including the first one at the edge of the area.
+    auto pixelsToAreaEdge = [&]() {
+        int32_t n;
+        switch (direction) {
+        case 0:
+            n = roi.right - x;
+            break;
+        case 1:
+            n = roi.bottom - y;
+            break;
+        case 2:
+            n = std::min(roi.right - x, y - roi.top);
+            break;
+        default:
+            n = std::min(roi.right - x, roi.bottom - y);
+            break;
+        }
+        return std::max(n, 1);
+    };
+    constexpr int32_t kGoOn = 1;  // not a status: the walk goes on
+    // The pixel (x, y), already counted in length, changes colour: closes run i and opens
+    // run i + 1; kGoOn, or the status the probe ends with.
+    auto closeRun = [&]() -> int32_t {
+        const uint16_t w = static_cast<uint16_t>(run);
+        widths[i] = w;
+        const bool bar = colour;
+        if (i >= capacity - 1) {
+            probe->length = static_cast<uint16_t>(length);
+            probe->count = static_cast<uint16_t>(i + 1);
+            probe->end = {x, y};
+            if (firstProbe && (most[0] * 5 < most[1] || most[1] * 5 < most[0])) {
+                SetRaster(image, record, x, y);
                 return TraceNoRun;
             }
+            return TraceOk;
         }
-
-        if (probe->length > probe->maxSteps) {
+        if (i > 11 && w > 2 * widestOf(bar)) {
+            probe->length = static_cast<uint16_t>(length);
+            return endBefore(bar);
+        }
+        least[bar ? 1 : 0] = std::min(least[bar ? 1 : 0], w);
+        most[bar ? 1 : 0] = std::max(most[bar ? 1 : 0], w);
+        ++i;
+        run = 1;
+        colour = !colour;
+        if (firstProbe && ((least[0] != 0xFFFF && most[0] > 10 * int32_t(least[0])) ||
+                           (least[1] != 0xFFFF && most[1] > 10 * int32_t(least[1])))) {
+            store();
+            resumeAt(x, y);
+            return TraceNoRun;
+        }
+        return kGoOn;
+    };
+    // The pixel (x, y), the last one counted, meets the step limit or the area's edge.
+    auto endAtLimit = [&]() -> int32_t {
+        store();
+        if (length >= stepEnd) {
             int32_t count = i + 1;
             if (probe->lineSlot == 2) {
                 // Complete elements up to the last complete bar.
@@ -239,36 +286,99 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             resumeAt(x, y);
             return TraceTooFewRuns;
         }
-
-        if (AtAreaEdge(direction, roi, x, y)) {
-            if (i > 11 && widths[i] > 2 * widestOf(colour))
-                return endBefore(colour);
-            probe->count = static_cast<uint16_t>(i + 1);
-            probe->end = {x, y};
-            if (firstProbe) {
-                const TracePoint s = probe->start;
-                int32_t nx = 0, ny = 0;
-                bool more;
-                if (direction == 0) {
-                    nx = roi.left;
-                    ny = s.y + params->rasterStep;
-                    more = ny <= roi.bottom;
-                } else if (direction == 1) {
-                    nx = s.x + params->rasterStep;
-                    ny = roi.top;
-                    more = nx <= roi.right;
-                } else {
-                    more = NextDiagonal(direction, x, y, params, &nx, &ny);
-                }
-                if (!more)
-                    return TraceOutOfArea;
-                SetRaster(image, record, nx, ny);
+        if (i > 11 && widths[i] > 2 * widestOf(colour))
+            return endBefore(colour);
+        probe->count = static_cast<uint16_t>(i + 1);
+        probe->end = {x, y};
+        if (firstProbe) {
+            const TracePoint s = probe->start;
+            int32_t nx = 0, ny = 0;
+            bool more;
+            if (direction == 0) {
+                nx = roi.left;
+                ny = s.y + params->rasterStep;
+                more = ny <= roi.bottom;
+            } else if (direction == 1) {
+                nx = s.x + params->rasterStep;
+                ny = roi.top;
+                more = nx <= roi.right;
+            } else {
+                more = NextDiagonal(direction, x, y, params, &nx, &ny);
             }
-            return TraceAtAreaEdge;
+            if (!more)
+                return TraceOutOfArea;
+            SetRaster(image, record, nx, ny);
         }
-        x += kScanDx[direction];
-        y += kScanDy[direction];
-    }
+        return TraceAtAreaEdge;
+    };
+
+    // Pixel by pixel, the walk widens the open run by one at every pixel of its colour and
+    // tests the step limit and the area's edge after every pixel. Here a stretch of pixels
+    // of one colour is taken at once, up to the pixel where a limit is met, so only the
+    // stretch's last pixel and the pixels that change colour need the tests.
+    auto walk = [&]() -> int32_t {
+        if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
+            // A row or column of the searched image: the stretches are its runs. Positions
+            // are counted along the line; edge is the area's edge on it.
+            int32_t& along = direction == 0 ? x : y;
+            const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
+            const int32_t* ends = runs->ends.data();
+            const size_t runCount = runs->ends.size();
+            size_t k = runs->RunAt(along);
+            for (;;) {
+                // along is a pixel of run k, of the open run's colour, or (after a run of
+                // one pixel) the first pixel of run k + 1.
+                const int32_t limit = std::min(std::max(edge - along + 1, 1), stepEnd - length);
+                const int32_t stretch = ends[k] - along;
+                if (stretch >= limit) {
+                    length += limit;
+                    run += limit;
+                    along += limit - 1;
+                    return endAtLimit();
+                }
+                length += stretch + 1;
+                run += stretch;
+                along += stretch;
+                if (++k == runCount) {
+                    --length;
+                    break;  // off the line (a walk the area's edge does not stop)
+                }
+                const int32_t closed = closeRun();
+                if (closed != kGoOn)
+                    return closed;
+                if (length >= stepEnd || along >= edge)
+                    return endAtLimit();
+                ++along;
+            }
+        }
+        for (;;) {
+            const int32_t limit = std::min(pixelsToAreaEdge(), stepEnd - length);
+            const int32_t same = trace1d::CountSameInk(image, record, x, y, direction, colour, limit);
+            if (same > 0) {
+                length += same;
+                run += same;
+                x += kScanDx[direction] * (same - 1);
+                y += kScanDy[direction] * (same - 1);
+                if (same == limit)
+                    return endAtLimit();
+            } else {
+                ++length;
+                const int32_t closed = closeRun();
+                if (closed != kGoOn)
+                    return closed;
+                if (length >= stepEnd || AtAreaEdge(direction, roi, x, y))
+                    return endAtLimit();
+            }
+            x += kScanDx[direction];
+            y += kScanDy[direction];
+        }
+    };
+    const int32_t status = walk();
+    probe->minSpace = least[0];
+    probe->maxSpace = most[0];
+    probe->minBar = least[1];
+    probe->maxBar = most[1];
+    return status;
 }
 
 int32_t Reader1D::ProbeRunsAt(const Bitmap* image, TraceRecord* record, const TraceParams* params,
@@ -456,6 +566,21 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
     int32_t x = record->rasterPos.x;
     int32_t y = record->rasterPos.y;
     for (;;) {
+        if (direction <= 1) {
+            // Rows and columns: the background pixels up to the line's end in one stretch;
+            // the walk would advance over each of them within the line.
+            const int32_t remaining = direction == 0 ? roi.right - x + 1 : roi.bottom - y + 1;
+            const int32_t blank = BlankAhead(lineRuns, image, record, x, y, direction, remaining);
+            if (blank > 0) {
+                (direction == 0 ? x : y) += blank - 1;
+                if (blank < remaining) {
+                    (direction == 0 ? x : y) += 1;
+                } else if (!AdvanceRaster(direction, params, &x, &y)) {
+                    return TraceDirectionDone;
+                }
+                continue;
+            }
+        }
         if (!InkAt(image, record, x, y)) {
             if (!AdvanceRaster(direction, params, &x, &y))
                 return TraceDirectionDone;
@@ -474,7 +599,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
             return true;
         };
 
-        first.Reset(params);
+        first.ResetKeepingWidths(params);
         first.lineSlot = 1;
         first.capacity = patchOnly ? kFirstProbeElementsPatch : kFirstProbeElements;
         first.maxSteps = 0xFFFF;
@@ -489,7 +614,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         auto resumeAtFirstEnd = [&]() { return resume(first.end); };
 
         // Second probe, one line spacing across and offsetLine back along the scan.
-        second.Reset(params);
+        second.ResetKeepingWidths(params);
         second.lineSlot = 2;
         second.capacity = kSecondProbeElements;
         int32_t dx = 0, dy = 0, alongOffset = 0;
@@ -507,27 +632,32 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         int32_t bestI = -1;
         int64_t bestScore = 0;
         int64_t bestOffsetSum = 0;
-        for (int32_t i = skip; i <= second.count - n1; i += 2) {
+        // The widths of the second probe before element i, carried from one alignment to
+        // the next.
+        int32_t before = WidthSum(second, 0, skip);
+        const uint16_t* firstWidths = first.widths.data();
+        const uint16_t* secondWidths = second.widths.data();
+        const int32_t alignTolerance = params->widthTolerance;
+        for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
+            // Kept when no difference exceeds the tolerance; tested over all elements first,
+            // without a branch on the widths, and only a kept alignment is scored.
+            int32_t largestDiff = 0;
+            for (int32_t j = 0; j < n1; ++j)
+                largestDiff = std::max(largestDiff, std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])));
+            if (largestDiff > alignTolerance)
+                continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
             // start; s: end of the first probe's element j.
-            int32_t n = alongOffset + WidthSum(second, 0, i), s = 0;
-            bool kept = true;
+            int32_t n = alongOffset + before, s = 0;
             for (int32_t j = 0; j < n1; ++j) {
-                const int32_t a = first.widths[j];
-                const int32_t b = second.widths[i + j];
-                const int32_t diff = std::abs(a - b);
-                if (diff > params->widthTolerance) {
-                    kept = false;
-                    break;
-                }
+                const int32_t a = firstWidths[j];
+                const int32_t b = secondWidths[i + j];
                 n += b;
                 s += a;
                 offsetSum += n - s;
-                score += diff;
+                score += std::abs(a - b);
             }
-            if (!kept)
-                continue;
             if (bestI < 0 || score < bestScore) {
                 bestI = i;
                 bestScore = score;
@@ -573,7 +703,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
                 start = {s2.x + k + r - j * spacing, s2.y + r + k + j * spacing};
                 break;
             }
-            parallel.Reset(params);
+            parallel.ResetKeepingWidths(params);
             parallel.lineSlot = static_cast<uint16_t>(j + 2);
             parallel.capacity = kParallelProbeElements;
             parallel.maxSteps = static_cast<uint16_t>(m);

@@ -75,6 +75,8 @@ void Reader1D::EraseSymbol(Bitmap* image, const TraceRecord* record) {
         rect.bottom = std::max(rect.bottom, p.y);
     }
     BitmapEraseRect(image, &rect);
+    if (lineRuns.Image() == image)
+        lineRuns.Invalidate(rect);
 }
 
 void Reader1D::EraseAndRenewRecord(Bitmap* image, TraceRecord** record,

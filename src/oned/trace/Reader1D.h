@@ -12,6 +12,7 @@
 #include "core/image/Bitmap.h"
 #include "core/result/BarcodeResult.h"
 #include "core/result/RecognizerOptions.h"
+#include "oned/trace/LineRuns.h"
 #include "oned/trace/TraceRecords.h"
 
 struct ConsensusEntry;
@@ -179,6 +180,8 @@ public:
     int32_t weakScan = 0;         // the scan line being decoded
     std::string pendingWeakRead;  // type and text of the unconfirmed weak read of this candidate
     int32_t pendingWeakScan = -1; // the scan line that gave it
+    // Runs of the working image's rows and columns while LocateAndDecode searches it.
+    LineRuns lineRuns;
     // Start value and symbol values, in reading order, of the last line DecodeCode128Widths
     // matched symbol by symbol (whether or not its check held); empty when it matched none.
     std::vector<uint8_t> code128Symbols;

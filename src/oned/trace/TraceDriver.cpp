@@ -101,6 +101,14 @@ int32_t Reader1D::LocateAndDecode(const RecognizerOptions* options, Bitmap* imag
     if (params.roi.right < params.roi.left || params.roi.bottom < params.roi.top)
         return 0;
 
+    // The search reads the image's rows and columns as runs while this call lasts; the
+    // candidates it erases are dropped from them as they go.
+    lineRuns.Attach(image);
+    struct RunsGuard {
+        LineRuns& runs;
+        ~RunsGuard() { runs.Detach(); }
+    } runsGuard{lineRuns};
+
     WidthSequence work;
     work.Reset(&params);
     TraceRecord* record = new TraceRecord();

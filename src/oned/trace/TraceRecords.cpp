@@ -90,6 +90,13 @@ void ClampTraceArea(IntRect* out, const Bitmap* bitmap, const IntRect* in)
 
 int32_t WidthSequence::Reset(const TraceParams* params)
 {
+    ResetKeepingWidths(params);
+    std::fill(widths.begin(), widths.end(), uint16_t(0));
+    return 0;
+}
+
+void WidthSequence::ResetKeepingWidths(const TraceParams* params)
+{
     capacity = params->widthCapacity > 0 ? params->widthCapacity : 0;
     minSpace = minBar = 0xFFFF;
     maxSpace = maxBar = 0;
@@ -99,11 +106,10 @@ int32_t WidthSequence::Reset(const TraceParams* params)
     end = TracePoint{};
     endByte = nullptr;
     endMask = 0;
-    widths.assign(static_cast<size_t>(capacity), 0);
+    widths.resize(static_cast<size_t>(capacity));
     spaceHist.clear();
     barHist.clear();
     marks.clear();
-    return 0;
 }
 
 int32_t WidthSequence::BuildHistograms()

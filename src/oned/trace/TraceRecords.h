@@ -103,6 +103,9 @@ public:
 
     // Fresh zero-filled widths of widthCapacity values, extremes cleared, no histograms.
     int32_t Reset(const TraceParams* params);
+    // Reset, but the widths keep whatever values they hold: for a probe, which writes each
+    // width before it reads it.
+    void ResetKeepingWidths(const TraceParams* params);
     // Histograms of bars (even indexes) and spaces (odd) below count, sized max + 1.
     int32_t BuildHistograms();
     void UpdateMinMax();

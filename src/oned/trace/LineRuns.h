@@ -1,0 +1,48 @@
+// Run-length form of the rows and columns of the trace core's working image. The bar-pattern
+// search probes the same few raster rows (or columns) over and over: every first probe walks
+// its raster line, and the second and parallel probes of each candidate walk the lines one,
+// two, ... raster steps further. Each line is split into runs once, on first use, and the
+// probes then step from run to run instead of from pixel to pixel.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "core/image/Bitmap.h"
+#include "core/image/IntRect.h"
+
+class LineRuns {
+public:
+    // The runs of one line: run k covers the positions ends[k - 1] (0 for k = 0) up to
+    // ends[k] - 1 along the line and holds the bit value firstBit ^ (k & 1); the last end is
+    // the line's length.
+    struct Line {
+        bool built = false;
+        bool firstBit = false;
+        std::vector<int32_t> ends;
+        std::vector<int32_t> runOf;  // the run holding each position
+
+        // The run holding position, which must lie on the line.
+        size_t RunAt(int32_t position) const { return static_cast<size_t>(runOf[static_cast<size_t>(position)]); }
+        bool BitOfRun(size_t run) const { return firstBit != ((run & 1) != 0); }
+        int32_t Length() const { return ends.empty() ? 0 : ends.back(); }
+    };
+
+    // Serves the lines of image until Detach; any lines built before are dropped.
+    void Attach(const Bitmap* image);
+    void Detach();
+    // The image the runs are taken from, or null.
+    const Bitmap* Image() const { return image; }
+    // The row (direction 0) or column (direction 1) through (x, y) of bitmap when that is
+    // the image attached; null for the diagonals, for a point off the image, or another image.
+    const Line* RunsThrough(const Bitmap* bitmap, int32_t direction, int32_t x, int32_t y);
+    // The pixels inside rect (inclusive bounds, widened to the whole bytes BitmapEraseRect
+    // fills) changed: the lines through them are taken again on their next use.
+    void Invalidate(const IntRect& rect);
+
+private:
+    const Bitmap* image = nullptr;
+    std::vector<Line> rows;
+    std::vector<Line> columns;
+};
