@@ -2,118 +2,107 @@
 #include "aztec/AztecRegions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "core/geometry/BresenhamLine.h"
-#include "core/geometry/PixelRun.h"
 
 namespace {
 
 bool SpanBefore(const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; }
 
-// The spans of `from` into `into`, a row of the same y. Spans are put in x order only when a
-// region is kept, so the shorter list is appended to the longer.
-void MergeRow(RunRegionRow& into, RunRegionRow& from)
+// Up to 64 pixels of a row from byte `index` on, the first pixel in the most significant bit;
+// bytes past the row's `rowBytes` read as 0 and are never touched.
+uint64_t RowWord(const uint8_t* row, int index, int rowBytes)
 {
-    if (into.spans.size() < from.spans.size())
-        into.spans.swap(from.spans);
-    into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
-    into.pixels += from.pixels;
+    uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (index + 8 <= rowBytes)
+        std::memcpy(bytes, row + index, 8);
+    else
+        std::memcpy(bytes, row + index, static_cast<size_t>(rowBytes - index));
+    uint64_t word = 0;
+    for (uint8_t b : bytes)
+        word = (word << 8) | b;
+    return word;
+}
+
+int LeadingZeros(uint64_t word)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_clzll(word);
+#else
+    int n = 0;
+    for (uint64_t bit = uint64_t{1} << 63; !(word & bit); bit >>= 1)
+        ++n;
+    return n;
+#endif
+}
+
+// The first pixel x in [from, end) whose stored bit is `bit`, or end. Noise breaks a row into
+// runs of a pixel or two; a look at 64 pixels at a time finds each edge without a branch per
+// pixel.
+int NextPixelWithBit(const uint8_t* row, int rowBytes, int from, int end, int bit)
+{
+    const uint64_t flip = bit ? 0 : ~uint64_t{0};
+    while (from < end) {
+        const int index = from >> 3;
+        const int skip = from & 7;
+        // Bits of pixels from `from` on that carry `bit`, as ones.
+        const uint64_t found = ((RowWord(row, index, rowBytes) ^ flip) << skip) >> skip;
+        const int covered = 8 * index + std::min(64, 8 * (rowBytes - index));
+        if (found != 0) {
+            const int x = 8 * index + LeadingZeros(found);
+            if (x < covered)
+                return std::min(x, end);
+        }
+        from = covered;
+    }
+    return end;
 }
 
 } // namespace
 
-// Merges `from` into `into`: rows by y, spans of equal rows together. Both regions are open
-// ones that reached the previous image row, so each holds consecutive rows ending there or one
-// row later and the two row ranges overlap. The rows of the larger region stay in place and
-// the smaller one's are merged in, so a large region is not copied for every speck it absorbs.
-void RunRegionList::Merge(RunRegion& into, RunRegion& from)
+// Merges `from` into `into`: both chains of runs become one and the bounds their union.
+// Which runs a row holds is sorted out only when a kept region is finished, so a merge costs
+// the same however large the regions are.
+void RunRegionList::Merge(OpenRegion& into, OpenRegion& from)
 {
-    const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
-                            : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
-                                               : INT32_MIN;
-    if (from.pixels > into.pixels)
-        std::swap(into.rows, from.rows);
-    std::vector<RunRegionRow>& rows = into.rows;
-    const int32_t baseTop = rows.front().y;
-    size_t j = 0;
-    if (from.rows.front().y < baseTop) {
-        const size_t above = static_cast<size_t>(baseTop - from.rows.front().y);
-        rows.insert(rows.begin(), std::make_move_iterator(from.rows.begin()),
-                    std::make_move_iterator(from.rows.begin() + static_cast<std::ptrdiff_t>(above)));
-        j = above;
-    }
-    const int32_t top = rows.front().y;
-    for (; j < from.rows.size(); ++j) {
-        RunRegionRow& row = from.rows[j];
-        const size_t k = static_cast<size_t>(row.y - top);
-        if (k < rows.size()) {
-            MergeRow(rows[k], row);
-            row.spans.clear();
-            spareRows.push_back(std::move(row));
-        } else {
-            rows.push_back(std::move(row));
-        }
-    }
-    from.rows.clear();
-    into.cursor = -1;
-    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(rows.size()))
-        into.cursor = cursorY - top;
-    into.pixels += from.pixels;
-    into.left = std::min(into.left, from.left);
-    into.top = std::min(into.top, from.top);
-    into.right = std::max(into.right, from.right);
-    into.bottom = std::max(into.bottom, from.bottom);
+    nodes[static_cast<size_t>(into.tail)].next = from.head;
+    into.tail = from.tail;
+    from.head = from.tail = -1;
+    RunRegionBounds& b = into.bounds;
+    const RunRegionBounds& f = from.bounds;
+    b.pixels += f.pixels;
+    b.left = std::min(b.left, f.left);
+    b.top = std::min(b.top, f.top);
+    b.right = std::max(b.right, f.right);
+    b.bottom = std::max(b.bottom, f.bottom);
 }
 
-void RunRegionList::AddSpan(RunRegion& r, const RunRegionSpan& span)
+void RunRegionList::AddSpan(OpenRegion& r, int x, int y, int n)
 {
-    if (r.rows.empty() || r.rows.back().y != span.y) {
-        if (r.rows.empty())
-            r.top = span.y;
-        if (spareRows.empty()) {
-            r.rows.push_back(RunRegionRow{span.y, 0, {}});
-        } else {
-            r.rows.push_back(std::move(spareRows.back()));
-            spareRows.pop_back();
-            r.rows.back().y = span.y;
-            r.rows.back().pixels = 0;
-        }
+    int32_t node = freeNodes;
+    if (node >= 0) {
+        freeNodes = nodes[static_cast<size_t>(node)].next;
+        nodes[static_cast<size_t>(node)] = RunNode{y, x, n, -1};
+    } else {
+        node = static_cast<int32_t>(nodes.size());
+        nodes.push_back(RunNode{y, x, n, -1});
     }
-    r.rows.back().spans.push_back(span);
-    r.rows.back().pixels += span.length;
-    r.pixels += span.length;
-    r.left = std::min(r.left, span.startX);
-    r.right = std::max(r.right, span.startX + span.length - 1);
-    r.bottom = span.y;
-}
-
-// Most regions of a noisy frame are specks that the filter drops; their records and row
-// buffers serve the regions that follow instead of going back to the heap.
-std::unique_ptr<RunRegion> RunRegionList::NewRegion()
-{
-    if (spareRegions.empty())
-        return std::make_unique<RunRegion>();
-    std::unique_ptr<RunRegion> region = std::move(spareRegions.back());
-    spareRegions.pop_back();
-    return region;
-}
-
-void RunRegionList::Recycle(std::unique_ptr<RunRegion> region)
-{
-    for (RunRegionRow& row : region->rows) {
-        row.spans.clear();
-        spareRows.push_back(std::move(row));
-    }
-    region->rows.clear();
-    region->cursor = -1;
-    region->left = INT32_MAX;
-    region->top = INT32_MAX;
-    region->right = 0;
-    region->bottom = 0;
-    region->pixels = 0;
-    spareRegions.push_back(std::move(region));
+    if (r.tail >= 0)
+        nodes[static_cast<size_t>(r.tail)].next = node;
+    else
+        r.head = node;
+    r.tail = node;
+    RunRegionBounds& b = r.bounds;
+    if (b.pixels == 0)
+        b.top = y;
+    b.pixels += n;
+    b.left = std::min(b.left, x);
+    b.right = std::max(b.right, x + n - 1);
+    b.bottom = y;
 }
 
 int32_t RunRegionList::Owner(int32_t rank)
@@ -126,9 +115,8 @@ int32_t RunRegionList::Owner(int32_t rank)
     return rank;
 }
 
-int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
+int32_t RunRegionList::AddRun(int x, int y, int n)
 {
-    const RunRegionSpan span{y, n, colour, x};
     const int32_t ranked = static_cast<int32_t>(open.size());
     // A run touches a span [f, e] of the previous row when f <= x + n and x <= e + 1
     // (8-connectivity). Runs come in increasing x, so a span ending too far left for this run
@@ -143,7 +131,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
             first = owner;
         } else if (owner != first) {
             const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
-            Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
+            Merge(open[static_cast<size_t>(keep)], open[static_cast<size_t>(gone)]);
             alias[static_cast<size_t>(gone)] = keep;
             int32_t& keepFront = front[static_cast<size_t>(keep)];
             keepFront = std::min(keepFront, front[static_cast<size_t>(gone)]);
@@ -151,7 +139,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
         }
     }
     if (first >= 0) {
-        AddSpan(*open[static_cast<size_t>(first)], span);
+        AddSpan(open[static_cast<size_t>(first)], x, y, n);
         return first;
     }
     // A new region goes before the first open region whose previous-row extent begins right of
@@ -161,9 +149,8 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
            (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
             front[static_cast<size_t>(firstAnchor)] <= x))
         ++firstAnchor;
-    std::unique_ptr<RunRegion> region = NewRegion();
-    AddSpan(*region, span);
-    fresh.push_back(FreshRegion{firstAnchor, std::move(region)});
+    fresh.push_back(FreshRegion{firstAnchor, OpenRegion{}});
+    AddSpan(fresh.back().region, x, y, n);
     return ranked + static_cast<int32_t>(fresh.size()) - 1;
 }
 
@@ -172,23 +159,21 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     const int32_t ranked = static_cast<int32_t>(open.size());
     rankAfter.assign(static_cast<size_t>(ranked) + fresh.size(), -1);
     next.clear();
-    auto place = [&](std::unique_ptr<RunRegion>& region, size_t tag) {
-        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
-        if (region->bottom < y) {
-            Close(std::move(region), filter);
+    auto place = [&](const OpenRegion& region, size_t tag) {
+        if (region.bounds.bottom < y) {
+            Close(region, filter);
         } else {
             rankAfter[tag] = static_cast<int32_t>(next.size());
-            next.push_back(std::move(region));
+            next.push_back(region);
         }
     };
     size_t f = 0;
     for (int32_t i = 0; i <= ranked; ++i) {
         for (; f < fresh.size() && fresh[f].before == i; ++f)
             place(fresh[f].region, static_cast<size_t>(ranked) + f);
+        // A region merged into another has handed its runs on and simply goes.
         if (i < ranked && alias[static_cast<size_t>(i)] == i)
             place(open[static_cast<size_t>(i)], static_cast<size_t>(i));
-        else if (i < ranked)
-            Recycle(std::move(open[static_cast<size_t>(i)]));
     }
     for (CursorSpan& s : rowSpans) {
         const int32_t tag = s.rank < ranked ? Owner(s.rank) : s.rank;
@@ -210,15 +195,31 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     firstAnchor = 0;
 }
 
-void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter)
+// A finished region: kept ones get their rows, one per y from top to bottom (a connected
+// region has runs in each), spans in x order; the region's links are then free again.
+void RunRegionList::Close(const OpenRegion& region, RunRegionFilter filter)
 {
-    if (!filter || filter(*region)) {
-        for (RunRegionRow& row : region->rows)
+    if (!filter || filter(region.bounds)) {
+        auto kept = std::make_unique<RunRegion>();
+        static_cast<RunRegionBounds&>(*kept) = region.bounds;
+        const int32_t top = region.bounds.top;
+        kept->rows.resize(static_cast<size_t>(region.bounds.bottom - top + 1));
+        for (size_t k = 0; k < kept->rows.size(); ++k)
+            kept->rows[k].y = top + static_cast<int32_t>(k);
+        for (int32_t i = region.head; i >= 0; i = nodes[static_cast<size_t>(i)].next) {
+            const RunNode& n = nodes[static_cast<size_t>(i)];
+            RunRegionRow& row = kept->rows[static_cast<size_t>(n.y - top)];
+            row.spans.push_back(RunRegionSpan{n.y, n.length, colour, n.startX});
+            row.pixels += n.length;
+        }
+        for (RunRegionRow& row : kept->rows)
             if (!std::is_sorted(row.spans.begin(), row.spans.end(), SpanBefore))
                 std::sort(row.spans.begin(), row.spans.end(), SpanBefore);
-        finished.push_back(std::move(region));
-    } else
-        Recycle(std::move(region));
+        kept->cursor = static_cast<int32_t>(kept->rows.size()) - 1;
+        finished.push_back(std::move(kept));
+    }
+    nodes[static_cast<size_t>(region.tail)].next = freeNodes;
+    freeNodes = region.head;
 }
 
 int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
@@ -232,23 +233,32 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
     cursorSpans.clear();
     rowSpans.clear();
     front.clear();
+    nodes.clear();
+    freeNodes = -1;
     firstSpan = 0;
     firstAnchor = 0;
-    PixelRunList runs(std::max(16, width / 2 + 2));
+    this->colour = colour;
+    // Runs of colour 1 are stored 0 bits, of colour 2 stored 1 bits. A row that does not lie
+    // wholly inside the bitmap gives no runs.
+    const int bit = colour == 2 ? 1 : 0;
+    const bool scannable = (colour == 1 || colour == 2) && bitmap->rows && bitmap->bitsPerPixel == 1 &&
+                           left >= 0 && int64_t{left} + width <= bitmap->width;
+    const int rowBytes = (bitmap->width + 7) / 8;
     for (int y = top; y < top + height; ++y) {
-        if (runs.ScanRow(bitmap, left, y, width) == 0) {
-            for (int i = 0; i < runs.count; ++i) {
-                const PixelRun& run = runs.runs[i];
-                if (run.colour == colour) {
-                    const int32_t owner = AddRun(run.startX, y, run.endX - run.startX + 1, colour);
-                    rowSpans.push_back(CursorSpan{run.startX, run.endX, owner});
-                }
+        if (scannable && y >= 0 && y < bitmap->height) {
+            const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+            const int end = left + width;
+            for (int x = NextPixelWithBit(row, rowBytes, left, end, bit); x < end;) {
+                const int after = NextPixelWithBit(row, rowBytes, x, end, 1 - bit);
+                const int32_t owner = AddRun(x, y, after - x);
+                rowSpans.push_back(CursorSpan{x, after - 1, owner});
+                x = NextPixelWithBit(row, rowBytes, after, end, bit);
             }
         }
         EndRow(y, filter);
     }
-    for (auto& r : open)
-        Close(std::move(r), filter);
+    for (const OpenRegion& r : open)
+        Close(r, filter);
     open.clear();
     alias.clear();
     cursorSpans.clear();
@@ -265,8 +275,8 @@ void RunRegionList::Clear()
     rowSpans.clear();
     next.clear();
     front.clear();
-    spareRegions.clear();
-    spareRows.clear();
+    nodes.clear();
+    freeNodes = -1;
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)
@@ -336,7 +346,7 @@ bool RunRegionOutline(const RunRegion& region, std::deque<tagPOINT>* points)
     return true;
 }
 
-int AcceptBullseyeRegion(const RunRegion& r)
+int AcceptBullseyeRegion(const RunRegionBounds& r)
 {
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
     return r.pixels > 49 && w >= 8 && h >= 8 && 3 * w <= 4 * h && 4 * w >= 3 * h;
