@@ -40,26 +40,50 @@ int LeadingZeros(uint64_t word)
 #endif
 }
 
-// The first pixel x in [from, end) whose stored bit is `bit`, or end. Noise breaks a row into
-// runs of a pixel or two; a look at 64 pixels at a time finds each edge without a branch per
-// pixel.
-int NextPixelWithBit(const uint8_t* row, int rowBytes, int from, int end, int bit)
+// Calls run(x, y, length) for each run of colour 1 (stored 0 bits) or 2 (stored 1 bits) in the
+// rows of the rectangle, left to right, and rowEnd(y) after each row. A row that does not lie
+// wholly inside the bitmap gives no runs.
+template <class RunFn, class RowEndFn>
+void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, int colour, RunFn run,
+              RowEndFn rowEnd)
 {
-    const uint64_t flip = bit ? 0 : ~uint64_t{0};
-    while (from < end) {
-        const int index = from >> 3;
-        const int skip = from & 7;
-        // Bits of pixels from `from` on that carry `bit`, as ones.
-        const uint64_t found = ((RowWord(row, index, rowBytes) ^ flip) << skip) >> skip;
-        const int covered = 8 * index + std::min(64, 8 * (rowBytes - index));
-        if (found != 0) {
-            const int x = 8 * index + LeadingZeros(found);
-            if (x < covered)
-                return std::min(x, end);
+    // Pixels of the run colour as one bits; noise breaks a row into runs of a pixel or two, so
+    // the run edges are taken 64 pixels at a time from the bits that differ from their left
+    // neighbour, without a branch per pixel.
+    const uint64_t flip = colour == 2 ? 0 : ~uint64_t{0};
+    const bool scannable = (colour == 1 || colour == 2) && bitmap->rows && bitmap->bitsPerPixel == 1 &&
+                           left >= 0 && int64_t{left} + width <= bitmap->width;
+    const int rowBytes = (bitmap->width + 7) / 8;
+    const int end = left + width;
+    for (int y = top; y < top + height; ++y) {
+        if (scannable && y >= 0 && y < bitmap->height) {
+            const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+            uint64_t before = 0;  // the pixel left of the word, in the top bit
+            int start = -1;       // the open run's first pixel
+            for (int base = left & ~7; base < end; base += 64) {
+                uint64_t word = RowWord(row, base >> 3, rowBytes) ^ flip;
+                if (base < left)
+                    word &= ~uint64_t{0} >> (left - base);
+                if (end - base < 64)
+                    word &= ~(~uint64_t{0} >> (end - base));
+                uint64_t edges = word ^ ((word >> 1) | before);
+                before = word << 63;
+                while (edges != 0) {
+                    const int k = LeadingZeros(edges);
+                    edges ^= uint64_t{1} << (63 - k);
+                    if (start < 0) {
+                        start = base + k;
+                    } else {
+                        run(start, y, base + k - start);
+                        start = -1;
+                    }
+                }
+            }
+            if (start >= 0)
+                run(start, y, end - start);
         }
-        from = covered;
+        rowEnd(y);
     }
-    return end;
 }
 
 } // namespace
@@ -238,30 +262,104 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
     firstSpan = 0;
     firstAnchor = 0;
     this->colour = colour;
-    // Runs of colour 1 are stored 0 bits, of colour 2 stored 1 bits. A row that does not lie
-    // wholly inside the bitmap gives no runs.
-    const int bit = colour == 2 ? 1 : 0;
-    const bool scannable = (colour == 1 || colour == 2) && bitmap->rows && bitmap->bitsPerPixel == 1 &&
-                           left >= 0 && int64_t{left} + width <= bitmap->width;
-    const int rowBytes = (bitmap->width + 7) / 8;
-    for (int y = top; y < top + height; ++y) {
-        if (scannable && y >= 0 && y < bitmap->height) {
-            const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
-            const int end = left + width;
-            for (int x = NextPixelWithBit(row, rowBytes, left, end, bit); x < end;) {
-                const int after = NextPixelWithBit(row, rowBytes, x, end, 1 - bit);
-                const int32_t owner = AddRun(x, y, after - x);
-                rowSpans.push_back(CursorSpan{x, after - 1, owner});
-                x = NextPixelWithBit(row, rowBytes, after, end, bit);
-            }
-        }
-        EndRow(y, filter);
-    }
+    ScanRuns(
+        bitmap, left, top, width, height, colour,
+        [&](int x, int y, int n) { rowSpans.push_back(CursorSpan{x, x + n - 1, AddRun(x, y, n)}); },
+        [&](int y) { EndRow(y, filter); });
     for (const OpenRegion& r : open)
         Close(r, filter);
     open.clear();
     alias.clear();
     cursorSpans.clear();
+    return 0;
+}
+
+int32_t RunRegionList::Root(int32_t run)
+{
+    while (labelled[static_cast<size_t>(run)].parent != run) {
+        LabelledRun& r = labelled[static_cast<size_t>(run)];
+        r.parent = labelled[static_cast<size_t>(r.parent)].parent;
+        run = r.parent;
+    }
+    return run;
+}
+
+int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
+                                    RunRegionFilter filter)
+{
+    if (!bitmap || width <= 0 || height <= 0)
+        return 0;
+    labelled.clear();
+    // Runs of the previous row are [previous, current), of this row [current, end).
+    size_t previous = 0, current = 0;
+    ScanRuns(
+        bitmap, left, top, width, height, colour,
+        [&](int x, int y, int n) {
+            const int32_t self = static_cast<int32_t>(labelled.size());
+            labelled.push_back(LabelledRun{y, x, x + n - 1, self});
+            // The previous row's runs in x order: those ending too far left for this run end
+            // too far left for every later one (8-connectivity: f <= x + n and x <= e + 1).
+            while (previous < current && labelled[previous].endX + 1 < x)
+                ++previous;
+            // The earlier root stays the root, so a region's root is its first run.
+            int32_t root = self;
+            for (size_t j = previous; j < current && labelled[j].startX <= x + n; ++j) {
+                const int32_t other = Root(static_cast<int32_t>(j));
+                if (other != root) {
+                    labelled[static_cast<size_t>(std::max(other, root))].parent = std::min(other, root);
+                    root = std::min(other, root);
+                }
+            }
+        },
+        [&](int) {
+            previous = current;
+            current = labelled.size();
+        });
+    // Bounds per region, numbered in the order of their first runs. A run's parent is an
+    // earlier run, whose label is known by the time the run is reached.
+    labels.resize(labelled.size());
+    labelBounds.clear();
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        const LabelledRun& r = labelled[i];
+        if (r.parent == static_cast<int32_t>(i)) {
+            labels[i] = static_cast<int32_t>(labelBounds.size());
+            labelBounds.emplace_back();
+            labelBounds.back().top = r.y;
+        } else {
+            labels[i] = labels[static_cast<size_t>(r.parent)];
+        }
+        RunRegionBounds& b = labelBounds[static_cast<size_t>(labels[i])];
+        b.pixels += r.endX - r.startX + 1;
+        b.left = std::min(b.left, r.startX);
+        b.right = std::max(b.right, r.endX);
+        b.bottom = r.y;
+    }
+    // The kept regions get their rows; runs come in row order and in x order within a row.
+    std::vector<RunRegion*> kept(labelBounds.size(), nullptr);
+    for (size_t label = 0; label < labelBounds.size(); ++label) {
+        const RunRegionBounds& b = labelBounds[label];
+        if (filter && !filter(b))
+            continue;
+        auto region = std::make_unique<RunRegion>();
+        static_cast<RunRegionBounds&>(*region) = b;
+        region->rows.resize(static_cast<size_t>(b.bottom - b.top + 1));
+        for (size_t k = 0; k < region->rows.size(); ++k)
+            region->rows[k].y = b.top + static_cast<int32_t>(k);
+        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
+        kept[label] = region.get();
+        finished.push_back(std::move(region));
+    }
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        RunRegion* region = kept[static_cast<size_t>(labels[i])];
+        if (!region)
+            continue;
+        const LabelledRun& r = labelled[i];
+        RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
+        const int32_t n = r.endX - r.startX + 1;
+        row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
+        row.pixels += n;
+    }
+    labelled.clear();
     return 0;
 }
 
@@ -277,6 +375,9 @@ void RunRegionList::Clear()
     front.clear();
     nodes.clear();
     freeNodes = -1;
+    labelled.clear();
+    labels.clear();
+    labelBounds.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)
@@ -486,15 +587,43 @@ std::unique_ptr<AztecCandidate> AztecCandidateList::CandidateFromRegion(const Ru
 int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* bitmap)
 {
     polarity = options->polarity == 2 ? 2 : 1;
-    RunRegionList regions;
     const IntRect& r = options->region;
-    regions.Extract(bitmap, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, polarity,
-                    AcceptBullseyeRegion);
+    const int left = r.left, top = r.top, width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+    // Candidates come in the order in which the search closes their regions: by the row after
+    // their last, and those that end on the same row in the order of the search's open list.
+    // A frame rarely has two candidates that end on one row, and most regions give none, so the
+    // regions are labelled without that order and each turned into a candidate; only when two
+    // candidates end on one row does the ordered search run to put them in its order.
+    // The list's buffers are kept from frame to frame: a noisy frame has some 100,000 runs.
+    thread_local RunRegionList regions;
+    regions.Clear();
+    regions.ExtractUnordered(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
+    struct Found {
+        int32_t bottom, top, firstX;  // the region's last row, first row and first run
+        std::unique_ptr<AztecCandidate> candidate;
+    };
+    std::vector<Found> found;
     for (const auto& region : regions.finished) {
         std::unique_ptr<AztecCandidate> candidate = CandidateFromRegion(region.get(), bitmap, options);
         if (candidate)
-            candidates.push_back(std::move(candidate));
+            found.push_back(Found{region->bottom, region->top, region->rows.front().spans.front().startX,
+                                  std::move(candidate)});
     }
     regions.Clear();
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.bottom < b.bottom; });
+    bool tied = false;
+    for (size_t i = 1; i < found.size(); ++i)
+        tied = tied || found[i].bottom == found[i - 1].bottom;
+    if (!tied) {
+        for (Found& f : found)
+            candidates.push_back(std::move(f.candidate));
+    } else {
+        regions.Extract(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
+        for (const auto& region : regions.finished)
+            for (Found& f : found)
+                if (f.candidate && f.top == region->top && f.firstX == region->rows.front().spans.front().startX)
+                    candidates.push_back(std::move(f.candidate));
+        regions.Clear();
+    }
     return static_cast<int>(candidates.size());
 }

@@ -47,6 +47,10 @@ public:
     // returns 0.
     int Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                 RunRegionFilter filter);
+    // The same regions as Extract, in no particular order: the 8-connected regions are labelled
+    // by a union of runs, without the open list that fixes the order in which they close.
+    int ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
+                         RunRegionFilter filter);
     void Clear();
 
     std::vector<std::unique_ptr<RunRegion>> finished;
@@ -105,6 +109,19 @@ private:
     std::vector<RunNode> nodes;
     int32_t freeNodes = -1;
     int32_t colour = 1;
+
+    // ExtractUnordered: every run of the rectangle in row order, its union-find parent (an
+    // earlier run of its region, or itself), and the region each root run stands for.
+    struct LabelledRun {
+        int32_t y;
+        int32_t startX;
+        int32_t endX;  // inclusive
+        int32_t parent;
+    };
+    int32_t Root(int32_t run);
+    std::vector<LabelledRun> labelled;
+    std::vector<int32_t> labels;
+    std::vector<RunRegionBounds> labelBounds;
 };
 
 FPixel RunRegionCentroid(const RunRegion& region);
