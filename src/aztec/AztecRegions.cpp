@@ -594,9 +594,7 @@ int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* b
     // A frame rarely has two candidates that end on one row, and most regions give none, so the
     // regions are labelled without that order and each turned into a candidate; only when two
     // candidates end on one row does the ordered search run to put them in its order.
-    // The list's buffers are kept from frame to frame: a noisy frame has some 100,000 runs.
-    thread_local RunRegionList regions;
-    regions.Clear();
+    RunRegionList regions;
     regions.ExtractUnordered(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
     struct Found {
         int32_t bottom, top, firstX;  // the region's last row, first row and first run
