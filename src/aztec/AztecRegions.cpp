@@ -2,118 +2,131 @@
 #include "aztec/AztecRegions.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "core/geometry/BresenhamLine.h"
-#include "core/geometry/PixelRun.h"
 
 namespace {
 
 bool SpanBefore(const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; }
 
-// The spans of `from` into `into`, a row of the same y. Spans are put in x order only when a
-// region is kept, so the shorter list is appended to the longer.
-void MergeRow(RunRegionRow& into, RunRegionRow& from)
+// Up to 64 pixels of a row from byte `index` on, the first pixel in the most significant bit;
+// bytes past the row's `rowBytes` read as 0 and are never touched.
+uint64_t RowWord(const uint8_t* row, int index, int rowBytes)
 {
-    if (into.spans.size() < from.spans.size())
-        into.spans.swap(from.spans);
-    into.spans.insert(into.spans.end(), from.spans.begin(), from.spans.end());
-    into.pixels += from.pixels;
+    uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    if (index + 8 <= rowBytes)
+        std::memcpy(bytes, row + index, 8);
+    else
+        std::memcpy(bytes, row + index, static_cast<size_t>(rowBytes - index));
+    uint64_t word = 0;
+    for (uint8_t b : bytes)
+        word = (word << 8) | b;
+    return word;
+}
+
+int LeadingZeros(uint64_t word)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_clzll(word);
+#else
+    int n = 0;
+    for (uint64_t bit = uint64_t{1} << 63; !(word & bit); bit >>= 1)
+        ++n;
+    return n;
+#endif
+}
+
+// Calls run(x, y, length) for each run of colour 1 (stored 0 bits) or 2 (stored 1 bits) in the
+// rows of the rectangle, left to right, and rowEnd(y) after each row. A row that does not lie
+// wholly inside the bitmap gives no runs.
+template <class RunFn, class RowEndFn>
+void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, int colour, RunFn run,
+              RowEndFn rowEnd)
+{
+    // Pixels of the run colour as one bits; noise breaks a row into runs of a pixel or two, so
+    // the run edges are taken 64 pixels at a time from the bits that differ from their left
+    // neighbour, without a branch per pixel.
+    const uint64_t flip = colour == 2 ? 0 : ~uint64_t{0};
+    const bool scannable = (colour == 1 || colour == 2) && bitmap->rows && bitmap->bitsPerPixel == 1 &&
+                           left >= 0 && int64_t{left} + width <= bitmap->width;
+    const int rowBytes = (bitmap->width + 7) / 8;
+    const int end = left + width;
+    for (int y = top; y < top + height; ++y) {
+        if (scannable && y >= 0 && y < bitmap->height) {
+            const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+            uint64_t before = 0;  // the pixel left of the word, in the top bit
+            int start = -1;       // the open run's first pixel
+            for (int base = left & ~7; base < end; base += 64) {
+                uint64_t word = RowWord(row, base >> 3, rowBytes) ^ flip;
+                if (base < left)
+                    word &= ~uint64_t{0} >> (left - base);
+                if (end - base < 64)
+                    word &= ~(~uint64_t{0} >> (end - base));
+                uint64_t edges = word ^ ((word >> 1) | before);
+                before = word << 63;
+                while (edges != 0) {
+                    const int k = LeadingZeros(edges);
+                    edges ^= uint64_t{1} << (63 - k);
+                    if (start < 0) {
+                        start = base + k;
+                    } else {
+                        run(start, y, base + k - start);
+                        start = -1;
+                    }
+                }
+            }
+            if (start >= 0)
+                run(start, y, end - start);
+        }
+        rowEnd(y);
+    }
 }
 
 } // namespace
 
-// Merges `from` into `into`: rows by y, spans of equal rows together. Both regions are open
-// ones that reached the previous image row, so each holds consecutive rows ending there or one
-// row later and the two row ranges overlap. The rows of the larger region stay in place and
-// the smaller one's are merged in, so a large region is not copied for every speck it absorbs.
-void RunRegionList::Merge(RunRegion& into, RunRegion& from)
+// Merges `from` into `into`: both chains of runs become one and the bounds their union.
+// Which runs a row holds is sorted out only when a kept region is finished, so a merge costs
+// the same however large the regions are.
+void RunRegionList::Merge(OpenRegion& into, OpenRegion& from)
 {
-    const int32_t cursorY = into.cursor >= 0 ? into.rows[static_cast<size_t>(into.cursor)].y
-                            : from.cursor >= 0 ? from.rows[static_cast<size_t>(from.cursor)].y
-                                               : INT32_MIN;
-    if (from.pixels > into.pixels)
-        std::swap(into.rows, from.rows);
-    std::vector<RunRegionRow>& rows = into.rows;
-    const int32_t baseTop = rows.front().y;
-    size_t j = 0;
-    if (from.rows.front().y < baseTop) {
-        const size_t above = static_cast<size_t>(baseTop - from.rows.front().y);
-        rows.insert(rows.begin(), std::make_move_iterator(from.rows.begin()),
-                    std::make_move_iterator(from.rows.begin() + static_cast<std::ptrdiff_t>(above)));
-        j = above;
-    }
-    const int32_t top = rows.front().y;
-    for (; j < from.rows.size(); ++j) {
-        RunRegionRow& row = from.rows[j];
-        const size_t k = static_cast<size_t>(row.y - top);
-        if (k < rows.size()) {
-            MergeRow(rows[k], row);
-            row.spans.clear();
-            spareRows.push_back(std::move(row));
-        } else {
-            rows.push_back(std::move(row));
-        }
-    }
-    from.rows.clear();
-    into.cursor = -1;
-    if (cursorY != INT32_MIN && cursorY >= top && cursorY - top < static_cast<int32_t>(rows.size()))
-        into.cursor = cursorY - top;
-    into.pixels += from.pixels;
-    into.left = std::min(into.left, from.left);
-    into.top = std::min(into.top, from.top);
-    into.right = std::max(into.right, from.right);
-    into.bottom = std::max(into.bottom, from.bottom);
+    nodes[static_cast<size_t>(into.tail)].next = from.head;
+    into.tail = from.tail;
+    from.head = from.tail = -1;
+    RunRegionBounds& b = into.bounds;
+    const RunRegionBounds& f = from.bounds;
+    b.pixels += f.pixels;
+    b.left = std::min(b.left, f.left);
+    b.top = std::min(b.top, f.top);
+    b.right = std::max(b.right, f.right);
+    b.bottom = std::max(b.bottom, f.bottom);
 }
 
-void RunRegionList::AddSpan(RunRegion& r, const RunRegionSpan& span)
+void RunRegionList::AddSpan(OpenRegion& r, int x, int y, int n)
 {
-    if (r.rows.empty() || r.rows.back().y != span.y) {
-        if (r.rows.empty())
-            r.top = span.y;
-        if (spareRows.empty()) {
-            r.rows.push_back(RunRegionRow{span.y, 0, {}});
-        } else {
-            r.rows.push_back(std::move(spareRows.back()));
-            spareRows.pop_back();
-            r.rows.back().y = span.y;
-            r.rows.back().pixels = 0;
-        }
+    int32_t node = freeNodes;
+    if (node >= 0) {
+        freeNodes = nodes[static_cast<size_t>(node)].next;
+        nodes[static_cast<size_t>(node)] = RunNode{y, x, n, -1};
+    } else {
+        node = static_cast<int32_t>(nodes.size());
+        nodes.push_back(RunNode{y, x, n, -1});
     }
-    r.rows.back().spans.push_back(span);
-    r.rows.back().pixels += span.length;
-    r.pixels += span.length;
-    r.left = std::min(r.left, span.startX);
-    r.right = std::max(r.right, span.startX + span.length - 1);
-    r.bottom = span.y;
-}
-
-// Most regions of a noisy frame are specks that the filter drops; their records and row
-// buffers serve the regions that follow instead of going back to the heap.
-std::unique_ptr<RunRegion> RunRegionList::NewRegion()
-{
-    if (spareRegions.empty())
-        return std::make_unique<RunRegion>();
-    std::unique_ptr<RunRegion> region = std::move(spareRegions.back());
-    spareRegions.pop_back();
-    return region;
-}
-
-void RunRegionList::Recycle(std::unique_ptr<RunRegion> region)
-{
-    for (RunRegionRow& row : region->rows) {
-        row.spans.clear();
-        spareRows.push_back(std::move(row));
-    }
-    region->rows.clear();
-    region->cursor = -1;
-    region->left = INT32_MAX;
-    region->top = INT32_MAX;
-    region->right = 0;
-    region->bottom = 0;
-    region->pixels = 0;
-    spareRegions.push_back(std::move(region));
+    if (r.tail >= 0)
+        nodes[static_cast<size_t>(r.tail)].next = node;
+    else
+        r.head = node;
+    r.tail = node;
+    RunRegionBounds& b = r.bounds;
+    if (b.pixels == 0)
+        b.top = y;
+    b.pixels += n;
+    b.left = std::min(b.left, x);
+    b.right = std::max(b.right, x + n - 1);
+    b.bottom = y;
 }
 
 int32_t RunRegionList::Owner(int32_t rank)
@@ -126,9 +139,8 @@ int32_t RunRegionList::Owner(int32_t rank)
     return rank;
 }
 
-int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
+int32_t RunRegionList::AddRun(int x, int y, int n)
 {
-    const RunRegionSpan span{y, n, colour, x};
     const int32_t ranked = static_cast<int32_t>(open.size());
     // A run touches a span [f, e] of the previous row when f <= x + n and x <= e + 1
     // (8-connectivity). Runs come in increasing x, so a span ending too far left for this run
@@ -143,7 +155,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
             first = owner;
         } else if (owner != first) {
             const int32_t keep = std::min(first, owner), gone = std::max(first, owner);
-            Merge(*open[static_cast<size_t>(keep)], *open[static_cast<size_t>(gone)]);
+            Merge(open[static_cast<size_t>(keep)], open[static_cast<size_t>(gone)]);
             alias[static_cast<size_t>(gone)] = keep;
             int32_t& keepFront = front[static_cast<size_t>(keep)];
             keepFront = std::min(keepFront, front[static_cast<size_t>(gone)]);
@@ -151,7 +163,7 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
         }
     }
     if (first >= 0) {
-        AddSpan(*open[static_cast<size_t>(first)], span);
+        AddSpan(open[static_cast<size_t>(first)], x, y, n);
         return first;
     }
     // A new region goes before the first open region whose previous-row extent begins right of
@@ -161,9 +173,8 @@ int32_t RunRegionList::AddRun(int x, int y, int n, int colour)
            (alias[static_cast<size_t>(firstAnchor)] != firstAnchor ||
             front[static_cast<size_t>(firstAnchor)] <= x))
         ++firstAnchor;
-    std::unique_ptr<RunRegion> region = NewRegion();
-    AddSpan(*region, span);
-    fresh.push_back(FreshRegion{firstAnchor, std::move(region)});
+    fresh.push_back(FreshRegion{firstAnchor, OpenRegion{}});
+    AddSpan(fresh.back().region, x, y, n);
     return ranked + static_cast<int32_t>(fresh.size()) - 1;
 }
 
@@ -172,23 +183,21 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     const int32_t ranked = static_cast<int32_t>(open.size());
     rankAfter.assign(static_cast<size_t>(ranked) + fresh.size(), -1);
     next.clear();
-    auto place = [&](std::unique_ptr<RunRegion>& region, size_t tag) {
-        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
-        if (region->bottom < y) {
-            Close(std::move(region), filter);
+    auto place = [&](const OpenRegion& region, size_t tag) {
+        if (region.bounds.bottom < y) {
+            Close(region, filter);
         } else {
             rankAfter[tag] = static_cast<int32_t>(next.size());
-            next.push_back(std::move(region));
+            next.push_back(region);
         }
     };
     size_t f = 0;
     for (int32_t i = 0; i <= ranked; ++i) {
         for (; f < fresh.size() && fresh[f].before == i; ++f)
             place(fresh[f].region, static_cast<size_t>(ranked) + f);
+        // A region merged into another has handed its runs on and simply goes.
         if (i < ranked && alias[static_cast<size_t>(i)] == i)
             place(open[static_cast<size_t>(i)], static_cast<size_t>(i));
-        else if (i < ranked)
-            Recycle(std::move(open[static_cast<size_t>(i)]));
     }
     for (CursorSpan& s : rowSpans) {
         const int32_t tag = s.rank < ranked ? Owner(s.rank) : s.rank;
@@ -210,15 +219,31 @@ void RunRegionList::EndRow(int y, RunRegionFilter filter)
     firstAnchor = 0;
 }
 
-void RunRegionList::Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter)
+// A finished region: kept ones get their rows, one per y from top to bottom (a connected
+// region has runs in each), spans in x order; the region's links are then free again.
+void RunRegionList::Close(const OpenRegion& region, RunRegionFilter filter)
 {
-    if (!filter || filter(*region)) {
-        for (RunRegionRow& row : region->rows)
+    if (!filter || filter(region.bounds)) {
+        auto kept = std::make_unique<RunRegion>();
+        static_cast<RunRegionBounds&>(*kept) = region.bounds;
+        const int32_t top = region.bounds.top;
+        kept->rows.resize(static_cast<size_t>(region.bounds.bottom - top + 1));
+        for (size_t k = 0; k < kept->rows.size(); ++k)
+            kept->rows[k].y = top + static_cast<int32_t>(k);
+        for (int32_t i = region.head; i >= 0; i = nodes[static_cast<size_t>(i)].next) {
+            const RunNode& n = nodes[static_cast<size_t>(i)];
+            RunRegionRow& row = kept->rows[static_cast<size_t>(n.y - top)];
+            row.spans.push_back(RunRegionSpan{n.y, n.length, colour, n.startX});
+            row.pixels += n.length;
+        }
+        for (RunRegionRow& row : kept->rows)
             if (!std::is_sorted(row.spans.begin(), row.spans.end(), SpanBefore))
                 std::sort(row.spans.begin(), row.spans.end(), SpanBefore);
-        finished.push_back(std::move(region));
-    } else
-        Recycle(std::move(region));
+        kept->cursor = static_cast<int32_t>(kept->rows.size()) - 1;
+        finished.push_back(std::move(kept));
+    }
+    nodes[static_cast<size_t>(region.tail)].next = freeNodes;
+    freeNodes = region.head;
 }
 
 int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
@@ -232,26 +257,109 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
     cursorSpans.clear();
     rowSpans.clear();
     front.clear();
+    nodes.clear();
+    freeNodes = -1;
     firstSpan = 0;
     firstAnchor = 0;
-    PixelRunList runs(std::max(16, width / 2 + 2));
-    for (int y = top; y < top + height; ++y) {
-        if (runs.ScanRow(bitmap, left, y, width) == 0) {
-            for (int i = 0; i < runs.count; ++i) {
-                const PixelRun& run = runs.runs[i];
-                if (run.colour == colour) {
-                    const int32_t owner = AddRun(run.startX, y, run.endX - run.startX + 1, colour);
-                    rowSpans.push_back(CursorSpan{run.startX, run.endX, owner});
-                }
-            }
-        }
-        EndRow(y, filter);
-    }
-    for (auto& r : open)
-        Close(std::move(r), filter);
+    this->colour = colour;
+    ScanRuns(
+        bitmap, left, top, width, height, colour,
+        [&](int x, int y, int n) { rowSpans.push_back(CursorSpan{x, x + n - 1, AddRun(x, y, n)}); },
+        [&](int y) { EndRow(y, filter); });
+    for (const OpenRegion& r : open)
+        Close(r, filter);
     open.clear();
     alias.clear();
     cursorSpans.clear();
+    return 0;
+}
+
+int32_t RunRegionList::Root(int32_t run)
+{
+    while (labelled[static_cast<size_t>(run)].parent != run) {
+        LabelledRun& r = labelled[static_cast<size_t>(run)];
+        r.parent = labelled[static_cast<size_t>(r.parent)].parent;
+        run = r.parent;
+    }
+    return run;
+}
+
+int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
+                                    RunRegionFilter filter)
+{
+    if (!bitmap || width <= 0 || height <= 0)
+        return 0;
+    labelled.clear();
+    // Runs of the previous row are [previous, current), of this row [current, end).
+    size_t previous = 0, current = 0;
+    ScanRuns(
+        bitmap, left, top, width, height, colour,
+        [&](int x, int y, int n) {
+            const int32_t self = static_cast<int32_t>(labelled.size());
+            labelled.push_back(LabelledRun{y, x, x + n - 1, self});
+            // The previous row's runs in x order: those ending too far left for this run end
+            // too far left for every later one (8-connectivity: f <= x + n and x <= e + 1).
+            while (previous < current && labelled[previous].endX + 1 < x)
+                ++previous;
+            // The earlier root stays the root, so a region's root is its first run.
+            int32_t root = self;
+            for (size_t j = previous; j < current && labelled[j].startX <= x + n; ++j) {
+                const int32_t other = Root(static_cast<int32_t>(j));
+                if (other != root) {
+                    labelled[static_cast<size_t>(std::max(other, root))].parent = std::min(other, root);
+                    root = std::min(other, root);
+                }
+            }
+        },
+        [&](int) {
+            previous = current;
+            current = labelled.size();
+        });
+    // Bounds per region, numbered in the order of their first runs. A run's parent is an
+    // earlier run, whose label is known by the time the run is reached.
+    labels.resize(labelled.size());
+    labelBounds.clear();
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        const LabelledRun& r = labelled[i];
+        if (r.parent == static_cast<int32_t>(i)) {
+            labels[i] = static_cast<int32_t>(labelBounds.size());
+            labelBounds.emplace_back();
+            labelBounds.back().top = r.y;
+        } else {
+            labels[i] = labels[static_cast<size_t>(r.parent)];
+        }
+        RunRegionBounds& b = labelBounds[static_cast<size_t>(labels[i])];
+        b.pixels += r.endX - r.startX + 1;
+        b.left = std::min(b.left, r.startX);
+        b.right = std::max(b.right, r.endX);
+        b.bottom = r.y;
+    }
+    // The kept regions get their rows; runs come in row order and in x order within a row.
+    std::vector<RunRegion*> kept(labelBounds.size(), nullptr);
+    for (size_t label = 0; label < labelBounds.size(); ++label) {
+        const RunRegionBounds& b = labelBounds[label];
+        if (filter && !filter(b))
+            continue;
+        auto region = std::make_unique<RunRegion>();
+        static_cast<RunRegionBounds&>(*region) = b;
+        region->rows.resize(static_cast<size_t>(b.bottom - b.top + 1));
+        for (size_t k = 0; k < region->rows.size(); ++k)
+            region->rows[k].y = b.top + static_cast<int32_t>(k);
+        region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
+        kept[label] = region.get();
+        finished.push_back(std::move(region));
+    }
+    for (size_t i = 0; i < labelled.size(); ++i) {
+        RunRegion* region = kept[static_cast<size_t>(labels[i])];
+        if (!region)
+            continue;
+        const LabelledRun& r = labelled[i];
+        RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
+        const int32_t n = r.endX - r.startX + 1;
+        row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
+        row.pixels += n;
+    }
+    labelled.clear();
     return 0;
 }
 
@@ -265,8 +373,11 @@ void RunRegionList::Clear()
     rowSpans.clear();
     next.clear();
     front.clear();
-    spareRegions.clear();
-    spareRows.clear();
+    nodes.clear();
+    freeNodes = -1;
+    labelled.clear();
+    labels.clear();
+    labelBounds.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)
@@ -336,7 +447,7 @@ bool RunRegionOutline(const RunRegion& region, std::deque<tagPOINT>* points)
     return true;
 }
 
-int AcceptBullseyeRegion(const RunRegion& r)
+int AcceptBullseyeRegion(const RunRegionBounds& r)
 {
     const int w = r.right - r.left + 1, h = r.bottom - r.top + 1;
     return r.pixels > 49 && w >= 8 && h >= 8 && 3 * w <= 4 * h && 4 * w >= 3 * h;
@@ -476,15 +587,41 @@ std::unique_ptr<AztecCandidate> AztecCandidateList::CandidateFromRegion(const Ru
 int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* bitmap)
 {
     polarity = options->polarity == 2 ? 2 : 1;
-    RunRegionList regions;
     const IntRect& r = options->region;
-    regions.Extract(bitmap, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, polarity,
-                    AcceptBullseyeRegion);
+    const int left = r.left, top = r.top, width = r.right - r.left + 1, height = r.bottom - r.top + 1;
+    // Candidates come in the order in which the search closes their regions: by the row after
+    // their last, and those that end on the same row in the order of the search's open list.
+    // A frame rarely has two candidates that end on one row, and most regions give none, so the
+    // regions are labelled without that order and each turned into a candidate; only when two
+    // candidates end on one row does the ordered search run to put them in its order.
+    RunRegionList regions;
+    regions.ExtractUnordered(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
+    struct Found {
+        int32_t bottom, top, firstX;  // the region's last row, first row and first run
+        std::unique_ptr<AztecCandidate> candidate;
+    };
+    std::vector<Found> found;
     for (const auto& region : regions.finished) {
         std::unique_ptr<AztecCandidate> candidate = CandidateFromRegion(region.get(), bitmap, options);
         if (candidate)
-            candidates.push_back(std::move(candidate));
+            found.push_back(Found{region->bottom, region->top, region->rows.front().spans.front().startX,
+                                  std::move(candidate)});
     }
     regions.Clear();
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.bottom < b.bottom; });
+    bool tied = false;
+    for (size_t i = 1; i < found.size(); ++i)
+        tied = tied || found[i].bottom == found[i - 1].bottom;
+    if (!tied) {
+        for (Found& f : found)
+            candidates.push_back(std::move(f.candidate));
+    } else {
+        regions.Extract(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
+        for (const auto& region : regions.finished)
+            for (Found& f : found)
+                if (f.candidate && f.top == region->top && f.firstX == region->rows.front().spans.front().startX)
+                    candidates.push_back(std::move(f.candidate));
+        regions.Clear();
+    }
     return static_cast<int>(candidates.size());
 }

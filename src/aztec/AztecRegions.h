@@ -23,17 +23,23 @@ struct RunRegionSpan {
 struct RunRegionRow {
     int32_t y;
     int32_t pixels = 0;
-    std::vector<RunRegionSpan> spans;  // in increasing start x once the region is finished
+    std::vector<RunRegionSpan> spans;  // in increasing start x
 };
 
-struct RunRegion {
-    std::vector<RunRegionRow> rows;    // consecutive, increasing y
-    int32_t cursor = -1;               // index of the row as of the previous image row; -1 none
+// What the size and shape filter of an extraction looks at.
+struct RunRegionBounds {
     int32_t left = INT32_MAX, top = INT32_MAX, right = 0, bottom = 0;  // inclusive
     int32_t pixels = 0;
 };
 
-using RunRegionFilter = int (*)(const RunRegion& region);
+struct RunRegion : RunRegionBounds {
+    std::vector<RunRegionRow> rows;    // consecutive, increasing y
+    int32_t cursor = -1;               // index of the last row once the region is finished
+};
+
+// Decides from a finished region's bounds and pixel total whether it is kept; its rows are
+// only built for the regions kept.
+using RunRegionFilter = int (*)(const RunRegionBounds& region);
 
 class RunRegionList {
 public:
@@ -41,11 +47,27 @@ public:
     // returns 0.
     int Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                 RunRegionFilter filter);
+    // The same regions as Extract, in no particular order: the 8-connected regions are labelled
+    // by a union of runs, without the open list that fixes the order in which they close.
+    int ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
+                         RunRegionFilter filter);
     void Clear();
 
     std::vector<std::unique_ptr<RunRegion>> finished;
 
 private:
+    // A run held by an open region, one link of the region's chain of runs in no particular
+    // order: a merge joins two chains, and the rows are sorted out once, for a region kept.
+    struct RunNode {
+        int32_t y;
+        int32_t startX;
+        int32_t length;
+        int32_t next;  // -1 ends the chain
+    };
+    struct OpenRegion {
+        RunRegionBounds bounds;
+        int32_t head = -1, tail = -1;  // its chain of runs
+    };
     // A run of the previous image row and the open region (by its rank) that holds it.
     struct CursorSpan {
         int32_t startX;
@@ -56,26 +78,24 @@ private:
     // rank `before` (the end of the list when that is the count of ranked regions).
     struct FreshRegion {
         int32_t before;
-        std::unique_ptr<RunRegion> region;
+        OpenRegion region;
     };
 
     // One run of row y into the open regions; returns the open region that holds it, as a rank
     // or, for a region it started, as the ranked count plus its index among the fresh ones.
-    int32_t AddRun(int x, int y, int length, int colour);
+    int32_t AddRun(int x, int y, int length);
     int32_t Owner(int32_t rank);
     // Ends row y: puts the fresh regions into the open list, closes the regions the row did not
     // continue and indexes the row's runs for the next one.
     void EndRow(int y, RunRegionFilter filter);
-    void Close(std::unique_ptr<RunRegion> region, RunRegionFilter filter);
-    void AddSpan(RunRegion& region, const RunRegionSpan& span);
-    void Merge(RunRegion& into, RunRegion& from);
-    std::unique_ptr<RunRegion> NewRegion();
-    void Recycle(std::unique_ptr<RunRegion> region);
+    void Close(const OpenRegion& region, RunRegionFilter filter);
+    void AddSpan(OpenRegion& region, int x, int y, int length);
+    void Merge(OpenRegion& into, OpenRegion& from);
 
     // The open regions in list order as of the start of the row; their index is their rank.
     // A region merged into another during the row stays until the row ends, its alias
     // pointing towards the region that took it in.
-    std::vector<std::unique_ptr<RunRegion>> open;
+    std::vector<OpenRegion> open;
     std::vector<int32_t> alias;
     std::vector<int32_t> front;  // per rank, where its previous-row extent begins
     std::vector<FreshRegion> fresh;
@@ -83,15 +103,30 @@ private:
     std::vector<CursorSpan> rowSpans;     // the current row's runs, owners as AddRun gave them
     size_t firstSpan = 0;                 // cursor spans before it end left of every later run
     int32_t firstAnchor = 0;              // ranks before it are no insertion anchor any more
-    std::vector<std::unique_ptr<RunRegion>> next;  // the open list being built at a row's end
+    std::vector<OpenRegion> next;         // the open list being built at a row's end
     std::vector<int32_t> rankAfter;
-    std::vector<std::unique_ptr<RunRegion>> spareRegions;
-    std::vector<RunRegionRow> spareRows;
+    // The runs of the open regions; the links of closed regions are reused through freeNodes.
+    std::vector<RunNode> nodes;
+    int32_t freeNodes = -1;
+    int32_t colour = 1;
+
+    // ExtractUnordered: every run of the rectangle in row order, its union-find parent (an
+    // earlier run of its region, or itself), and the region each root run stands for.
+    struct LabelledRun {
+        int32_t y;
+        int32_t startX;
+        int32_t endX;  // inclusive
+        int32_t parent;
+    };
+    int32_t Root(int32_t run);
+    std::vector<LabelledRun> labelled;
+    std::vector<int32_t> labels;
+    std::vector<RunRegionBounds> labelBounds;
 };
 
 FPixel RunRegionCentroid(const RunRegion& region);
 bool RunRegionOutline(const RunRegion& region, std::deque<tagPOINT>* points);
-int AcceptBullseyeRegion(const RunRegion& region);
+int AcceptBullseyeRegion(const RunRegionBounds& region);
 
 class AztecCandidateList {
 public:

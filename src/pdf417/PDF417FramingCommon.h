@@ -58,4 +58,41 @@ inline void BarExtent(const Bitmap* bitmap, tagPOINT p, Direction guard, int cnt
     *bottom = WalkToBackground(bitmap, p, guard, true, cnt);
 }
 
+// The largest of t, t - 1, t - 2, ... at which Q moved along d lies inside the bitmap, with
+// that point. Q lies inside, and each coordinate of the moved point is monotonic in the
+// distance, so along the distances from t down to 0 the points outside come first: the first
+// one inside is found by bisection rather than one pixel at a time (a hit near the border
+// would otherwise walk back across the whole bitmap at every step of its trace). For t >= 1,
+// t - j is exact for every whole j <= floor(t), the value that j subtractions of 1.0 reach.
+inline double PullBackInside(const Bitmap* bitmap, tagPOINT q, Direction d, double t, tagPOINT* p)
+{
+    auto insideAt = [&](double distance) {
+        MovePointEuclidean(p, q.x, q.y, d, distance);
+        return BitmapContains(bitmap, *p);
+    };
+    if (insideAt(t))
+        return t;
+    const double whole = std::floor(t);
+    if (whole >= 1.0 && insideAt(t - whole)) {
+        double outside = 0.0, inside = whole;  // as numbers of steps back
+        while (inside - outside > 1.0) {
+            const double middle = std::floor((outside + inside) / 2);
+            if (insideAt(t - middle))
+                inside = middle;
+            else
+                outside = middle;
+        }
+        t -= inside;
+        MovePointEuclidean(p, q.x, q.y, d, t);
+        return t;
+    }
+    // Nothing inside down to t - floor(t): on one pixel at a time.
+    if (whole >= 1.0)
+        t -= whole;
+    do
+        t -= 1.0;
+    while (!insideAt(t));
+    return t;
+}
+
 }  // namespace pdf417_framing

@@ -7,6 +7,7 @@
 
 #include "core/geometry/LineWalkers.h"
 #include "pdf417/PDF417Codewords.h"
+#include "pdf417/PDF417FramingCommon.h"
 #include "pdf417/ReaderPDF417.h"
 
 namespace {
@@ -289,11 +290,7 @@ int ReaderPDF417::TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, i
             if (!BitmapContains(bitmap, P))
                 break;
             Q = P;
-            MovePointEuclidean(&P, Q.x, Q.y, back, t);
-            while (!BitmapContains(bitmap, P)) {
-                t -= 1.0;
-                MovePointEuclidean(&P, Q.x, Q.y, back, t);
-            }
+            t = pdf417_framing::PullBackInside(bitmap, Q, back, t, &P);
             if (t > 2 * dist)
                 break;
             Direction seek = d0;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 
 #include "pdf417/ReaderPDF417.h"
 
@@ -145,6 +147,8 @@ int ClassifyStartStopWindow(const _TRANSITIONS* runs)
     }
     if (m == 0)
         return 0;
+    if (!PDF417WideBarFits(w[1], m))
+        return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
     if (band(w[1] + w[2], 17, 19) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 3, 5) &&
         band(w[4] + w[5], 3, 5) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
@@ -241,14 +245,18 @@ IntRect ClampRegion(IntRect r, const Bitmap* bitmap)
     return r;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order.
-void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, int direction, bool reversed,
-                     std::vector<_StartStopPattern>* hits)
+// The windows of eight runs that begin with an ink run, classified in run order. `total` holds
+// the running sums of the run lengths (total[i] = lengths of runs 0 .. i-1), so that a window
+// whose first run is too narrow for any pattern is passed over without classifying it.
+void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, const std::vector<int64_t>& total, int direction,
+                     bool reversed, std::vector<_StartStopPattern>* hits)
 {
     const int n = static_cast<int>(runs.size());
     if (n <= 7)
         return;
     for (int s = runs[0].colour ? 0 : 1; s < n - 7; s += 2) {
+        if (!PDF417WideBarFits(runs[s].length, total[s + 8] - total[s]))
+            continue;
         const int kind = ClassifyStartStopWindow(&runs[s]);
         if (!kind)
             continue;
@@ -279,39 +287,79 @@ void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, int direction, bool 
     }
 }
 
+void RunningTotals(const std::vector<_TRANSITIONS>& runs, std::vector<int64_t>* total)
+{
+    total->resize(runs.size() + 1);
+    (*total)[0] = 0;
+    for (size_t i = 0; i < runs.size(); ++i)
+        (*total)[i + 1] = (*total)[i] + runs[i].length;
+}
+
+// One scan line cut into alternating runs as the cursor skips would cut it: the first run is
+// the ink run at the start point (left out when that pixel is background), each run ends on
+// the first pixel of the next one, and the last ends at the limit, `steps` pixels on, whose
+// pixel is not examined. The pixels are read without a branch on their colour: a line through
+// noise changes colour every pixel or two, and a skip per run would mispredict at each change.
+void RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes,
+                   std::vector<_TRANSITIONS>* runs)
+{
+    runs->clear();
+    if (steps <= 0)
+        return;
+    const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
+    const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+    const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
+    auto inkAt = [invert](const uint8_t* r, int px) { return ((r[px >> 3] >> (7 - (px & 7))) & 1) ^ invert; };
+    // changes[k] is the step at which run k begins; a run begins where the colour differs from
+    // the pixel before.
+    changes->resize(static_cast<size_t>(steps) + 1);
+    int32_t* change = changes->data();
+    const int first = inkAt(row, x);
+    int previous = first;
+    int count = 1;
+    change[0] = 0;
+    int px = x;
+    for (int32_t i = 1; i < steps; ++i) {
+        px += s.dx;
+        row += rowStep;
+        const int ink = inkAt(row, px);
+        change[count] = i;
+        count += ink != previous;
+        previous = ink;
+    }
+    change[count] = static_cast<int32_t>(steps);
+    const int unit = std::abs(s.dx) + std::abs(s.dy);
+    runs->resize(static_cast<size_t>(count));
+    uint8_t colour = static_cast<uint8_t>(first);
+    for (int k = 0; k < count; ++k) {
+        const int32_t a = change[k], b = change[k + 1];
+        (*runs)[static_cast<size_t>(k)] =
+            _TRANSITIONS{x + a * s.dx, y + a * s.dy, (b - a) * unit, x + b * s.dx, y + b * s.dy, colour};
+        colour ^= 1;
+    }
+}
+
 void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
               std::vector<_StartStopPattern>* hits)
 {
     const IntRect bounds = ClampRegion(region, bitmap);
     if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
         return;
+    StepVec s;
+    if (!StepFor(direction, &s))
+        return;
     RunCursor c;
     c.Setup(bitmap, tagPOINT{x, y});
-    std::vector<_TRANSITIONS> runs;
-    auto finish = [&c](_TRANSITIONS& r, uint8_t colour) {
-        r.x1 = c.x;
-        r.y1 = c.y;
-        r.length = std::abs(c.x - r.x0) + std::abs(c.y - r.y0);
-        r.colour = colour;
-    };
-    while (true) {
-        runs.push_back(_TRANSITIONS{c.x, c.y, 0, c.x, c.y, 1});
-        int limit = c.SkipInk(direction, bounds, 0x7fffffff);
-        finish(runs.back(), 1);
-        if (limit == 1)
-            break;
-        if (runs.back().length != 0)
-            runs.push_back(_TRANSITIONS{});
-        runs.back().x0 = c.x;
-        runs.back().y0 = c.y;
-        limit = c.Ink() ? 0 : c.SkipBackground(direction, bounds, 0x7fffffff);
-        finish(runs.back(), 0);
-        if (limit == 1)
-            break;
-    }
-    ClassifyWindows(runs, direction, false, hits);
+    // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
+    thread_local std::vector<int32_t> changes;
+    thread_local std::vector<_TRANSITIONS> runs;
+    thread_local std::vector<int64_t> total;
+    RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes, &runs);
+    RunningTotals(runs, &total);
+    ClassifyWindows(runs, total, direction, false, hits);
     std::reverse(runs.begin(), runs.end());
-    ClassifyWindows(runs, (direction + 180) % 360, true, hits);
+    RunningTotals(runs, &total);
+    ClassifyWindows(runs, total, (direction + 180) % 360, true, hits);
 }
 
 }  // namespace

@@ -56,6 +56,13 @@ struct _StartStopPattern {
 // 998, 999 or 0 for the eight runs from `runs` (only the lengths are read).
 int ClassifyStartStopWindow(const _TRANSITIONS* runs);
 
+// Whether a window of eight runs whose first run has length `first` and whose lengths add up to
+// `total` (> 0) can be a start or stop pattern at all. Every pattern opens with its wide bar:
+// the tests of each kind bound the other seven runs (or run pairs) from above, which leaves
+// the first run above 12/34 (start by pairs), 9/34 (start by single runs), 10/34 (stop by
+// pairs) or 7/34 (stop by single runs) of the total, run lengths being never negative.
+inline bool PDF417WideBarFits(int64_t first, int64_t total) { return 34 * first > 7 * total; }
+
 // The first start or stop pattern along a ray in one of the eight directions.
 int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength,
                           tagPOINT* outA, tagPOINT* outB, int* runCount, double* moduleWidth);

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "AztecTestSupport.h"
 #include "aztec/AztecRegions.h"
 
 namespace {
@@ -232,6 +233,127 @@ TEST(AztecRegions, ExtractionMatchesTheOpenListModel)
                     c = static_cast<int>(rng() % 100) < density ? '#' : '.';
             ExpectSameRegions(img, "density " + std::to_string(density) + " round " + std::to_string(round));
         }
+    }
+}
+
+// A region as comparable values: bounds, pixels, cursor, and each row's y, pixels and spans.
+using RegionValues = std::tuple<int, int, int, int, int, int, std::vector<std::tuple<int, int, std::vector<std::tuple<int, int, int, int>>>>>;
+
+RegionValues Values(const RunRegion& r)
+{
+    std::vector<std::tuple<int, int, std::vector<std::tuple<int, int, int, int>>>> rows;
+    for (const RunRegionRow& row : r.rows) {
+        std::vector<std::tuple<int, int, int, int>> spans;
+        for (const RunRegionSpan& s : row.spans)
+            spans.emplace_back(s.y, s.startX, s.length, s.colour);
+        rows.emplace_back(row.y, row.pixels, spans);
+    }
+    return RegionValues{r.left, r.top, r.right, r.bottom, r.pixels, r.cursor, rows};
+}
+
+TEST(AztecRegions, UnorderedExtractionFindsTheSameRegions)
+{
+    // The labelling without the open list must find the regions of the ordered search, each
+    // with the same rows and spans, on the order-sensitive shapes and on random ink, with and
+    // without the size filter, for both colours and inside a smaller rectangle.
+    std::vector<std::vector<std::string>> images = {
+        {"..#......###..", "..#......###..", "..#...#..###..", "..#...#..###..", "..##########..", "..............", "##..........##"},
+        {"#.#.#.#.#.#.#.", "#.#.#.#.#.#.#.", "#############.", "..............", ".#.#.#.#.#.#.#", ".#############"},
+    };
+    std::mt19937 rng(31);
+    for (int density : {10, 30, 45, 50, 55, 70, 90})
+        for (int round = 0; round < 3; ++round) {
+            auto img = Blank(67 + round * 13, 41 + round * 7);
+            for (auto& line : img)
+                for (char& c : line)
+                    c = static_cast<int>(rng() % 100) < density ? '#' : '.';
+            images.push_back(img);
+        }
+    size_t compared = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        TextBitmap b(images[i]);
+        for (int colour : {1, 2})
+            for (RunRegionFilter filter : {RunRegionFilter{nullptr}, RunRegionFilter{AcceptBullseyeRegion}})
+                for (int inset : {0, 3}) {
+                    const int w = b.width - 2 * inset, h = b.height - inset;
+                    RunRegionList ordered, unordered;
+                    ordered.Extract(&b.bitmap, inset, inset, w, h, colour, filter);
+                    unordered.ExtractUnordered(&b.bitmap, inset, inset, w, h, colour, filter);
+                    std::vector<RegionValues> want, got;
+                    for (const auto& r : ordered.finished)
+                        want.push_back(Values(*r));
+                    for (const auto& r : unordered.finished)
+                        got.push_back(Values(*r));
+                    std::sort(want.begin(), want.end());
+                    std::sort(got.begin(), got.end());
+                    EXPECT_EQ(got, want) << "image " << i << " colour " << colour << " inset " << inset;
+                    compared += want.size();
+                }
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
+// A 1-bit bitmap of zint symbols drawn module by module, ink stored as 0 bits.
+struct SymbolBitmap {
+    SymbolBitmap(int width, int height) : width(width), height(height), stride((width + 7) / 8)
+    {
+        bytes.assign(static_cast<size_t>(stride * height), 0xff);
+    }
+    void Draw(const testsupport::ZintSymbol& s, int x0, int y0, int module)
+    {
+        for (int r = 0; r < s.rows; ++r)
+            for (int c = 0; c < s.width; ++c)
+                if (s.modules[static_cast<size_t>(r * s.width + c)])
+                    for (int y = y0 + r * module; y < y0 + (r + 1) * module; ++y)
+                        for (int x = x0 + c * module; x < x0 + (c + 1) * module; ++x)
+                            bytes[static_cast<size_t>(y * stride + x / 8)] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+    }
+    Bitmap View() { return Bitmap{2, width, height, stride, 1, 1, bytes.data()}; }
+    int width, height, stride;
+    std::vector<uint8_t> bytes;
+};
+
+TEST(AztecRegions, CandidatesComeInTheOrderTheSearchClosesTheirRegions)
+{
+    // The candidate list keeps the order of the ordered search: by the row where a region
+    // ends, and for regions that end on one row the order of the open list. Symbols of 3 and 4
+    // pixels a module are placed so that their bull's-eye cores end on the same row, the
+    // smaller one on the left: its core starts lower, yet the open list puts it first.
+    auto symbol = aztectest::Encode("ORDER", -1, 1);
+    ASSERT_TRUE(symbol.has_value());
+    const int centre = symbol->rows / 2;  // the bull's-eye centre module
+    struct Place {
+        int x0, module, coreBottom;  // core bottom: the last pixel row of the 5 x 5 ring
+    };
+    const std::vector<std::vector<Place>> layouts = {
+        {{10, 3, 150}, {120, 4, 150}},                 // one row: the open list decides
+        {{10, 4, 150}, {120, 3, 150}},                 // the other way round
+        {{10, 3, 150}, {120, 4, 180}, {240, 3, 120}},  // three rows: the bottoms decide
+        {{10, 4, 150}, {120, 3, 150}, {240, 4, 150}},
+    };
+    for (size_t i = 0; i < layouts.size(); ++i) {
+        SymbolBitmap image(400, 260);
+        for (const Place& p : layouts[i])
+            image.Draw(*symbol, p.x0, p.coreBottom + 1 - (centre + 3) * p.module, p.module);
+        Bitmap bitmap = image.View();
+        RecognizerOptions options;
+        options.polarity = 1;
+        options.region = IntRect{0, 0, image.width - 1, image.height - 1};
+        AztecCandidateList located;
+        located.Locate(&options, &bitmap);
+        // The ordered search and each region's candidate, in the order the regions close.
+        AztecCandidateList reference;
+        reference.polarity = 1;
+        RunRegionList regions;
+        regions.Extract(&bitmap, 0, 0, image.width, image.height, 1, AcceptBullseyeRegion);
+        std::vector<std::pair<double, double>> want, got;
+        for (const auto& r : regions.finished)
+            if (auto c = reference.CandidateFromRegion(r.get(), &bitmap, &options))
+                want.emplace_back(c->subX, c->subY);
+        for (const auto& c : located.candidates)
+            got.emplace_back(c->subX, c->subY);
+        ASSERT_EQ(want.size(), layouts[i].size()) << "layout " << i;
+        EXPECT_EQ(got, want) << "layout " << i;
     }
 }
 

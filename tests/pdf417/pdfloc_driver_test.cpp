@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/util/StatusCodes.h"
+#include "pdf417/PDF417FramingCommon.h"
 #include "pdf417/ReaderPDF417.h"
 #include "pdfloc_fixtures.h"
 
@@ -207,6 +208,47 @@ TEST(Pdf417Mapping, GridWithoutRowsStaysZero)
     std::vector<int32_t> grid{5, 5};
     ReaderPDF417::RefineColumnGrid(&b.bitmap, &f, Direction(1, 0), &grid, 0, 17, 0, 0, 0, 3, 0, 0);
     EXPECT_EQ(grid, std::vector<int32_t>(5, 0));
+}
+
+TEST(Pdf417GuardTools, PullBackFindsTheFirstDistanceInside)
+{
+    // The guard trace pulls a point moved out of the bitmap back along its ray one pixel of
+    // distance at a time; the bisection must land on the same distance and point, from points
+    // on and near the border, along steep, flat and diagonal rays.
+    std::mt19937 rng(29);
+    int pulled = 0;
+    for (int round = 0; round < 20000; ++round) {
+        Bitmap bitmap{};
+        bitmap.width = 1 + int(rng() % 300);
+        bitmap.height = 1 + int(rng() % 200);
+        const auto coordinate = [&rng](int size) {
+            const int r = int(rng() % 4);
+            return r == 0 ? 0 : r == 1 ? size - 1 : int(rng() % uint32_t(size));
+        };
+        const tagPOINT q{coordinate(bitmap.width), coordinate(bitmap.height)};
+        Direction d(int(rng() % 129) - 64, int(rng() % 129) - 64);
+        if (!d.IsNonZero())
+            continue;
+        const double t = (rng() % 1000) * 0.7317 + (rng() % 2 ? 0.0 : 1e-9);
+        tagPOINT plain{};
+        double expected = t;
+        MovePointEuclidean(&plain, q.x, q.y, d, expected);
+        int steps = 0;
+        while (!BitmapContains(&bitmap, plain) && steps < 5000) {
+            expected -= 1.0;
+            MovePointEuclidean(&plain, q.x, q.y, d, expected);
+            ++steps;
+        }
+        if (steps == 5000)
+            continue;  // the plain walk would run on past the start point
+        pulled += steps > 0;
+        tagPOINT p{-7, -7};
+        const double got = pdf417_framing::PullBackInside(&bitmap, q, d, t, &p);
+        ASSERT_EQ(got, expected) << round;
+        ASSERT_EQ(p.x, plain.x) << round;
+        ASSERT_EQ(p.y, plain.y) << round;
+    }
+    EXPECT_GT(pulled, 5000);
 }
 
 TEST(Pdf417GuardTools, DarkRaysAndSnaps)

@@ -2,6 +2,10 @@
 // directions, and rays in the eight directions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+#include <tuple>
 #include <vector>
 
 #include "pdf417/ReaderPDF417.h"
@@ -62,6 +66,226 @@ TEST(Pdf417ClassifyWindow, StartStopOrNeither)
             runs[i].length = c.widths[i];
         EXPECT_EQ(ClassifyStartStopWindow(runs), c.expected) << c.widths[0] << " " << c.widths[7];
     }
+}
+
+// The four tests of the window classification written out plainly, without the bound on the
+// first run that lets the classifier stop early.
+int PlainClassification(const int w[8])
+{
+    int64_t m = 0;
+    for (int i = 0; i < 8; ++i)
+        m += w[i];
+    if (m == 0)
+        return 0;
+    auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
+    auto pairs = [&](const int (&bands)[7]) {
+        for (int i = 0; i < 7; ++i)
+            if (!band(w[i] + w[i + 1], bands[i], bands[i] + 2))
+                return false;
+        return true;
+    };
+    auto singles = [&](const int (&bands)[7]) {
+        for (int i = 0; i < 7; ++i)
+            if (!band(w[i + 1], bands[i], bands[i] + 2))
+                return false;
+        return true;
+    };
+    if (pairs({17, 3, 3, 3, 3, 3, 7}) || singles({1, 1, 1, 1, 1, 1, 5}))
+        return 998;
+    if (pairs({15, 3, 7, 7, 3, 3, 5}) || singles({1, 1, 5, 1, 1, 1, 3}))
+        return 999;
+    return 0;
+}
+
+TEST(Pdf417ClassifyWindow, EarlyRejectKeepsEveryMatch)
+{
+    // Windows built to pass one of the four tests with the other runs anywhere in their bands
+    // and the first run taking up the rest of the total, so that the wide bar comes as narrow
+    // as each test allows; windows near the two patterns with every run off by up to two
+    // pixels; random windows. The classifier agrees with the plain tests on each, so a bound
+    // on the wide bar that is too tight shows.
+    const int bands[4][7] = {{17, 3, 3, 3, 3, 3, 7}, {1, 1, 1, 1, 1, 1, 5}, {15, 3, 7, 7, 3, 3, 5}, {1, 1, 5, 1, 1, 1, 3}};
+    const int patterns[2][8] = {{8, 1, 1, 1, 1, 1, 1, 3}, {7, 1, 1, 3, 1, 1, 1, 2}};
+    std::mt19937 rng(17);
+    auto within = [&rng](int64_t m, int lo) {  // x with lo * m <= 34 x < (lo + 2) m
+        const int64_t first = (lo * m + 33) / 34, last = ((lo + 2) * m - 1) / 34;
+        return first > last ? int64_t(-1) : first + int64_t(rng() % uint64_t(last - first + 1));
+    };
+    int matches[4] = {0, 0, 0, 0};
+    for (int round = 0; round < 200000; ++round) {
+        int w[8];
+        const int kind = round % 6;
+        if (kind < 4) {
+            // Test `kind` (start pairs, start singles, stop pairs, stop singles) passed by construction.
+            const int64_t m = 17 + int64_t(rng() % 600);
+            bool ok = true;
+            int64_t rest = 0;
+            if (kind % 2 == 1) {
+                for (int i = 1; i < 8 && ok; ++i) {
+                    const int64_t x = within(m, bands[kind][i - 1]);
+                    ok = x >= 0;
+                    w[i] = int(x);
+                    rest += x;
+                }
+            } else {
+                w[1] = int(rng() % uint64_t((5 * m + 33) / 34));
+                rest = w[1];
+                for (int i = 1; i < 7 && ok; ++i) {
+                    const int64_t x = within(m, bands[kind][i]) - w[i];
+                    ok = x >= 0;
+                    w[i + 1] = int(x);
+                    rest += x;
+                }
+            }
+            if (!ok || rest > m)
+                continue;
+            w[0] = int(m - rest);
+        } else if (kind == 4) {
+            const int* p = patterns[rng() % 2];
+            const int scale = 1 + int(rng() % 6);
+            for (int i = 0; i < 8; ++i)
+                w[i] = std::max(0, p[i] * scale + int(rng() % 5) - 2);
+        } else {
+            for (int& x : w)
+                x = int(rng() % 12);
+        }
+        _TRANSITIONS runs[8] = {};
+        for (int i = 0; i < 8; ++i)
+            runs[i].length = w[i];
+        const int expected = PlainClassification(w);
+        ASSERT_EQ(ClassifyStartStopWindow(runs), expected) << w[0] << " " << w[1] << " " << w[2] << " " << w[3]
+                                                            << " " << w[4] << " " << w[5] << " " << w[6] << " " << w[7];
+        if (kind < 4 && expected)
+            ++matches[kind];
+    }
+    for (int kind = 0; kind < 4; ++kind)
+        EXPECT_GT(matches[kind], 1000) << kind;
+}
+
+// A scan line cut into runs with the cursor skips one run at a time, every window that begins
+// with an ink run classified forwards and then backwards: the plain form of the search.
+void PlainScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
+                   std::vector<_StartStopPattern>* hits)
+{
+    const IntRect bounds{std::max(region.left, 0), std::max(region.top, 0), std::min(region.right, bitmap->width),
+                         std::min(region.bottom, bitmap->height)};
+    if (x < bounds.left || x >= bounds.right || y < bounds.top || y >= bounds.bottom)
+        return;
+    RunCursor c;
+    c.Setup(bitmap, tagPOINT{x, y});
+    std::vector<_TRANSITIONS> runs;
+    auto finish = [&c](_TRANSITIONS& r, uint8_t colour) {
+        r.x1 = c.x;
+        r.y1 = c.y;
+        r.length = std::abs(c.x - r.x0) + std::abs(c.y - r.y0);
+        r.colour = colour;
+    };
+    while (true) {
+        runs.push_back(_TRANSITIONS{c.x, c.y, 0, c.x, c.y, 1});
+        int limit = c.SkipInk(direction, bounds, 0x7fffffff);
+        finish(runs.back(), 1);
+        if (limit == 1)
+            break;
+        if (runs.back().length != 0)
+            runs.push_back(_TRANSITIONS{});
+        runs.back().x0 = c.x;
+        runs.back().y0 = c.y;
+        limit = c.Ink() ? 0 : c.SkipBackground(direction, bounds, 0x7fffffff);
+        finish(runs.back(), 0);
+        if (limit == 1)
+            break;
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        const int n = int(runs.size());
+        for (int s = n > 0 && runs[0].colour ? 0 : 1; s < n - 7; s += 2) {
+            const int kind = ClassifyStartStopWindow(&runs[size_t(s)]);
+            if (!kind)
+                continue;
+            int sum = 0;
+            for (int j = 0; j < 8; ++j)
+                sum += runs[size_t(s + j)].length;
+            const _TRANSITIONS& first = runs[size_t(s)];
+            const _TRANSITIONS& last = runs[size_t(s + 7)];
+            _StartStopPattern hit{first.x0, first.y0, last.x1, last.y1, sum / 17.0, kind, direction};
+            if (pass == 1) {
+                const int stepX = first.x1 > first.x0 ? -1 : first.x1 < first.x0 ? 1 : 0;
+                const int stepY = first.y1 > first.y0 ? -1 : first.y1 < first.y0 ? 1 : 0;
+                hit = {first.x1 + stepX, first.y1 + stepY, last.x0 + stepX, last.y0 + stepY, sum / 17.0, kind,
+                       (direction + 180) % 360};
+            }
+            hits->push_back(hit);
+        }
+        std::reverse(runs.begin(), runs.end());
+    }
+}
+
+TEST(Pdf417ScanLine, LinesMatchTheCursorSkipsOnRandomStripes)
+{
+    // Stripes of start and stop patterns at one to three pixels a module, jittered and mixed
+    // with random runs, laid across the lines of each direction and speckled with noise; each
+    // line of each direction, from rows and from columns and inside a smaller region, gives the
+    // hits of the plain search, in the same order.
+    std::mt19937 rng(23);
+    const int patterns[2][9] = {{8, 1, 1, 1, 1, 1, 1, 3, 1}, {7, 1, 1, 3, 1, 1, 1, 2, 1}};
+    size_t total = 0;
+    for (int round = 0; round < 24; ++round) {
+        const int width = 61 + int(rng() % 70), height = 47 + int(rng() % 50);
+        std::vector<int> stripe;  // ink of each stripe coordinate
+        while (stripe.size() < size_t(width + height) * 2) {
+            if (rng() % 3 == 0) {
+                stripe.push_back(int(rng() % 2));
+                continue;
+            }
+            const int* p = patterns[rng() % 2];
+            const int scale = 1 + int(rng() % 3);
+            const bool mirrored = rng() % 2 != 0;
+            for (int k = 0; k < 9; ++k) {
+                const int i = mirrored ? 8 - k : k;
+                const int n = std::max(1, p[i] * scale + int(rng() % 3) - 1);
+                stripe.insert(stripe.end(), size_t(n), i % 2 == 0 ? 1 : 0);
+            }
+            stripe.insert(stripe.end(), size_t(1 + rng() % 4), 0);
+        }
+        // Stripes that rows, columns, the 45 and the 315 degree lines cross.
+        const int layout = round % 4;
+        RowBitmap image(width, height, 0, {});
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int u = layout == 0 ? x : layout == 1 ? y : layout == 2 ? x + y : x - y + height;
+                if ((stripe[size_t(u)] != 0) != (rng() % 50 == 0))
+                    image.Set(x, y);
+            }
+        image.bitmap.flags = round % 3 == 0 ? kBitmapInkIsZero : 0;
+        const IntRect regions[2] = {IntRect{0, 0, width, height},
+                                    IntRect{3, 2, width - int(rng() % 9), height - int(rng() % 7)}};
+        for (const IntRect& region : regions)
+            for (int direction : {0, 45, 90, 315}) {
+                std::vector<tagPOINT> starts;
+                for (int y = region.top; y < region.bottom; ++y)
+                    starts.push_back(tagPOINT{region.left, y});
+                for (int x = region.left; x < region.right; ++x)
+                    starts.push_back(tagPOINT{x, direction == 315 ? region.bottom - 1 : region.top});
+                for (const tagPOINT& p : starts) {
+                    std::vector<_StartStopPattern> got, want;
+                    auto scan = direction == 0    ? &ReaderPDF417::ScanRowForPatterns
+                                : direction == 90 ? &ReaderPDF417::ScanColumnForPatterns
+                                : direction == 45 ? &ReaderPDF417::ScanDiagonal45ForPatterns
+                                                  : &ReaderPDF417::ScanDiagonal315ForPatterns;
+                    scan(p.x, p.y, region, &image.bitmap, &got);
+                    PlainScanLine(p.x, p.y, region, &image.bitmap, direction, &want);
+                    ASSERT_EQ(got.size(), want.size()) << round << " " << direction << " " << p.x << "," << p.y;
+                    for (size_t i = 0; i < want.size(); ++i) {
+                        const _StartStopPattern& g = got[i];
+                        const _StartStopPattern& e = want[i];
+                        EXPECT_EQ(std::make_tuple(g.ax, g.ay, g.bx, g.by, g.moduleWidth, g.kind, g.direction),
+                                  std::make_tuple(e.ax, e.ay, e.bx, e.by, e.moduleWidth, e.kind, e.direction))
+                            << round << " " << direction << " " << p.x << "," << p.y << " hit " << i;
+                    }
+                    total += want.size();
+                }
+            }
+    }
+    EXPECT_GT(total, 500u);
 }
 
 TEST(Pdf417ScanLine, StartPatternForwardAndReversed)
