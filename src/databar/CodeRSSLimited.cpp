@@ -45,7 +45,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
         const int q12 = runs[i + 12], q13 = runs[i + 13];
         if (24 * (q12 + 1) <= f || f < 12 * q12 || 24 * (q13 + 1) <= f || f < 12 * q13)
             continue;
-        const int check = MatchCheck(runs, i);
+        const int check = MatchCheck(runs, i, f);
         if (check < 0)
             continue;
         Edge* ea = AddDetection(lineX, lineY, runs, i, offset, 14, angle, check, 1, threshold, stripe);
