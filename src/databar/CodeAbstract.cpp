@@ -92,8 +92,8 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     closedB.clear();
     openA.clear();
     openB.clear();
-    openTagsA.clear();
-    openTagsB.clear();
+    openEntriesA.clear();
+    openEntriesB.clear();
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -107,8 +107,8 @@ void CodeAbstract::ReleaseLineEdges()
 {
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
-    openTagsA.clear();
-    openTagsB.clear();
+    openEntriesA.clear();
+    openEntriesB.clear();
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -152,21 +152,21 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
-    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    std::vector<OpenEntry>& entries = OpenEntries(open, orientation, stripe);
     const uint64_t tag = KindTag(angle, pattern, threshold);
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
+    const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
     for (size_t k = open.size(); k-- > 0;) {
-        if (tags[k] != tag)
+        const OpenEntry& entry = entries[k];
+        if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
         Edge* e = open[k];
         if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
             continue;
-        const int mean = e->MeanWidth();
-        if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
-            continue;
         if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
             e->AddRectangle(rect);
+            entries[k] = EntryOf(e);
             return e;
         }
     }
@@ -175,7 +175,7 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     allEdges.push_back(edge.get());
     Edge* created = edge.release();
     open.push_back(created);
-    tags.push_back(tag);
+    entries.push_back(EntryOf(created));
     return created;
 }
 
@@ -187,37 +187,54 @@ uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
            (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
 }
 
-std::vector<uint64_t>& CodeAbstract::OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe)
+CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
-    std::vector<uint64_t>& tags = orientation ? openTagsA[stripe] : openTagsB[stripe];
-    // The lists change only here, in CloseEdges and when they are released; a list changed
-    // in any other way has its tags taken afresh.
-    if (tags.size() != open.size()) {
-        tags.clear();
-        for (const Edge* e : open)
-            tags.push_back(KindTag(e->GetAngle(), e->GetPattern(), e->GetThreshold()));
+    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0};
+    // An edge without rectangles reaches no line: a mean width of 0 is never above a distance.
+    if (edge->RectangleCount() > 0) {
+        const Rectangle* last = edge->RectangleAt(edge->RectangleCount() - 1);
+        entry.lastLine = Edge::IsRowAngle(edge->GetAngle()) ? last->y : last->x;
+        entry.meanWidth = edge->MeanWidth();
     }
-    return tags;
+    return entry;
+}
+
+std::vector<CodeAbstract::OpenEntry>& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation,
+                                                                int stripe)
+{
+    std::vector<OpenEntry>& entries = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
+    // The lists change only here, in CloseEdges and when they are released, and their edges
+    // only take rectangles through AddDetection; a list changed in any other way has its
+    // entries taken afresh.
+    if (entries.size() != open.size()) {
+        entries.clear();
+        for (const Edge* e : open)
+            entries.push_back(EntryOf(e));
+    }
+    return entries;
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
-    // Runs on every line: the open list and its tags are compacted in place, in order.
+    std::vector<OpenEntry>& entries = OpenEntries(open, orientation, stripe);
+    // Runs on every line: the open list and its entries are compacted in place, in order.
+    // An edge stays open while its last rectangle lies closer to the line than its mean
+    // width (Edge::ReachesLine, read from the entry).
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
-        Edge* e = open[k];
-        if (e->ReachesLine(line)) {
-            tags[kept] = tags[k];
-            open[kept++] = e;
+        const OpenEntry& entry = entries[k];
+        const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
+        if (distance < entry.meanWidth) {
+            entries[kept] = entry;
+            open[kept++] = open[k];
         } else {
-            closed.push_back(e);
+            closed.push_back(open[k]);
         }
     }
     open.resize(kept);
-    tags.resize(kept);
+    entries.resize(kept);
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,

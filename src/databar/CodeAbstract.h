@@ -89,14 +89,21 @@ protected:
     EdgeMap openB;
 
 private:
-    // Angle, pattern and threshold, what a hit must share with an open edge to join it, as
-    // one tag kept beside each open list, so the search for an edge to join compares tags
-    // rather than visiting every edge.
+    // What the scan asks of an open edge on every hit and every line, kept beside each open
+    // list so that neither the search for an edge to join nor the closing of edges visits
+    // every edge: its kind (angle, pattern and threshold, what a hit must share with an open
+    // edge to join it, as one tag), the line of its last rectangle and its mean width.
+    struct OpenEntry {
+        uint64_t tag;
+        int lastLine;
+        int meanWidth;
+    };
     static uint64_t KindTag(int angle, int pattern, int threshold);
-    std::vector<uint64_t>& OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe);
+    static OpenEntry EntryOf(const Edge* edge);
+    std::vector<OpenEntry>& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
 
-    std::map<int, std::vector<uint64_t>> openTagsA;
-    std::map<int, std::vector<uint64_t>> openTagsB;
+    std::map<int, std::vector<OpenEntry>> openEntriesA;
+    std::map<int, std::vector<OpenEntry>> openEntriesB;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its
