@@ -152,12 +152,14 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
-    std::vector<OpenEntry>& entries = OpenEntries(open, orientation, stripe);
+    OpenSide& side = OpenEntries(open, orientation, stripe);
+    std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
+    int& kindCount = side.kindCounts[KindBucket(tag)];
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
-    for (size_t k = open.size(); k-- > 0;) {
+    for (size_t k = kindCount > 0 ? open.size() : 0; k-- > 0;) {
         const OpenEntry& entry = entries[k];
         if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
@@ -176,6 +178,7 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     Edge* created = edge.release();
     open.push_back(created);
     entries.push_back(EntryOf(created));
+    ++kindCount;
     return created;
 }
 
@@ -199,26 +202,30 @@ CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
     return entry;
 }
 
-std::vector<CodeAbstract::OpenEntry>& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation,
-                                                                int stripe)
+CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
 {
-    std::vector<OpenEntry>& entries = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
+    OpenSide& side = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
+    std::vector<OpenEntry>& entries = side.entries;
     // The lists change only here, in CloseEdges and when they are released, and their edges
     // only take rectangles through AddDetection; a list changed in any other way has its
     // entries taken afresh.
     if (entries.size() != open.size()) {
         entries.clear();
-        for (const Edge* e : open)
+        side.kindCounts.fill(0);
+        for (const Edge* e : open) {
             entries.push_back(EntryOf(e));
+            ++side.kindCounts[KindBucket(entries.back().tag)];
+        }
     }
-    return entries;
+    return side;
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<OpenEntry>& entries = OpenEntries(open, orientation, stripe);
+    OpenSide& side = OpenEntries(open, orientation, stripe);
+    std::vector<OpenEntry>& entries = side.entries;
     // Runs on every line: the open list and its entries are compacted in place, in order.
     // An edge stays open while its last rectangle lies closer to the line than its mean
     // width (Edge::ReachesLine, read from the entry).
@@ -231,6 +238,7 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
             open[kept++] = open[k];
         } else {
             closed.push_back(open[k]);
+            --side.kindCounts[KindBucket(entry.tag)];
         }
     }
     open.resize(kept);

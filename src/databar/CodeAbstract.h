@@ -3,6 +3,7 @@
 // and votes over a result's readings before it is reported.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -98,12 +99,19 @@ private:
         int lastLine;
         int meanWidth;
     };
+    // The entries of one open list, and how many of them fall in each of 256 buckets of
+    // kinds: a hit whose bucket is empty has no open edge of its kind to look for.
+    struct OpenSide {
+        std::vector<OpenEntry> entries;
+        std::array<int, 256> kindCounts{};
+    };
     static uint64_t KindTag(int angle, int pattern, int threshold);
+    static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
-    std::vector<OpenEntry>& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
+    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
 
-    std::map<int, std::vector<OpenEntry>> openEntriesA;
-    std::map<int, std::vector<OpenEntry>> openEntriesB;
+    std::map<int, OpenSide> openEntriesA;
+    std::map<int, OpenSide> openEntriesB;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its
