@@ -12,20 +12,20 @@ Edge::Edge(int edgeAngle, int edgePattern, const Rectangle& first, uint8_t edgeO
            int elements, int grey)
     : pattern(edgePattern),
       angle(edgeAngle),
+      threshold(grey),
       orientation(edgeOrientation),
       offset(edgeOffset),
-      elementCount(elements),
-      threshold(grey) {
+      elementCount(elements) {
     AddRectangle(first);
 }
 
 Edge::Edge(const Edge& other)
     : pattern(other.pattern),
       angle(other.angle),
+      threshold(other.threshold),
       orientation(other.orientation),
       offset(other.offset),
-      elementCount(other.elementCount),
-      threshold(other.threshold) {
+      elementCount(other.elementCount) {
     rectangles = other.rectangles;
 }
 

@@ -89,26 +89,28 @@ private:
     // Least-squares slope and intercept from the sums; false for a zero denominator.
     bool SolveFit(double* outSlope, double* outIntercept) const;
 
+    // What the scan and the edge assembly read of every edge, many thousands of them on a
+    // noisy frame, comes first, so that one cache line answers them.
     int pattern;
+    int angle;
+    int threshold;
+    uint8_t orientation;
+    uint8_t fitted = 0;
+    int frozenMeanWidth = -1;
+    int widthSum = 0;
+    std::vector<Rectangle> rectangles;
     int referenceCount = 1;
     int firstValue = 0;
     int secondValue = 0;
     int unusedMarker = -1;
-    int angle;
-    uint8_t orientation;
     double slope = 0.0;
     double intercept = 0.0;
-    uint8_t fitted = 0;
     double offset;
     int elementCount;
-    int frozenMeanWidth = -1;
-    int widthSum = 0;
-    std::vector<Rectangle> rectangles;
     std::unique_ptr<Rectangle> bounds;
     std::unique_ptr<Segment> segment;
     uint8_t refined = 0;
     double sumC = 0.0, sumD = 0.0, sumCD = 0.0, sumCC = 0.0, sumDD = 0.0;
-    int threshold;
     int runningSum = 0;
     int runningCount = 0;
     uint8_t spareFlag = 0;
