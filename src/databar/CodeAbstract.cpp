@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "databar/BarCode.h"
 #include "databar/Chomper.h"
@@ -172,14 +173,39 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
             return e;
         }
     }
-    auto edge = std::make_unique<Edge>(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
-                                       elementCount, threshold);
-    allEdges.push_back(edge.get());
-    Edge* created = edge.release();
+    open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
+    Edge* created = NewScanEdge(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
+                                elementCount, threshold);
     open.push_back(created);
     entries.push_back(EntryOf(created));
     ++kindCount;
     return created;
+}
+
+struct CodeAbstract::EdgeBlock {
+    static constexpr size_t kEdges = 64;
+    EdgeBlock() = default;
+    EdgeBlock(const EdgeBlock&) = delete;
+    EdgeBlock& operator=(const EdgeBlock&) = delete;
+    ~EdgeBlock()
+    {
+        for (size_t i = 0; i < used; ++i)
+            std::launder(reinterpret_cast<Edge*>(storage + i * sizeof(Edge)))->~Edge();
+    }
+    alignas(Edge) unsigned char storage[kEdges * sizeof(Edge)];
+    size_t used = 0;  // edges built, from the start of the storage
+};
+
+Edge* CodeAbstract::NewScanEdge(int angle, int pattern, const Rectangle& first, uint8_t orientation, double offset,
+                                int elementCount, int threshold)
+{
+    if (scanEdges.empty() || scanEdges.back()->used == EdgeBlock::kEdges)
+        scanEdges.push_back(std::unique_ptr<EdgeBlock>(new EdgeBlock));
+    EdgeBlock& block = *scanEdges.back();
+    Edge* edge = new (block.storage + block.used * sizeof(Edge))
+        Edge(angle, pattern, first, orientation, offset, elementCount, threshold);
+    ++block.used;
+    return edge;
 }
 
 uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ namespace veltro {
 
 class BarCode;
 class Edge;
+struct Rectangle;
 
 class CodeAbstract {
 public:
@@ -112,6 +114,13 @@ private:
 
     std::map<int, OpenSide> openEntriesA;
     std::map<int, OpenSide> openEntriesB;
+
+    // The edges the scan makes, many thousands on a noisy frame, are built in blocks rather
+    // than as one heap object each; like every edge of the decoder they live as long as it.
+    struct EdgeBlock;
+    Edge* NewScanEdge(int angle, int pattern, const Rectangle& first, uint8_t orientation, double offset,
+                      int elementCount, int threshold);
+    std::vector<std::unique_ptr<EdgeBlock>> scanEdges;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its
