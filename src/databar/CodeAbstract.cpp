@@ -156,20 +156,23 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
-    int& kindCount = side.kindCounts[KindBucket(tag)];
+    int& bucketLast = side.last[KindBucket(tag)];
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
-    for (size_t k = kindCount > 0 ? open.size() : 0; k-- > 0;) {
-        const OpenEntry& entry = entries[k];
+    for (int k = bucketLast; k >= 0; k = entries[static_cast<size_t>(k)].previous) {
+        const OpenEntry& entry = entries[static_cast<size_t>(k)];
         if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
-        Edge* e = open[k];
+        Edge* e = open[static_cast<size_t>(k)];
         if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
             continue;
         if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
             e->AddRectangle(rect);
-            entries[k] = EntryOf(e);
+            OpenEntry& joined = entries[static_cast<size_t>(k)];
+            const OpenEntry now = EntryOf(e);
+            joined.lastLine = now.lastLine;
+            joined.meanWidth = now.meanWidth;
             return e;
         }
     }
@@ -178,7 +181,8 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
                                 elementCount, threshold);
     open.push_back(created);
     entries.push_back(EntryOf(created));
-    ++kindCount;
+    entries.back().previous = bucketLast;
+    bucketLast = static_cast<int>(entries.size()) - 1;
     return created;
 }
 
@@ -218,7 +222,7 @@ uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
 
 CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
-    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0};
+    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1};
     // An edge without rectangles reaches no line: a mean width of 0 is never above a distance.
     if (edge->RectangleCount() > 0) {
         const Rectangle* last = edge->RectangleAt(edge->RectangleCount() - 1);
@@ -237,13 +241,21 @@ CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open
     // entries taken afresh.
     if (entries.size() != open.size()) {
         entries.clear();
-        side.kindCounts.fill(0);
-        for (const Edge* e : open) {
+        for (const Edge* e : open)
             entries.push_back(EntryOf(e));
-            ++side.kindCounts[KindBucket(entries.back().tag)];
-        }
+        side.Chain();
     }
     return side;
+}
+
+void CodeAbstract::OpenSide::Chain()
+{
+    last.fill(-1);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        int& bucket = last[KindBucket(entries[k].tag)];
+        entries[k].previous = bucket;
+        bucket = static_cast<int>(k);
+    }
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
@@ -264,11 +276,13 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
             open[kept++] = open[k];
         } else {
             closed.push_back(open[k]);
-            --side.kindCounts[KindBucket(entry.tag)];
         }
     }
+    const bool anyClosed = kept != open.size();
     open.resize(kept);
     entries.resize(kept);
+    if (anyClosed)
+        side.Chain();
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,

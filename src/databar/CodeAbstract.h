@@ -100,12 +100,17 @@ private:
         uint64_t tag;
         int lastLine;
         int meanWidth;
+        int previous;  // index of the entry before it in its bucket of kinds, -1 for none
     };
-    // The entries of one open list, and how many of them fall in each of 256 buckets of
-    // kinds: a hit whose bucket is empty has no open edge of its kind to look for.
+    // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
+    // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
+    // edge of its kind in the list's order, instead of the whole list.
     struct OpenSide {
         std::vector<OpenEntry> entries;
-        std::array<int, 256> kindCounts{};
+        std::array<int, 256> last;
+        OpenSide() { last.fill(-1); }
+        // Links every entry into its bucket's chain afresh.
+        void Chain();
     };
     static uint64_t KindTag(int angle, int pattern, int threshold);
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
