@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "databar/CodeAbstract.h"
 
@@ -43,6 +44,9 @@ public:
 
 
     int linkage = 0;
+
+private:
+    std::vector<int> lineSums;  // the line scan's running sums, kept for the next line
 };
 
 }  // namespace veltro
