@@ -70,32 +70,45 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
         runs[1] = 0;
         return 1;
     }
-    if (rows) {
-        source->GetRow(lineY, samples);
-        if (mask) mask->MaskRow(lineY, samples, source->GetWidth());
-    } else {
-        source->GetColumn(lineX, samples);
-        if (mask) mask->MaskColumn(lineX, samples, source->GetHeight());
-    }
     const bool backward = code == 270 || code == 360;
-    // A histogram counts levels whatever their order.
-    if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
-        stripeHistogram->CountAll(samples, length);
+    const int index = rows ? lineY : lineX;
+    int count = 0;
+    // The reader's own sources give 0 for ink and 255 for paper, so at any threshold of
+    // 1..255 the light runs are the paper runs: a forward line is then read from the bits.
+    if (!backward && !mask && (source == firstSource.get() || source == secondSource.get()) && threshold >= 1 &&
+        threshold <= 255 && index >= 0 && index < (rows ? height : width)) {
+        int64_t ink = 0;
+        count = static_cast<const IntenseDefault*>(source)->ForwardRuns(index, rows, runs, &ink);
+        if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
+            stripeHistogram->CountInkAndPaper(ink, length - ink);
+        }
+    } else {
+        if (rows) {
+            source->GetRow(lineY, samples);
+            if (mask) mask->MaskRow(lineY, samples, source->GetWidth());
+        } else {
+            source->GetColumn(lineX, samples);
+            if (mask) mask->MaskColumn(lineX, samples, source->GetHeight());
+        }
+        // A histogram counts levels whatever their order.
+        if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
+            stripeHistogram->CountAll(samples, length);
+        }
+        // Runs are built without a branch per pixel (noisy lines change colour at random): a
+        // change of colour starts the next run, any other pixel lengthens the current one.
+        int n = 0;
+        bool light = true;
+        const int last = length - 1;
+        for (int k = 0; k < length; ++k) {
+            const bool sampleLight = samples[backward ? last - k : k] >= threshold;
+            const int changed = sampleLight != light ? 1 : 0;
+            n += changed;
+            runs[n] = changed ? 1 : runs[n] + 1;
+            light = sampleLight;
+        }
+        count = n + 1;
+        runs[count] = 0;
     }
-    // Runs are built without a branch per pixel (noisy lines change colour at random): a
-    // change of colour starts the next run, any other pixel lengthens the current one.
-    int n = 0;
-    bool light = true;
-    const int last = length - 1;
-    for (int k = 0; k < length; ++k) {
-        const bool sampleLight = samples[backward ? last - k : k] >= threshold;
-        const int changed = sampleLight != light ? 1 : 0;
-        n += changed;
-        runs[n] = changed ? 1 : runs[n] + 1;
-        light = sampleLight;
-    }
-    int count = n + 1;
-    runs[count] = 0;
     if (mergeRuns) {
         int written = 0;
         for (int i = 0; i < count;) {

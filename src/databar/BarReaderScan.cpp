@@ -244,6 +244,9 @@ void BarReader::AssembleEdges(CodeAbstract* decoder, int orientation, int angle,
 }
 
 void BarReader::FinishEdge(CodeAbstract* decoder, int orientation, Edge* edge) {
+    // A line is fitted through three rectangles at least and splitting only makes pieces
+    // of fewer, so an edge of one or two hits (most of those on a noisy frame) gives none.
+    if (!edge->IsFitted() && edge->RectangleCount() < 3) return;
     std::vector<Edge*> pieces = SplitEdge(edge);
     if (pieces.empty()) {
         if (edge->Fit(decoder->SymbologyId())) {

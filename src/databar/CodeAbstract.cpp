@@ -8,6 +8,7 @@
 #include <cmath>
 #include <exception>
 #include <memory>
+#include <new>
 
 #include "databar/BarCode.h"
 #include "databar/Chomper.h"
@@ -92,8 +93,8 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     closedB.clear();
     openA.clear();
     openB.clear();
-    openTagsA.clear();
-    openTagsB.clear();
+    openEntriesA.clear();
+    openEntriesB.clear();
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -107,8 +108,8 @@ void CodeAbstract::ReleaseLineEdges()
 {
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
-    openTagsA.clear();
-    openTagsB.clear();
+    openEntriesA.clear();
+    openEntriesB.clear();
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -152,31 +153,63 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
         return nullptr;
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
-    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
+    OpenSide& side = OpenEntries(open, orientation, stripe);
+    std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
+    int& bucketLast = side.last[KindBucket(tag)];
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
+    const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
-    for (size_t k = open.size(); k-- > 0;) {
-        if (tags[k] != tag)
+    for (int k = bucketLast; k >= 0; k = entries[static_cast<size_t>(k)].previous) {
+        const OpenEntry& entry = entries[static_cast<size_t>(k)];
+        if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
-        Edge* e = open[k];
+        Edge* e = open[static_cast<size_t>(k)];
         if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
-            continue;
-        const int mean = e->MeanWidth();
-        if (!(mean > g * 3 / 4 && mean < g * 4 / 3))
             continue;
         if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
             e->AddRectangle(rect);
+            OpenEntry& joined = entries[static_cast<size_t>(k)];
+            const OpenEntry now = EntryOf(e);
+            joined.lastLine = now.lastLine;
+            joined.meanWidth = now.meanWidth;
             return e;
         }
     }
-    auto edge = std::make_unique<Edge>(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
-                                       elementCount, threshold);
-    allEdges.push_back(edge.get());
-    Edge* created = edge.release();
+    open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
+    Edge* created = NewScanEdge(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
+                                elementCount, threshold);
     open.push_back(created);
-    tags.push_back(tag);
+    entries.push_back(EntryOf(created));
+    entries.back().previous = bucketLast;
+    bucketLast = static_cast<int>(entries.size()) - 1;
     return created;
+}
+
+struct CodeAbstract::EdgeBlock {
+    static constexpr size_t kEdges = 64;
+    EdgeBlock() = default;
+    EdgeBlock(const EdgeBlock&) = delete;
+    EdgeBlock& operator=(const EdgeBlock&) = delete;
+    ~EdgeBlock()
+    {
+        for (size_t i = 0; i < used; ++i)
+            std::launder(reinterpret_cast<Edge*>(storage + i * sizeof(Edge)))->~Edge();
+    }
+    alignas(Edge) unsigned char storage[kEdges * sizeof(Edge)];
+    size_t used = 0;  // edges built, from the start of the storage
+};
+
+Edge* CodeAbstract::NewScanEdge(int angle, int pattern, const Rectangle& first, uint8_t orientation, double offset,
+                                int elementCount, int threshold)
+{
+    if (scanEdges.empty() || scanEdges.back()->used == EdgeBlock::kEdges)
+        scanEdges.push_back(std::unique_ptr<EdgeBlock>(new EdgeBlock));
+    EdgeBlock& block = *scanEdges.back();
+    Edge* edge = new (block.storage + block.used * sizeof(Edge))
+        Edge(angle, pattern, first, orientation, offset, elementCount, threshold);
+    ++block.used;
+    return edge;
 }
 
 uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
@@ -187,37 +220,69 @@ uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
            (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
 }
 
-std::vector<uint64_t>& CodeAbstract::OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe)
+CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
-    std::vector<uint64_t>& tags = orientation ? openTagsA[stripe] : openTagsB[stripe];
-    // The lists change only here, in CloseEdges and when they are released; a list changed
-    // in any other way has its tags taken afresh.
-    if (tags.size() != open.size()) {
-        tags.clear();
-        for (const Edge* e : open)
-            tags.push_back(KindTag(e->GetAngle(), e->GetPattern(), e->GetThreshold()));
+    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1};
+    // An edge without rectangles reaches no line: a mean width of 0 is never above a distance.
+    if (edge->RectangleCount() > 0) {
+        const Rectangle* last = edge->RectangleAt(edge->RectangleCount() - 1);
+        entry.lastLine = Edge::IsRowAngle(edge->GetAngle()) ? last->y : last->x;
+        entry.meanWidth = edge->MeanWidth();
     }
-    return tags;
+    return entry;
+}
+
+CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
+{
+    OpenSide& side = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
+    std::vector<OpenEntry>& entries = side.entries;
+    // The lists change only here, in CloseEdges and when they are released, and their edges
+    // only take rectangles through AddDetection; a list changed in any other way has its
+    // entries taken afresh.
+    if (entries.size() != open.size()) {
+        entries.clear();
+        for (const Edge* e : open)
+            entries.push_back(EntryOf(e));
+        side.Chain();
+    }
+    return side;
+}
+
+void CodeAbstract::OpenSide::Chain()
+{
+    last.fill(-1);
+    for (size_t k = 0; k < entries.size(); ++k) {
+        int& bucket = last[KindBucket(entries[k].tag)];
+        entries[k].previous = bucket;
+        bucket = static_cast<int>(k);
+    }
 }
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
-    std::vector<uint64_t>& tags = OpenTags(open, orientation, stripe);
-    // Runs on every line: the open list and its tags are compacted in place, in order.
+    OpenSide& side = OpenEntries(open, orientation, stripe);
+    std::vector<OpenEntry>& entries = side.entries;
+    // Runs on every line: the open list and its entries are compacted in place, in order.
+    // An edge stays open while its last rectangle lies closer to the line than its mean
+    // width (Edge::ReachesLine, read from the entry).
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
-        Edge* e = open[k];
-        if (e->ReachesLine(line)) {
-            tags[kept] = tags[k];
-            open[kept++] = e;
+        const OpenEntry& entry = entries[k];
+        const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
+        if (distance < entry.meanWidth) {
+            entries[kept] = entry;
+            open[kept++] = open[k];
         } else {
-            closed.push_back(e);
+            closed.push_back(open[k]);
         }
     }
+    const bool anyClosed = kept != open.size();
     open.resize(kept);
-    tags.resize(kept);
+    entries.resize(kept);
+    if (anyClosed)
+        side.Chain();
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,

@@ -3,8 +3,10 @@
 // and votes over a result's readings before it is reported.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@ namespace veltro {
 
 class BarCode;
 class Edge;
+struct Rectangle;
 
 class CodeAbstract {
 public:
@@ -89,14 +92,40 @@ protected:
     EdgeMap openB;
 
 private:
-    // Angle, pattern and threshold, what a hit must share with an open edge to join it, as
-    // one tag kept beside each open list, so the search for an edge to join compares tags
-    // rather than visiting every edge.
+    // What the scan asks of an open edge on every hit and every line, kept beside each open
+    // list so that neither the search for an edge to join nor the closing of edges visits
+    // every edge: its kind (angle, pattern and threshold, what a hit must share with an open
+    // edge to join it, as one tag), the line of its last rectangle and its mean width.
+    struct OpenEntry {
+        uint64_t tag;
+        int lastLine;
+        int meanWidth;
+        int previous;  // index of the entry before it in its bucket of kinds, -1 for none
+    };
+    // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
+    // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
+    // edge of its kind in the list's order, instead of the whole list.
+    struct OpenSide {
+        std::vector<OpenEntry> entries;
+        std::array<int, 256> last;
+        OpenSide() { last.fill(-1); }
+        // Links every entry into its bucket's chain afresh.
+        void Chain();
+    };
     static uint64_t KindTag(int angle, int pattern, int threshold);
-    std::vector<uint64_t>& OpenTags(const std::vector<Edge*>& open, bool orientation, int stripe);
+    static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
+    static OpenEntry EntryOf(const Edge* edge);
+    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
 
-    std::map<int, std::vector<uint64_t>> openTagsA;
-    std::map<int, std::vector<uint64_t>> openTagsB;
+    std::map<int, OpenSide> openEntriesA;
+    std::map<int, OpenSide> openEntriesB;
+
+    // The edges the scan makes, many thousands on a noisy frame, are built in blocks rather
+    // than as one heap object each; like every edge of the decoder they live as long as it.
+    struct EdgeBlock;
+    Edge* NewScanEdge(int angle, int pattern, const Rectangle& first, uint8_t orientation, double offset,
+                      int elementCount, int threshold);
+    std::vector<std::unique_ptr<EdgeBlock>> scanEdges;
 };
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its

@@ -29,36 +29,48 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
-    // f, the window's total, slides two runs at a time.
-    int f = 0;
-    for (int k = 0; k < 14; ++k)
-        f += runs[start + k];
-    // offset, the sum of runs[0..i), moves with it (runs[0] is 0 when start is 2).
-    int offset = start == 2 ? runs[1] : 0;
-    for (int i = start; i + 14 <= runCount; i += 2) {
-        if (i > start) {
-            f += runs[i + 12] + runs[i + 13] - runs[i - 2] - runs[i - 1];
-            offset += runs[i - 2] + runs[i - 1];
+    // sums[k]: the pixels of runs[0..k), so a window's total and its place on the line are
+    // differences of two sums.
+    if (lineSums.size() < static_cast<size_t>(runCount) + 1)
+        lineSums.resize(static_cast<size_t>(runCount) + 1);
+    int* sums = lineSums.data();
+    sums[0] = 0;
+    for (int k = 0; k < runCount; ++k)
+        sums[k + 1] = sums[k] + runs[k];
+    // Windows start at the light runs from `start`; they are tested 64 at a time for their
+    // last two runs, without a branch per window (on noise about half pass, at random), and
+    // the windows that pass are matched in line order.
+    const int windows = (runCount - 14 - start) / 2 + 1;
+    for (int first = 0; first < windows; first += 64) {
+        const int count = std::min(64, windows - first);
+        uint64_t passing = 0;
+        for (int w = 0; w < count; ++w) {
+            const int i = start + 2 * (first + w);
+            const int f = sums[i + 14] - sums[i];
+            // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
+            // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
+            const int q12 = runs[i + 12], q13 = runs[i + 13];
+            const bool inside = (24 * (q12 + 1) > f) & (f >= 12 * q12) & (24 * (q13 + 1) > f) & (f >= 12 * q13);
+            passing |= static_cast<uint64_t>(inside) << w;
         }
-        // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
-        // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
-        const int q12 = runs[i + 12], q13 = runs[i + 13];
-        if (24 * (q12 + 1) <= f || f < 12 * q12 || 24 * (q13 + 1) <= f || f < 12 * q13)
-            continue;
-        const int check = MatchCheck(runs, i);
-        if (check < 0)
-            continue;
-        Edge* ea = AddDetection(lineX, lineY, runs, i, offset, 14, angle, check, 1, threshold, stripe);
-        Edge* eb = AddDetection(lineX, lineY, runs, i, offset, 14, angle, check, 0, threshold, stripe);
-        if (ea != nullptr && eb != nullptr) {
-            const auto& partnersA = ea->GetPartners();
-            if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
-                ea->LinkPartner(eb);
-            const auto& partnersB = eb->GetPartners();
-            if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
-                eb->LinkPartner(ea);
+        for (; passing != 0; passing &= passing - 1) {
+            const int i = start + 2 * (first + __builtin_ctzll(passing));
+            const int f = sums[i + 14] - sums[i];
+            const int check = MatchCheck(runs, i, f);
+            if (check < 0)
+                continue;
+            Edge* ea = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 1, threshold, stripe);
+            Edge* eb = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 0, threshold, stripe);
+            if (ea != nullptr && eb != nullptr) {
+                const auto& partnersA = ea->GetPartners();
+                if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
+                    ea->LinkPartner(eb);
+                const auto& partnersB = eb->GetPartners();
+                if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
+                    eb->LinkPartner(ea);
+            }
+            smallest = std::min(smallest, f);
         }
-        smallest = std::min(smallest, f);
     }
     return smallest;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "databar/CodeAbstract.h"
 
@@ -31,6 +32,8 @@ public:
 
     // Check index 0..88 of the 14 runs at `index`, or -1.
     static int MatchCheck(const int* runs, int index);
+    // The same with the 14 runs' total already known (the line scan slides it along).
+    static int MatchCheck(const int* runs, int index, int total);
     // value*100 + checksum part of a 26-module data character from its 14 pixel widths
     // (side 1: left character weights, side 0: right). -1 when unreadable.
     static int DecodeCharacter(int modules, uint8_t side, const int* widths);
@@ -41,6 +44,9 @@ public:
 
 
     int linkage = 0;
+
+private:
+    std::vector<int> lineSums;  // the line scan's running sums, kept for the next line
 };
 
 }  // namespace veltro

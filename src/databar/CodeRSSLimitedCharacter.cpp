@@ -98,34 +98,46 @@ bool Parities(const int* m)
 
 int CodeRSSLimited::MatchCheck(const int* runs, int index)
 {
-    const int* q = runs + index;
     int total = 0;
     for (int i = 0; i < 14; ++i)
-        total += q[i];
+        total += runs[index + i];
+    return MatchCheck(runs, index, total);
+}
+
+int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
+{
     if (total <= 0)
         return -1;
-    for (int i = 0; i < 14; ++i)
-        if (q[i] < total / 24 || q[i] > total / 4)
-            return -1;
+    const int* q = runs + index;
+    // Every element is rounded to modules, 18 * run + carry over the total, the remainder
+    // carried to the next element; a remainder above half the total rounds up, and so does
+    // a quotient of 0. Only quotients up to 4 can match, so the rounded width is found by
+    // comparing with multiples of the total rather than by a division per element: adding
+    // roundUp (total - total / 2 - 1) to a non-negative scaled width makes its quotient the
+    // rounded one, 4 is read as 3 and 5 or more fails. Both the range test of an element
+    // and its rounding only ever reject, so an element is tested as the walk reaches it.
+    const int roundUp = total - total / 2 - 1;
+    const int twice = 2 * total, thrice = 3 * total, fivefold = 5 * total;
     const CheckTree& tree = CheckPatternTree();
     int node = 0;
     int carry = 0;
     for (int i = 0; i < 14; ++i) {
-        int scaled = 18 * q[i] + carry;
-        int m = scaled / total;
-        int r = scaled % total;
-        if (m == 0 || r > total / 2) {
-            ++m;
-            r -= total;
-        }
-        // An element the rounding debt pushes below no modules fits no pattern.
-        if (m < 1 || m > 4)
+        const int run = q[i];
+        // Between total / 24 and total / 4 (integer divisions, ends included).
+        if (24 * (run + 1) <= total || 4 * run > total)
             return -1;
-        if (m == 4) {
-            m = 3;
-            r += total;
+        const int scaled = 18 * run + carry;
+        int m = 1;
+        if (scaled >= 0) {
+            const int rounded = scaled + roundUp;
+            if (rounded >= fivefold)
+                return -1;
+            m += (rounded >= twice) + (rounded >= thrice);
+        } else if (scaled <= -total) {
+            // The rounding debt pushes the element below no modules: it fits no pattern.
+            return -1;
         }
-        carry = r;
+        carry = scaled - m * total;
         const int next = tree.child[node][m - 1];
         if (i == 13)
             return next - 1;

@@ -12,20 +12,20 @@ Edge::Edge(int edgeAngle, int edgePattern, const Rectangle& first, uint8_t edgeO
            int elements, int grey)
     : pattern(edgePattern),
       angle(edgeAngle),
+      threshold(grey),
       orientation(edgeOrientation),
       offset(edgeOffset),
-      elementCount(elements),
-      threshold(grey) {
+      elementCount(elements) {
     AddRectangle(first);
 }
 
 Edge::Edge(const Edge& other)
     : pattern(other.pattern),
       angle(other.angle),
+      threshold(other.threshold),
       orientation(other.orientation),
       offset(other.offset),
-      elementCount(other.elementCount),
-      threshold(other.threshold) {
+      elementCount(other.elementCount) {
     rectangles = other.rectangles;
 }
 
@@ -169,7 +169,7 @@ bool Edge::Fit(int /*symbologyId*/) {
         }
         if (worstResidual > MeanWidth() / 6) {
             AddToSums(rectangles[worst], -1);
-            rectangles.erase(rectangles.begin() + static_cast<std::ptrdiff_t>(worst));
+            rectangles.erase(worst);
             bounds.reset();
             continue;
         }
@@ -265,7 +265,7 @@ void Edge::Translate(int dx, int dy) {
 }
 
 std::vector<Rectangle> Edge::GetRectangles() const {
-    return rectangles;
+    return rectangles.ToVector();
 }
 
 bool Edge::MatchesProfile(int mode, double* sums, int runCount, const int* runs, int width) const {

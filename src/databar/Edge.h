@@ -3,6 +3,7 @@
 // fitted line and segment, and the partner edges it may pair with.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -11,6 +12,46 @@
 #include "databar/Rectangle.h"
 
 namespace veltro {
+
+// The rectangles of one edge, in order. Most edges of a frame hold one or two, which are kept
+// inside the edge; from the third on they all live on the heap.
+class EdgeRectangleList {
+public:
+    bool empty() const { return count == 0; }
+    size_t size() const { return count; }
+    const Rectangle& operator[](size_t i) const { return data()[i]; }
+    const Rectangle& back() const { return data()[count - 1]; }
+    void push_back(const Rectangle& r) {
+        if (heap.empty() && count < kInline) {
+            inlined[count++] = r;
+            return;
+        }
+        if (heap.empty()) heap.assign(inlined, inlined + count);
+        heap.push_back(r);
+        ++count;
+    }
+    void erase(size_t i) {
+        if (heap.empty()) {
+            for (size_t k = i + 1; k < count; ++k) inlined[k - 1] = inlined[k];
+        } else {
+            heap.erase(heap.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+        --count;
+    }
+    void clear() {
+        heap.clear();
+        count = 0;
+    }
+    std::vector<Rectangle> ToVector() const { return std::vector<Rectangle>(data(), data() + count); }
+
+private:
+    static constexpr size_t kInline = 2;
+    const Rectangle* data() const { return heap.empty() ? inlined : heap.data(); }
+
+    size_t count = 0;
+    Rectangle inlined[kInline];
+    std::vector<Rectangle> heap;
+};
 
 class Edge {
 public:
@@ -89,26 +130,28 @@ private:
     // Least-squares slope and intercept from the sums; false for a zero denominator.
     bool SolveFit(double* outSlope, double* outIntercept) const;
 
+    // What the scan and the edge assembly read of every edge, many thousands of them on a
+    // noisy frame, comes first, so that one cache line answers them.
     int pattern;
+    int angle;
+    int threshold;
+    uint8_t orientation;
+    uint8_t fitted = 0;
+    int frozenMeanWidth = -1;
+    int widthSum = 0;
+    EdgeRectangleList rectangles;
     int referenceCount = 1;
     int firstValue = 0;
     int secondValue = 0;
     int unusedMarker = -1;
-    int angle;
-    uint8_t orientation;
     double slope = 0.0;
     double intercept = 0.0;
-    uint8_t fitted = 0;
     double offset;
     int elementCount;
-    int frozenMeanWidth = -1;
-    int widthSum = 0;
-    std::vector<Rectangle> rectangles;
     std::unique_ptr<Rectangle> bounds;
     std::unique_ptr<Segment> segment;
     uint8_t refined = 0;
     double sumC = 0.0, sumD = 0.0, sumCD = 0.0, sumCC = 0.0, sumDD = 0.0;
-    int threshold;
     int runningSum = 0;
     int runningCount = 0;
     uint8_t spareFlag = 0;

@@ -55,6 +55,60 @@ void IntenseDefault::GetRow(int y, int* values) const {
     for (int i = 0; i < width; ++i) values[i] = ((row[i >> 3] >> (7 - (i & 7))) & 1) == inkBit ? 0 : 255;
 }
 
+int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const {
+    const uint8_t flip = (bitmap->flags >> 1) & 1 ? 0xFF : 0;  // bytes read with ink as 1 bits
+    const intptr_t stride = BitmapStride(bitmap);
+    runs[0] = 0;
+    int n = 0;
+    if (!horizontal) {
+        // Down a column one byte of every row; a change of colour starts the next run.
+        const uint8_t* byte = BitmapRows(bitmap) + (index >> 3);
+        const int shift = 7 - (index & 7);
+        int previous = 0;  // the line starts light
+        int64_t inkCount = 0;
+        for (int i = 0; i < height; ++i, byte += stride) {
+            const int isInk = ((*byte ^ flip) >> shift) & 1;
+            inkCount += isInk;
+            const int changed = isInk ^ previous;
+            n += changed;
+            runs[n] = changed ? 1 : runs[n] + 1;
+            previous = isInk;
+        }
+        *ink = inkCount;
+        runs[n + 1] = 0;
+        return n + 1;
+    }
+    // Along a row 64 pixels at a time, first pixel in the top bit: the bits where a pixel
+    // differs from the one before mark where runs start, so the work follows the number of
+    // runs rather than of pixels.
+    const uint8_t* row = BitmapRows(bitmap) + static_cast<intptr_t>(index) * stride;
+    int start = 0;           // first pixel of the current run
+    uint64_t previous = 0;   // ink bit of the pixel before the word; the line starts light
+    int64_t inkCount = 0;
+    for (int p = 0; p < width; p += 64) {
+        const int pixels = width - p < 64 ? width - p : 64;
+        const int bytes = (pixels + 7) / 8;
+        uint64_t word = 0;
+        for (int b = 0; b < 8; ++b)
+            word = (word << 8) | (b < bytes ? static_cast<uint8_t>(row[(p >> 3) + b] ^ flip) : 0u);
+        const uint64_t inside = pixels == 64 ? ~0ULL : ~0ULL << (64 - pixels);
+        word &= inside;
+        inkCount += __builtin_popcountll(word);
+        uint64_t changes = (word ^ ((word >> 1) | (previous << 63))) & inside;
+        previous = word & 1;
+        while (changes != 0) {
+            const int bit = __builtin_clzll(changes);
+            runs[n++] = p + bit - start;
+            start = p + bit;
+            changes &= ~(1ULL << (63 - bit));
+        }
+    }
+    runs[n] = width - start;
+    runs[n + 1] = 0;
+    *ink = inkCount;
+    return n + 1;
+}
+
 long long IntenseDefault::SumWithThreshold(int x, int y, int length, bool horizontal, int /*threshold*/) const {
     if (length <= 0) return 0;
     long long ink = 0;

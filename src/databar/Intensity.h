@@ -3,6 +3,8 @@
 // image are always white.
 #pragma once
 
+#include <cstdint>
+
 #include "core/image/Bitmap.h"
 
 namespace veltro {
@@ -48,6 +50,11 @@ public:
     void GetColumn(int x, int* values) const override;
     void GetRow(int y, int* values) const override;
     long long SumWithThreshold(int x, int y, int length, bool horizontal, int threshold) const override;
+    // Run lengths of row `index` (horizontal) or column `index` read forward from the bits,
+    // as a profile at any threshold of 1..255 is made: paper (light) first, runs[0] 0 when
+    // the line starts with ink, runs[count] = 0; answers the run count. The line must lie
+    // inside the bitmap; runs needs line length + 2 ints. *ink receives its ink pixels.
+    int ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const;
 
 private:
     const Bitmap* bitmap;

@@ -25,6 +25,11 @@ public:
     }
     // Counts a line of samples.
     void CountAll(const int* levels, int length);
+    // Counts the samples of a line of the 1-bit image, which are all 0 (ink) or 255 (paper).
+    void CountInkAndPaper(int64_t ink, int64_t paper) {
+        counts[0] += ink;
+        counts[255] += paper;
+    }
     int64_t CountAt(int level) const { return counts[level]; }
     int Mean() const { return mean; }
     int FirstLevel() const { return firstLevel; }

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,110 @@ TEST(DataBarCharacter, LimitedCheckShapesAreMatchedOnlyExactly)
         EXPECT_EQ(hits.begin()->first, 0);
         EXPECT_EQ(hits.rbegin()->first, 88);
     }
+}
+
+// The check-shape match written plainly: every run's range tested first, each element
+// rounded by division with its remainder carried, the widths looked up among the patterns.
+int PlainMatchCheck(const int* q)
+{
+    static const std::map<uint64_t, int> patterns = [] {
+        std::map<uint64_t, int> table;
+        std::vector<int> w(14, 1);
+        std::vector<std::vector<int>> found;
+        // The table's patterns, found as the windows MatchCheck itself takes at unit width.
+        std::function<void(int, int)> fill = [&](int k, int left) {
+            if (k == 14) {
+                if (left == 0 && CodeRSSLimited::MatchCheck(w.data(), 0) >= 0) {
+                    uint64_t key = 0;
+                    for (int m : w)
+                        key = key * 10 + static_cast<uint64_t>(m);
+                    table[key] = CodeRSSLimited::MatchCheck(w.data(), 0);
+                }
+                return;
+            }
+            for (int m = 1; m <= 3 && m - 1 <= left; ++m) {
+                w[k] = m;
+                fill(k + 1, left - (m - 1));
+            }
+        };
+        fill(0, 4);
+        return table;
+    }();
+    int total = 0;
+    for (int i = 0; i < 14; ++i)
+        total += q[i];
+    if (total <= 0)
+        return -1;
+    for (int i = 0; i < 14; ++i)
+        if (q[i] < total / 24 || q[i] > total / 4)
+            return -1;
+    uint64_t key = 0;
+    int carry = 0;
+    for (int i = 0; i < 14; ++i) {
+        const int scaled = 18 * q[i] + carry;
+        int m = scaled / total;
+        int r = scaled % total;
+        if (m == 0 || r > total / 2) {
+            ++m;
+            r -= total;
+        }
+        if (m < 1 || m > 4)
+            return -1;
+        if (m == 4) {
+            m = 3;
+            r += total;
+        }
+        carry = r;
+        key = key * 10 + static_cast<uint64_t>(m);
+    }
+    const auto it = patterns.find(key);
+    return it == patterns.end() ? -1 : it->second;
+}
+
+// The line scan's check match compares with multiples of the window's total instead of
+// dividing per element: on random windows (noise, scaled and jittered check shapes, runs
+// near a quarter or a 24th of the total) it answers what the plain computation answers.
+TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
+{
+    ASSERT_EQ(PlainMatchCheck(Scaled({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, 3).data()), 0);
+    std::mt19937 rng(2024);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    const std::vector<int> shapes[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
+        {1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 3, 2, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+    int matched = 0;
+    for (int trial = 0; trial < 400000; ++trial) {
+        int q[14];
+        switch (trial % 4) {
+        case 0:  // noise runs
+            for (int& r : q)
+                r = uniform(0, 6);
+            break;
+        case 1: {  // a shape at some scale, each run jittered
+            const std::vector<int>& shape = shapes[uniform(0, 3)];
+            const int scale = uniform(1, 12);
+            for (int i = 0; i < 14; ++i)
+                q[i] = std::max(0, shape[static_cast<size_t>(i)] * scale + uniform(-scale / 2, scale / 2));
+            break;
+        }
+        case 2:  // wide windows whose runs sit near the range limits
+            for (int& r : q)
+                r = uniform(1, 3) == 1 ? uniform(1, 4) : uniform(20, 60);
+            break;
+        default:  // large runs
+            for (int& r : q)
+                r = uniform(1, 400);
+            break;
+        }
+        int total = 0;
+        for (int r : q)
+            total += r;
+        const int expected = PlainMatchCheck(q);
+        ASSERT_EQ(CodeRSSLimited::MatchCheck(q, 0), expected) << "trial " << trial;
+        ASSERT_EQ(CodeRSSLimited::MatchCheck(q, 0, total), expected) << "trial " << trial;
+        matched += expected >= 0;
+    }
+    EXPECT_GT(matched, 1000);
 }
 
 TEST(DataBarCharacter, UnreadableCharactersAreRejected)

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zint.h>
 
+#include <algorithm>
+#include <climits>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -366,4 +369,143 @@ TEST(DataBarPipeline, HitsOnALineStartingDarkSitAfterItsFirstRun)
                 rects[i] += lead;
         EXPECT_EQ(shifted, plain) << c.input;
     }
+}
+
+// The Limited line scan and its edge keeping written plainly, on rows (angle 90, threshold
+// 128): every window from the first light run on with its total and place summed afresh,
+// the last two runs tested, the check shape matched; each hit joins the newest open edge of
+// its shape and orientation that takes it, else starts one; the two edges of a hit are
+// linked once; an edge closes once a line lies its mean width away.
+struct PlainLimitedScan {
+    std::vector<std::unique_ptr<Edge>> owned;
+    std::vector<Edge*> open[2], closed[2];  // by orientation
+
+    Edge* Add(const std::vector<int>& runs, int first, int offset, int y, int pattern, int orientation)
+    {
+        int g = 0;
+        for (int k = first; k < first + 14; ++k)
+            g += runs[static_cast<size_t>(k)];
+        const Rectangle rect(offset, y, g, 1);
+        std::vector<Edge*>& list = open[orientation];
+        for (size_t k = list.size(); k-- > 0;) {
+            Edge* e = list[k];
+            const int mean = e->MeanWidth();
+            if (e->GetPattern() == pattern && mean > g * 3 / 4 && mean < g * 4 / 3 && e->Continues(rect, false, 2)) {
+                e->AddRectangle(rect);
+                return e;
+            }
+        }
+        owned.push_back(std::make_unique<Edge>(90, pattern, rect, static_cast<uint8_t>(orientation), 0.0, 14, 128));
+        list.push_back(owned.back().get());
+        return list.back();
+    }
+    int Scan(int y, const std::vector<int>& runs)
+    {
+        int smallest = INT_MAX;
+        const int n = static_cast<int>(runs.size());
+        const int start = runs[0] == 0 ? 2 : 0;
+        for (int i = start; i + 14 <= n; i += 2) {
+            int f = 0, offset = 0;
+            for (int k = 0; k < 14; ++k)
+                f += runs[static_cast<size_t>(i + k)];
+            for (int k = 0; k < i; ++k)
+                offset += runs[static_cast<size_t>(k)];
+            const int q12 = runs[static_cast<size_t>(i + 12)], q13 = runs[static_cast<size_t>(i + 13)];
+            if (q12 < f / 24 || q12 > f / 12 || q13 < f / 24 || q13 > f / 12)
+                continue;
+            const int check = CodeRSSLimited::MatchCheck(runs.data(), i);
+            if (check < 0)
+                continue;
+            Edge* ea = Add(runs, i, offset, y, check, 1);
+            Edge* eb = Add(runs, i, offset, y, check, 0);
+            auto linked = [](Edge* e, Edge* p) {
+                return std::find(e->GetPartners().begin(), e->GetPartners().end(), p) != e->GetPartners().end();
+            };
+            if (!linked(ea, eb))
+                ea->LinkPartner(eb);
+            if (!linked(eb, ea))
+                eb->LinkPartner(ea);
+            smallest = std::min(smallest, f);
+        }
+        return smallest;
+    }
+    void Close(int line)
+    {
+        for (int o : {1, 0}) {
+            std::vector<Edge*> kept;
+            for (Edge* e : open[o])
+                (e->ReachesLine(line) ? kept : closed[o]).push_back(e);
+            open[o].swap(kept);
+        }
+    }
+    // As EdgeRectangles lists a decoder's edges, with each edge's partner count.
+    std::vector<std::vector<int>> Edges() const
+    {
+        std::vector<std::vector<int>> out;
+        for (const std::vector<Edge*>* list : {&open[1], &open[0], &closed[1], &closed[0]})
+            for (const Edge* e : *list) {
+                std::vector<int> rects{e->GetPattern(), e->GetOrientation()};
+                for (int i = 0; i < e->RectangleCount(); ++i) {
+                    const Rectangle* r = e->RectangleAt(i);
+                    rects.insert(rects.end(), {r->x, r->y, r->width, r->height});
+                }
+                rects.push_back(static_cast<int>(e->GetPartners().size()));
+                out.push_back(rects);
+            }
+        return out;
+    }
+};
+
+// The line scan tests its windows 64 at a time from running sums, and the decoder keeps its
+// open edges chained per kind beside the lists: over long random lines (hundreds of
+// windows) holding scaled check shapes anywhere, some starting dark, scanned line after line
+// so that hits join edges of many kinds, the edges with their rectangles and partners, and
+// the narrowest hit of every line, are those of the plain scan.
+TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
+{
+    const std::vector<int> shapes[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1}};
+    std::mt19937 rng(31);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int grown = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        CodeRSSLimited decoder(1);
+        PlainLimitedScan plain;
+        // One line of noise and shapes (each at a light run), changed a little from line to line.
+        std::vector<int> base;
+        if (trial % 3 == 0)
+            base = {0};
+        const int length = uniform(100, 500);
+        while (static_cast<int>(base.size()) < length) {
+            if (uniform(0, 9) == 0 && base.size() % 2 == 0) {
+                const std::vector<int>& shape = shapes[uniform(0, 3)];
+                const int scale = uniform(1, 4);
+                for (int m : shape)
+                    base.push_back(m * scale);
+            } else {
+                base.push_back(uniform(1, 6));
+            }
+        }
+        for (int y = 0; y < 30; ++y) {
+            std::vector<int> runs = base;
+            for (size_t k = 1; k < runs.size(); ++k)
+                if (uniform(0, 19) == 0)
+                    runs[k] = std::max(1, runs[k] + uniform(-1, 1));
+            const int smallest = decoder.ScanLine(0, y, static_cast<int>(runs.size()), runs.data(), 90, 128, 0);
+            ASSERT_EQ(smallest, plain.Scan(y, runs)) << "trial " << trial << " line " << y;
+            decoder.CloseEdges(y, true, 0);
+            decoder.CloseEdges(y, false, 0);
+            plain.Close(y);
+        }
+        std::vector<std::vector<int>> edges = EdgeRectangles(decoder);
+        size_t at = 0;
+        for (auto* map : {&decoder.OpenEdgesA(), &decoder.OpenEdgesB(), &decoder.ClosedEdgesA(), &decoder.ClosedEdgesB()})
+            for (Edge* e : (*map)[0]) {
+                edges[at++].push_back(static_cast<int>(e->GetPartners().size()));
+                grown += e->RectangleCount() > 1;
+            }
+        ASSERT_EQ(edges, plain.Edges()) << "trial " << trial;
+    }
+    EXPECT_GT(grown, 100);  // many edges grew over several lines
 }

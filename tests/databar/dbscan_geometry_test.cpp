@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 #include "databar/Edge.h"
 #include "databar/Geometry.h"
@@ -116,6 +118,45 @@ TEST(DbscanEdge, AddRectangleIgnoresRepeatAndTracksMeanWidth) {
     const Edge copy(e);
     EXPECT_EQ(copy.RectangleCount(), 3);
     EXPECT_EQ(copy.MeanWidth(), 0);  // sums start empty in a copy
+}
+
+// An edge keeps its first two rectangles inside itself and moves them to the heap with the
+// third: through growth, removals at every position (as the fit drops outliers), clearing
+// and copying, the list holds what a plain vector holds.
+TEST(DbscanEdge, RectangleListKeepsOrderAcrossItsInlineAndHeapForms) {
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 2000; ++trial) {
+        EdgeRectangleList list;
+        std::vector<Rectangle> model;
+        for (int step = 0; step < 12; ++step) {
+            const unsigned action = rng() % 8;
+            if (action < 5 || model.empty()) {
+                const Rectangle r(static_cast<int>(rng() % 100), step, static_cast<int>(rng() % 9) + 1, 1);
+                list.push_back(r);
+                model.push_back(r);
+            } else if (action < 7) {
+                const size_t at = rng() % model.size();
+                list.erase(at);
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                list.clear();
+                model.clear();
+            }
+            const EdgeRectangleList copy = list;
+            for (const EdgeRectangleList* l : {static_cast<const EdgeRectangleList*>(&list), &copy}) {
+                ASSERT_EQ(l->size(), model.size());
+                ASSERT_EQ(l->empty(), model.empty());
+                const std::vector<Rectangle> v = l->ToVector();
+                for (size_t i = 0; i < model.size(); ++i) {
+                    ASSERT_TRUE((*l)[i].Equals(model[i])) << "trial " << trial << " step " << step << " at " << i;
+                    ASSERT_TRUE(v[i].Equals(model[i]));
+                }
+                if (!model.empty()) {
+                    ASSERT_TRUE(l->back().Equals(model.back()));
+                }
+            }
+        }
+    }
 }
 
 TEST(DbscanEdge, FitBuildsSegmentAndDropsOutliers) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -242,6 +243,67 @@ TEST(DbscanSources, LinesAndStretchSumsMatchThePixels) {
                             << " length " << length;
                     }
     }
+}
+
+// The run lengths of a line of pixels, light first, written plainly.
+std::vector<int> PlainRuns(const std::vector<bool>& light) {
+    std::vector<int> runs{0};
+    bool current = true;
+    for (bool l : light) {
+        if (l != current) runs.push_back(0);
+        ++runs.back();
+        current = l;
+    }
+    return runs;
+}
+
+// Forward lines of the reader's own source are read straight from the bits, a 64-pixel word
+// at a time along rows: on random bitmaps of both polarities, with widths around the word
+// size, sparse to dense ink and random padding bits after each row, every row and column
+// profile and its histogram counts match the pixels.
+TEST(DbscanLine, ProfilesReadFromTheBitsMatchThePixels) {
+    std::mt19937 rng(99);
+    for (int w : {1, 7, 8, 63, 64, 65, 129, 200})
+        for (int h : {1, 5, 70})
+            for (int inkPercent : {0, 3, 50, 97, 100})
+                for (int flags : {0, 2}) {
+                    const int stride = (w + 7) / 8 + static_cast<int>(rng() % 3);
+                    std::vector<uint8_t> bytes(static_cast<size_t>(stride * h));
+                    for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+                    Bitmap bitmap{flags, w, h, stride, 1, 1, bytes.data()};
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const bool ink = static_cast<int>(rng() % 100) < inkPercent;
+                            uint8_t& byte = bytes[static_cast<size_t>(y * stride + x / 8)];
+                            const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+                            byte = (ink != (flags == 2)) ? (byte | bit) : (byte & ~bit);
+                        }
+                    {
+                        BarReader reader(&bitmap);
+                        std::vector<int> runs(static_cast<size_t>(w + h + 3), -1);
+                        std::vector<int> samples(static_cast<size_t>(w + h), 0);
+                        for (bool rows : {true, false}) {
+                            for (int line = 0; line < (rows ? h : w); ++line) {
+                                std::vector<bool> light;
+                                for (int k = 0; k < (rows ? w : h); ++k)
+                                    light.push_back(!(rows ? BitmapInkAt(&bitmap, k, line) : BitmapInkAt(&bitmap, line, k)));
+                                const std::vector<int> expected = PlainRuns(light);
+                                for (int threshold : {1, 128, 255}) {
+                                    Rainbow histogram;
+                                    const int count = reader.ReadLine(rows ? 0 : line, rows ? line : 0, runs.data(),
+                                                                      threshold, rows ? 90 : 180, samples.data(), &histogram);
+                                    ASSERT_EQ(Runs(runs.data(), count), expected)
+                                        << w << "x" << h << " flags " << flags << (rows ? " row " : " column ") << line;
+                                    ASSERT_EQ(runs[static_cast<size_t>(count)], 0);
+                                    int64_t ink = 0;
+                                    for (bool l : light) ink += l ? 0 : 1;
+                                    EXPECT_EQ(histogram.CountAt(0), ink);
+                                    EXPECT_EQ(histogram.CountAt(255), static_cast<int64_t>(light.size()) - ink);
+                                }
+                            }
+                        }
+                    }
+                }
 }
 
 // Row-scan edge with one rectangle per listed row.
