@@ -373,16 +373,15 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
     keep(start.x, start.y);
     bool inkPhase = true;
     int inkCount = 0, backgroundCount = 0;
-    for (;;) {
-        stepper.Forward();
-        if (stepper.major == endMajor)
-            break;
+    // The pixel one step ahead is the next step's own pixel (the same additions on the same
+    // values), so each pixel is read once and handed on.
+    stepper.Forward();
+    bool ink = stepper.major != endMajor && Ink(bitmap, stepper.X(), stepper.Y()) != 0;
+    for (; stepper.major != endMajor;) {
         (inkPhase ? inkCount : backgroundCount) += 1;
         const int64_t px = stepper.X(), py = stepper.Y();
-        RealWalk ahead = stepper;
-        ahead.Forward();
-        const bool aheadInk = Ink(bitmap, ahead.X(), ahead.Y()) != 0;
-        const bool ink = Ink(bitmap, px, py) != 0;
+        stepper.Forward();
+        const bool aheadInk = Ink(bitmap, stepper.X(), stepper.Y()) != 0;
         if (inkPhase && !ink) {
             if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
                 keep(px, py);
@@ -405,6 +404,7 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
                 inkPhase = true;
             }
         }
+        ink = aheadInk;
     }
     if (inkPhase)
         dropLast();
