@@ -91,57 +91,27 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
     const int innerColumns = columns - 2;
     const int total = symbol->size->TotalCodewords();
 
-    // The column part of every sample point, x0 + (v / T) x top, is the same on every row;
-    // it is worked out once per set of column positions (same operations, same order).
-    std::vector<double> columnX(size_t(columns), 0.0), columnY(size_t(columns), 0.0);
-    auto columnTerms = [&] {
-        for (int c = 1; c <= columns - 2; ++c)
-            grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX[c],
-                            &columnY[c]);
-    };
-    columnTerms();
-    // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
-    // to lie inside the bitmap's one-pixel margin.
-    const double xLimit = double(width - 1);
-    const double yLimit = double(height - 1);
-    const uint8_t* rows8 = bitmap->rows;
-    const intptr_t stride = bitmap->stride;
-    const int inkFlip = (bitmap->flags >> 1) & 1;
+    // The column positions measured again on the dashed row above each new band of data
+    // regions. The measurement depends on the corners and pitches alone, so all of it is done
+    // first: the solid-L test below uses the positions the last band left, and it rejects
+    // most false locations before any data module is sampled.
+    locatedColumns = columnPositions;
+    bandPositions.clear();
     for (int r = 1; r <= rows - 2; ++r) {
-        if (StartsNewBand(r, rows)) {
-            tagPOINT start{0, 0};
-            Direction down;
-            down.SetFromPoints(k[0], k[3]);
-            MovePointEuclidean(&start, k[0].x, k[0].y, down, (r - 0.5) * symbol->rowPitch);
-            Direction along;
-            along.SetFromPoints(k[0], k[1]);
-            std::vector<double> measured;
-            TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
-                                symbol->columnPitch, &measured};
-            CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
-            if (int(measured.size()) == columns) {
-                columnPositions = measured;
-                columnTerms();
-            }
-        }
-        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
-        double rowX, rowY;
-        grid.RowTerm(u, &rowX, &rowY);
-        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
-        for (int c = 1; c <= columns - 2; ++c) {
-            // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
-            // lies in [1, limit); a point that is not a number fails both tests.
-            const double px = columnX[c] + rowX;
-            const double py = columnY[c] + rowY;
-            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
-                continue;
-            const int x = static_cast<int>(px);
-            const int y = static_cast<int>(py);
-            if ((((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip) == 0)
-                continue;
-            const int32_t e = mapRow[c];
-            if (e != 0 && (e >> 8) < total)
-                codewords[e >> 8] |= static_cast<uint8_t>(e & 0xFF);
+        if (!StartsNewBand(r, rows))
+            continue;
+        tagPOINT start{0, 0};
+        Direction down;
+        down.SetFromPoints(k[0], k[3]);
+        MovePointEuclidean(&start, k[0].x, k[0].y, down, (r - 0.5) * symbol->rowPitch);
+        Direction along;
+        along.SetFromPoints(k[0], k[1]);
+        TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
+                            symbol->columnPitch, &measured};
+        CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
+        if (int(measured.size()) == columns) {
+            bandPositions.emplace_back(r, measured);
+            columnPositions = measured;
         }
     }
 
@@ -165,6 +135,48 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
     }
     if (2 * hits < rows + columns - 3)
         return -1;
+
+    // The column part of every sample point, x0 + (v / T) x top, is the same on every row
+    // of a band; it is worked out once per set of column positions (same operations, same
+    // order).
+    columnX.assign(size_t(columns), 0.0);
+    columnY.assign(size_t(columns), 0.0);
+    auto columnTerms = [&](const std::vector<double>& positions) {
+        for (int c = 1; c <= columns - 2; ++c)
+            grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &columnX[c], &columnY[c]);
+    };
+    columnTerms(locatedColumns);
+    size_t nextBand = 0;
+    // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
+    // to lie inside the bitmap's one-pixel margin.
+    const double xLimit = double(width - 1);
+    const double yLimit = double(height - 1);
+    const uint8_t* rows8 = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
+    for (int r = 1; r <= rows - 2; ++r) {
+        if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
+            columnTerms(bandPositions[nextBand++].second);
+        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
+        double rowX, rowY;
+        grid.RowTerm(u, &rowX, &rowY);
+        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
+        for (int c = 1; c <= columns - 2; ++c) {
+            // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
+            // lies in [1, limit); a point that is not a number fails both tests.
+            const double px = columnX[c] + rowX;
+            const double py = columnY[c] + rowY;
+            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
+                continue;
+            const int x = static_cast<int>(px);
+            const int y = static_cast<int>(py);
+            if ((((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip) == 0)
+                continue;
+            const int32_t e = mapRow[c];
+            if (e != 0 && (e >> 8) < total)
+                codewords[e >> 8] |= static_cast<uint8_t>(e & 0xFF);
+        }
+    }
     return 0;
 }
 

@@ -58,6 +58,16 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 
 } // namespace
 
+bool ReaderDataMatrix::TracedL::operator==(const TracedL& other) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (corners[i].x != other.corners[i].x || corners[i].y != other.corners[i].y)
+            return false;
+    return lengthCD == other.lengthCD && lengthAC == other.lengthAC &&
+           thickness == other.thickness && iteration == other.iteration &&
+           tolerance == other.tolerance;
+}
+
 void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
                               tagPOINT start, Direction along, Direction across, double length,
                               double moduleSize, int /*extra*/, int count)
@@ -300,6 +310,16 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
                       &tolerance, variant))
         return 0;
     gapTolerance = tolerance;
+    if (armTraces.active) {
+        // DecodeCandidate tries the second variant only after the first failed.
+        const TracedL traced{{A, B, Dp, C}, lengthCD, lengthAC, thickness, iteration, tolerance};
+        if (variant == 0) {
+            armTraces.firstTraced = true;
+            armTraces.first = traced;
+        } else if (armTraces.firstTraced && traced == armTraces.first) {
+            return 0;
+        }
+    }
     double columnPitch = thickness;
     if (minimumArm > lengthCD || lengthCD < 10.0 || lengthAC < 10.0 || columnPitch == 0.0 ||
         columnPitch > lengthCD * 0.125 + 1.0)

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/LineFit.h"
@@ -103,6 +104,14 @@ private:
     std::vector<double> columnPositions;
     std::vector<double> rowPositions;
     std::vector<TimingInfo> timingInfos;
+    // Scratch of SampleCodewords, kept to spare an allocation per attempt: the band rows
+    // whose re-measured column positions replace the located ones (and those), and the
+    // column parts of the sample points.
+    std::vector<double> locatedColumns;
+    std::vector<std::pair<int, std::vector<double>>> bandPositions;
+    std::vector<double> measured;
+    std::vector<double> columnX;
+    std::vector<double> columnY;
     int32_t minimumArm = 16;
     BarcodeResultList results;
     int32_t checkWords = 0;
@@ -139,9 +148,23 @@ private:
         tagPOINT grownQ{0, 0};
         tagPOINT ends[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     };
+    // What the finder trace of the first thickness variant gave. Locating depends on the
+    // trace's outputs alone, so when the second variant traces exactly the same L its
+    // location fails as the first one's did.
+    struct TracedL {
+        tagPOINT corners[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        double lengthCD = 0.0;
+        double lengthAC = 0.0;
+        double thickness = 0.0;
+        int32_t iteration = 0;
+        int32_t tolerance = 0;
+        bool operator==(const TracedL& other) const;
+    };
     struct ArmTraces {
         bool active = false;
         std::array<ArmTrace, 2> entries;
+        bool firstTraced = false;
+        TracedL first;
     };
     mutable ArmTraces armTraces;
     bool IsFailedPlace(const FailedPlace& place) const;
