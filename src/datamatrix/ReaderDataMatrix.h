@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -83,6 +84,9 @@ public:
     // Sampling, correction and decoding.
     int32_t SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol* symbol);
     int32_t SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol, uint8_t* codewords);
+    bool SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol);
+    void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                           uint8_t* codewords);
     int32_t CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,
                          int32_t* corrected) const;
     int32_t CorrectBlocks(uint8_t* codewords, int32_t total, const DataMatrixSymbol& symbol,
@@ -112,6 +116,9 @@ private:
     std::vector<double> measured;
     std::vector<double> columnX;
     std::vector<double> columnY;
+    // The codeword buffer of one sampling, allocated on first use; each sampling clears the
+    // bytes of its size.
+    std::unique_ptr<uint8_t[]> codewordBuffer;
     int32_t minimumArm = 16;
     BarcodeResultList results;
     int32_t checkWords = 0;
