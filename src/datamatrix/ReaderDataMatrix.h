@@ -102,6 +102,7 @@ public:
     void SetMinimumArm(int32_t value) { minimumArm = value; }
     void SetGapTolerance(int32_t value) { gapTolerance = value; }
     const std::vector<TimingInfo>& GetTimingInfos() const { return timingInfos; }
+    void SetTimingInfos(std::vector<TimingInfo> infos) { timingInfos = std::move(infos); }
     BarcodeResultList& OwnResults() { return results; }
 
 private:
