@@ -156,9 +156,8 @@ private:
         tagPOINT grownQ{0, 0};
         tagPOINT ends[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     };
-    // What the finder trace of the first thickness variant gave. Locating depends on the
-    // trace's outputs alone, so when the second variant traces exactly the same L its
-    // location fails as the first one's did.
+    // What a finder trace gave: corners A, B, Dp, C, the arm lengths, the thickness and the
+    // pass; locating goes on from these alone.
     struct TracedL {
         tagPOINT corners[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
         double lengthCD = 0.0;
@@ -168,12 +167,17 @@ private:
         int32_t tolerance = 0;
         bool operator==(const TracedL& other) const;
     };
+    struct TracedLHash {
+        size_t operator()(const TracedL& traced) const;
+    };
     struct ArmTraces {
         bool active = false;
         std::array<ArmTrace, 2> entries;
-        bool firstTraced = false;
-        TracedL first;
     };
+    // Traced Ls of this scan that failed to locate, for the bitmap they were traced on.
+    std::unordered_set<TracedL, TracedLHash> unlocatedTraces;
+    const Bitmap* unlocatedBitmap = nullptr;
+    int32_t LocateFromTrace(const Bitmap* bitmap, const TracedL& traced, DataMatrixSymbol* symbol);
     mutable ArmTraces armTraces;
     bool IsFailedPlace(const FailedPlace& place) const;
     // Codewords (after a byte for the size) that failed correction or decoding in this run.
