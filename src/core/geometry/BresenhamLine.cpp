@@ -288,7 +288,10 @@ void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap
             for (int v = p.y - 1; v <= p.y + 1; ++v) {
                 const uint8_t* row = bitmap->rows + intptr_t(v) * bitmap->stride;
                 const unsigned word = (unsigned(row[first]) << 8) | row[last];
-                const int set = __builtin_popcount((word >> shift) & 7u);
+                // Set bits of a 3-bit value, by table: no population-count instruction is
+                // assumed of the target.
+                constexpr uint32_t kBitsOf3 = 0b11'10'10'01'10'01'01'00;
+                const int set = int((kBitsOf3 >> (2 * ((word >> shift) & 7u))) & 3u);
                 around += flip ? 3 - set : set;
             }
             return around >= minInk;
