@@ -164,12 +164,21 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
             return -1;
         for (int i = 0; i <= q.degree; ++i)
             q.c[i] = 0;
+        // The divisor's coefficients as logarithms (-1 for zero), taken once for the whole
+        // division rather than at every product.
+        int logR[257];
+        for (int i = 0; i <= r.degree; ++i)
+            logR[i] = r.c[i] != 0 ? gfLog[r.c[i]] : -1;
         while (rem.degree >= r.degree && rem.degree >= 0) {
             const int shift = rem.degree - r.degree;
             const int factor = Mul(rem.c[rem.degree], leadInverse);
             q.c[shift] ^= factor;
-            for (int i = 0; i <= r.degree; ++i)
-                rem.c[i + shift] ^= Mul(factor, r.c[i]);
+            if (factor != 0) {
+                const int logFactor = gfLog[factor];
+                for (int i = 0; i <= r.degree; ++i)
+                    if (logR[i] >= 0)
+                        rem.c[i + shift] ^= gfExp[logFactor + logR[i]];
+            }
             rem.Trim();
         }
         q.Trim();

@@ -72,76 +72,40 @@ bool StartsNewBand(int r, int rows)
 
 } // namespace
 
-// Samples the symbol for the current positions into codewords; -1 when the solid L is not
-// under the grid, else 0.
-int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol,
-                                          uint8_t* codewords)
+// Measures the column positions again on the dashed row above each new band of data regions
+// and tests that the solid L lies under the grid; false when it does not. The measurements
+// depend on the corners and pitches alone, so they are all made first (the L test uses the
+// positions the last band left), and the test needs neither the module map nor the data
+// modules: most false locations are rejected here, before either is touched.
+bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol)
 {
-    const int rows = symbol->rows;
-    const int columns = symbol->columns;
+    const int rows = symbol.rows;
+    const int columns = symbol.columns;
     const int width = bitmap->width;
     const int height = bitmap->height;
+    bandPositions.clear();
     if (int(columnPositions.size()) != columns || int(rowPositions.size()) != rows)
-        return -1;
-    const Grid grid(symbol->corners);
+        return false;
+    const Grid grid(symbol.corners);
     if (!grid.Usable())
-        return -1;
-    const tagPOINT* k = symbol->corners;
-    const int32_t* map = symbol->moduleMap.get();
-    const int innerColumns = columns - 2;
-    const int total = symbol->size->TotalCodewords();
-
-    // The column part of every sample point, x0 + (v / T) x top, is the same on every row;
-    // it is worked out once per set of column positions (same operations, same order).
-    std::vector<double> columnX(size_t(columns), 0.0), columnY(size_t(columns), 0.0);
-    auto columnTerms = [&] {
-        for (int c = 1; c <= columns - 2; ++c)
-            grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX[c],
-                            &columnY[c]);
-    };
-    columnTerms();
-    // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
-    // to lie inside the bitmap's one-pixel margin.
-    const double xLimit = double(width - 1);
-    const double yLimit = double(height - 1);
-    const uint8_t* rows8 = bitmap->rows;
-    const intptr_t stride = bitmap->stride;
-    const int inkFlip = (bitmap->flags >> 1) & 1;
+        return false;
+    const tagPOINT* k = symbol.corners;
+    locatedColumns = columnPositions;
     for (int r = 1; r <= rows - 2; ++r) {
-        if (StartsNewBand(r, rows)) {
-            tagPOINT start{0, 0};
-            Direction down;
-            down.SetFromPoints(k[0], k[3]);
-            MovePointEuclidean(&start, k[0].x, k[0].y, down, (r - 0.5) * symbol->rowPitch);
-            Direction along;
-            along.SetFromPoints(k[0], k[1]);
-            std::vector<double> measured;
-            TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
-                                symbol->columnPitch, &measured};
-            CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
-            if (int(measured.size()) == columns) {
-                columnPositions = measured;
-                columnTerms();
-            }
-        }
-        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
-        double rowX, rowY;
-        grid.RowTerm(u, &rowX, &rowY);
-        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
-        for (int c = 1; c <= columns - 2; ++c) {
-            // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
-            // lies in [1, limit); a point that is not a number fails both tests.
-            const double px = columnX[c] + rowX;
-            const double py = columnY[c] + rowY;
-            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
-                continue;
-            const int x = static_cast<int>(px);
-            const int y = static_cast<int>(py);
-            if ((((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip) == 0)
-                continue;
-            const int32_t e = mapRow[c];
-            if (e != 0 && (e >> 8) < total)
-                codewords[e >> 8] |= static_cast<uint8_t>(e & 0xFF);
+        if (!StartsNewBand(r, rows))
+            continue;
+        tagPOINT start{0, 0};
+        Direction down;
+        down.SetFromPoints(k[0], k[3]);
+        MovePointEuclidean(&start, k[0].x, k[0].y, down, (r - 0.5) * symbol.rowPitch);
+        Direction along;
+        along.SetFromPoints(k[0], k[1]);
+        TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
+                            symbol.columnPitch, &measured};
+        CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
+        if (int(measured.size()) == columns) {
+            bandPositions.emplace_back(r, measured);
+            columnPositions = measured;
         }
     }
 
@@ -163,8 +127,72 @@ int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol
         if (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y))
             ++hits;
     }
-    if (2 * hits < rows + columns - 3)
+    return 2 * hits >= rows + columns - 3;
+}
+
+// Samples the data modules into codewords through the module map, with the column positions
+// of each band as SolidLUnderGrid measured them.
+void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                                         uint8_t* codewords)
+{
+    const int rows = symbol.rows;
+    const int columns = symbol.columns;
+    const Grid grid(symbol.corners);
+    const int32_t* map = symbol.moduleMap.get();
+    const int innerColumns = columns - 2;
+    const int total = symbol.size->TotalCodewords();
+    // The column part of every sample point, x0 + (v / T) x top, is the same on every row
+    // of a band; it is worked out once per set of column positions (same operations, same
+    // order).
+    columnX.assign(size_t(columns), 0.0);
+    columnY.assign(size_t(columns), 0.0);
+    auto columnTerms = [&](const std::vector<double>& positions) {
+        for (int c = 1; c <= columns - 2; ++c)
+            grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &columnX[c], &columnY[c]);
+    };
+    columnTerms(locatedColumns);
+    size_t nextBand = 0;
+    // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
+    // to lie inside the bitmap's one-pixel margin. Ink and background are about equally
+    // likely, so the bit is masked in rather than branched on; map entries of 0 (and a
+    // light module) OR nothing into codeword 0.
+    const double xLimit = double(bitmap->width - 1);
+    const double yLimit = double(bitmap->height - 1);
+    const uint8_t* rows8 = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
+    for (int r = 1; r <= rows - 2; ++r) {
+        if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
+            columnTerms(bandPositions[nextBand++].second);
+        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
+        double rowX, rowY;
+        grid.RowTerm(u, &rowX, &rowY);
+        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
+        for (int c = 1; c <= columns - 2; ++c) {
+            // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
+            // lies in [1, limit); a point that is not a number fails both tests.
+            const double px = columnX[c] + rowX;
+            const double py = columnY[c] + rowY;
+            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
+                continue;
+            const int x = static_cast<int>(px);
+            const int y = static_cast<int>(py);
+            const int ink = ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip;
+            const int32_t e = mapRow[c];
+            if ((e >> 8) < total)
+                codewords[e >> 8] |= static_cast<uint8_t>(e & -ink);
+        }
+    }
+}
+
+// Samples the symbol for the current positions into codewords; -1 when the solid L is not
+// under the grid, else 0.
+int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol,
+                                          uint8_t* codewords)
+{
+    if (!SolidLUnderGrid(bitmap, *symbol))
         return -1;
+    SampleDataModules(bitmap, *symbol, codewords);
     return 0;
 }
 
@@ -174,6 +202,11 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
         return -1;
     int32_t status = -1;
     DataMatrixDecodeResult decodeResult;
+    if (!codewordBuffer) {
+        codewordBuffer.reset(new (std::nothrow) uint8_t[kMaxCodewordBuffer]);
+        if (!codewordBuffer)
+            return ErrorOutOfMemory;
+    }
     for (const TimingInfo& info : timingInfos) {
         symbol->columns = int32_t(info.columnPositions.size());
         symbol->rows = int32_t(info.rowPositions.size());
@@ -181,34 +214,34 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
         symbol->rowPitch = info.rowPitch;
         columnPositions = info.columnPositions;
         rowPositions = info.rowPositions;
-        if (!symbol->BuildModuleMap(symbol->rows, symbol->columns)) {
+        const DataMatrixSizeInfo* size = FindDataMatrixSize(symbol->rows, symbol->columns);
+        if (size == nullptr) {
             status = -1;
             continue;
         }
-        checkWords = symbol->size->checkWords;
-        const int total = symbol->size->TotalCodewords();
-        std::unique_ptr<uint8_t[]> codewords(new (std::nothrow) uint8_t[kMaxCodewordBuffer]());
-        if (!codewords) {
-            symbol->ReleaseModuleMap();
-            status = ErrorOutOfMemory;
-            continue;
-        }
-        status = SampleCodewords(bitmap, symbol, codewords.get());
-        if (status == 0) {
+        // The size is what building the map would record; the map itself is built only for
+        // a grid that has the solid L under it.
+        symbol->size = size;
+        checkWords = size->checkWords;
+        const int total = size->TotalCodewords();
+        status = -1;
+        if (SolidLUnderGrid(bitmap, *symbol)) {
+            if (!symbol->BuildModuleMap(symbol->rows, symbol->columns))
+                continue;
+            uint8_t* codewords = codewordBuffer.get();
+            std::memset(codewords, 0, size_t(total));
+            SampleDataModules(bitmap, *symbol, codewords);
             // Correction and decoding depend on the size and the codewords alone, and the
             // corner shifts of the attempt ladder mostly sample the same codewords again.
             std::string key(1, char(symbol->size - kDataMatrixSizes.data()));
-            key.append(reinterpret_cast<const char*>(codewords.get()), size_t(total));
-            if (failedCodewords.count(key) != 0) {
-                status = -1;
-            } else {
-                status = DecodeCodewords(*symbol, &decodeResult, codewords.get(), total);
+            key.append(reinterpret_cast<const char*>(codewords), size_t(total));
+            if (failedCodewords.count(key) == 0) {
+                status = DecodeCodewords(*symbol, &decodeResult, codewords, total);
                 // Bounded, so a long scan of the largest sizes keeps its memory small.
                 if (status != 0 && failedCodewords.size() < 4096)
                     failedCodewords.insert(std::move(key));
             }
         }
-        codewords.reset();
         symbol->ReleaseModuleMap();
         ExpandCorners(*symbol, &decodeResult);
         if (status == 0)

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/geometry/BresenhamLine.h"
 #include "core/geometry/LineWalkers.h"
@@ -57,6 +58,31 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 }
 
 } // namespace
+
+size_t ReaderDataMatrix::TracedLHash::operator()(const TracedL& t) const
+{
+    size_t h = 0;
+    auto mix = [&h](size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    for (const tagPOINT& p : t.corners) {
+        mix(std::hash<int32_t>()(p.x));
+        mix(std::hash<int32_t>()(p.y));
+    }
+    mix(std::hash<double>()(t.lengthCD));
+    mix(std::hash<double>()(t.lengthAC));
+    mix(std::hash<double>()(t.thickness));
+    mix(std::hash<int32_t>()(t.iteration * 4 + t.tolerance));
+    return h;
+}
+
+bool ReaderDataMatrix::TracedL::operator==(const TracedL& other) const
+{
+    for (int i = 0; i < 4; ++i)
+        if (corners[i].x != other.corners[i].x || corners[i].y != other.corners[i].y)
+            return false;
+    return lengthCD == other.lengthCD && lengthAC == other.lengthAC &&
+           thickness == other.thickness && iteration == other.iteration &&
+           tolerance == other.tolerance;
+}
 
 void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
                               tagPOINT start, Direction along, Direction across, double length,
@@ -290,16 +316,44 @@ void ReaderDataMatrix::BuildTimingInfos(std::vector<TimingInfo>* infos,
 int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOINT Q,
                                        DataMatrixSymbol* symbol, int32_t variant)
 {
+    TracedL traced;
+    tagPOINT* k = traced.corners;
+    timingInfos.clear();
+    if (!TraceFinderL(bitmap, P, Q, &k[0], &k[1], &k[2], &k[3], &traced.lengthCD,
+                      &traced.lengthAC, &traced.thickness, &traced.iteration, &traced.tolerance,
+                      variant))
+        return 0;
+    gapTolerance = traced.tolerance;
+    // Everything after the trace depends on the traced L and the bitmap alone, so an L that
+    // failed to locate once in this scan fails again, whichever candidate edge or thickness
+    // variant traced it (other edges of the same mark often trace the same L).
+    const bool remember = armTraces.active;
+    if (remember) {
+        if (unlocatedBitmap != bitmap) {
+            unlocatedTraces.clear();
+            unlocatedBitmap = bitmap;
+        }
+        if (unlocatedTraces.count(traced) != 0)
+            return 0;
+    }
+    if (LocateFromTrace(bitmap, traced, symbol))
+        return 1;
+    // Bounded, so a long scan of a busy frame keeps its memory small.
+    if (remember && unlocatedTraces.size() < 65536)
+        unlocatedTraces.insert(traced);
+    return 0;
+}
+
+int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& traced,
+                                          DataMatrixSymbol* symbol)
+{
     const int W = bitmap->width;
     const int H = bitmap->height;
-    tagPOINT A{0, 0}, B{0, 0}, Dp{0, 0}, C{0, 0};
-    double lengthCD = 0.0, lengthAC = 0.0, thickness = 0.0;
-    int32_t iteration = 0, tolerance = 0;
-    timingInfos.clear();
-    if (!TraceFinderL(bitmap, P, Q, &A, &B, &Dp, &C, &lengthCD, &lengthAC, &thickness, &iteration,
-                      &tolerance, variant))
-        return 0;
-    gapTolerance = tolerance;
+    tagPOINT A = traced.corners[0], B = traced.corners[1], Dp = traced.corners[2],
+             C = traced.corners[3];
+    double lengthCD = traced.lengthCD, lengthAC = traced.lengthAC;
+    const double thickness = traced.thickness;
+    const int32_t iteration = traced.iteration;
     double columnPitch = thickness;
     if (minimumArm > lengthCD || lengthCD < 10.0 || lengthAC < 10.0 || columnPitch == 0.0 ||
         columnPitch > lengthCD * 0.125 + 1.0)

@@ -72,6 +72,8 @@ int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* b
     locatedOnly.clear();
     failedPlaces.clear();
     failedCodewords.clear();
+    unlocatedTraces.clear();
+    unlocatedBitmap = nullptr;
     const int32_t status = ScanImage(copy, bitmap);
     if (status != 0)
         return status;

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "core/geometry/LineFit.h"
@@ -82,6 +84,9 @@ public:
     // Sampling, correction and decoding.
     int32_t SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol* symbol);
     int32_t SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol, uint8_t* codewords);
+    bool SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol);
+    void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                           uint8_t* codewords);
     int32_t CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,
                          int32_t* corrected) const;
     int32_t CorrectBlocks(uint8_t* codewords, int32_t total, const DataMatrixSymbol& symbol,
@@ -97,12 +102,24 @@ public:
     void SetMinimumArm(int32_t value) { minimumArm = value; }
     void SetGapTolerance(int32_t value) { gapTolerance = value; }
     const std::vector<TimingInfo>& GetTimingInfos() const { return timingInfos; }
+    void SetTimingInfos(std::vector<TimingInfo> infos) { timingInfos = std::move(infos); }
     BarcodeResultList& OwnResults() { return results; }
 
 private:
     std::vector<double> columnPositions;
     std::vector<double> rowPositions;
     std::vector<TimingInfo> timingInfos;
+    // Scratch of SampleCodewords, kept to spare an allocation per attempt: the band rows
+    // whose re-measured column positions replace the located ones (and those), and the
+    // column parts of the sample points.
+    std::vector<double> locatedColumns;
+    std::vector<std::pair<int, std::vector<double>>> bandPositions;
+    std::vector<double> measured;
+    std::vector<double> columnX;
+    std::vector<double> columnY;
+    // The codeword buffer of one sampling, allocated on first use; each sampling clears the
+    // bytes of its size.
+    std::unique_ptr<uint8_t[]> codewordBuffer;
     int32_t minimumArm = 16;
     BarcodeResultList results;
     int32_t checkWords = 0;
@@ -139,10 +156,28 @@ private:
         tagPOINT grownQ{0, 0};
         tagPOINT ends[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
     };
+    // What a finder trace gave: corners A, B, Dp, C, the arm lengths, the thickness and the
+    // pass; locating goes on from these alone.
+    struct TracedL {
+        tagPOINT corners[4] = {{0, 0}, {0, 0}, {0, 0}, {0, 0}};
+        double lengthCD = 0.0;
+        double lengthAC = 0.0;
+        double thickness = 0.0;
+        int32_t iteration = 0;
+        int32_t tolerance = 0;
+        bool operator==(const TracedL& other) const;
+    };
+    struct TracedLHash {
+        size_t operator()(const TracedL& traced) const;
+    };
     struct ArmTraces {
         bool active = false;
         std::array<ArmTrace, 2> entries;
     };
+    // Traced Ls of this scan that failed to locate, for the bitmap they were traced on.
+    std::unordered_set<TracedL, TracedLHash> unlocatedTraces;
+    const Bitmap* unlocatedBitmap = nullptr;
+    int32_t LocateFromTrace(const Bitmap* bitmap, const TracedL& traced, DataMatrixSymbol* symbol);
     mutable ArmTraces armTraces;
     bool IsFailedPlace(const FailedPlace& place) const;
     // Codewords (after a byte for the size) that failed correction or decoding in this run.

@@ -326,3 +326,50 @@ TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
     }
     EXPECT_GT(located, 10);
 }
+
+TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
+{
+    // A 32 x 32 symbol, upright at 5 pixels per module with its modules on pixel edges, so
+    // its corners and module boundaries are known exactly. The columns of the size candidate
+    // are given either as they are or with the first two boundaries moved two modules left,
+    // outside the symbol. The columns measured again on the dashed alignment row (row 16)
+    // replace them before row 17 is sampled, and the solid-L test is made with the columns
+    // the last band left: with the moved boundaries the L still lies under the grid, and the
+    // few wrong samples of column 1 in rows 1 .. 16 are corrected.
+    const std::string text = "Columns measured on the alignment row";
+    auto encoded = dmtest::EncodeDataMatrix(text, 10);
+    ASSERT_TRUE(encoded.has_value());
+    ASSERT_EQ(encoded->rows, 32);
+    ASSERT_EQ(encoded->width, 32);
+    dmtest::RenderOptions render;
+    render.moduleSize = 5.0;
+    const dmtest::Frame picture = dmtest::RenderSymbol(*encoded, render);
+    BitmapFrame frame(picture);
+    // Module column 0 starts at x = 21 (and row 0 at y = 21) in a 202 x 202 frame.
+    ASSERT_EQ(picture.width, 202);
+    const tagPOINT corners[4] = {{21, 21}, {181, 21}, {181, 181}, {21, 181}};
+    std::vector<double> boundaries;
+    for (int i = 0; i < 32; ++i)
+        boundaries.push_back(5.0 * i);
+    std::vector<double> moved = boundaries;
+    moved[0] = -15.0;
+    moved[1] = -10.0;
+    for (const auto& columns : {boundaries, moved}) {
+        SCOPED_TRACE(columns[0]);
+        ReaderDataMatrix reader;
+        TimingInfo info;
+        info.columnPositions = columns;
+        info.rowPositions = boundaries;
+        info.columnPitch = 5.0;
+        info.rowPitch = 5.0;
+        reader.SetTimingInfos({info});
+        DataMatrixSymbol symbol;
+        std::copy(std::begin(corners), std::end(corners), symbol.corners);
+        ASSERT_EQ(reader.SampleAndDecode(&frame.bitmap, &symbol), 0);
+        ASSERT_EQ(reader.OwnResults().size(), 1u);
+        const BarcodeResult* r = reader.OwnResults().back();
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(r->GetData()), size_t(r->GetDataLength())),
+                  text);
+        EXPECT_EQ(symbol.moduleMap, nullptr);
+    }
+}

@@ -126,9 +126,19 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         const tagPOINT o = offsets[2 * (k - 1) + (side > 0 ? 1 : 0)];
         return ClampedPoint(int64_t{g.x} + o.x, int64_t{g.y} + o.y);
     };
+    // The line's own pixels are read from the row bytes, as BitmapInkAt reads them.
+    const int64_t width = bitmap->width, height = bitmap->height;
+    const uint8_t* rows = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
+    auto lineInk = [&](int64_t px, int64_t py) {
+        if (px < 0 || py < 0 || px >= width || py >= height)
+            return false;
+        return (((rows[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1) ^ inkFlip) != 0;
+    };
     int64_t x = start.x, y = start.y;
     for (;;) {
-        if (Ink(bitmap, x, y)) {
+        if (lineInk(x, y)) {
             stepper.Step(&x, &y);
             continue;
         }
@@ -143,7 +153,7 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
             const tagPOINT g = Point(gx, gy);
             for (int k = 1; k <= tolerance && !side; ++k)
                 side = sideCounts(probed(g, k, -1)) || sideCounts(probed(g, k, 1));
-            if (side || Ink(bitmap, gx, gy)) {
+            if (side || lineInk(gx, gy)) {
                 crossed = true;
                 break;
             }
@@ -288,7 +298,10 @@ void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap
             for (int v = p.y - 1; v <= p.y + 1; ++v) {
                 const uint8_t* row = bitmap->rows + intptr_t(v) * bitmap->stride;
                 const unsigned word = (unsigned(row[first]) << 8) | row[last];
-                const int set = __builtin_popcount((word >> shift) & 7u);
+                // Set bits of a 3-bit value, by table: no population-count instruction is
+                // assumed of the target.
+                constexpr uint32_t kBitsOf3 = 0b11'10'10'01'10'01'01'00;
+                const int set = int((kBitsOf3 >> (2 * ((word >> shift) & 7u))) & 3u);
                 around += flip ? 3 - set : set;
             }
             return around >= minInk;

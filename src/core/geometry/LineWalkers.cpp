@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <type_traits>
 
 namespace {
 
@@ -373,39 +374,64 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
     keep(start.x, start.y);
     bool inkPhase = true;
     int inkCount = 0, backgroundCount = 0;
-    for (;;) {
-        stepper.Forward();
-        if (stepper.major == endMajor)
-            break;
-        (inkPhase ? inkCount : backgroundCount) += 1;
-        const int64_t px = stepper.X(), py = stepper.Y();
-        RealWalk ahead = stepper;
-        ahead.Forward();
-        const bool aheadInk = Ink(bitmap, ahead.X(), ahead.Y()) != 0;
-        const bool ink = Ink(bitmap, px, py) != 0;
-        if (inkPhase && !ink) {
-            if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
-                keep(px, py);
-                backgroundCount = 0;
-                inkPhase = false;
-            } else if (!aheadInk) {
-                // A short ink run inside background: only the transition that began it goes,
-                // so the background run goes on from its own start. (Dropping the entry
-                // before it as well would lose the real change into that background.)
-                dropLast();
-                inkPhase = false;
+    // The walk's own stepping (major by its sign, minor by the increment, read truncated),
+    // written out for the steep and the shallow case so that the inner loop carries no
+    // case test. The pixel one step ahead is the next step's own pixel (the same additions
+    // on the same values), so each pixel is read once and handed on.
+    const int64_t width = bitmap->width, height = bitmap->height;
+    const uint8_t* rows = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
+    auto walkAll = [&](auto steepCase) {
+        constexpr bool kSteep = decltype(steepCase)::value;
+        int64_t major = stepper.major;
+        double minor = stepper.minor;
+        auto inkAt = [&](int64_t px, int64_t py) {
+            if (px < 0 || py < 0 || px >= width || py >= height)
+                return false;
+            return (((rows[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1) ^ inkFlip) != 0;
+        };
+        auto pixelX = [&] { return kSteep ? static_cast<int64_t>(minor) : major; };
+        auto pixelY = [&] { return kSteep ? major : static_cast<int64_t>(minor); };
+        major += s;
+        minor += increment;
+        bool ink = major != endMajor && inkAt(pixelX(), pixelY());
+        while (major != endMajor) {
+            (inkPhase ? inkCount : backgroundCount) += 1;
+            const int64_t px = pixelX(), py = pixelY();
+            major += s;
+            minor += increment;
+            const bool aheadInk = inkAt(pixelX(), pixelY());
+            if (inkPhase && !ink) {
+                if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
+                    keep(px, py);
+                    backgroundCount = 0;
+                    inkPhase = false;
+                } else if (!aheadInk) {
+                    // A short ink run inside background: only the transition that began it
+                    // goes, so the background run goes on from its own start. (Dropping the
+                    // entry before it as well would lose the real change into that
+                    // background.)
+                    dropLast();
+                    inkPhase = false;
+                }
+            } else if (!inkPhase && ink) {
+                if (backgroundCount > minRun) {
+                    keep(px, py);
+                    inkCount = 0;
+                    inkPhase = true;
+                } else if (aheadInk) {
+                    dropLast();
+                    inkPhase = true;
+                }
             }
-        } else if (!inkPhase && ink) {
-            if (backgroundCount > minRun) {
-                keep(px, py);
-                inkCount = 0;
-                inkPhase = true;
-            } else if (aheadInk) {
-                dropLast();
-                inkPhase = true;
-            }
+            ink = aheadInk;
         }
-    }
+    };
+    if (steep)
+        walkAll(std::true_type{});
+    else
+        walkAll(std::false_type{});
     if (inkPhase)
         dropLast();
     const size_t kept = out->size() / 2;
