@@ -2,8 +2,9 @@
 #include "qr/ContourTrace.h"
 
 #include <algorithm>
+#include <cstddef>
 
-#include "core/geometry/PixelRun.h"
+#include "qr/QRLineRuns.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ constexpr int kInitialRoom = 1000;
 constexpr int kBandMargin = 10;
 
 enum Side : int32_t { kLeft = 0, kRight = 1 };
+
+// Rows are scanned only on 1-bit bitmaps with pixels.
+bool IsScannable(const Bitmap* bitmap) { return bitmap != nullptr && bitmap->rows != nullptr && bitmap->bitsPerPixel == 1; }
+
+const uint8_t* RowBits(const Bitmap* bitmap, int y) { return bitmap->rows + static_cast<ptrdiff_t>(y) * bitmap->stride; }
 
 } // namespace
 
@@ -35,12 +41,12 @@ bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
         return false;
     const size_t row = static_cast<size_t>(y - top_);
     if (rowFirst_[row] < 0) {
-        rowFirst_[row] = static_cast<int32_t>(starts_.size());
-        if (runs_.ScanRow(bitmap_, left_, y, right_ - left_ + 1) == 0 && runs_.count > 0) {
-            rowCount_[row] = runs_.count;
-            firstColour_[row] = static_cast<uint8_t>(runs_.runs[0].colour);
-            for (int i = 0; i < runs_.count; ++i)
-                starts_.push_back(runs_.runs[i].startX);
+        const size_t first = starts_.size();
+        rowFirst_[row] = static_cast<int32_t>(first);
+        if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
+            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_);
+            rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
+            firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
         }
     }
     if (rowCount_[row] == 0)
@@ -69,12 +75,11 @@ bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x
 {
     if (rows != nullptr && rows->Row(y, x0, x1, out))
         return true;
-    if (runs_.ScanRow(bitmap, x0, y, x1 - x0 + 1) != 0 || runs_.count == 0)
+    if (!IsScannable(bitmap) || y < 0 || y >= bitmap->height || x0 < 0 || x1 < x0 || x1 >= bitmap->width)
         return false;
-    scannedStarts_.resize(static_cast<size_t>(runs_.count));
-    for (int i = 0; i < runs_.count; ++i)
-        scannedStarts_[static_cast<size_t>(i)] = runs_.runs[i].startX;
-    *out = RowSpan{scannedStarts_.data(), runs_.count, runs_.runs[0].colour, x1, x0, x1};
+    scannedStarts_.clear();
+    const int bit = AppendLineRunStarts(RowBits(bitmap, y), x0, x1, &scannedStarts_);
+    *out = RowSpan{scannedStarts_.data(), static_cast<int>(scannedStarts_.size()), bit ? 2 : 1, x1, x0, x1};
     return true;
 }
 

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/geometry/Geometry.h"
-#include "core/geometry/PixelRun.h"
 #include "core/image/Bitmap.h"
 
 // The runs of one row as a scan of x0 .. x1 gives them: run i starts at StartX(i) and ends at
@@ -47,7 +46,6 @@ private:
     std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
     std::vector<uint8_t> firstColour_; // per row: colour of its first run
     std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
-    PixelRunList runs_{64};
 };
 
 class ContourTrace {
@@ -100,7 +98,6 @@ private:
     bool RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
-    PixelRunList runs_{64};
     std::vector<int32_t> scannedStarts_;
     std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
     std::vector<int32_t> startRow_, previous_, current_;

@@ -22,9 +22,15 @@ struct tagQRCandidateRun {
 
 // The 1:1:3:1:1 test on runs p .. p + 4 (false when they are not all in the list).
 bool IsFinderRunGroup(const PixelRunList& runs, int p);
+// The same test on five run lengths.
+bool IsFinderRunGroup(const int32_t lengths[5]);
 
 // Builds the record of the group that starts at run p (runs p .. p + 4 must exist).
 tagQRCandidateRun MakeCandidateRun(const PixelRunList& runs, int p);
+// The record of a group of the given first colour and lengths from the ends of its first and
+// fifth runs.
+tagQRCandidateRun MakeCandidateRun(int32_t colour, const int32_t lengths[5], tagPOINT firstStart, tagPOINT firstEnd,
+                                   tagPOINT lastStart, tagPOINT lastEnd);
 
 struct FinderRunSequence;
 

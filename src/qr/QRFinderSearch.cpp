@@ -8,6 +8,7 @@
 #include "core/geometry/PixelRun.h"
 #include "core/util/StatusCodes.h"
 #include "qr/QRFinderSearch.h"
+#include "qr/QRLineRuns.h"
 #include "qr/ReaderQR.h"
 
 namespace {
@@ -15,61 +16,68 @@ namespace {
 constexpr size_t kMaxCandidates = 9999;
 constexpr int kGrid = 10;
 
-void CollectGroups(const PixelRunList& runs, int32_t filter, std::vector<tagQRCandidateRun>* out)
+// The runs of one row or column as the finder search codes them: run i covers positions
+// starts[i] .. starts[i + 1] - 1 along the line (the last entry closes the last run), plus
+// offset; the first run is of stored bit firstBit and the colours alternate from it.
+struct LineRuns {
+    std::vector<int32_t> starts;
+    std::vector<int32_t> lengths;  // scratch
+    int firstBit = 0;
+    int offset = 0;
+};
+
+// Appends every finder group of the line, in increasing start: with a filter only those whose
+// first run has that colour, which are every second run from the first such one. `fixed` is
+// the row of a row and the x of a column.
+void CollectLineGroups(LineRuns& line, bool vertical, int fixed, int32_t filter, std::vector<tagQRCandidateRun>* out)
 {
-    const FinderRunSequence sequence(&runs, filter);
-    const FinderRunIterator end = FinderRunSequence::End(sequence);
-    for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it))
-        out->push_back(FinderRunIterator::Get(it));
+    const std::vector<int32_t>& starts = line.starts;
+    const int n = static_cast<int>(starts.size()) - 1;
+    if (n < 5)
+        return;
+    std::vector<int32_t>& lengths = line.lengths;
+    lengths.resize(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        lengths[i] = starts[i + 1] - starts[i];
+    const int32_t firstColour = line.firstBit ? 2 : 1;
+    int p = 0, step = 1;
+    if (filter != 0) {
+        step = 2;
+        p = firstColour == filter ? 0 : 1;
+    }
+    const auto at = [&](int position) -> tagPOINT {
+        return vertical ? tagPOINT{fixed, position + line.offset} : tagPOINT{position + line.offset, fixed};
+    };
+    for (; p + 4 < n; p += step) {
+        if (!IsFinderRunGroup(lengths.data() + p))
+            continue;
+        const int32_t colour = p % 2 == 0 ? firstColour : 3 - firstColour;
+        out->push_back(MakeCandidateRun(colour, lengths.data() + p, at(starts[p]), at(starts[p + 1] - 1),
+                                        at(starts[p + 4]), at(starts[p + 5] - 1)));
+    }
+}
+
+// The runs of pixels x0 .. x1 of a packed row into line.
+void ScanLine(const uint8_t* row, int x0, int x1, int offset, LineRuns* line)
+{
+    line->starts.clear();
+    line->firstBit = AppendLineRunStarts(row, x0, x1, &line->starts);
+    line->starts.push_back(x1 + 1);
+    line->offset = offset;
 }
 
 } // namespace
 
-// Column runs from the rows where each column's bit changes: whole bytes of consecutive rows
-// are compared and only the differing bits are looked at.
+// The columns are turned into rows of bits first and then scanned as rows are.
 void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int right, int bottom, int32_t filter,
                                std::vector<tagQRCandidateRun>* out)
 {
-    const int firstByte = left / 8;
-    const int lastByte = (right + 8) / 8 - 1;
-    const int columns = (lastByte - firstByte + 1) * 8;
-    std::vector<uint8_t> startColour(columns);
-    std::vector<std::vector<int32_t>> starts(columns);
-
-    const uint8_t* row = bitmap->rows + static_cast<size_t>(top) * bitmap->stride;
-    for (int b = firstByte; b <= lastByte; ++b) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const int c = (b - firstByte) * 8 + bit;
-            startColour[c] = (row[b] & (0x80 >> bit)) ? 2 : 1;
-            starts[c].push_back(top);
-        }
-    }
-    for (int y = top + 1; y <= bottom; ++y) {
-        const uint8_t* above = row;
-        row = bitmap->rows + static_cast<size_t>(y) * bitmap->stride;
-        for (int b = firstByte; b <= lastByte; ++b) {
-            // Only the bits that differ, highest (leftmost pixel) first.
-            for (unsigned changed = row[b] ^ above[b]; changed != 0; changed &= changed - 1)
-                starts[(b - firstByte) * 8 + 7 - __builtin_ctz(changed)].push_back(y);
-        }
-    }
-
-    PixelRunList runs(64);
+    TransposedColumns columns;
+    columns.Build(bitmap->rows, bitmap->stride, left, top, right, bottom);
+    LineRuns line;
     for (int x = left; x <= right; ++x) {
-        std::vector<int32_t>& t = starts[x - firstByte * 8];
-        t.push_back(bottom + 1);
-        const int n = static_cast<int>(t.size()) - 1;
-        if (n < 5)
-            continue;
-        if (n > runs.capacity)
-            runs.Reserve(n);
-        int colour = startColour[x - firstByte * 8];
-        for (int i = 0; i < n; ++i) {
-            runs.runs[i] = PixelRun{colour, t[i + 1] - t[i], x, t[i], x, t[i + 1] - 1};
-            colour = 3 - colour;
-        }
-        runs.count = n;
-        CollectGroups(runs, filter, out);
+        ScanLine(columns.Column(x - left), 0, bottom - top, top, &line);
+        CollectLineGroups(line, true, x, filter, out);
     }
 }
 
@@ -134,14 +142,17 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
     const int W = right - left + 1;
     const int H = bottom - top + 1;
 
+    // Only 1-bit rows have runs; an 8-bit bitmap gives no candidate and nothing is handed on.
+    if (bitmap->bitsPerPixel != 1)
+        return StatusOk;
+
     std::vector<tagQRCandidateRun> rowCandidates;
-    PixelRunList runs(256);
+    LineRuns line;
     for (int y = top; y <= bottom; ++y) {
-        if (runs.ScanRow(bitmap, left, y, W) != 0)
-            continue;
-        CollectGroups(runs, filter, &rowCandidates);
+        ScanLine(bitmap->rows + static_cast<ptrdiff_t>(y) * bitmap->stride, left, right, 0, &line);
+        CollectLineGroups(line, false, y, filter, &rowCandidates);
     }
-    // Without row candidates nothing can be handed on (also the case for 8-bit bitmaps).
+    // Without row candidates nothing can be handed on.
     if (rowCandidates.empty())
         return StatusOk;
 
