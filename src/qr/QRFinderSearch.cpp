@@ -49,7 +49,7 @@ void CollectLineGroups(LineRuns& line, bool vertical, int fixed, int32_t filter,
         return vertical ? tagPOINT{fixed, position + line.offset} : tagPOINT{position + line.offset, fixed};
     };
     for (; p + 4 < n; p += step) {
-        if (!IsFinderRunGroup(lengths.data() + p))
+        if (!FinderCentreMayAgree(lengths.data() + p) || !IsFinderRunGroup(lengths.data() + p))
             continue;
         const int32_t colour = p % 2 == 0 ? firstColour : 3 - firstColour;
         out->push_back(MakeCandidateRun(colour, lengths.data() + p, at(starts[p]), at(starts[p + 1] - 1),
