@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 
 #include "qr/QRLineRuns.h"
 
@@ -235,14 +236,18 @@ void ContourTrace::WalkOutline()
     // Every boundary step leaves a (run, side) pair through one of its links, so an honest
     // walk takes at most a few steps per link; a walk that cycles without meeting node 0
     // again is cut off here and yields no outline.
-    size_t linkCount = 0;
-    for (const GraphNode& n : nodes)
-        linkCount += static_cast<size_t>(n.linkCount);
-    const size_t maxSteps = 4 * (nodes.size() + linkCount) + 16;
+    const size_t maxSteps = 4 * (nodes.size() + links.size()) + 16;
 
+    // Steps are appended field by field: a step built whole and copied in is written as two
+    // halves and read back as one word, which stalls on every step.
     std::vector<LinkNode>& steps = steps_;
+    const auto record = [&steps](int node, int stepSide) {
+        LinkNode& step = steps.emplace_back();
+        step.node = node;
+        step.side = stepSide;
+    };
     steps.clear();
-    steps.push_back({0, kLeft});
+    record(0, kLeft);
     int currentNode = 0;
     int previousNode = 0;
     int side = kLeft;
@@ -308,7 +313,7 @@ void ContourTrace::WalkOutline()
             break;
         if (steps.size() >= maxSteps)
             return;
-        steps.push_back({next, nextSide});
+        record(next, nextSide);
         previousNode = currentNode;
         currentNode = next;
         side = nextSide;
@@ -318,11 +323,6 @@ void ContourTrace::WalkOutline()
     // it to the end that faces the next run, which is the whole width where the walk turns
     // back into the row it came from.
     int lastX = nodes[0].startX;
-    auto emit = [this](int x, int y) {
-        if (!outline.empty() && outline.back().x == x && outline.back().y == y)
-            return;
-        outline.push_back({x, y});
-    };
     for (size_t k = 0; k < steps.size(); ++k) {
         const GraphNode& run = nodes[steps[k].node];
         const GraphNode& next = nodes[k + 1 < steps.size() ? steps[k + 1].node : 0];
@@ -335,12 +335,23 @@ void ContourTrace::WalkOutline()
         else
             xOut = xIn == run.startX ? run.endX : run.startX;
         const int stepX = xOut >= xIn ? 1 : -1;
-        for (int x = xIn;; x += stepX) {
-            emit(x, run.row);
-            if (x == xOut)
-                break;
-        }
         lastX = xOut;
+        // The pixels xIn .. xOut of the run's row, less the first when the previous run
+        // ended on it.
+        int x = xIn;
+        if (!outline.empty() && outline.back().x == x && outline.back().y == run.row) {
+            if (x == xOut)
+                continue;
+            x += stepX;
+        }
+        const size_t count = static_cast<size_t>(std::abs(xOut - x)) + 1;
+        const size_t first = outline.size();
+        outline.resize(first + count);
+        tagPOINT* out = outline.data() + first;
+        for (size_t i = 0; i < count; ++i, x += stepX) {
+            out[i].x = x;
+            out[i].y = run.row;
+        }
     }
     if (outline.size() > 1 && outline.front().x == outline.back().x &&
         outline.front().y == outline.back().y)
