@@ -28,8 +28,9 @@ struct RowSpan {
     int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }
 };
 
-// The runs of the rows of a search rectangle, each row scanned whole the first time a contour
-// trace asks for it and kept for the traces after it, which mostly cross the same rows.
+// The runs of the rows of a search rectangle, each row scanned whole the first time it is
+// asked for (by the finder search's row pass, or by a contour trace) and kept for the traces
+// after it, which mostly cross the same rows.
 class RowRunCache {
 public:
     // Forgets every row; rows then come from the bitmap, over left .. right of rows top to

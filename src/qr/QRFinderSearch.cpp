@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "core/geometry/PixelRun.h"
 #include "core/util/StatusCodes.h"
+#include "qr/ContourTrace.h"
 #include "qr/QRFinderSearch.h"
 #include "qr/QRLineRuns.h"
 #include "qr/ReaderQR.h"
@@ -17,53 +17,47 @@ constexpr size_t kMaxCandidates = 9999;
 constexpr int kGrid = 10;
 
 // The runs of one row or column as the finder search codes them: run i covers positions
-// starts[i] .. starts[i + 1] - 1 along the line (the last entry closes the last run), plus
-// offset; the first run is of stored bit firstBit and the colours alternate from it.
+// starts[i] .. starts[i + 1] - 1 along the line, the last one up to end - 1, all plus offset;
+// the colours alternate from the first run's.
 struct LineRuns {
-    std::vector<int32_t> starts;
-    std::vector<int32_t> lengths;  // scratch
-    int firstBit = 0;
-    int offset = 0;
+    const int32_t* starts;
+    int count;
+    int end;
+    int32_t firstColour;
+    int offset;
 };
 
 // Appends every finder group of the line, in increasing start: with a filter only those whose
 // first run has that colour, which are every second run from the first such one. `fixed` is
-// the row of a row and the x of a column.
-void CollectLineGroups(LineRuns& line, bool vertical, int fixed, int32_t filter, std::vector<tagQRCandidateRun>* out)
+// the row of a row and the x of a column; lengths is scratch.
+void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t filter, std::vector<int32_t>* lengths,
+                       std::vector<tagQRCandidateRun>* out)
 {
-    const std::vector<int32_t>& starts = line.starts;
-    const int n = static_cast<int>(starts.size()) - 1;
+    const int n = line.count;
     if (n < 5)
         return;
-    std::vector<int32_t>& lengths = line.lengths;
-    lengths.resize(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        lengths[i] = starts[i + 1] - starts[i];
-    const int32_t firstColour = line.firstBit ? 2 : 1;
-    int p = 0, step = 1;
-    if (filter != 0) {
-        step = 2;
-        p = firstColour == filter ? 0 : 1;
-    }
+    const int32_t* starts = line.starts;
+    lengths->resize(static_cast<size_t>(n));
+    int32_t* length = lengths->data();
+    for (int i = 0; i + 1 < n; ++i)
+        length[i] = starts[i + 1] - starts[i];
+    length[n - 1] = line.end - starts[n - 1];
+    const auto endOf = [&](int run) { return (run + 1 < n ? starts[run + 1] : line.end) - 1; };
     const auto at = [&](int position) -> tagPOINT {
         return vertical ? tagPOINT{fixed, position + line.offset} : tagPOINT{position + line.offset, fixed};
     };
-    for (; p + 4 < n; p += step) {
-        if (!FinderCentreMayAgree(lengths.data() + p) || !IsFinderRunGroup(lengths.data() + p))
-            continue;
-        const int32_t colour = p % 2 == 0 ? firstColour : 3 - firstColour;
-        out->push_back(MakeCandidateRun(colour, lengths.data() + p, at(starts[p]), at(starts[p + 1] - 1),
-                                        at(starts[p + 4]), at(starts[p + 5] - 1)));
+    int p = 0, step = 1;
+    if (filter != 0) {
+        step = 2;
+        p = line.firstColour == filter ? 0 : 1;
     }
-}
-
-// The runs of pixels x0 .. x1 of a packed row into line.
-void ScanLine(const uint8_t* row, int x0, int x1, int offset, LineRuns* line)
-{
-    line->starts.clear();
-    line->firstBit = AppendLineRunStarts(row, x0, x1, &line->starts);
-    line->starts.push_back(x1 + 1);
-    line->offset = offset;
+    for (; p + 4 < n; p += step) {
+        if (!FinderCentreMayAgree(length + p) || !IsFinderRunGroup(length + p))
+            continue;
+        const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
+        out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),
+                                        at(endOf(p + 4))));
+    }
 }
 
 } // namespace
@@ -74,10 +68,12 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
 {
     TransposedColumns columns;
     columns.Build(bitmap->rows, bitmap->stride, left, top, right, bottom);
-    LineRuns line;
+    std::vector<int32_t> starts, lengths;
     for (int x = left; x <= right; ++x) {
-        ScanLine(columns.Column(x - left), 0, bottom - top, top, &line);
-        CollectLineGroups(line, true, x, filter, out);
+        starts.clear();
+        const int bit = AppendLineRunStarts(columns.Column(x - left), 0, bottom - top, &starts);
+        const LineRuns line{starts.data(), static_cast<int>(starts.size()), bottom - top + 1, bit ? 2 : 1, top};
+        CollectLineGroups(line, true, x, filter, &lengths, out);
     }
 }
 
@@ -146,11 +142,18 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
     if (bitmap->bitsPerPixel != 1)
         return StatusOk;
 
+    // The row pass keeps the runs of every row for the contour traces, which mostly cross
+    // the rows of the candidates they start from.
+    RowRunCache rowRuns;
+    rowRuns.Reset(bitmap, left, top, right, bottom);
     std::vector<tagQRCandidateRun> rowCandidates;
-    LineRuns line;
+    std::vector<int32_t> lengths;
     for (int y = top; y <= bottom; ++y) {
-        ScanLine(bitmap->rows + static_cast<ptrdiff_t>(y) * bitmap->stride, left, right, 0, &line);
-        CollectLineGroups(line, false, y, filter, &rowCandidates);
+        RowSpan span;
+        if (!rowRuns.Row(y, left, right, &span))
+            continue;
+        const LineRuns line{span.starts, span.count, right + 1, span.firstColour, 0};
+        CollectLineGroups(line, false, y, filter, &lengths, &rowCandidates);
     }
     // Without row candidates nothing can be handed on.
     if (rowCandidates.empty())
@@ -189,9 +192,7 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         }
     }
 
-    // The traces share the rows they scan while the hand-off lasts.
-    RowRunCache rowRuns;
-    rowRuns.Reset(bitmap, left, top, right, bottom);
+    // The traces share the rows while the hand-off lasts.
     struct RowRunsInUse {
         QRPositionLocators& locators;
         ~RowRunsInUse() { locators.UseRowRuns(nullptr); }
