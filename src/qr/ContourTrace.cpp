@@ -159,32 +159,30 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
         return;
     const int firstRun = span.IndexAt(start.x);
     colour = span.Colour(firstRun);
-    std::vector<int32_t>& startRow = startRow_;
-    startRow.clear();
     for (int i = firstRun; i < span.count && span.starts[i] <= span.x1; i += 2)
-        startRow.push_back(AddNode(span.StartX(i), span.EndX(i), start.y));
-    const int e = startRow.front();
-    const int f = startRow.back();
+        AddNode(span.StartX(i), span.EndX(i), start.y);
+    // Every row's nodes are made one after the other, so a row's list (pruned or not) is a
+    // range of node indices: the start row's are 0 .. f.
+    const int e = 0;
+    const int f = static_cast<int>(nodes.size()) - 1;
 
-    std::vector<int32_t>& previous = previous_;
-    std::vector<int32_t>& current = current_;
     for (int direction : {1, -1}) {
-        previous = startRow;
+        int previousBegin = e, previousEnd = f + 1;
         const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
                                        : std::max(-1, start.y - reach);
         for (int r = start.y + direction; direction > 0 ? r < stop : r > stop; r += direction) {
-            const GraphNode& firstPrev = nodes[previous.front()];
-            const GraphNode& lastPrev = nodes[previous.back()];
-            const int x0 = std::max(0, firstPrev.startX - kBandMargin);
-            const int x1 = std::min(bitmap->width, lastPrev.endX + kBandMargin) - 1;
+            const int firstStart = nodes[previousBegin].startX;
+            const int lastEnd = nodes[previousEnd - 1].endX;
+            const int x0 = std::max(0, firstStart - kBandMargin);
+            const int x1 = std::min(bitmap->width, lastEnd + kBandMargin) - 1;
             if (x1 < x0 || !RowRuns(bitmap, rows, r, x0, x1, &span))
                 break;
 
             // The runs cover the whole band, so the first run to overlap the first previous
             // node is the one holding its start, and the last to overlap the last previous
             // node the one holding its end.
-            int first = span.IndexAt(firstPrev.startX);
-            int last = span.IndexAt(lastPrev.endX);
+            int first = span.IndexAt(firstStart);
+            int last = span.IndexAt(lastEnd);
             if (span.Colour(first) != colour)
                 ++first;
             if (span.Colour(last) != colour)
@@ -194,34 +192,34 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             if (first > last)
                 break;
 
-            current.clear();
+            const int currentBegin = static_cast<int>(nodes.size());
             for (int i = first; i <= last; i += 2)
-                current.push_back(AddNode(span.StartX(i), span.EndX(i), r));
+                AddNode(span.StartX(i), span.EndX(i), r);
+            const int currentEnd = static_cast<int>(nodes.size());
 
             // Link overlapping nodes of the two rows in one left-to-right sweep.
-            size_t j0 = 0;
-            for (int p : previous) {
+            int j0 = currentBegin;
+            for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
-                while (j0 < current.size() && nodes[current[j0]].endX < ps)
+                while (j0 < currentEnd && nodes[j0].endX < ps)
                     ++j0;
-                for (size_t j = j0; j < current.size() && nodes[current[j]].startX <= pe; ++j) {
-                    Link(p, current[j]);
-                }
+                for (int j = j0; j < currentEnd && nodes[j].startX <= pe; ++j)
+                    Link(p, j);
             }
 
+            // Keep the nodes from the first in node e's set to the last in node f's.
             const int setE = Find(e);
             const int setF = Find(f);
-            int from = -1, to = -1;
-            for (size_t j = 0; j < current.size(); ++j) {
-                const int set = Find(current[j]);
-                if (from < 0 && set == setE)
-                    from = static_cast<int>(j);
-                if (set == setF)
-                    to = static_cast<int>(j);
-            }
-            if (from < 0 || to < 0 || from > to)
+            int from = currentBegin;
+            while (from < currentEnd && Find(from) != setE)
+                ++from;
+            int to = currentEnd - 1;
+            while (to >= from && Find(to) != setF)
+                --to;
+            if (from >= currentEnd || to < from)
                 break;
-            previous.assign(current.begin() + from, current.begin() + to + 1);
+            previousBegin = from;
+            previousEnd = to + 1;
         }
     }
     GatherLinks();

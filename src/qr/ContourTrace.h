@@ -101,7 +101,6 @@ private:
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     std::vector<int32_t> scannedStarts_;
     std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
-    std::vector<int32_t> startRow_, previous_, current_;
     std::vector<LinkNode> steps_;
 };
 
