@@ -84,7 +84,7 @@ bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x
     return true;
 }
 
-int ContourTrace::AddNode(int startX, int endX, int row)
+inline int ContourTrace::AddNode(int startX, int endX, int row)
 {
     const int index = static_cast<int>(nodes.size());
     nodes.push_back(GraphNode{startX, endX, row, index, 0, 0});
@@ -93,7 +93,7 @@ int ContourTrace::AddNode(int startX, int endX, int row)
     return index;
 }
 
-void ContourTrace::Link(int a, int b)
+inline void ContourTrace::Link(int a, int b)
 {
     linkPairs_.emplace_back(a, b);
     ++nodes[a].linkCount;
@@ -115,32 +115,6 @@ void ContourTrace::GatherLinks()
         links[static_cast<size_t>(nodes[a].firstLink + nodes[a].linkCount++)] = b;
         links[static_cast<size_t>(nodes[b].firstLink + nodes[b].linkCount++)] = a;
     }
-}
-
-int ContourTrace::Find(int node)
-{
-    int root = node;
-    while (parent[root] != root)
-        root = parent[root];
-    while (parent[node] != root) {
-        const int next = parent[node];
-        parent[node] = root;
-        node = next;
-    }
-    return root;
-}
-
-void ContourTrace::Unite(int a, int b)
-{
-    a = Find(a);
-    b = Find(b);
-    if (a == b)
-        return;
-    if (rank[a] < rank[b])
-        std::swap(a, b);
-    parent[b] = a;
-    if (rank[a] == rank[b])
-        ++rank[a];
 }
 
 void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,

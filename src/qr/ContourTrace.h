@@ -79,8 +79,32 @@ public:
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
-    int Find(int node);
-    void Unite(int a, int b);
+    // Union-find over node indices with path compression and union by rank; defined here so
+    // that the trace's inner loops inline them.
+    int Find(int node)
+    {
+        int root = node;
+        while (parent[root] != root)
+            root = parent[root];
+        while (parent[node] != root) {
+            const int next = parent[node];
+            parent[node] = root;
+            node = next;
+        }
+        return root;
+    }
+    void Unite(int a, int b)
+    {
+        a = Find(a);
+        b = Find(b);
+        if (a == b)
+            return;
+        if (rank[a] < rank[b])
+            std::swap(a, b);
+        parent[b] = a;
+        if (rank[a] == rank[b])
+            ++rank[a];
+    }
 
     int32_t colour = 0;
     std::vector<GraphNode> nodes;
