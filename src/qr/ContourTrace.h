@@ -21,8 +21,21 @@ struct RowSpan {
     int rowEnd = 0;       // last pixel of the last run, unclipped
     int x0 = 0, x1 = -1;
 
-    // The run holding x (which must lie within the row's runs).
-    int IndexAt(int x) const { return static_cast<int>(std::upper_bound(starts, starts + count, x) - starts) - 1; }
+    // The run holding x (which must lie within the row's runs): the last start at or before x,
+    // by a binary search whose steps are selects rather than branches, since where a trace's
+    // rows are noise the branches are a coin toss.
+    int IndexAt(int x) const
+    {
+        if (count <= 0 || x < starts[0])
+            return -1;
+        const int32_t* base = starts;
+        for (int n = count; n > 1;) {
+            const int half = n / 2;
+            base = base[half] <= x ? base + half : base;
+            n -= half;
+        }
+        return static_cast<int>(base - starts);
+    }
     int Colour(int i) const { return i % 2 == 0 ? firstColour : 3 - firstColour; }
     int StartX(int i) const { return std::max(starts[i], x0); }
     int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }

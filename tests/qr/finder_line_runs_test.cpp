@@ -2,12 +2,14 @@
 // search, against a pixel-by-pixel scan of the same bits on random rows and rectangles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "core/geometry/PixelRun.h"
 #include "finder_frames.h"
+#include "qr/ContourTrace.h"
 #include "qr/QRLineRuns.h"
 
 namespace {
@@ -76,6 +78,28 @@ TEST(FinderLineRuns, TransposedColumnsHoldEveryPixel)
                 ASSERT_EQ((column[k / 8] >> (7 - k % 8)) & 1, Pixel(b.bitmap, x, y))
                     << width << "x" << height << " (" << x << ", " << y << ")";
             }
+        }
+    }
+}
+
+// The run holding a pixel, found by the select-based search, is the last run starting at or
+// before it, for rows of one run and of many, at every pixel and just before the first run.
+TEST(FinderLineRuns, RunIndexIsTheLastStartAtOrBeforeThePixel)
+{
+    std::mt19937 rng(33);
+    for (int trial = 0; trial < 500; ++trial) {
+        std::vector<int32_t> starts = {static_cast<int32_t>(rng() % 20)};
+        const int runs = 1 + static_cast<int>(rng() % 70);
+        while (static_cast<int>(starts.size()) < runs)
+            starts.push_back(starts.back() + 1 + static_cast<int32_t>(rng() % 5));
+        RowSpan span;
+        span.starts = starts.data();
+        span.count = runs;
+        const int end = starts.back() + 3;
+        for (int x = starts.front() - 2; x <= end; ++x) {
+            const int expected =
+                static_cast<int>(std::upper_bound(starts.begin(), starts.end(), x) - starts.begin()) - 1;
+            ASSERT_EQ(span.IndexAt(x), expected) << runs << " runs, x " << x;
         }
     }
 }
