@@ -57,12 +57,19 @@ bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4])
     const int w = n >= 50 ? n / 10 : 5;
 
     std::vector<int> t(n);
-    for (int i = 0; i < n; ++i) {
-        const tagPOINT& a = P[Cyclic(i - w, n)];
-        const tagPOINT& b = P[i];
-        const tagPOINT& c = P[Cyclic(i + w, n)];
-        t[i] = -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y));
-    }
+    const auto turning = [&P](int before, int at, int after) {
+        const tagPOINT& a = P[before];
+        const tagPOINT& b = P[at];
+        const tagPOINT& c = P[after];
+        return -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y));
+    };
+    // Only the first and last w points have a neighbour across the wrap (w < n / 2).
+    for (int i = 0; i < w; ++i)
+        t[i] = turning(i - w + n, i, i + w);
+    for (int i = w; i < n - w; ++i)
+        t[i] = turning(i - w, i, i + w);
+    for (int i = n - w; i < n; ++i)
+        t[i] = turning(i - w, i, i + w - n);
 
     std::vector<int> found;
     int lo = t[n - w], hi = t[n - w];
