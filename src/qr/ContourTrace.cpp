@@ -294,6 +294,14 @@ void ContourTrace::WalkOutline()
     // Turn the steps into boundary pixels: along each run's row from where the walk entered
     // it to the end that faces the next run, which is the whole width where the walk turns
     // back into the row it came from.
+    // Each step gives at most its run's width in pixels: the outline is sized once for that
+    // and cut back to what was written.
+    size_t room = 0;
+    for (const LinkNode& step : steps)
+        room += static_cast<size_t>(nodes[step.node].endX - nodes[step.node].startX) + 1;
+    outline.resize(room);
+    tagPOINT* const begin = outline.data();
+    tagPOINT* out = begin;
     int lastX = nodes[0].startX;
     for (size_t k = 0; k < steps.size(); ++k) {
         const GraphNode& run = nodes[steps[k].node];
@@ -311,20 +319,19 @@ void ContourTrace::WalkOutline()
         // The pixels xIn .. xOut of the run's row, less the first when the previous run
         // ended on it.
         int x = xIn;
-        if (!outline.empty() && outline.back().x == x && outline.back().y == run.row) {
+        if (out != begin && out[-1].x == x && out[-1].y == run.row) {
             if (x == xOut)
                 continue;
             x += stepX;
         }
-        const size_t count = static_cast<size_t>(std::abs(xOut - x)) + 1;
-        const size_t first = outline.size();
-        outline.resize(first + count);
-        tagPOINT* out = outline.data() + first;
-        for (size_t i = 0; i < count; ++i, x += stepX) {
+        const int count = std::abs(xOut - x) + 1;
+        for (int i = 0; i < count; ++i, x += stepX) {
             out[i].x = x;
             out[i].y = run.row;
         }
+        out += count;
     }
+    outline.resize(static_cast<size_t>(out - begin));
     if (outline.size() > 1 && outline.front().x == outline.back().x &&
         outline.front().y == outline.back().y)
         outline.pop_back();
