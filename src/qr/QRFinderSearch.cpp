@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/util/StatusCodes.h"
@@ -102,7 +103,15 @@ void ThinFinderCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQ
 
 namespace {
 
-bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
+// The first position of a group's centre run along its line, from that of its first run.
+int CentreRunStart(int firstStart, const tagQRCandidateRun& group)
+{
+    return firstStart + group.runLengths[0] + group.runLengths[1];
+}
+
+} // namespace
+
+bool FinderGroupsCross(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
 {
     if (r.colour != c.colour)
         return false;
@@ -110,10 +119,10 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
     const int* cl = c.runLengths;
     // Each group must pass through the other's centre run. Looser bounds let salt-and-pepper
     // noise confirm most of its row groups, and every one of them costs a contour trace.
-    const int rowCentre = r.firstStart.x + rl[0] + rl[1];
+    const int rowCentre = CentreRunStart(r.firstStart.x, r);
     if (c.firstStart.x < rowCentre || c.firstStart.x >= rowCentre + rl[2])
         return false;
-    const int columnCentre = c.firstStart.y + cl[0] + cl[1];
+    const int columnCentre = CentreRunStart(c.firstStart.y, c);
     if (r.firstStart.y < columnCentre || r.firstStart.y >= columnCentre + cl[2])
         return false;
     if (std::min(r.total, c.total) * 100 < std::max(r.total, c.total) * 80)
@@ -121,7 +130,56 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
     return std::min(rl[2], cl[2]) * 100 >= std::max(rl[2], cl[2]) * 80;
 }
 
-} // namespace
+std::vector<uint8_t> ConfirmCrossedRowGroups(const std::vector<tagQRCandidateRun>& rowCandidates,
+                                             const std::vector<tagQRCandidateRun>& columnCandidates, int left,
+                                             int top, int right, int bottom)
+{
+    const int W = right - left + 1;
+    const int H = bottom - top + 1;
+    std::array<std::vector<int>, kGrid * kGrid> rowGrid;
+    std::array<std::vector<int>, kGrid * kGrid> columnGrid;
+    for (size_t i = 0; i < rowCandidates.size(); ++i) {
+        const tagQRCandidateRun& c = rowCandidates[i];
+        const int rb = (c.firstStart.y - top) * kGrid / H;
+        for (int cb = (c.firstStart.x - left) * kGrid / W; cb <= (c.lastEnd.x - left) * kGrid / W; ++cb)
+            rowGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
+    }
+    for (size_t i = 0; i < columnCandidates.size(); ++i) {
+        const tagQRCandidateRun& c = columnCandidates[i];
+        const int cb = (c.firstStart.x - left) * kGrid / W;
+        for (int rb = (c.firstStart.y - top) * kGrid / H; rb <= (c.lastEnd.y - top) * kGrid / H; ++rb)
+            columnGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
+    }
+
+    // Only whether some column group of the cell crosses a row group matters, not which one,
+    // and a crossing column group starts inside the row group's centre run: the cell's column
+    // groups are sorted by x and only those starting there are tested.
+    std::vector<uint8_t> confirmed(rowCandidates.size(), 0);
+    std::vector<std::pair<int32_t, int>> byX;  // (x, column candidate) of one cell
+    for (int cell = 0; cell < kGrid * kGrid; ++cell) {
+        if (rowGrid[cell].empty() || columnGrid[cell].empty())
+            continue;
+        byX.clear();
+        for (int ci : columnGrid[cell])
+            byX.emplace_back(columnCandidates[ci].firstStart.x, ci);
+        std::sort(byX.begin(), byX.end());
+        for (int ri : rowGrid[cell]) {
+            if (confirmed[ri])
+                continue;
+            const tagQRCandidateRun& r = rowCandidates[ri];
+            const int centre = CentreRunStart(r.firstStart.x, r);
+            auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<int32_t, int>{centre, -1});
+            for (; it != byX.end() && it->first < centre + r.runLengths[2]; ++it) {
+                if (FinderGroupsCross(r, columnCandidates[it->second])) {
+                    confirmed[ri] = 1;
+                    break;
+                }
+            }
+        }
+    }
+
+    return confirmed;
+}
 
 int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
 {
@@ -135,8 +193,6 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         bitmap->stride < (bitmap->width + 7) / 8)
         return ErrorInvalidArgument;
     const int32_t filter = options->polarity;
-    const int W = right - left + 1;
-    const int H = bottom - top + 1;
 
     // Only 1-bit rows have runs; an 8-bit bitmap gives no candidate and nothing is handed on.
     if (bitmap->bitsPerPixel != 1)
@@ -163,34 +219,8 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
     CollectFinderColumnGroups(bitmap, left, top, right, bottom, filter, &columnCandidates);
     ThinFinderCandidates(&rowCandidates, &columnCandidates, kMaxCandidates);
 
-    std::array<std::vector<int>, kGrid * kGrid> rowGrid;
-    std::array<std::vector<int>, kGrid * kGrid> columnGrid;
-    for (size_t i = 0; i < rowCandidates.size(); ++i) {
-        const tagQRCandidateRun& c = rowCandidates[i];
-        const int rb = (c.firstStart.y - top) * kGrid / H;
-        for (int cb = (c.firstStart.x - left) * kGrid / W; cb <= (c.lastEnd.x - left) * kGrid / W; ++cb)
-            rowGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
-    }
-    for (size_t i = 0; i < columnCandidates.size(); ++i) {
-        const tagQRCandidateRun& c = columnCandidates[i];
-        const int cb = (c.firstStart.x - left) * kGrid / W;
-        for (int rb = (c.firstStart.y - top) * kGrid / H; rb <= (c.lastEnd.y - top) * kGrid / H; ++rb)
-            columnGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
-    }
-
-    std::vector<uint8_t> confirmed(rowCandidates.size(), 0);
-    for (int cell = 0; cell < kGrid * kGrid; ++cell) {
-        for (int ri : rowGrid[cell]) {
-            if (confirmed[ri])
-                continue;
-            for (int ci : columnGrid[cell]) {
-                if (Crosses(rowCandidates[ri], columnCandidates[ci])) {
-                    confirmed[ri] = 1;
-                    break;
-                }
-            }
-        }
-    }
+    const std::vector<uint8_t> confirmed =
+        ConfirmCrossedRowGroups(rowCandidates, columnCandidates, left, top, right, bottom);
 
     // The traces share the rows while the hand-off lasts.
     struct RowRunsInUse {
