@@ -4,12 +4,18 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
 // Bytes row[0 .. count - 1] (count 1..8) as the high bytes of a word, pixel 0 in bit 63.
 uint64_t LoadBigEndian(const uint8_t* row, int count)
 {
+    if (count == 8) {
+        uint64_t word;
+        std::memcpy(&word, row, sizeof word);
+        return __builtin_bswap64(word);
+    }
     uint64_t word = 0;
     for (int i = 0; i < count; ++i)
         word |= static_cast<uint64_t>(row[i]) << (56 - 8 * i);
@@ -75,7 +81,9 @@ void TransposedColumns::Build(const uint8_t* rows, int stride, int left, int top
                 x |= static_cast<uint64_t>(rows[static_cast<ptrdiff_t>(y0 + i) * stride + b]) << (56 - 8 * i);
             if (x == 0)
                 continue;
-            x = Transpose8x8(x);
+            // A block of 1 bits is its own transpose.
+            if (x != ~0ull)
+                x = Transpose8x8(x);
             uint8_t* out = bits_.data() + static_cast<size_t>(b - firstByte) * 8 * bytesPerColumn_ + block;
             for (int c = 0; c < 8; ++c)
                 out[static_cast<size_t>(c) * bytesPerColumn_] = static_cast<uint8_t>(x >> (56 - 8 * c));
