@@ -2,8 +2,10 @@
 #include "qr/ContourTrace.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 
-#include "core/geometry/PixelRun.h"
+#include "qr/QRLineRuns.h"
 
 namespace {
 
@@ -12,6 +14,11 @@ constexpr int kInitialRoom = 1000;
 constexpr int kBandMargin = 10;
 
 enum Side : int32_t { kLeft = 0, kRight = 1 };
+
+// Rows are scanned only on 1-bit bitmaps with pixels.
+bool IsScannable(const Bitmap* bitmap) { return bitmap != nullptr && bitmap->rows != nullptr && bitmap->bitsPerPixel == 1; }
+
+const uint8_t* RowBits(const Bitmap* bitmap, int y) { return bitmap->rows + static_cast<ptrdiff_t>(y) * bitmap->stride; }
 
 } // namespace
 
@@ -35,12 +42,12 @@ bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
         return false;
     const size_t row = static_cast<size_t>(y - top_);
     if (rowFirst_[row] < 0) {
-        rowFirst_[row] = static_cast<int32_t>(starts_.size());
-        if (runs_.ScanRow(bitmap_, left_, y, right_ - left_ + 1) == 0 && runs_.count > 0) {
-            rowCount_[row] = runs_.count;
-            firstColour_[row] = static_cast<uint8_t>(runs_.runs[0].colour);
-            for (int i = 0; i < runs_.count; ++i)
-                starts_.push_back(runs_.runs[i].startX);
+        const size_t first = starts_.size();
+        rowFirst_[row] = static_cast<int32_t>(first);
+        if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
+            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_);
+            rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
+            firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
         }
     }
     if (rowCount_[row] == 0)
@@ -69,16 +76,15 @@ bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x
 {
     if (rows != nullptr && rows->Row(y, x0, x1, out))
         return true;
-    if (runs_.ScanRow(bitmap, x0, y, x1 - x0 + 1) != 0 || runs_.count == 0)
+    if (!IsScannable(bitmap) || y < 0 || y >= bitmap->height || x0 < 0 || x1 < x0 || x1 >= bitmap->width)
         return false;
-    scannedStarts_.resize(static_cast<size_t>(runs_.count));
-    for (int i = 0; i < runs_.count; ++i)
-        scannedStarts_[static_cast<size_t>(i)] = runs_.runs[i].startX;
-    *out = RowSpan{scannedStarts_.data(), runs_.count, runs_.runs[0].colour, x1, x0, x1};
+    scannedStarts_.clear();
+    const int bit = AppendLineRunStarts(RowBits(bitmap, y), x0, x1, &scannedStarts_);
+    *out = RowSpan{scannedStarts_.data(), static_cast<int>(scannedStarts_.size()), bit ? 2 : 1, x1, x0, x1};
     return true;
 }
 
-int ContourTrace::AddNode(int startX, int endX, int row)
+inline int ContourTrace::AddNode(int startX, int endX, int row)
 {
     const int index = static_cast<int>(nodes.size());
     nodes.push_back(GraphNode{startX, endX, row, index, 0, 0});
@@ -87,7 +93,7 @@ int ContourTrace::AddNode(int startX, int endX, int row)
     return index;
 }
 
-void ContourTrace::Link(int a, int b)
+inline void ContourTrace::Link(int a, int b)
 {
     linkPairs_.emplace_back(a, b);
     ++nodes[a].linkCount;
@@ -111,32 +117,6 @@ void ContourTrace::GatherLinks()
     }
 }
 
-int ContourTrace::Find(int node)
-{
-    int root = node;
-    while (parent[root] != root)
-        root = parent[root];
-    while (parent[node] != root) {
-        const int next = parent[node];
-        parent[node] = root;
-        node = next;
-    }
-    return root;
-}
-
-void ContourTrace::Unite(int a, int b)
-{
-    a = Find(a);
-    b = Find(b);
-    if (a == b)
-        return;
-    if (rank[a] < rank[b])
-        std::swap(a, b);
-    parent[b] = a;
-    if (rank[a] == rank[b])
-        ++rank[a];
-}
-
 void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
                                RowRunCache* rows)
 {
@@ -153,32 +133,30 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
         return;
     const int firstRun = span.IndexAt(start.x);
     colour = span.Colour(firstRun);
-    std::vector<int32_t>& startRow = startRow_;
-    startRow.clear();
     for (int i = firstRun; i < span.count && span.starts[i] <= span.x1; i += 2)
-        startRow.push_back(AddNode(span.StartX(i), span.EndX(i), start.y));
-    const int e = startRow.front();
-    const int f = startRow.back();
+        AddNode(span.StartX(i), span.EndX(i), start.y);
+    // Every row's nodes are made one after the other, so a row's list (pruned or not) is a
+    // range of node indices: the start row's are 0 .. f.
+    const int e = 0;
+    const int f = static_cast<int>(nodes.size()) - 1;
 
-    std::vector<int32_t>& previous = previous_;
-    std::vector<int32_t>& current = current_;
     for (int direction : {1, -1}) {
-        previous = startRow;
+        int previousBegin = e, previousEnd = f + 1;
         const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
                                        : std::max(-1, start.y - reach);
         for (int r = start.y + direction; direction > 0 ? r < stop : r > stop; r += direction) {
-            const GraphNode& firstPrev = nodes[previous.front()];
-            const GraphNode& lastPrev = nodes[previous.back()];
-            const int x0 = std::max(0, firstPrev.startX - kBandMargin);
-            const int x1 = std::min(bitmap->width, lastPrev.endX + kBandMargin) - 1;
+            const int firstStart = nodes[previousBegin].startX;
+            const int lastEnd = nodes[previousEnd - 1].endX;
+            const int x0 = std::max(0, firstStart - kBandMargin);
+            const int x1 = std::min(bitmap->width, lastEnd + kBandMargin) - 1;
             if (x1 < x0 || !RowRuns(bitmap, rows, r, x0, x1, &span))
                 break;
 
             // The runs cover the whole band, so the first run to overlap the first previous
             // node is the one holding its start, and the last to overlap the last previous
             // node the one holding its end.
-            int first = span.IndexAt(firstPrev.startX);
-            int last = span.IndexAt(lastPrev.endX);
+            int first = span.IndexAt(firstStart);
+            int last = span.IndexAt(lastEnd);
             if (span.Colour(first) != colour)
                 ++first;
             if (span.Colour(last) != colour)
@@ -188,34 +166,34 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             if (first > last)
                 break;
 
-            current.clear();
+            const int currentBegin = static_cast<int>(nodes.size());
             for (int i = first; i <= last; i += 2)
-                current.push_back(AddNode(span.StartX(i), span.EndX(i), r));
+                AddNode(span.StartX(i), span.EndX(i), r);
+            const int currentEnd = static_cast<int>(nodes.size());
 
             // Link overlapping nodes of the two rows in one left-to-right sweep.
-            size_t j0 = 0;
-            for (int p : previous) {
+            int j0 = currentBegin;
+            for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
-                while (j0 < current.size() && nodes[current[j0]].endX < ps)
+                while (j0 < currentEnd && nodes[j0].endX < ps)
                     ++j0;
-                for (size_t j = j0; j < current.size() && nodes[current[j]].startX <= pe; ++j) {
-                    Link(p, current[j]);
-                }
+                for (int j = j0; j < currentEnd && nodes[j].startX <= pe; ++j)
+                    Link(p, j);
             }
 
+            // Keep the nodes from the first in node e's set to the last in node f's.
             const int setE = Find(e);
             const int setF = Find(f);
-            int from = -1, to = -1;
-            for (size_t j = 0; j < current.size(); ++j) {
-                const int set = Find(current[j]);
-                if (from < 0 && set == setE)
-                    from = static_cast<int>(j);
-                if (set == setF)
-                    to = static_cast<int>(j);
-            }
-            if (from < 0 || to < 0 || from > to)
+            int from = currentBegin;
+            while (from < currentEnd && Find(from) != setE)
+                ++from;
+            int to = currentEnd - 1;
+            while (to >= from && Find(to) != setF)
+                --to;
+            if (from >= currentEnd || to < from)
                 break;
-            previous.assign(current.begin() + from, current.begin() + to + 1);
+            previousBegin = from;
+            previousEnd = to + 1;
         }
     }
     GatherLinks();
@@ -230,14 +208,18 @@ void ContourTrace::WalkOutline()
     // Every boundary step leaves a (run, side) pair through one of its links, so an honest
     // walk takes at most a few steps per link; a walk that cycles without meeting node 0
     // again is cut off here and yields no outline.
-    size_t linkCount = 0;
-    for (const GraphNode& n : nodes)
-        linkCount += static_cast<size_t>(n.linkCount);
-    const size_t maxSteps = 4 * (nodes.size() + linkCount) + 16;
+    const size_t maxSteps = 4 * (nodes.size() + links.size()) + 16;
 
+    // Steps are appended field by field: a step built whole and copied in is written as two
+    // halves and read back as one word, which stalls on every step.
     std::vector<LinkNode>& steps = steps_;
+    const auto record = [&steps](int node, int stepSide) {
+        LinkNode& step = steps.emplace_back();
+        step.node = node;
+        step.side = stepSide;
+    };
     steps.clear();
-    steps.push_back({0, kLeft});
+    record(0, kLeft);
     int currentNode = 0;
     int previousNode = 0;
     int side = kLeft;
@@ -303,7 +285,7 @@ void ContourTrace::WalkOutline()
             break;
         if (steps.size() >= maxSteps)
             return;
-        steps.push_back({next, nextSide});
+        record(next, nextSide);
         previousNode = currentNode;
         currentNode = next;
         side = nextSide;
@@ -312,12 +294,15 @@ void ContourTrace::WalkOutline()
     // Turn the steps into boundary pixels: along each run's row from where the walk entered
     // it to the end that faces the next run, which is the whole width where the walk turns
     // back into the row it came from.
+    // Each step gives at most its run's width in pixels: the outline is sized once for that
+    // and cut back to what was written.
+    size_t room = 0;
+    for (const LinkNode& step : steps)
+        room += static_cast<size_t>(nodes[step.node].endX - nodes[step.node].startX) + 1;
+    outline.resize(room);
+    tagPOINT* const begin = outline.data();
+    tagPOINT* out = begin;
     int lastX = nodes[0].startX;
-    auto emit = [this](int x, int y) {
-        if (!outline.empty() && outline.back().x == x && outline.back().y == y)
-            return;
-        outline.push_back({x, y});
-    };
     for (size_t k = 0; k < steps.size(); ++k) {
         const GraphNode& run = nodes[steps[k].node];
         const GraphNode& next = nodes[k + 1 < steps.size() ? steps[k + 1].node : 0];
@@ -330,13 +315,23 @@ void ContourTrace::WalkOutline()
         else
             xOut = xIn == run.startX ? run.endX : run.startX;
         const int stepX = xOut >= xIn ? 1 : -1;
-        for (int x = xIn;; x += stepX) {
-            emit(x, run.row);
-            if (x == xOut)
-                break;
-        }
         lastX = xOut;
+        // The pixels xIn .. xOut of the run's row, less the first when the previous run
+        // ended on it.
+        int x = xIn;
+        if (out != begin && out[-1].x == x && out[-1].y == run.row) {
+            if (x == xOut)
+                continue;
+            x += stepX;
+        }
+        const int count = std::abs(xOut - x) + 1;
+        for (int i = 0; i < count; ++i, x += stepX) {
+            out[i].x = x;
+            out[i].y = run.row;
+        }
+        out += count;
     }
+    outline.resize(static_cast<size_t>(out - begin));
     if (outline.size() > 1 && outline.front().x == outline.back().x &&
         outline.front().y == outline.back().y)
         outline.pop_back();

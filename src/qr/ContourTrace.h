@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/geometry/Geometry.h"
-#include "core/geometry/PixelRun.h"
 #include "core/image/Bitmap.h"
 
 // The runs of one row as a scan of x0 .. x1 gives them: run i starts at StartX(i) and ends at
@@ -22,15 +21,29 @@ struct RowSpan {
     int rowEnd = 0;       // last pixel of the last run, unclipped
     int x0 = 0, x1 = -1;
 
-    // The run holding x (which must lie within the row's runs).
-    int IndexAt(int x) const { return static_cast<int>(std::upper_bound(starts, starts + count, x) - starts) - 1; }
+    // The run holding x (which must lie within the row's runs): the last start at or before x,
+    // by a binary search whose steps are selects rather than branches, since where a trace's
+    // rows are noise the branches are a coin toss.
+    int IndexAt(int x) const
+    {
+        if (count <= 0 || x < starts[0])
+            return -1;
+        const int32_t* base = starts;
+        for (int n = count; n > 1;) {
+            const int half = n / 2;
+            base = base[half] <= x ? base + half : base;
+            n -= half;
+        }
+        return static_cast<int>(base - starts);
+    }
     int Colour(int i) const { return i % 2 == 0 ? firstColour : 3 - firstColour; }
     int StartX(int i) const { return std::max(starts[i], x0); }
     int EndX(int i) const { return std::min(i + 1 < count ? starts[i + 1] - 1 : rowEnd, x1); }
 };
 
-// The runs of the rows of a search rectangle, each row scanned whole the first time a contour
-// trace asks for it and kept for the traces after it, which mostly cross the same rows.
+// The runs of the rows of a search rectangle, each row scanned whole the first time it is
+// asked for (by the finder search's row pass, or by a contour trace) and kept for the traces
+// after it, which mostly cross the same rows.
 class RowRunCache {
 public:
     // Forgets every row; rows then come from the bitmap, over left .. right of rows top to
@@ -47,7 +60,6 @@ private:
     std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
     std::vector<uint8_t> firstColour_; // per row: colour of its first run
     std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
-    PixelRunList runs_{64};
 };
 
 class ContourTrace {
@@ -80,8 +92,32 @@ public:
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
-    int Find(int node);
-    void Unite(int a, int b);
+    // Union-find over node indices with path compression and union by rank; defined here so
+    // that the trace's inner loops inline them.
+    int Find(int node)
+    {
+        int root = node;
+        while (parent[root] != root)
+            root = parent[root];
+        while (parent[node] != root) {
+            const int next = parent[node];
+            parent[node] = root;
+            node = next;
+        }
+        return root;
+    }
+    void Unite(int a, int b)
+    {
+        a = Find(a);
+        b = Find(b);
+        if (a == b)
+            return;
+        if (rank[a] < rank[b])
+            std::swap(a, b);
+        parent[b] = a;
+        if (rank[a] == rank[b])
+            ++rank[a];
+    }
 
     int32_t colour = 0;
     std::vector<GraphNode> nodes;
@@ -100,10 +136,8 @@ private:
     bool RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
-    PixelRunList runs_{64};
     std::vector<int32_t> scannedStarts_;
     std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
-    std::vector<int32_t> startRow_, previous_, current_;
     std::vector<LinkNode> steps_;
 };
 

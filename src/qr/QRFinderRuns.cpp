@@ -26,8 +26,13 @@ bool IsFinderRunGroup(const PixelRunList& runs, int p)
     if (p < 0 || p + 4 >= runs.count)
         return false;
     const PixelRun* r = runs.runs.get() + p;
-    const double a0 = r[0].length, a1 = r[1].length, a2 = r[2].length, a3 = r[3].length,
-                 a4 = r[4].length;
+    const int32_t lengths[5] = {r[0].length, r[1].length, r[2].length, r[3].length, r[4].length};
+    return IsFinderRunGroup(lengths);
+}
+
+bool IsFinderRunGroup(const int32_t lengths[5])
+{
+    const double a0 = lengths[0], a1 = lengths[1], a2 = lengths[2], a3 = lengths[3], a4 = lengths[4];
     const double m = (a0 + a1 + a2 + a3 + a4) / 7.0;
     if (m < 1.75)
         return false;
@@ -47,17 +52,25 @@ bool IsFinderRunGroup(const PixelRunList& runs, int p)
 tagQRCandidateRun MakeCandidateRun(const PixelRunList& runs, int p)
 {
     const PixelRun* r = runs.runs.get() + p;
+    const int32_t lengths[5] = {r[0].length, r[1].length, r[2].length, r[3].length, r[4].length};
+    return MakeCandidateRun(r[0].colour, lengths, {r[0].startX, r[0].startY}, {r[0].endX, r[0].endY},
+                            {r[4].startX, r[4].startY}, {r[4].endX, r[4].endY});
+}
+
+tagQRCandidateRun MakeCandidateRun(int32_t colour, const int32_t lengths[5], tagPOINT firstStart, tagPOINT firstEnd,
+                                   tagPOINT lastStart, tagPOINT lastEnd)
+{
     tagQRCandidateRun c{};
-    c.colour = r[0].colour;
+    c.colour = colour;
     c.total = 0;
     for (int i = 0; i < 5; ++i) {
-        c.runLengths[i] = r[i].length;
-        c.total += r[i].length;
+        c.runLengths[i] = lengths[i];
+        c.total += lengths[i];
     }
-    c.firstStart = {r[0].startX, r[0].startY};
-    c.firstEnd = {r[0].endX, r[0].endY};
-    c.lastStart = {r[4].startX, r[4].startY};
-    c.lastEnd = {r[4].endX, r[4].endY};
+    c.firstStart = firstStart;
+    c.firstEnd = firstEnd;
+    c.lastStart = lastStart;
+    c.lastEnd = lastEnd;
     c.module = c.total / 7;
     c.moduleSize = c.total / 7.0;
     return c;

@@ -22,9 +22,36 @@ struct tagQRCandidateRun {
 
 // The 1:1:3:1:1 test on runs p .. p + 4 (false when they are not all in the list).
 bool IsFinderRunGroup(const PixelRunList& runs, int p);
+// The same test on five run lengths.
+bool IsFinderRunGroup(const int32_t lengths[5]);
+
+// The first two steps of that test, the module size and the centre run against three modules,
+// in integers: false only where IsFinderRunGroup is false too, so that the scans over every
+// five consecutive runs of a line leave most of them without the test in doubles.
+inline bool FinderCentreMayAgree(const int32_t lengths[5])
+{
+    const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
+    if (total <= 12)  // module total / 7 below 1.75
+        return false;
+    // In sevenths of a pixel the centre run is 7 a2 and three modules are 3 total, both whole,
+    // and the slack of 8 (10 from a width of 10 on) is 56 (70). The pair test
+    // lo + s >= 0.85 (hi + s) is 20 (lo + s) >= 17 (hi + s) there; where that fails it fails
+    // by at least a twentieth of a seventh of a pixel, far beyond any rounding of the test in
+    // doubles, and a tie is left to that test.
+    const int64_t centre = 7 * int64_t{lengths[2]};
+    const int64_t threeModules = 3 * total;
+    const int64_t lo = centre < threeModules ? centre : threeModules;
+    const int64_t hi = centre < threeModules ? threeModules : centre;
+    const int64_t slack = hi < 70 ? 56 : 70;
+    return 20 * (lo + slack) >= 17 * (hi + slack);
+}
 
 // Builds the record of the group that starts at run p (runs p .. p + 4 must exist).
 tagQRCandidateRun MakeCandidateRun(const PixelRunList& runs, int p);
+// The record of a group of the given first colour and lengths from the ends of its first and
+// fifth runs.
+tagQRCandidateRun MakeCandidateRun(int32_t colour, const int32_t lengths[5], tagPOINT firstStart, tagPOINT firstEnd,
+                                   tagPOINT lastStart, tagPOINT lastEnd);
 
 struct FinderRunSequence;
 

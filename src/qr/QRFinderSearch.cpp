@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
-#include "core/geometry/PixelRun.h"
 #include "core/util/StatusCodes.h"
+#include "qr/ContourTrace.h"
 #include "qr/QRFinderSearch.h"
+#include "qr/QRLineRuns.h"
 #include "qr/ReaderQR.h"
 
 namespace {
@@ -15,61 +17,64 @@ namespace {
 constexpr size_t kMaxCandidates = 9999;
 constexpr int kGrid = 10;
 
-void CollectGroups(const PixelRunList& runs, int32_t filter, std::vector<tagQRCandidateRun>* out)
+// The runs of one row or column as the finder search codes them: run i covers positions
+// starts[i] .. starts[i + 1] - 1 along the line, the last one up to end - 1, all plus offset;
+// the colours alternate from the first run's.
+struct LineRuns {
+    const int32_t* starts;
+    int count;
+    int end;
+    int32_t firstColour;
+    int offset;
+};
+
+// Appends every finder group of the line, in increasing start: with a filter only those whose
+// first run has that colour, which are every second run from the first such one. `fixed` is
+// the row of a row and the x of a column; lengths is scratch.
+void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t filter, std::vector<int32_t>* lengths,
+                       std::vector<tagQRCandidateRun>* out)
 {
-    const FinderRunSequence sequence(&runs, filter);
-    const FinderRunIterator end = FinderRunSequence::End(sequence);
-    for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it))
-        out->push_back(FinderRunIterator::Get(it));
+    const int n = line.count;
+    if (n < 5)
+        return;
+    const int32_t* starts = line.starts;
+    lengths->resize(static_cast<size_t>(n));
+    int32_t* length = lengths->data();
+    for (int i = 0; i + 1 < n; ++i)
+        length[i] = starts[i + 1] - starts[i];
+    length[n - 1] = line.end - starts[n - 1];
+    const auto endOf = [&](int run) { return (run + 1 < n ? starts[run + 1] : line.end) - 1; };
+    const auto at = [&](int position) -> tagPOINT {
+        return vertical ? tagPOINT{fixed, position + line.offset} : tagPOINT{position + line.offset, fixed};
+    };
+    int p = 0, step = 1;
+    if (filter != 0) {
+        step = 2;
+        p = line.firstColour == filter ? 0 : 1;
+    }
+    for (; p + 4 < n; p += step) {
+        if (!FinderCentreMayAgree(length + p) || !IsFinderRunGroup(length + p))
+            continue;
+        const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
+        out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),
+                                        at(endOf(p + 4))));
+    }
 }
 
 } // namespace
 
-// Column runs from the rows where each column's bit changes: whole bytes of consecutive rows
-// are compared and only the differing bits are looked at.
+// The columns are turned into rows of bits first and then scanned as rows are.
 void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int right, int bottom, int32_t filter,
                                std::vector<tagQRCandidateRun>* out)
 {
-    const int firstByte = left / 8;
-    const int lastByte = (right + 8) / 8 - 1;
-    const int columns = (lastByte - firstByte + 1) * 8;
-    std::vector<uint8_t> startColour(columns);
-    std::vector<std::vector<int32_t>> starts(columns);
-
-    const uint8_t* row = bitmap->rows + static_cast<size_t>(top) * bitmap->stride;
-    for (int b = firstByte; b <= lastByte; ++b) {
-        for (int bit = 0; bit < 8; ++bit) {
-            const int c = (b - firstByte) * 8 + bit;
-            startColour[c] = (row[b] & (0x80 >> bit)) ? 2 : 1;
-            starts[c].push_back(top);
-        }
-    }
-    for (int y = top + 1; y <= bottom; ++y) {
-        const uint8_t* above = row;
-        row = bitmap->rows + static_cast<size_t>(y) * bitmap->stride;
-        for (int b = firstByte; b <= lastByte; ++b) {
-            // Only the bits that differ, highest (leftmost pixel) first.
-            for (unsigned changed = row[b] ^ above[b]; changed != 0; changed &= changed - 1)
-                starts[(b - firstByte) * 8 + 7 - __builtin_ctz(changed)].push_back(y);
-        }
-    }
-
-    PixelRunList runs(64);
+    TransposedColumns columns;
+    columns.Build(bitmap->rows, bitmap->stride, left, top, right, bottom);
+    std::vector<int32_t> starts, lengths;
     for (int x = left; x <= right; ++x) {
-        std::vector<int32_t>& t = starts[x - firstByte * 8];
-        t.push_back(bottom + 1);
-        const int n = static_cast<int>(t.size()) - 1;
-        if (n < 5)
-            continue;
-        if (n > runs.capacity)
-            runs.Reserve(n);
-        int colour = startColour[x - firstByte * 8];
-        for (int i = 0; i < n; ++i) {
-            runs.runs[i] = PixelRun{colour, t[i + 1] - t[i], x, t[i], x, t[i + 1] - 1};
-            colour = 3 - colour;
-        }
-        runs.count = n;
-        CollectGroups(runs, filter, out);
+        starts.clear();
+        const int bit = AppendLineRunStarts(columns.Column(x - left), 0, bottom - top, &starts);
+        const LineRuns line{starts.data(), static_cast<int>(starts.size()), bottom - top + 1, bit ? 2 : 1, top};
+        CollectLineGroups(line, true, x, filter, &lengths, out);
     }
 }
 
@@ -98,7 +103,15 @@ void ThinFinderCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQ
 
 namespace {
 
-bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
+// The first position of a group's centre run along its line, from that of its first run.
+int CentreRunStart(int firstStart, const tagQRCandidateRun& group)
+{
+    return firstStart + group.runLengths[0] + group.runLengths[1];
+}
+
+} // namespace
+
+bool FinderGroupsCross(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
 {
     if (r.colour != c.colour)
         return false;
@@ -106,10 +119,10 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
     const int* cl = c.runLengths;
     // Each group must pass through the other's centre run. Looser bounds let salt-and-pepper
     // noise confirm most of its row groups, and every one of them costs a contour trace.
-    const int rowCentre = r.firstStart.x + rl[0] + rl[1];
+    const int rowCentre = CentreRunStart(r.firstStart.x, r);
     if (c.firstStart.x < rowCentre || c.firstStart.x >= rowCentre + rl[2])
         return false;
-    const int columnCentre = c.firstStart.y + cl[0] + cl[1];
+    const int columnCentre = CentreRunStart(c.firstStart.y, c);
     if (r.firstStart.y < columnCentre || r.firstStart.y >= columnCentre + cl[2])
         return false;
     if (std::min(r.total, c.total) * 100 < std::max(r.total, c.total) * 80)
@@ -117,38 +130,12 @@ bool Crosses(const tagQRCandidateRun& r, const tagQRCandidateRun& c)
     return std::min(rl[2], cl[2]) * 100 >= std::max(rl[2], cl[2]) * 80;
 }
 
-} // namespace
-
-int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
+std::vector<uint8_t> ConfirmCrossedRowGroups(const std::vector<tagQRCandidateRun>& rowCandidates,
+                                             const std::vector<tagQRCandidateRun>& columnCandidates, int left,
+                                             int top, int right, int bottom)
 {
-    // The run-group filter knows only 0, 1 and 2; anything else would match no run and make
-    // the iteration overrun, so it is refused before the scan starts.
-    if (!options || !bitmap || !bitmap->rows || !IsValidFinderPolarity(options->polarity))
-        return ErrorInvalidArgument;
-    const int left = options->region.left, top = options->region.top;
-    const int right = options->region.right, bottom = options->region.bottom;
-    if (left < 0 || top < 0 || right >= bitmap->width || bottom >= bitmap->height || left > right || top > bottom ||
-        bitmap->stride < (bitmap->width + 7) / 8)
-        return ErrorInvalidArgument;
-    const int32_t filter = options->polarity;
     const int W = right - left + 1;
     const int H = bottom - top + 1;
-
-    std::vector<tagQRCandidateRun> rowCandidates;
-    PixelRunList runs(256);
-    for (int y = top; y <= bottom; ++y) {
-        if (runs.ScanRow(bitmap, left, y, W) != 0)
-            continue;
-        CollectGroups(runs, filter, &rowCandidates);
-    }
-    // Without row candidates nothing can be handed on (also the case for 8-bit bitmaps).
-    if (rowCandidates.empty())
-        return StatusOk;
-
-    std::vector<tagQRCandidateRun> columnCandidates;
-    CollectFinderColumnGroups(bitmap, left, top, right, bottom, filter, &columnCandidates);
-    ThinFinderCandidates(&rowCandidates, &columnCandidates, kMaxCandidates);
-
     std::array<std::vector<int>, kGrid * kGrid> rowGrid;
     std::array<std::vector<int>, kGrid * kGrid> columnGrid;
     for (size_t i = 0; i < rowCandidates.size(); ++i) {
@@ -164,13 +151,26 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
             columnGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
     }
 
+    // Only whether some column group of the cell crosses a row group matters, not which one,
+    // and a crossing column group starts inside the row group's centre run: the cell's column
+    // groups are sorted by x and only those starting there are tested.
     std::vector<uint8_t> confirmed(rowCandidates.size(), 0);
+    std::vector<std::pair<int32_t, int>> byX;  // (x, column candidate) of one cell
     for (int cell = 0; cell < kGrid * kGrid; ++cell) {
+        if (rowGrid[cell].empty() || columnGrid[cell].empty())
+            continue;
+        byX.clear();
+        for (int ci : columnGrid[cell])
+            byX.emplace_back(columnCandidates[ci].firstStart.x, ci);
+        std::sort(byX.begin(), byX.end());
         for (int ri : rowGrid[cell]) {
             if (confirmed[ri])
                 continue;
-            for (int ci : columnGrid[cell]) {
-                if (Crosses(rowCandidates[ri], columnCandidates[ci])) {
+            const tagQRCandidateRun& r = rowCandidates[ri];
+            const int centre = CentreRunStart(r.firstStart.x, r);
+            auto it = std::lower_bound(byX.begin(), byX.end(), std::pair<int32_t, int>{centre, -1});
+            for (; it != byX.end() && it->first < centre + r.runLengths[2]; ++it) {
+                if (FinderGroupsCross(r, columnCandidates[it->second])) {
                     confirmed[ri] = 1;
                     break;
                 }
@@ -178,9 +178,51 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
         }
     }
 
-    // The traces share the rows they scan while the hand-off lasts.
+    return confirmed;
+}
+
+int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
+{
+    // The run-group filter knows only 0, 1 and 2; anything else would match no run and make
+    // the iteration overrun, so it is refused before the scan starts.
+    if (!options || !bitmap || !bitmap->rows || !IsValidFinderPolarity(options->polarity))
+        return ErrorInvalidArgument;
+    const int left = options->region.left, top = options->region.top;
+    const int right = options->region.right, bottom = options->region.bottom;
+    if (left < 0 || top < 0 || right >= bitmap->width || bottom >= bitmap->height || left > right || top > bottom ||
+        bitmap->stride < (bitmap->width + 7) / 8)
+        return ErrorInvalidArgument;
+    const int32_t filter = options->polarity;
+
+    // Only 1-bit rows have runs; an 8-bit bitmap gives no candidate and nothing is handed on.
+    if (bitmap->bitsPerPixel != 1)
+        return StatusOk;
+
+    // The row pass keeps the runs of every row for the contour traces, which mostly cross
+    // the rows of the candidates they start from.
     RowRunCache rowRuns;
     rowRuns.Reset(bitmap, left, top, right, bottom);
+    std::vector<tagQRCandidateRun> rowCandidates;
+    std::vector<int32_t> lengths;
+    for (int y = top; y <= bottom; ++y) {
+        RowSpan span;
+        if (!rowRuns.Row(y, left, right, &span))
+            continue;
+        const LineRuns line{span.starts, span.count, right + 1, span.firstColour, 0};
+        CollectLineGroups(line, false, y, filter, &lengths, &rowCandidates);
+    }
+    // Without row candidates nothing can be handed on.
+    if (rowCandidates.empty())
+        return StatusOk;
+
+    std::vector<tagQRCandidateRun> columnCandidates;
+    CollectFinderColumnGroups(bitmap, left, top, right, bottom, filter, &columnCandidates);
+    ThinFinderCandidates(&rowCandidates, &columnCandidates, kMaxCandidates);
+
+    const std::vector<uint8_t> confirmed =
+        ConfirmCrossedRowGroups(rowCandidates, columnCandidates, left, top, right, bottom);
+
+    // The traces share the rows while the hand-off lasts.
     struct RowRunsInUse {
         QRPositionLocators& locators;
         ~RowRunsInUse() { locators.UseRowRuns(nullptr); }

@@ -1,5 +1,5 @@
 // Steps of the finder search that run on their own: the column groups built from row
-// differences, and the thinning of oversized candidate lists.
+// differences, the thinning of oversized candidate lists and the crossing test.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +17,13 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
 // of the most frequent module value (the smaller value on a tie), keeping the order of the rest.
 void ThinFinderCandidates(std::vector<tagQRCandidateRun>* rows, std::vector<tagQRCandidateRun>* columns,
                           size_t maxCandidates = 9999);
+
+// A row group and a column group of the same colour that pass through each other's centre
+// runs with totals and centre runs within 80 % of each other.
+bool FinderGroupsCross(const tagQRCandidateRun& row, const tagQRCandidateRun& column);
+
+// Per row candidate, 1 when a column candidate sharing one of its tenths of the search
+// rectangle left .. right x top .. bottom crosses it (FinderGroupsCross), else 0.
+std::vector<uint8_t> ConfirmCrossedRowGroups(const std::vector<tagQRCandidateRun>& rows,
+                                             const std::vector<tagQRCandidateRun>& columns, int left, int top,
+                                             int right, int bottom);

@@ -48,6 +48,26 @@ bool QRPositionLocators::RepeatsRejected(const tagQRCandidateRun& c)
     return false;
 }
 
+void OutlineTurning(const std::vector<tagPOINT>& P, int w, std::vector<int>* turning)
+{
+    const int n = static_cast<int>(P.size());
+    std::vector<int>& t = *turning;
+    t.resize(P.size());
+    const auto measure = [&P](int before, int at, int after) {
+        const tagPOINT& a = P[before];
+        const tagPOINT& b = P[at];
+        const tagPOINT& c = P[after];
+        return -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y));
+    };
+    // Only the first and last w points have a neighbour across the wrap.
+    for (int i = 0; i < w; ++i)
+        t[i] = measure(i - w + n, i, i + w);
+    for (int i = w; i < n - w; ++i)
+        t[i] = measure(i - w, i, i + w);
+    for (int i = n - w; i < n; ++i)
+        t[i] = measure(i - w, i, i + w - n);
+}
+
 bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4])
 {
     const std::vector<tagPOINT>& P = trace.outline;
@@ -56,13 +76,8 @@ bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4])
         return false;
     const int w = n >= 50 ? n / 10 : 5;
 
-    std::vector<int> t(n);
-    for (int i = 0; i < n; ++i) {
-        const tagPOINT& a = P[Cyclic(i - w, n)];
-        const tagPOINT& b = P[i];
-        const tagPOINT& c = P[Cyclic(i + w, n)];
-        t[i] = -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y));
-    }
+    std::vector<int> t;
+    OutlineTurning(P, w, &t);
 
     std::vector<int> found;
     int lo = t[n - w], hi = t[n - w];

@@ -56,6 +56,10 @@ private:
 bool CrossCheckFinderRuns(Bitmap* bitmap, const RecognizerOptions* options, tagPOINT p, tagPOINT q,
                           tagPOINT r, tagPOINT s, tagQRCandidateRun* out, int dx, int dy);
 
+// The corner search's turning measure of every point of a closed outline of more than 2 w
+// points: t[i] = -((P[i - w] - P[i]) . (P[i + w] - P[i])), indices taken cyclically.
+void OutlineTurning(const std::vector<tagPOINT>& outline, int w, std::vector<int>* turning);
+
 // Opposite sides of a traced pattern (Chebyshev lengths) agree within a fifth of the shorter
 // one, or within 5 pixels when the shorter is below 30.
 bool OppositeSidesAgree(int len1, int len2);

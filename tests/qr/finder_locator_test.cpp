@@ -195,6 +195,28 @@ TEST(FinderLocator, CornerAcrossTheStartOfTheOutlineMerges)
     }
 }
 
+// The turning measure read without a wrap test agrees with the cyclic formula at every
+// point, the first and last window included, for the shortest outline and window the corner
+// search uses and for long ones.
+TEST(FinderLocator, TurningMeasureIsCyclic)
+{
+    std::mt19937 rng(41);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int n = 28 + static_cast<int>(rng() % 300);
+        const int w = n >= 50 ? n / 10 : 5;
+        std::vector<tagPOINT> outline(static_cast<size_t>(n));
+        for (tagPOINT& p : outline)
+            p = {static_cast<int>(rng() % 200), static_cast<int>(rng() % 200)};
+        std::vector<int> t;
+        OutlineTurning(outline, w, &t);
+        ASSERT_EQ(static_cast<int>(t.size()), n);
+        for (int i = 0; i < n; ++i) {
+            const tagPOINT a = outline[(i - w + n) % n], b = outline[i], c = outline[(i + w) % n];
+            ASSERT_EQ(t[i], -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y))) << n << " " << i;
+        }
+    }
+}
+
 TEST(FinderLocator, OppositeSideTolerance)
 {
     struct Case {

@@ -63,6 +63,32 @@ TEST(FinderRunGroup, ProportionTest)
     }
 }
 
+// The integer pre-test never drops a group that the test in doubles passes, and where the
+// outer and inner runs are exactly one module (so that only the module size and the centre
+// run decide) it drops every group that the test drops.
+TEST(FinderRunGroup, CentrePreTestAgreesWithTheTest)
+{
+    for (int module = 1; module <= 40; ++module) {
+        for (int centre = 1; centre <= 6 * module + 30; ++centre) {
+            const int32_t lengths[5] = {module, module, centre, module, module};
+            EXPECT_EQ(FinderCentreMayAgree(lengths), IsFinderRunGroup(lengths)) << module << " " << centre;
+        }
+    }
+    int dropped = 0;
+    for (int a0 = 1; a0 <= 12; ++a0)
+        for (int a1 = 1; a1 <= 12; ++a1)
+            for (int a2 = 1; a2 <= 40; ++a2)
+                for (int a3 = 1; a3 <= 12; ++a3)
+                    for (int a4 = 1; a4 <= 12; ++a4) {
+                        const int32_t lengths[5] = {a0, a1, a2, a3, a4};
+                        if (FinderCentreMayAgree(lengths))
+                            continue;
+                        ++dropped;
+                        ASSERT_FALSE(IsFinderRunGroup(lengths)) << a0 << "," << a1 << "," << a2 << "," << a3 << "," << a4;
+                    }
+    EXPECT_GT(dropped, 0);
+}
+
 TEST(FinderRunGroup, GroupsOutsideTheListFail)
 {
     PixelRunList list(8);

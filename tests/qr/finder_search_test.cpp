@@ -401,6 +401,55 @@ TEST(FinderSearch, ColumnGroupsMatchAColumnScan)
     }
 }
 
+// The crossing test through the cells of the search rectangle confirms exactly the row groups
+// that some column group sharing a cell with them crosses, on random groups packed densely
+// enough that most cells hold many of both, with crossings at the edges of centre runs.
+TEST(FinderSearch, CrossingThroughCellsMatchesEveryPair)
+{
+    std::mt19937 rng(51);
+    const auto group = [&rng](bool vertical, int along, int fixed) {
+        int32_t lengths[5];
+        const int module = 2 + static_cast<int>(rng() % 3);
+        for (int i = 0; i < 5; ++i)
+            lengths[i] = (i == 2 ? 3 * module : module) + static_cast<int>(rng() % 3) - 1;
+        const int total = lengths[0] + lengths[1] + lengths[2] + lengths[3] + lengths[4];
+        const auto at = [&](int position) {
+            return vertical ? tagPOINT{fixed, position} : tagPOINT{position, fixed};
+        };
+        return MakeCandidateRun(1 + static_cast<int32_t>(rng() % 2), lengths, at(along), at(along + lengths[0] - 1),
+                                at(along + total - lengths[4]), at(along + total - 1));
+    };
+    // Every group lies inside the rectangle: the longest is 33 pixels.
+    const int left = 3, top = 5, right = 122, bottom = 104;
+    for (int trial = 0; trial < 20; ++trial) {
+        std::vector<tagQRCandidateRun> rows, columns;
+        for (int i = 0; i < 600; ++i)
+            rows.push_back(group(false, left + static_cast<int>(rng() % 80), top + static_cast<int>(rng() % 100)));
+        for (int i = 0; i < 600; ++i)
+            columns.push_back(group(true, top + static_cast<int>(rng() % 60), left + static_cast<int>(rng() % 120)));
+        const std::vector<uint8_t> confirmed = ConfirmCrossedRowGroups(rows, columns, left, top, right, bottom);
+        ASSERT_EQ(confirmed.size(), rows.size());
+        const int W = right - left + 1, H = bottom - top + 1;
+        int count = 0;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const tagQRCandidateRun& r = rows[i];
+            const int rowBucket = (r.firstStart.y - top) * 10 / H;
+            bool expected = false;
+            for (const tagQRCandidateRun& c : columns) {
+                const int columnBucket = (c.firstStart.x - left) * 10 / W;
+                const bool shareCell = rowBucket >= (c.firstStart.y - top) * 10 / H &&
+                                       rowBucket <= (c.lastEnd.y - top) * 10 / H &&
+                                       columnBucket >= (r.firstStart.x - left) * 10 / W &&
+                                       columnBucket <= (r.lastEnd.x - left) * 10 / W;
+                expected = expected || (shareCell && FinderGroupsCross(r, c));
+            }
+            EXPECT_EQ(confirmed[i] != 0, expected) << "trial " << trial << " row group " << i;
+            count += expected ? 1 : 0;
+        }
+        EXPECT_GT(count, 0);
+    }
+}
+
 TEST(FinderSearch, ThinningRemovesTheMostFrequentModules)
 {
     const auto make = [](int module) {

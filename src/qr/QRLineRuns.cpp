@@ -1,0 +1,92 @@
+// Run starts of packed 1-bit lines from the bits where a pixel differs from the one before
+// it, 64 pixels at a time, and the 8 x 8 bit transposition that turns columns into rows.
+#include "qr/QRLineRuns.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// Bytes row[0 .. count - 1] (count 1..8) as the high bytes of a word, pixel 0 in bit 63.
+uint64_t LoadBigEndian(const uint8_t* row, int count)
+{
+    if (count == 8) {
+        uint64_t word;
+        std::memcpy(&word, row, sizeof word);
+        return __builtin_bswap64(word);
+    }
+    uint64_t word = 0;
+    for (int i = 0; i < count; ++i)
+        word |= static_cast<uint64_t>(row[i]) << (56 - 8 * i);
+    return word;
+}
+
+// An 8 x 8 bit block, row r in byte 7 - r of the word (row 0 highest), each row's leftmost
+// pixel in its byte's highest bit, turned so that byte 7 - c holds column c, top pixel highest.
+uint64_t Transpose8x8(uint64_t x)
+{
+    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
+    x = x ^ t ^ (t << 7);
+    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
+    x = x ^ t ^ (t << 14);
+    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
+    return x ^ t ^ (t << 28);
+}
+
+} // namespace
+
+int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts)
+{
+    const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
+    starts->push_back(x0);
+    const int lastByte = x1 >> 3;
+    uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
+    for (int byte = x0 >> 3; byte <= lastByte; byte += 8) {
+        const int count = std::min(8, lastByte - byte + 1);
+        const uint64_t word = LoadBigEndian(row + byte, count);
+        // Bit 63 - k set: pixel base + k differs from pixel base + k - 1.
+        uint64_t changes = word ^ ((word >> 1) | (previousLast << 63));
+        previousLast = word & 1;
+        const int base = byte * 8;
+        // Only pixels x0 + 1 .. x1 can start a run.
+        const int kLo = std::max(0, x0 + 1 - base);
+        const int kHi = std::min(63, x1 - base);
+        if (kLo > kHi)
+            continue;
+        changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
+        while (changes != 0) {
+            const int k = __builtin_clzll(changes);
+            starts->push_back(base + k);
+            changes &= ~(1ull << (63 - k));
+        }
+    }
+    return firstBit;
+}
+
+void TransposedColumns::Build(const uint8_t* rows, int stride, int left, int top, int right, int bottom)
+{
+    const int firstByte = left / 8;
+    const int lastByte = right / 8;
+    const int height = bottom - top + 1;
+    shift_ = left % 8;
+    bytesPerColumn_ = (height + 7) / 8;
+    bits_.assign(static_cast<size_t>(lastByte - firstByte + 1) * 8 * bytesPerColumn_, 0);
+    for (int block = 0; block < bytesPerColumn_; ++block) {
+        const int y0 = top + block * 8;
+        const int count = std::min(8, bottom - y0 + 1);
+        for (int b = firstByte; b <= lastByte; ++b) {
+            uint64_t x = 0;
+            for (int i = 0; i < count; ++i)
+                x |= static_cast<uint64_t>(rows[static_cast<ptrdiff_t>(y0 + i) * stride + b]) << (56 - 8 * i);
+            if (x == 0)
+                continue;
+            // A block of 1 bits is its own transpose.
+            if (x != ~0ull)
+                x = Transpose8x8(x);
+            uint8_t* out = bits_.data() + static_cast<size_t>(b - firstByte) * 8 * bytesPerColumn_ + block;
+            for (int c = 0; c < 8; ++c)
+                out[static_cast<size_t>(c) * bytesPerColumn_] = static_cast<uint8_t>(x >> (56 - 8 * c));
+        }
+    }
+}
