@@ -53,10 +53,6 @@ int64_t CellKey(int64_t x, int64_t y)
     return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu));
 }
 
-bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
-{
-    return (link.first == p && link.second == q) || (link.first == q && link.second == p);
-}
 } // namespace
 
 uint32_t NextLinkId() { return gNextLinkId++; }
@@ -169,7 +165,7 @@ int32_t BlobGroupCluster::FindDirection()
         if (!g->LineIsPoint())
             count(AngleBin(static_cast<double>(int64_t{g->x1} - g->x2),
                            static_cast<double>(int64_t{g->y1} - g->y2), 0.0));
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     for (const BlobGroupLink& link : links) {
@@ -179,7 +175,7 @@ int32_t BlobGroupCluster::FindDirection()
         count(AngleBin(static_cast<double>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2),
                        static_cast<double>((int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2),
                        0.7852));
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     if (angles.FindPeaks(1, 1) == StatusOk && angles.peakCount > 0) {
@@ -243,24 +239,31 @@ int32_t BlobGroupCluster::BuildLinks()
             if (score >= 1)
                 links.push_back(BlobGroupLink{&p, order[j], score, NextLinkId()});
         }
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     return StatusOk;
 }
 
-int32_t BlobGroupCluster::RescoreLinks(std::list<BlobGroupLink>& list)
+int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
 {
-    for (auto it = list.begin(); it != list.end();) {
-        it->score = LinkScore(*it->first, *it->second);
-        if (it->score < 1)
-            it = list.erase(it);
-        else
-            ++it;
-        if (DeadlinePassed(deadline))
-            return ErrorTimeLimit;
+    size_t kept = 0;
+    int32_t status = StatusOk;
+    for (size_t i = 0; i < list.size(); ++i) {
+        BlobGroupLink& link = list[i];
+        link.score = LinkScore(*link.first, *link.second);
+        if (link.score >= 1)
+            list[kept++] = link;
+        if (watch.Passed()) {
+            // The links not reached keep their places and scores.
+            for (size_t j = i + 1; j < list.size(); ++j)
+                list[kept++] = list[j];
+            status = ErrorTimeLimit;
+            break;
+        }
     }
-    return StatusOk;
+    list.resize(kept);
+    return status;
 }
 
 int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)
@@ -281,7 +284,7 @@ int32_t BlobGroupCluster::MoveGroup(const BlobGroup* group, BlobGroupCluster& ta
             UpdateBox();
             return StatusOk;
         }
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     return StatusOk;
@@ -481,11 +484,22 @@ LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
     if (!links.empty()) {
         uint32_t lastId = links.front().id;
         firstId = lastId;
+        uint32_t lowGroup = links.front().first->id, highGroup = lowGroup;
         for (const BlobGroupLink& link : links) {
             firstId = std::min(firstId, link.id);
             lastId = std::max(lastId, link.id);
+            for (const BlobGroup* g : {link.first, link.second}) {
+                lowGroup = std::min(lowGroup, g->id);
+                highGroup = std::max(highGroup, g->id);
+            }
         }
         slots.resize(size_t{lastId} - firstId + 1);
+        // The groups of one run have consecutive ids; a sparse range falls back to the map.
+        const size_t range = size_t{highGroup} - lowGroup + 1;
+        if (range <= 4 * links.size() + 64) {
+            firstGroupId = lowGroup;
+            numberById.assign(range, kNoGroup);
+        }
     }
     heap.reserve(links.size());
     for (const BlobGroupLink& link : links)
@@ -493,17 +507,38 @@ LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
     links.clear();
 }
 
-std::vector<uint32_t>& LinkQueue::LinksOf(const BlobGroup* g)
+uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
 {
-    auto at = groupIndex.emplace(g, static_cast<uint32_t>(byGroup.size()));
-    if (at.second)
-        byGroup.emplace_back();
-    return byGroup[at.first->second];
+    const uint32_t offset = g->id - firstGroupId;
+    uint32_t* byId = offset < numberById.size() ? &numberById[offset] : nullptr;
+    if (byId != nullptr && *byId != kNoGroup && groupOfNumber[*byId] == g)
+        return *byId;
+    if (byId == nullptr || *byId != kNoGroup) {
+        auto at = numberByAddress.find(g);
+        if (at != numberByAddress.end())
+            return at->second;
+    }
+    const uint32_t number = static_cast<uint32_t>(groupOfNumber.size());
+    groupOfNumber.push_back(g);
+    byGroup.emplace_back();
+    partnerMark.push_back(0);
+    if (byId != nullptr && *byId == kNoGroup)
+        *byId = number;
+    else
+        numberByAddress.emplace(g, number);
+    return number;
 }
 
 void LinkQueue::Insert(const BlobGroupLink& link)
 {
     Slot& slot = SlotOf(link.id);
+    const uint8_t relistEnd =
+        slot.relistEnd != 0 && slot.link.first == link.first && slot.link.second == link.second ? slot.relistEnd : 0;
+    slot.relistEnd = 0;
+    if (relistEnd == 0) {
+        slot.firstGroup = GroupNumber(link.first);
+        slot.secondGroup = GroupNumber(link.second);
+    }
     slot.link = link;
     ++slot.generation;
     if (!slot.held)
@@ -511,8 +546,10 @@ void LinkQueue::Insert(const BlobGroupLink& link)
     slot.held = true;
     heap.push_back(Entry{link.score, link.id, slot.generation});
     std::push_heap(heap.begin(), heap.end());
-    LinksOf(link.first).push_back(link.id);
-    LinksOf(link.second).push_back(link.id);
+    if (relistEnd != 2)
+        byGroup[slot.firstGroup].push_back(link.id);
+    if (relistEnd != 1)
+        byGroup[slot.secondGroup].push_back(link.id);
 }
 
 void LinkQueue::Settle()
@@ -534,44 +571,57 @@ void LinkQueue::PopFront()
     Settle();
 }
 
-void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
+void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
 {
+    const uint32_t na = GroupNumber(a), nb = GroupNumber(b);
     // The links that still touch a or b, in link order: the order a walk over the whole
-    // sorted list would meet them, which decides which of two duplicates survives.
+    // sorted list would meet them, which decides which of two duplicates survives. Every held
+    // link is listed under both its groups, so the lists of a and b hold them all.
     std::vector<Touching>& found = scratchFound;
     found.clear();
-    for (const BlobGroup* g : {a, b}) {
-        std::vector<uint32_t>& ids = LinksOf(g);
+    for (const uint32_t n : {na, nb}) {
+        std::vector<uint32_t>& ids = byGroup[n];
         for (uint32_t id : ids) {
-            const Slot& slot = SlotOf(id);
-            if (slot.held && (slot.link.first == g || slot.link.second == g))
+            Slot& slot = SlotOf(id);
+            if (slot.held && (slot.firstGroup == n || slot.secondGroup == n))
                 found.push_back(Touching{slot.link.score, id});
+            else if (!slot.held)
+                slot.relistEnd = 0;  // a link out of the queue loses this listing: list it anew
         }
         ids.clear();
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
-    std::unordered_set<const BlobGroup*>& partners = scratchPartners;  // far ends of the links in touched
-    partners.clear();
+    // Far ends of the links in touched are marked with this step's number.
+    if (++step == 0) {
+        std::fill(partnerMark.begin(), partnerMark.end(), 0);
+        step = 1;
+    }
     for (const BlobGroupLink& t : touched)
-        partners.insert(t.first == a ? t.second : t.first);
+        partnerMark[GroupNumber(t.first == a ? t.second : t.first)] = step;
     for (const Touching& t : found) {
         Slot& slot = SlotOf(t.id);
-        BlobGroupLink link = slot.link;
         slot.held = false;
         --heldCount;
-        if (Joins(link, a, b))
+        if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
-        if (link.first == b)
-            link.first = const_cast<BlobGroup*>(a);
-        if (link.second == b)
-            link.second = const_cast<BlobGroup*>(a);
+        if (slot.firstGroup == nb) {
+            slot.link.first = const_cast<BlobGroup*>(a);
+            slot.firstGroup = na;
+        }
+        if (slot.secondGroup == nb) {
+            slot.link.second = const_cast<BlobGroup*>(a);
+            slot.secondGroup = na;
+        }
         // Every redirected link has a at one end, so its far end tells duplicates apart.
-        const BlobGroup* partner = link.first == a ? link.second : link.first;
-        if (!partners.insert(partner).second)
+        const bool aFirst = slot.firstGroup == na;
+        const uint32_t partner = aFirst ? slot.secondGroup : slot.firstGroup;
+        if (partnerMark[partner] == step)
             continue;
-        touched.push_back(link);
+        partnerMark[partner] = step;
+        slot.relistEnd = aFirst ? 1 : 2;
+        touched.push_back(slot.link);
     }
     Settle();
 }
@@ -677,6 +727,9 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
     blobs.ReleaseNodes();
     size_t next = 0;
     int32_t status = StatusOk;
+    DeadlineWatch watch(deadline);
+    // The groups of this run take consecutive ids from here.
+    const uint32_t firstGroupId = BlobGroup::NextId();
     GroupPlacer placer(clusters, deadline);
     for (; next < pending.size(); ++next) {
         Blob* blob = pending[next];
@@ -698,11 +751,12 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
                 break;
             }
         }
-        if (DeadlinePassed(deadline)) {
+        if (watch.Passed()) {
             ++next;
             break;
         }
     }
+    const uint32_t groupCount = BlobGroup::NextId() - firstGroupId;
     for (; next < pending.size(); ++next)
         delete pending[next];
     if (status != StatusOk)
@@ -721,36 +775,34 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
     if (DeadlinePassed(deadline))
         return StatusOk;
 
+    // Where each group stands in its cluster's list, by id, so that a merged-away group is
+    // removed without a search through the list.
+    using GroupPlace = std::list<std::unique_ptr<BlobGroup>>::iterator;
+    std::vector<GroupPlace> places(groupCount);
+    std::vector<BlobGroupLink> touched;
     for (auto& cluster : clusters) {
         LinkQueue queue(cluster->links);
-        // Where each group stands in the cluster's list, so that a merged-away group is
-        // removed without a search through the list.
-        std::unordered_map<const BlobGroup*, std::list<std::unique_ptr<BlobGroup>>::iterator> places;
         for (auto it = cluster->groups.begin(); it != cluster->groups.end(); ++it)
-            places.emplace(it->get(), it);
-        if (DeadlinePassed(deadline))
+            places[(*it)->id - firstGroupId] = it;
+        if (watch.Passed())
             return StatusOk;
         while (!queue.Empty()) {
             const BlobGroupLink link = queue.Front();
             cluster->MergeLink(link);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
             queue.PopFront();
-            std::list<BlobGroupLink> touched;
+            touched.clear();
             queue.Redirect(touched, link.first, link.second);
-            auto place = places.find(link.second);
-            if (place != places.end()) {
-                cluster->groups.erase(place->second);
-                places.erase(place);
-            }
-            if (DeadlinePassed(deadline))
+            cluster->groups.erase(places[link.second->id - firstGroupId]);
+            if (watch.Passed())
                 return StatusOk;
             cluster->RescoreLinks(touched);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
             for (const BlobGroupLink& t : touched)
                 queue.Insert(t);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
         }
     }

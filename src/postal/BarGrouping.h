@@ -10,7 +10,6 @@
 #include <map>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,9 +43,33 @@ using PostalDeadlineTime = std::chrono::steady_clock::time_point;
 // True once the deadline has passed.
 inline bool DeadlinePassed(PostalDeadlineTime deadline) { return std::chrono::steady_clock::now() > deadline; }
 
+// The deadline check of a loop of short steps: reads the clock at the first check and then at
+// every 64th, so that the check costs a count rather than a clock read per step, and a passed
+// deadline is still seen within 64 steps (microseconds against a budget of seconds).
+class DeadlineWatch {
+public:
+    explicit DeadlineWatch(PostalDeadlineTime deadline) : deadline(deadline) {}
+    bool Passed()
+    {
+        if (passed)
+            return true;
+        if (--countdown > 0)
+            return false;
+        countdown = kStride;
+        passed = DeadlinePassed(deadline);
+        return passed;
+    }
+
+private:
+    static constexpr int32_t kStride = 64;
+    PostalDeadlineTime deadline;
+    int32_t countdown = 1;
+    bool passed = false;
+};
+
 class BlobGroupCluster {
 public:
-    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline) {}
+    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline), watch(deadline) {}
     BlobGroupCluster(const BlobGroupCluster&) = delete;
     BlobGroupCluster& operator=(const BlobGroupCluster&) = delete;
     ~BlobGroupCluster() = default;
@@ -59,7 +82,8 @@ public:
     int32_t LinkScore(BlobGroup& a, BlobGroup& b) const;
     int32_t FindDirection();
     int32_t BuildLinks();
-    int32_t RescoreLinks(std::list<BlobGroupLink>& links);
+    // Keeps the order of the links that still score.
+    int32_t RescoreLinks(std::vector<BlobGroupLink>& links);
     int32_t MergeLink(const BlobGroupLink& link);
     int32_t MoveGroup(const BlobGroup* group, BlobGroupCluster& target);
     void UpdateBox();
@@ -76,6 +100,8 @@ public:
 
 private:
     void Widen(const BlobGroup& g, bool first);
+
+    DeadlineWatch watch;  // the deadline checks of the cluster's own loops
 };
 
 using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
@@ -143,7 +169,8 @@ private:
 // The links of one cluster while its groups merge: in link order (score, then id), with the
 // links of each group at hand, so that a merge step costs the links of the two merged groups
 // rather than every link of the cluster. A binary heap holds the order; links taken out of it
-// are only marked, and skipped when they come to the top.
+// are only marked, and skipped when they come to the top. Groups are numbered once, when the
+// queue is built, so that no step looks a group up by its address.
 class LinkQueue {
 public:
     // Takes every link of the list (emptied).
@@ -157,9 +184,10 @@ public:
     // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
     // order; the link between a and b and a link that joins the same two groups as one already
     // in `touched` are dropped.
-    void Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
+    void Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
 
 private:
+    static constexpr uint32_t kNoGroup = UINT32_MAX;
     struct Entry {
         int32_t score;
         uint32_t id;
@@ -172,12 +200,17 @@ private:
     };
     struct Slot {
         BlobGroupLink link;
+        uint32_t firstGroup = kNoGroup;   // numbers of the link's groups
+        uint32_t secondGroup = kNoGroup;
         uint32_t generation = 0;
         bool held = false;
+        // Set by Redirect to the end (1 first, 2 second) that is the kept group: the other
+        // end's list still names the link, so inserting it again lists it under that end only.
+        uint8_t relistEnd = 0;
     };
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
-    std::vector<uint32_t>& LinksOf(const BlobGroup* g);
+    uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
     void Settle();  // drops entries of links no longer held from the top of the heap
 
     // Links keep their ids while they merge, so the ids of the links given at the start
@@ -186,8 +219,14 @@ private:
     std::vector<Slot> slots;
     size_t heldCount = 0;
     std::vector<Entry> heap;
-    // Ids of the links that touch each group; ids of links gone since are skipped.
-    std::unordered_map<const BlobGroup*, uint32_t> groupIndex;
+    // Group numbers: by id offset from the smallest id when the ids of the links' groups are
+    // dense (they are numbered in one run), else through the map.
+    uint32_t firstGroupId = 0;
+    std::vector<uint32_t> numberById;
+    std::unordered_map<const BlobGroup*, uint32_t> numberByAddress;
+    std::vector<const BlobGroup*> groupOfNumber;
+    // Ids of the links that touch each group, by group number; ids of links gone since are
+    // skipped.
     std::vector<std::vector<uint32_t>> byGroup;
 
     // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
@@ -201,7 +240,9 @@ private:
         bool operator==(const Touching& other) const { return id == other.id; }
     };
     std::vector<Touching> scratchFound;
-    std::unordered_set<const BlobGroup*> scratchPartners;
+    // The far ends already in `touched`: a group is marked when its entry equals the step.
+    std::vector<uint32_t> partnerMark;
+    uint32_t step = 0;
 };
 
 // One cluster per group; 0, ErrorOutOfMemory or ErrorTimeLimit.

@@ -233,7 +233,7 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
     };
     LinkQueue queue(links);
     EXPECT_TRUE(links.empty());
-    std::list<BlobGroupLink> touched;
+    std::vector<BlobGroupLink> touched;
     queue.Redirect(touched, a.get(), b.get());
     ASSERT_EQ(queue.Size(), 1u);
     EXPECT_EQ(queue.Front().id, 5u);
@@ -531,11 +531,13 @@ TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
         ASSERT_EQ(got.id, expected.id) << "step " << steps;
         list.pop_front();
         queue.PopFront();
-        std::list<BlobGroupLink> walkedTouched, queuedTouched;
+        std::list<BlobGroupLink> walkedTouched;
+        std::vector<BlobGroupLink> queuedTouched;
         RedirectByWalking(list, walkedTouched, expected.first, expected.second);
         queue.Redirect(queuedTouched, got.first, got.second);
         ASSERT_EQ(walkedTouched.size(), queuedTouched.size());
-        for (auto w = walkedTouched.begin(), q = queuedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
+        auto q = queuedTouched.begin();
+        for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
             ASSERT_EQ(w->id, q->id);
             ASSERT_EQ(w->first, q->first);
             ASSERT_EQ(w->second, q->second);
