@@ -47,11 +47,6 @@ int AngleBin(double ex, double ey, double offset)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-// Shifted as unsigned: cells left of or above the origin have negative coordinates.
-int64_t CellKey(int64_t x, int64_t y)
-{
-    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu));
-}
 
 } // namespace
 
@@ -192,52 +187,64 @@ int32_t BlobGroupCluster::FindDirection()
 int32_t BlobGroupCluster::BuildLinks()
 {
     // Groups are not merged yet, so scoring changes no group, and a pair scores only when its
-    // box gap is at most 8 times the longer centre line: each group looks for partners in grids
-    // of the groups whose line length falls in one power-of-two band, as far as that band
-    // reaches, and scores the ones after it in list order, in that order.
+    // box gap is at most 8 times the longer centre line, that is within 8 line lengths of one
+    // of the two. Each group finds, through one grid, the groups within its own reach; a pair
+    // both find is taken from the earlier one. The pairs are then scored per group in list
+    // order, each group's partners after it in list order.
     std::vector<BlobGroup*> order;
-    for (const auto& g : groups)
+    std::vector<int64_t> lengths;
+    order.reserve(groups.size());
+    lengths.reserve(groups.size());
+    for (const auto& g : groups) {
         order.push_back(g.get());
-    constexpr int kBands = 33;
-    std::vector<GroupGrid> bands(kBands);
-    std::vector<int64_t> bandLongest(kBands, 0);
-    auto bandOf = [](int64_t length) {
-        int band = 0;
-        while (length > 0 && band < kBands - 1) {
-            length >>= 1;
-            ++band;
-        }
-        return band;
-    };
-    for (size_t i = 0; i < order.size(); ++i) {
-        const int64_t length = order[i]->LineLength();
-        if (length <= 0)
-            continue;  // a group without a line links to nothing
-        const int band = bandOf(length);
-        bands[band].Insert(order[i], static_cast<uint32_t>(i));
-        bandLongest[band] = std::max(bandLongest[band], length);
+        lengths.push_back(g->LineLength());
     }
+    const size_t n = order.size();
+    GroupGrid grid(left, top, right, bottom);
+    for (size_t i = 0; i < n; ++i)
+        if (lengths[i] > 0)  // a group without a line links to nothing
+            grid.Insert(order[i], static_cast<uint32_t>(i));
+    // Pairs (earlier, later) by list order, bucketed by the earlier group.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::vector<GroupGrid::Item> near;
-    std::vector<size_t> after;
-    for (size_t i = 0; i < order.size(); ++i) {
+    for (size_t i = 0; i < n; ++i) {
+        if (lengths[i] <= 0)
+            continue;
+        const int64_t reach = 8 * lengths[i];
+        near.clear();
+        grid.Near(*order[i], reach, near);
+        for (const GroupGrid::Item& q : near) {
+            const size_t j = q.tag;
+            if (j == i)
+                continue;
+            const int64_t gap = BoxGap(*order[i], *q.group);
+            if (gap > reach)
+                continue;
+            const bool foundFromThere = gap <= 8 * lengths[j];
+            if (foundFromThere && j < i)
+                continue;  // the earlier group takes the pair
+            pairs.emplace_back(static_cast<uint32_t>(std::min(i, j)), static_cast<uint32_t>(std::max(i, j)));
+        }
+    }
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const auto& pair : pairs)
+        ++start[pair.first + 1];
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> partners(pairs.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& pair : pairs)
+            partners[fill[pair.first]++] = pair.second;
+    }
+    for (size_t i = 0; i < n; ++i) {
         BlobGroup& p = *order[i];
-        const int64_t lp = p.LineLength();
-        after.clear();
-        if (lp > 0)
-            for (int band = 0; band < kBands; ++band) {
-                if (bands[band].Empty())
-                    continue;
-                near.clear();
-                bands[band].Near(p, 8 * std::max(lp, bandLongest[band]), near);
-                for (const GroupGrid::Item& q : near)
-                    if (q.tag > i && BoxGap(p, *q.group) <= 8 * std::max<int64_t>(lp, q.group->LineLength()))
-                        after.push_back(q.tag);
-            }
-        std::sort(after.begin(), after.end());
-        for (size_t j : after) {
-            const int32_t score = LinkScore(p, *order[j]);
+        std::sort(partners.begin() + start[i], partners.begin() + start[i + 1]);
+        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
+            BlobGroup& q = *order[partners[k]];
+            const int32_t score = LinkScore(p, q);
             if (score >= 1)
-                links.push_back(BlobGroupLink{&p, order[j], score, NextLinkId()});
+                links.push_back(BlobGroupLink{&p, &q, score, NextLinkId()});
         }
         if (watch.Passed())
             return ErrorTimeLimit;
@@ -305,6 +312,28 @@ void BlobGroupCluster::DeleteGroups()
     groups.clear();
 }
 
+GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    originX = std::min(left, right);
+    originY = std::min(top, bottom);
+    const int64_t width = std::max(left, right) - originX + 1, height = std::max(top, bottom) - originY + 1;
+    cellWidth = std::max<int64_t>(kCell, (width + kMaxCells - 1) / kMaxCells);
+    cellHeight = std::max<int64_t>(kCell, (height + kMaxCells - 1) / kMaxCells);
+    columns = (width + cellWidth - 1) / cellWidth;
+    rows = (height + cellHeight - 1) / cellHeight;
+    head.assign(static_cast<size_t>(columns * rows), 0);
+}
+
+int64_t GroupGrid::CellColumn(int64_t x) const
+{
+    return std::min(std::max<int64_t>(FloorDiv(x - originX, cellWidth), 0), columns - 1);
+}
+
+int64_t GroupGrid::CellRow(int64_t y) const
+{
+    return std::min(std::max<int64_t>(FloorDiv(y - originY, cellHeight), 0), rows - 1);
+}
+
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
@@ -314,30 +343,26 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
     }
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
-    cells[CellKey(FloorDiv(cx, kCell), FloorDiv(cy, kCell))].push_back(Item{g, tag});
+    const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
+    next.push_back(head[cell]);
+    items.push_back(Item{g, tag});
+    head[cell] = static_cast<uint32_t>(items.size());
 }
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
     out.insert(out.end(), wide.begin(), wide.end());
-    if (cells.empty())
+    if (items.empty())
         return;
     // A box within reach of g has its centre within reach plus its half extent of g's box.
-    const int64_t x0 = FloorDiv(int64_t{g.left} - reach - margin, kCell);
-    const int64_t x1 = FloorDiv(int64_t{g.right} + reach + margin, kCell);
-    const int64_t y0 = FloorDiv(int64_t{g.top} - reach - margin, kCell);
-    const int64_t y1 = FloorDiv(int64_t{g.bottom} + reach + margin, kCell);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(cells.size())) {
-        for (const auto& cell : cells)
-            out.insert(out.end(), cell.second.begin(), cell.second.end());
-        return;
-    }
+    const int64_t x0 = CellColumn(int64_t{g.left} - reach - margin);
+    const int64_t x1 = CellColumn(int64_t{g.right} + reach + margin);
+    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
+    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
     for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t x = x0; x <= x1; ++x) {
-            auto it = cells.find(CellKey(x, y));
-            if (it != cells.end())
-                out.insert(out.end(), it->second.begin(), it->second.end());
-        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = next[at - 1])
+                out.push_back(items[at - 1]);
 }
 
 int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
@@ -355,16 +380,9 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 
     // The groups that may link to the new one, by cluster. A point line links only within
     // 8 thicknesses of the new group's box (its one-sided distance counts the box gaps).
-    std::vector<GroupGrid::Item> near;
+    near.clear();
+    scored.clear();
     grid.Near(*group, 8 * int64_t{group->thickness}, near);
-    struct Scored {
-        uint64_t clusterOrder;
-        uint64_t groupOrder;
-        int32_t score;
-        BlobGroup* partner;
-        BlobGroupCluster* cluster;
-    };
-    std::vector<Scored> scored;
     for (const GroupGrid::Item& item : near) {
         BlobGroup* partner = item.group;
         if (BoxGap(*group, *partner) > 8 * int64_t{group->thickness})
@@ -372,7 +390,7 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         const GroupEntry& entry = groupEntries[item.tag];
         const int32_t score = entry.cluster->LinkScore(*group, *partner);
         if (score >= 1)
-            scored.push_back(Scored{clusterEntries[entry.cluster].order, entry.order, score, partner, entry.cluster});
+            scored.push_back(Scored{entry.clusterOrder, entry.order, score, partner, entry.cluster});
     }
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
@@ -394,8 +412,9 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
                 cluster.links.push_back(BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list.
+                const uint64_t acceptingOrder = clusterEntries[accepting].order;
                 for (const auto& g : cluster.groups)
-                    groupEntries[tags[g.get()]] = GroupEntry{accepting, nextGroupOrder++};
+                    groupEntries[tags[g.get()]] = GroupEntry{accepting, acceptingOrder, nextGroupOrder++};
                 accepting->Absorb(cluster);
                 auto entry = clusterEntries.find(&cluster);
                 clusters.erase(entry->second.at);
@@ -419,7 +438,7 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
     }
     const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
-    groupEntries.push_back(GroupEntry{accepting, nextGroupOrder++});
+    groupEntries.push_back(GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++});
     tags.emplace(placed, tag);
     grid.Insert(placed, tag);
     return StatusOk;
@@ -730,7 +749,10 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
     DeadlineWatch watch(deadline);
     // The groups of this run take consecutive ids from here.
     const uint32_t firstGroupId = BlobGroup::NextId();
-    GroupPlacer placer(clusters, deadline);
+    const IntRect area = region.top < region.bottom && region.left < region.right
+                             ? region
+                             : IntRect{0, 0, bitmap->width, bitmap->height};
+    GroupPlacer placer(clusters, deadline, area);
     for (; next < pending.size(); ++next) {
         Blob* blob = pending[next];
         if ((blob->bottom - blob->top) + (blob->right - blob->left) < kMinBlobSize) {

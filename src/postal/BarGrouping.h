@@ -15,6 +15,7 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
+#include "core/image/IntRect.h"
 #include "core/image/Bitmap.h"
 #include "core/result/RecognizerOptions.h"
 #include "postal/BlobGroup.h"
@@ -107,24 +108,39 @@ private:
 using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 
 // Groups by the cell of their box centre, to find the groups whose boxes lie within an L1
-// box gap of another group's box without visiting every group.
+// box gap of another group's box without visiting every group. The cells cover a box given
+// at the start; a centre or a search beyond it falls into the border cells, which keeps every
+// search a superset (a range that misses the border cell misses everything beyond it).
 class GroupGrid {
 public:
     struct Item {
         BlobGroup* group;
         uint32_t tag;  // the caller's number for the group
     };
+    GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
     // Appends every group whose box gap to g may be at most reach (a superset of them, in no
     // set order; g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
-    bool Empty() const { return cells.empty() && wide.empty(); }
+    bool Empty() const { return items.empty() && wide.empty(); }
 
 private:
     static constexpr int32_t kCell = 32;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
-    int64_t margin = 0;                             // largest half extent in the cells
-    std::unordered_map<int64_t, std::vector<Item>> cells;
+    static constexpr int64_t kMaxCells = 256;       // per side; larger boxes get larger cells
+    int64_t CellColumn(int64_t x) const;
+    int64_t CellRow(int64_t y) const;
+
+    int64_t originX = 0;
+    int64_t originY = 0;
+    int64_t cellWidth = kCell;
+    int64_t cellHeight = kCell;
+    int64_t columns = 1;
+    int64_t rows = 1;
+    int64_t margin = 0;          // largest half extent in the cells
+    std::vector<uint32_t> head;  // per cell: 1 + the index of its last item, 0 when empty
+    std::vector<uint32_t> next;  // per item: 1 + the index of the item before it in its cell
+    std::vector<Item> items;
     std::vector<Item> wide;
 };
 
@@ -142,7 +158,12 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
 // the groups placed so far; after a group with a line it falls back to AddGroupToClusters.
 class GroupPlacer {
 public:
-    GroupPlacer(ClusterList& clusters, PostalDeadlineTime deadline) : clusters(clusters), deadline(deadline) {}
+    // The grid of placed groups covers area (left, top, right, bottom), where the groups
+    // are expected; groups beyond it are found all the same, only less quickly.
+    GroupPlacer(ClusterList& clusters, PostalDeadlineTime deadline, const IntRect& area)
+        : clusters(clusters), deadline(deadline), grid(area.left, area.top, area.right, area.bottom)
+    {
+    }
     int32_t Place(std::unique_ptr<BlobGroup> group);
 
 private:
@@ -152,7 +173,8 @@ private:
     };
     struct GroupEntry {
         BlobGroupCluster* cluster;
-        uint64_t order;  // place in its cluster's group list
+        uint64_t clusterOrder;  // the cluster's place in the cluster list
+        uint64_t order;         // place in its cluster's group list
     };
 
     ClusterList& clusters;
@@ -164,6 +186,16 @@ private:
     std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
     std::vector<GroupEntry> groupEntries;  // by grid tag
     std::unordered_map<const BlobGroup*, uint32_t> tags;
+    // Scratch of Place, kept between calls.
+    struct Scored {
+        uint64_t clusterOrder;
+        uint64_t groupOrder;
+        int32_t score;
+        BlobGroup* partner;
+        BlobGroupCluster* cluster;
+    };
+    std::vector<GroupGrid::Item> near;
+    std::vector<Scored> scored;
 };
 
 // The links of one cluster while its groups merge: in link order (score, then id), with the

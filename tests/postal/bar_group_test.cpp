@@ -437,7 +437,7 @@ TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 {
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         ClusterList walked, indexed;
-        GroupPlacer placer(indexed, Far());
+        GroupPlacer placer(indexed, Far(), IntRect{0, 0, 1600, 1200});
         auto a = RandomGroups(seed, 700, 1600, 1200), b = RandomGroups(seed, 700, 1600, 1200);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(AddGroupToClusters(walked, std::move(a[i]), Far()), StatusOk);
