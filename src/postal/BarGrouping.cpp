@@ -35,6 +35,19 @@ constexpr size_t kMaxCandidates = 16;
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
+// numerator / denominator < limit for numerator >= 0 and denominator > 0, the truncated
+// quotient compared as the scores compare it; by a product where that cannot overflow, as a
+// division costs several products.
+bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
+{
+    constexpr int64_t kSmall = int64_t{1} << 31;
+    if (limit <= 0)
+        return false;  // the quotient is never negative
+    if (denominator > 0 && denominator < kSmall && limit < kSmall)
+        return numerator < limit * denominator;  // the quotient is below a whole limit exactly then
+    return numerator / denominator < limit;
+}
+
 int AngleBin(double ex, double ey, double offset)
 {
     if (ex < 0) {
@@ -116,11 +129,11 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
             std::max<int64_t>(0, Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - d);
         const int64_t eb =
             std::max<int64_t>(0, Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - d);
-        const int64_t pa = ea / la, pb = eb / lb;
         const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
         const int64_t k = t + ((t * d) / (la + lb)) / 2;
-        const int64_t q = (ea + eb) / (la + lb);
-        if (!(pa < k && pb < k)) {
+        // Whether each line lies within k across (e / l < k), by the quotient.
+        const bool aNear = QuotientBelow(ea, la, k), bNear = QuotientBelow(eb, lb, k);
+        if (!(aNear && bNear)) {
             if (a.drift > 0) {
                 a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
                 continue;
@@ -129,9 +142,9 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
                 b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
                 continue;
             }
-            if (pa >= k && pb >= k)
+            if (!aNear && !bNear)
                 return 0;
-            if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
+            if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
                 return 0;
         }
         const int64_t g = BoxGap(a, b);
@@ -140,6 +153,7 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
         const int64_t ratio = AreaRatio(a, b);
         if (ratio == 0)
             return 0;
+        const int64_t q = (ea + eb) / (la + lb);
         return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
     }
 }
@@ -217,10 +231,7 @@ int32_t BlobGroupCluster::BuildLinks()
             const size_t j = q.tag;
             if (j == i)
                 continue;
-            const int64_t gap = BoxGap(*order[i], *q.group);
-            if (gap > reach)
-                continue;
-            const bool foundFromThere = gap <= 8 * lengths[j];
+            const bool foundFromThere = q.gap <= 8 * lengths[j];
             if (foundFromThere && j < i)
                 continue;  // the earlier group takes the pair
             pairs.emplace_back(static_cast<uint32_t>(std::min(i, j)), static_cast<uint32_t>(std::max(i, j)));
@@ -337,38 +348,56 @@ int64_t GroupGrid::CellRow(int64_t y) const
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
+    Held held{g->left, g->top, g->right, g->bottom, g, tag, 0};
     if (half > kMaxHalfExtent) {
-        wide.push_back(Item{g, tag});
+        wide.push_back(held);
         return;
     }
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
     const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
-    next.push_back(head[cell]);
-    items.push_back(Item{g, tag});
+    held.before = head[cell];
+    items.push_back(held);
     head[cell] = static_cast<uint32_t>(items.size());
+}
+
+void GroupGrid::Take(const Held& held, const BlobGroup& g, int64_t reach, std::vector<Item>& out)
+{
+    const int64_t gap = std::max<int64_t>({0, int64_t{held.top} - g.bottom, int64_t{g.top} - held.bottom}) +
+                        std::max<int64_t>({0, int64_t{held.left} - g.right, int64_t{g.left} - held.right});
+    if (gap <= reach)
+        out.push_back(Item{held.group, held.tag, gap});
 }
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
-    out.insert(out.end(), wide.begin(), wide.end());
-    if (items.empty())
+    for (const Held& held : wide)
+        Take(held, g, reach, out);
+    if (items.empty() || reach < 0)
         return;
-    // A box within reach of g has its centre within reach plus its half extent of g's box.
-    const int64_t x0 = CellColumn(int64_t{g.left} - reach - margin);
-    const int64_t x1 = CellColumn(int64_t{g.right} + reach + margin);
+    // A box within reach of g has its centre within its half extent (at most the margin) of
+    // its own edges, so the centre lies dx across and dy along from g's box with
+    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
+    // far across as its nearest centre leaves room.
     const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
     const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
-    for (int64_t y = y0; y <= y1; ++y)
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t across = reach;
+        // Only the rows inside the grid have a known extent; the border rows also hold the
+        // centres beyond it, so they are searched as far as the reach goes.
+        if (y > 0 && y < rows - 1) {
+            const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
+            const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
+            across = reach - std::max<int64_t>(0, dy - margin);
+            if (across < 0)
+                continue;
+        }
+        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
+        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
         for (int64_t x = x0; x <= x1; ++x)
-            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = next[at - 1])
-                out.push_back(items[at - 1]);
-}
-
-int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
-{
-    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
-           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
+                Take(items[at - 1], g, reach, out);
+    }
 }
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
@@ -385,8 +414,6 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
     grid.Near(*group, 8 * int64_t{group->thickness}, near);
     for (const GroupGrid::Item& item : near) {
         BlobGroup* partner = item.group;
-        if (BoxGap(*group, *partner) > 8 * int64_t{group->thickness})
-            continue;
         const GroupEntry& entry = groupEntries[item.tag];
         const int32_t score = entry.cluster->LinkScore(*group, *partner);
         if (score >= 1)
@@ -513,6 +540,7 @@ LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
             }
         }
         slots.resize(size_t{lastId} - firstId + 1);
+        heldGeneration.assign(slots.size(), 0);
         // The groups of one run have consecutive ids; a sparse range falls back to the map.
         const size_t range = size_t{highGroup} - lowGroup + 1;
         if (range <= 4 * links.size() + 64) {
@@ -520,7 +548,6 @@ LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
             numberById.assign(range, kNoGroup);
         }
     }
-    heap.reserve(links.size());
     for (const BlobGroupLink& link : links)
         Insert(link);
     links.clear();
@@ -551,20 +578,37 @@ uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
 void LinkQueue::Insert(const BlobGroupLink& link)
 {
     Slot& slot = SlotOf(link.id);
-    const uint8_t relistEnd =
-        slot.relistEnd != 0 && slot.link.first == link.first && slot.link.second == link.second ? slot.relistEnd : 0;
+    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step && slot.link.first == link.first &&
+                                      slot.link.second == link.second
+                                  ? slot.relistEnd
+                                  : 0;
     slot.relistEnd = 0;
     if (relistEnd == 0) {
         slot.firstGroup = GroupNumber(link.first);
         slot.secondGroup = GroupNumber(link.second);
     }
     slot.link = link;
-    ++slot.generation;
-    if (!slot.held)
+    if (++slot.generation == 0)
+        slot.generation = 1;  // 0 marks a link out of the queue
+    uint32_t& held = heldGeneration[link.id - firstId];
+    if (held == 0)
         ++heldCount;
-    slot.held = true;
-    heap.push_back(Entry{link.score, link.id, slot.generation});
-    std::push_heap(heap.begin(), heap.end());
+    held = slot.generation;
+    // A link's score is at least 1; anything else would not be in the queue.
+    const size_t score = link.score >= 0 ? static_cast<size_t>(link.score) : kBucketCount;
+    if (score < kBucketCount) {
+        if (buckets.size() <= score)
+            buckets.resize(score + 1);
+        std::vector<Waiting>& bucket = buckets[score];
+        bucket.push_back(Waiting{link.id, slot.generation});
+        std::push_heap(bucket.begin(), bucket.end());
+        // The buckets below `lowest` are empty, so a lower score is the front now; one at
+        // `lowest` keeps a held entry at the bucket's top.
+        lowest = std::min(lowest, score);
+    } else {
+        overflow.push_back(Entry{link.score, link.id, slot.generation});
+        std::push_heap(overflow.begin(), overflow.end());
+    }
     if (relistEnd != 2)
         byGroup[slot.firstGroup].push_back(link.id);
     if (relistEnd != 1)
@@ -573,20 +617,27 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 
 void LinkQueue::Settle()
 {
-    while (!heap.empty()) {
-        const Entry& top = heap.front();
-        const Slot& slot = SlotOf(top.id);
-        if (slot.held && slot.generation == top.generation)
+    for (; lowest < buckets.size(); ++lowest) {
+        std::vector<Waiting>& bucket = buckets[lowest];
+        while (!bucket.empty()) {
+            if (Live(bucket.front().id, bucket.front().generation))
+                return;
+            std::pop_heap(bucket.begin(), bucket.end());
+            bucket.pop_back();
+        }
+    }
+    lowest = kBucketCount;
+    while (!overflow.empty()) {
+        if (Live(overflow.front().id, overflow.front().generation))
             return;
-        std::pop_heap(heap.begin(), heap.end());
-        heap.pop_back();
+        std::pop_heap(overflow.begin(), overflow.end());
+        overflow.pop_back();
     }
 }
 
 void LinkQueue::PopFront()
 {
-    SlotOf(heap.front().id).held = false;
-    --heldCount;
+    TakeOut(FrontId());
     Settle();
 }
 
@@ -601,11 +652,11 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     for (const uint32_t n : {na, nb}) {
         std::vector<uint32_t>& ids = byGroup[n];
         for (uint32_t id : ids) {
-            Slot& slot = SlotOf(id);
-            if (slot.held && (slot.firstGroup == n || slot.secondGroup == n))
+            if (!Held(id))
+                continue;
+            const Slot& slot = SlotOf(id);
+            if (slot.firstGroup == n || slot.secondGroup == n)
                 found.push_back(Touching{slot.link.score, id});
-            else if (!slot.held)
-                slot.relistEnd = 0;  // a link out of the queue loses this listing: list it anew
         }
         ids.clear();
     }
@@ -621,8 +672,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         partnerMark[GroupNumber(t.first == a ? t.second : t.first)] = step;
     for (const Touching& t : found) {
         Slot& slot = SlotOf(t.id);
-        slot.held = false;
-        --heldCount;
+        TakeOut(t.id);
         if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
         if (slot.firstGroup == nb) {
@@ -640,6 +690,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
             continue;
         partnerMark[partner] = step;
         slot.relistEnd = aFirst ? 1 : 2;
+        slot.relistStep = step;
         touched.push_back(slot.link);
     }
     Settle();

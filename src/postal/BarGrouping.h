@@ -4,6 +4,7 @@
 // the reader then measures.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <list>
@@ -110,26 +111,35 @@ using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 // Groups by the cell of their box centre, to find the groups whose boxes lie within an L1
 // box gap of another group's box without visiting every group. The cells cover a box given
 // at the start; a centre or a search beyond it falls into the border cells, which keeps every
-// search a superset (a range that misses the border cell misses everything beyond it).
+// search complete (a range that misses the border cell misses everything beyond it).
 class GroupGrid {
 public:
     struct Item {
         BlobGroup* group;
         uint32_t tag;  // the caller's number for the group
+        int64_t gap;   // Near: the box gap to the searched group
     };
     GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
-    // Appends every group whose box gap to g may be at most reach (a superset of them, in no
-    // set order; g itself included when it was inserted).
+    // Appends every group whose box gap to g is at most reach, with that gap, in no set order
+    // (g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
     bool Empty() const { return items.empty() && wide.empty(); }
 
 private:
-    static constexpr int32_t kCell = 32;
+    static constexpr int32_t kCell = 16;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
-    static constexpr int64_t kMaxCells = 256;       // per side; larger boxes get larger cells
+    static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
+    // A group as the cells hold it: its box beside it, so a search reads no group.
+    struct Held {
+        int32_t left, top, right, bottom;
+        BlobGroup* group;
+        uint32_t tag;
+        uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
+    };
     int64_t CellColumn(int64_t x) const;
     int64_t CellRow(int64_t y) const;
+    static void Take(const Held& held, const BlobGroup& g, int64_t reach, std::vector<Item>& out);
 
     int64_t originX = 0;
     int64_t originY = 0;
@@ -139,13 +149,16 @@ private:
     int64_t rows = 1;
     int64_t margin = 0;          // largest half extent in the cells
     std::vector<uint32_t> head;  // per cell: 1 + the index of its last item, 0 when empty
-    std::vector<uint32_t> next;  // per item: 1 + the index of the item before it in its cell
-    std::vector<Item> items;
-    std::vector<Item> wide;
+    std::vector<Held> items;
+    std::vector<Held> wide;
 };
 
 // The L1 gap between the boxes of two groups (0 when they overlap).
-int64_t BoxGap(const BlobGroup& a, const BlobGroup& b);
+inline int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
+{
+    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
+           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+}
 
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
 // ErrorOutOfMemory. Visits every group of every nearby cluster.
@@ -200,17 +213,19 @@ private:
 
 // The links of one cluster while its groups merge: in link order (score, then id), with the
 // links of each group at hand, so that a merge step costs the links of the two merged groups
-// rather than every link of the cluster. A binary heap holds the order; links taken out of it
-// are only marked, and skipped when they come to the top. Groups are numbered once, when the
-// queue is built, so that no step looks a group up by its address.
+// rather than every link of the cluster. Links wait in a bucket per score, each bucket a heap
+// by id (scores are small whole numbers that many links share, so a bucket's heap is far
+// smaller than one heap of every link), the few high scores in one heap by score and id;
+// links taken out of the queue are only marked, and skipped when they come to the top. Groups
+// are numbered once, when the queue is built, so that no step looks a group up by its address.
 class LinkQueue {
 public:
     // Takes every link of the list (emptied).
     explicit LinkQueue(std::list<BlobGroupLink>& links);
 
-    bool Empty() const { return heap.empty(); }
+    bool Empty() const { return heldCount == 0; }
     size_t Size() const { return heldCount; }
-    const BlobGroupLink& Front() const { return SlotOf(heap.front().id).link; }
+    const BlobGroupLink& Front() const { return SlotOf(FrontId()).link; }
     void PopFront();
     void Insert(const BlobGroupLink& link);
     // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
@@ -220,6 +235,13 @@ public:
 
 private:
     static constexpr uint32_t kNoGroup = UINT32_MAX;
+    static constexpr size_t kBucketCount = 1024;  // scores below it wait in buckets
+    // An entry of a bucket; the heap's comparison puts the lowest id first.
+    struct Waiting {
+        uint32_t id;
+        uint32_t generation;  // which insertion of the link this entry stands for
+        bool operator<(const Waiting& other) const { return id > other.id; }
+    };
     struct Entry {
         int32_t score;
         uint32_t id;
@@ -234,23 +256,41 @@ private:
         BlobGroupLink link;
         uint32_t firstGroup = kNoGroup;   // numbers of the link's groups
         uint32_t secondGroup = kNoGroup;
-        uint32_t generation = 0;
-        bool held = false;
+        uint32_t generation = 0;  // insertions of the link so far
         // Set by Redirect to the end (1 first, 2 second) that is the kept group: the other
-        // end's list still names the link, so inserting it again lists it under that end only.
+        // end's list still names the link, so inserting it again before the next Redirect
+        // (relistStep still the current step) lists it under that end only.
         uint8_t relistEnd = 0;
+        uint32_t relistStep = 0;
     };
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
     uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
-    void Settle();  // drops entries of links no longer held from the top of the heap
+    uint32_t FrontId() const
+    {
+        return lowest < buckets.size() ? buckets[lowest].front().id : overflow.front().id;
+    }
+    bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
+    bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
+    void TakeOut(uint32_t id)
+    {
+        heldGeneration[id - firstId] = 0;
+        --heldCount;
+    }
+    // Drops the entries of links no longer held from the front, so that the front is held.
+    void Settle();
 
     // Links keep their ids while they merge, so the ids of the links given at the start
     // number every slot.
     uint32_t firstId = 0;
     std::vector<Slot> slots;
+    // By slot: the generation of the link's entry in the queue, 0 when it is out. Apart from
+    // the slots, so that skipping entries reads 4 bytes a link rather than its whole slot.
+    std::vector<uint32_t> heldGeneration;
     size_t heldCount = 0;
-    std::vector<Entry> heap;
+    std::vector<std::vector<Waiting>> buckets;  // by score, as far as the highest seen
+    size_t lowest = kBucketCount;               // every bucket below it is empty
+    std::vector<Entry> overflow;                // scores from kBucketCount up
     // Group numbers: by id offset from the smallest id when the ids of the links' groups are
     // dense (they are numbered in one run), else through the map.
     uint32_t firstGroupId = 0;

@@ -39,24 +39,6 @@ BlobGroup::BlobGroup(Blob* blob) : id(gNextGroupId++)
 
 BlobGroup::~BlobGroup() { DeleteBlobs(); }
 
-int32_t BlobGroup::LineLength() const { return Abs(x2 - x1) + Abs(y2 - y1); }
-
-int64_t BlobGroup::AreaPerBlob() const
-{
-    const int64_t count = std::max<int64_t>(1, BlobCount());
-    return std::max<int64_t>(1, int64_t{Height()} * Width() / count);
-}
-
-int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
-{
-    const int64_t pa = a.AreaPerBlob();
-    const int64_t pb = b.AreaPerBlob();
-    const int64_t larger = std::max(pa, pb);
-    const int64_t smaller = std::min(pa, pb);
-    if (larger > 32 * smaller)
-        return 0;
-    return larger / smaller;
-}
 
 void BlobGroup::SetDirection(const Direction& d)
 {

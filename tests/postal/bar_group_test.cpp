@@ -435,9 +435,12 @@ std::vector<std::vector<int64_t>> Describe(const ClusterList& clusters)
 
 TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 {
+    // The grid over the whole field, and over a part of it: groups beyond it are found through
+    // its border cells.
+    for (const IntRect& area : {IntRect{0, 0, 1600, 1200}, IntRect{500, 400, 900, 700}})
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         ClusterList walked, indexed;
-        GroupPlacer placer(indexed, Far(), IntRect{0, 0, 1600, 1200});
+        GroupPlacer placer(indexed, Far(), area);
         auto a = RandomGroups(seed, 700, 1600, 1200), b = RandomGroups(seed, 700, 1600, 1200);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(AddGroupToClusters(walked, std::move(a[i]), Far()), StatusOk);
@@ -508,50 +511,65 @@ void RedirectByWalking(std::list<BlobGroupLink>& remaining, std::list<BlobGroupL
     }
 }
 
+// Scores drawn from one of these sets: small ones that many links share, and ones on both
+// sides of the queue's bucket range, up to the largest score a link can have.
+struct ScoreSet {
+    const char* name;
+    std::vector<int32_t> scores;
+};
+
 TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
 {
-    std::mt19937 rng(5);
-    std::vector<std::unique_ptr<BlobGroup>> groups;
-    for (int i = 0; i < 60; ++i)
-        groups.push_back(GroupOf(i, 0, i + 2, 5));
-    std::list<BlobGroupLink> list;
-    uint32_t id = 1000;
-    for (int i = 0; i < 60; ++i)
-        for (int j = i + 1; j < 60; ++j)
-            if (rng() % 5 == 0)
-                list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), int32_t(rng() % 7 + 1), id++});
-    list.sort();
-    std::list<BlobGroupLink> copy = list;
-    LinkQueue queue(copy);
-    // Merge until nothing is left, rescoring the moved links with a score of their own.
-    int steps = 0;
-    while (!list.empty()) {
-        ASSERT_FALSE(queue.Empty());
-        const BlobGroupLink expected = list.front(), got = queue.Front();
-        ASSERT_EQ(got.id, expected.id) << "step " << steps;
-        list.pop_front();
-        queue.PopFront();
-        std::list<BlobGroupLink> walkedTouched;
-        std::vector<BlobGroupLink> queuedTouched;
-        RedirectByWalking(list, walkedTouched, expected.first, expected.second);
-        queue.Redirect(queuedTouched, got.first, got.second);
-        ASSERT_EQ(walkedTouched.size(), queuedTouched.size());
-        auto q = queuedTouched.begin();
-        for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
-            ASSERT_EQ(w->id, q->id);
-            ASSERT_EQ(w->first, q->first);
-            ASSERT_EQ(w->second, q->second);
-            w->score = q->score = int32_t((w->id * 7 + steps) % 9 + 1);
+    const ScoreSet sets[] = {
+        {"small", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"bucket border", {1, 2, 1022, 1023, 1024, 1025, 5000}},
+        {"spread", {1, 700, 1023, 1024, 65536, 1000000, INT32_MAX}},
+    };
+    for (const ScoreSet& set : sets) {
+        std::mt19937 rng(5);
+        auto draw = [&](uint32_t v) { return set.scores[v % set.scores.size()]; };
+        std::vector<std::unique_ptr<BlobGroup>> groups;
+        for (int i = 0; i < 60; ++i)
+            groups.push_back(GroupOf(i, 0, i + 2, 5));
+        std::list<BlobGroupLink> list;
+        uint32_t id = 1000;
+        for (int i = 0; i < 60; ++i)
+            for (int j = i + 1; j < 60; ++j)
+                if (rng() % 5 == 0)
+                    list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), draw(rng()), id++});
+        list.sort();
+        std::list<BlobGroupLink> copy = list;
+        LinkQueue queue(copy);
+        // Merge until nothing is left, rescoring the moved links with a score of their own.
+        int steps = 0;
+        while (!list.empty()) {
+            ASSERT_FALSE(queue.Empty()) << set.name;
+            const BlobGroupLink expected = list.front(), got = queue.Front();
+            ASSERT_EQ(got.id, expected.id) << set.name << " step " << steps;
+            list.pop_front();
+            queue.PopFront();
+            std::list<BlobGroupLink> walkedTouched;
+            std::vector<BlobGroupLink> queuedTouched;
+            RedirectByWalking(list, walkedTouched, expected.first, expected.second);
+            queue.Redirect(queuedTouched, got.first, got.second);
+            ASSERT_EQ(walkedTouched.size(), queuedTouched.size()) << set.name;
+            auto q = queuedTouched.begin();
+            for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
+                ASSERT_EQ(w->id, q->id);
+                ASSERT_EQ(w->first, q->first);
+                ASSERT_EQ(w->second, q->second);
+                w->score = q->score = draw(w->id * 7 + steps);
+            }
+            walkedTouched.sort();
+            list.merge(walkedTouched);
+            for (const BlobGroupLink& t : queuedTouched)
+                queue.Insert(t);
+            ASSERT_EQ(queue.Size(), list.size());
+            ++steps;
         }
-        walkedTouched.sort();
-        list.merge(walkedTouched);
-        for (const BlobGroupLink& t : queuedTouched)
-            queue.Insert(t);
-        ASSERT_EQ(queue.Size(), list.size());
-        ++steps;
+        EXPECT_TRUE(queue.Empty()) << set.name;
+        EXPECT_GT(steps, 20) << set.name;
     }
-    EXPECT_TRUE(queue.Empty());
-    EXPECT_GT(steps, 20);
 }
 
 TEST(GroupingDeadline, FifteenSecondsOnTheMonotonicClockIn64Bits)
