@@ -572,6 +572,72 @@ TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
     }
 }
 
+// The directed link score as the quotients give it, for groups that need no refit.
+int32_t PlainDirectedScore(const Direction& d, const BlobGroup& a, const BlobGroup& b)
+{
+    auto abs64 = [](int64_t v) { return v < 0 ? -v : v; };
+    const int64_t dx = d.dx, dy = d.dy;
+    const int64_t la = a.LineLength(), lb = b.LineLength();
+    if (la <= 0 || lb <= 0)
+        return 0;
+    const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
+    const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
+    const int64_t dist = (abs64(dx * u) + abs64(dy * v)) / (abs64(dx) + abs64(dy));
+    const int64_t ea = std::max<int64_t>(0, abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - dist);
+    const int64_t eb = std::max<int64_t>(0, abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - dist);
+    const int64_t pa = ea / la, pb = eb / lb;
+    const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
+    const int64_t k = t + ((t * dist) / (la + lb)) / 2;
+    const int64_t q = (ea + eb) / (la + lb);
+    if (!(pa < k && pb < k)) {
+        if (pa >= k && pb >= k)
+            return 0;
+        if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
+            return 0;
+    }
+    const int64_t g = BoxGap(a, b);
+    if (g > 8 * std::max(la, lb))
+        return 0;
+    const int64_t ratio = AreaRatio(a, b);
+    if (ratio == 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
+}
+
+TEST(GroupingIndex, DirectedScoreMatchesThePlainQuotients)
+{
+    // Bar-sized groups close together, where every branch of the score is taken, and groups
+    // of large coordinates and extents, where the products of the fast test would not fit.
+    struct Field {
+        const char* name;
+        int span;     // coordinates in 0..span
+        int largest;  // box sides in 1..largest
+    };
+    const Field fields[] = {{"bars", 120, 12}, {"rows", 400, 160}, {"large", 1 << 27, 1 << 24}, {"huge", 1 << 29, 1 << 28}};
+    const Direction directions[] = {Direction(1, 0), Direction(0, 1), Direction(16, -5), Direction(3, 14)};
+    std::mt19937 rng(17);
+    for (const Field& field : fields)
+        for (const Direction& d : directions) {
+            BlobGroupCluster cluster(Far());
+            cluster.direction = d;
+            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            int scored = 0, unscored = 0;
+            for (int pair = 0; pair < 4000; ++pair) {
+                std::unique_ptr<BlobGroup> g[2];
+                for (auto& one : g) {
+                    const int x = uniform(0, field.span), y = uniform(0, field.span);
+                    one = GroupOf(x, y, x + uniform(1, field.largest), y + uniform(1, field.largest));
+                    one->SetDirection(d);
+                }
+                const int32_t expected = PlainDirectedScore(d, *g[0], *g[1]);
+                ASSERT_EQ(cluster.LinkScore(*g[0], *g[1]), expected) << field.name << " pair " << pair;
+                (expected > 0 ? scored : unscored) += 1;
+            }
+            EXPECT_GT(scored, 0) << field.name;
+            EXPECT_GT(unscored, 0) << field.name;
+        }
+}
+
 TEST(GroupingDeadline, FifteenSecondsOnTheMonotonicClockIn64Bits)
 {
     static_assert(sizeof(PostalDeadlineTime::rep) >= 8, "a 32-bit tick count wraps within a run");
