@@ -95,7 +95,8 @@ void BlobGroupCluster::Absorb(BlobGroupCluster& other)
     left = std::min(left, other.left);
     right = std::max(right, other.right);
     groups.splice(groups.end(), other.groups);
-    links.splice(links.end(), other.links);
+    links.insert(links.end(), other.links.begin(), other.links.end());
+    other.links.clear();
 }
 
 bool BlobGroupCluster::IsNear(const BlobGroup& g) const
@@ -361,18 +362,16 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
     head[cell] = static_cast<uint32_t>(items.size());
 }
 
-void GroupGrid::Take(const Held& held, const BlobGroup& g, int64_t reach, std::vector<Item>& out)
-{
-    const int64_t gap = std::max<int64_t>({0, int64_t{held.top} - g.bottom, int64_t{g.top} - held.bottom}) +
-                        std::max<int64_t>({0, int64_t{held.left} - g.right, int64_t{g.left} - held.right});
-    if (gap <= reach)
-        out.push_back(Item{held.group, held.tag, gap});
-}
-
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
+    auto take = [&](const Held& held) {
+        const int64_t gap = std::max<int64_t>({0, int64_t{held.top} - g.bottom, int64_t{g.top} - held.bottom}) +
+                            std::max<int64_t>({0, int64_t{held.left} - g.right, int64_t{g.left} - held.right});
+        if (gap <= reach)
+            out.push_back(Item{held.group, held.tag, gap});
+    };
     for (const Held& held : wide)
-        Take(held, g, reach, out);
+        take(held);
     if (items.empty() || reach < 0)
         return;
     // A box within reach of g has its centre within its half extent (at most the margin) of
@@ -396,7 +395,7 @@ void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) 
         const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
         for (int64_t x = x0; x <= x1; ++x)
             for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
-                Take(items[at - 1], g, reach, out);
+                take(items[at - 1]);
     }
 }
 
@@ -525,7 +524,7 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
     return StatusOk;
 }
 
-LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
+LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
 {
     if (!links.empty()) {
         uint32_t lastId = links.front().id;
@@ -547,6 +546,17 @@ LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
             firstGroupId = lowGroup;
             numberById.assign(range, kNoGroup);
         }
+        // Each group's list holds its links from the start: one allocation a group.
+        std::vector<uint32_t> counts;
+        for (const BlobGroupLink& link : links)
+            for (const BlobGroup* g : {link.first, link.second}) {
+                const uint32_t number = GroupNumber(g);
+                if (counts.size() <= number)
+                    counts.resize(number + 1, 0);
+                ++counts[number];
+            }
+        for (size_t number = 0; number < counts.size(); ++number)
+            byGroup[number].reserve(counts[number]);
     }
     for (const BlobGroupLink& link : links)
         Insert(link);

@@ -92,7 +92,7 @@ public:
     void DeleteGroups();
 
     std::list<std::unique_ptr<BlobGroup>> groups;
-    std::list<BlobGroupLink> links;
+    std::vector<BlobGroupLink> links;
     PostalDeadlineTime deadline;
     Direction direction;
     int32_t top = 0;
@@ -139,7 +139,6 @@ private:
     };
     int64_t CellColumn(int64_t x) const;
     int64_t CellRow(int64_t y) const;
-    static void Take(const Held& held, const BlobGroup& g, int64_t reach, std::vector<Item>& out);
 
     int64_t originX = 0;
     int64_t originY = 0;
@@ -221,7 +220,7 @@ private:
 class LinkQueue {
 public:
     // Takes every link of the list (emptied).
-    explicit LinkQueue(std::list<BlobGroupLink>& links);
+    explicit LinkQueue(std::vector<BlobGroupLink>& links);
 
     bool Empty() const { return heldCount == 0; }
     size_t Size() const { return heldCount; }

@@ -224,7 +224,7 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
 {
     auto a = GroupOf(0, 0, 3, 20), b = GroupOf(10, 0, 13, 20);
     auto x = GroupOf(20, 0, 23, 20), y = GroupOf(30, 0, 33, 20), z = GroupOf(40, 0, 43, 20);
-    std::list<BlobGroupLink> links = {
+    std::vector<BlobGroupLink> links = {
         {a.get(), b.get(), 1, 1}, // the merged pair: dropped
         {b.get(), x.get(), 2, 2}, // becomes a-x
         {x.get(), a.get(), 3, 3}, // duplicate of a-x in the other order: dropped
@@ -538,7 +538,7 @@ TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
                 if (rng() % 5 == 0)
                     list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), draw(rng()), id++});
         list.sort();
-        std::list<BlobGroupLink> copy = list;
+        std::vector<BlobGroupLink> copy(list.begin(), list.end());
         LinkQueue queue(copy);
         // Merge until nothing is left, rescoring the moved links with a score of their own.
         int steps = 0;
