@@ -119,13 +119,16 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
         return static_cast<int32_t>(std::min<int64_t>(s * t, INT32_MAX));
     }
     const int64_t dx = direction.dx, dy = direction.dy;
+    // Most clusters run along an axis, where the divisor is 1.
+    const int64_t directionL1 = Abs64(dx) + Abs64(dy);
     for (;;) {
         const int64_t la = a.LineLength(), lb = b.LineLength();
         if (la <= 0 || lb <= 0)
             return 0;
         const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
         const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
-        const int64_t d = (Abs64(dx * u) + Abs64(dy * v)) / (Abs64(dx) + Abs64(dy));
+        const int64_t along = Abs64(dx * u) + Abs64(dy * v);
+        const int64_t d = directionL1 == 1 ? along : along / directionL1;
         const int64_t ea =
             std::max<int64_t>(0, Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - d);
         const int64_t eb =
