@@ -110,6 +110,10 @@ bool BlobGroupCluster::IsNear(const BlobGroup& g) const
 int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
 {
     if (!direction.IsNonZero()) {
+        if (a.LineIsPoint() && b.LineIsPoint()) {
+            const int64_t s = a.PointLinkDistance(b);  // b's distance to a as well
+            return s <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(s * s, INT32_MAX));
+        }
         const int64_t s = a.UndirectedLinkDistance(b);
         if (s <= 0)
             return 0;

@@ -25,6 +25,10 @@ public:
     void FitCentreLine(int32_t pdx, int32_t pdy);
     // One-sided distance from this group to other; 0 = not linkable.
     int32_t UndirectedLinkDistance(const BlobGroup& other) const;
+    // For two groups whose centre lines are points, where both one-sided distances count
+    // the same box differences and area ratio: their common value when it is within both
+    // groups' bounds, else 0.
+    int32_t PointLinkDistance(const BlobGroup& other) const;
     // Merges other into this group along the row direction (d non-zero); other loses its blobs.
     void Merge(BlobGroup& other, const Direction& d);
     void MergeUndirected(BlobGroup& other);

@@ -638,6 +638,32 @@ TEST(GroupingIndex, DirectedScoreMatchesThePlainQuotients)
         }
 }
 
+TEST(GroupingIndex, UndirectedScoreIsTheProductOfBothDistances)
+{
+    // Point lines (as every group has before a direction is found), and some groups with a
+    // line, on a field where thicknesses, area ratios and gaps decide either way.
+    std::mt19937 rng(23);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    BlobGroupCluster cluster(Far());
+    int scored = 0, unscored = 0;
+    for (int pair = 0; pair < 20000; ++pair) {
+        std::unique_ptr<BlobGroup> g[2];
+        for (auto& one : g) {
+            const int x = uniform(0, 80), y = uniform(0, 80);
+            one = GroupOf(x, y, x + uniform(1, pair % 7 == 0 ? 60 : 12), y + uniform(1, 12));
+            if (uniform(0, 5) == 0)
+                one->SetCentreLine(x, y, uniform(-5, 5), uniform(1, 5));
+        }
+        const int64_t s = g[0]->UndirectedLinkDistance(*g[1]);
+        const int64_t t = s > 0 ? g[1]->UndirectedLinkDistance(*g[0]) : 0;
+        const int32_t expected = s > 0 && t > 0 ? static_cast<int32_t>(std::min<int64_t>(s * t, INT32_MAX)) : 0;
+        ASSERT_EQ(cluster.LinkScore(*g[0], *g[1]), expected) << "pair " << pair;
+        (expected > 0 ? scored : unscored) += 1;
+    }
+    EXPECT_GT(scored, 100);
+    EXPECT_GT(unscored, 100);
+}
+
 TEST(GroupingDeadline, FifteenSecondsOnTheMonotonicClockIn64Bits)
 {
     static_assert(sizeof(PostalDeadlineTime::rep) >= 8, "a 32-bit tick count wraps within a run");
