@@ -48,6 +48,22 @@ bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
     return numerator / denominator < limit;
 }
 
+// Whether neither of two lines can lie within the limit k across that the link score
+// computes: with T = (3 (la ta + lb tb)) / (2 (la + lb)) at most 3M / 2 for the thicker
+// group's thickness M, k = T + ((T d) / (la + lb)) / 2 gives k la <= 3M la / 2 + 3M d / 4,
+// and e = cross - d at least reaches that when 4 cross >= 6M la + (4 + 3M) d. A cheap
+// reject before the three quotients of the limit, for values far from overflow only.
+bool BothBeyondLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t thickest)
+{
+    constexpr int64_t kSmall = int64_t{1} << 24;
+    constexpr int64_t kCrossLimit = int64_t{1} << 60;
+    if (thickest < 0 || thickest >= kSmall || la >= kSmall || lb >= kSmall || d < 0 || d >= (int64_t{1} << 36) ||
+        crossA >= kCrossLimit || crossB >= kCrossLimit)
+        return false;
+    const int64_t alongPart = (4 + 3 * thickest) * d;
+    return 4 * crossA >= 6 * thickest * la + alongPart && 4 * crossB >= 6 * thickest * lb + alongPart;
+}
+
 int AngleBin(double ex, double ey, double offset)
 {
     if (ex < 0) {
@@ -133,10 +149,12 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
         const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
         const int64_t along = Abs64(dx * u) + Abs64(dy * v);
         const int64_t d = directionL1 == 1 ? along : along / directionL1;
-        const int64_t ea =
-            std::max<int64_t>(0, Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - d);
-        const int64_t eb =
-            std::max<int64_t>(0, Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - d);
+        const int64_t crossA = Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u);
+        const int64_t crossB = Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u);
+        if (a.drift <= 0 && b.drift <= 0 && BothBeyondLimit(crossA, crossB, d, la, lb, std::max(a.thickness, b.thickness)))
+            return 0;  // neither line lies within the limit across, and neither is refitted
+        const int64_t ea = std::max<int64_t>(0, crossA - d);
+        const int64_t eb = std::max<int64_t>(0, crossB - d);
         const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
         const int64_t k = t + ((t * d) / (la + lb)) / 2;
         // Whether each line lies within k across (e / l < k), by the quotient.
