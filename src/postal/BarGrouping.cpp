@@ -244,6 +244,7 @@ int32_t BlobGroupCluster::BuildLinks()
     for (size_t i = 0; i < n; ++i)
         if (lengths[i] > 0)  // a group without a line links to nothing
             grid.Insert(order[i], static_cast<uint32_t>(i));
+    grid.Seal();
     // Pairs (earlier, later) by list order, bucketed by the earlier group.
     std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::vector<GroupGrid::Item> near;
@@ -374,7 +375,7 @@ int64_t GroupGrid::CellRow(int64_t y) const
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
-    Held held{g->left, g->top, g->right, g->bottom, g, tag, 0};
+    Held held{g->left, g->top, g->right, g->bottom, g, tag, 0, 0};
     if (half > kMaxHalfExtent) {
         wide.push_back(held);
         return;
@@ -382,7 +383,17 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
     const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
+    if (sealed) {
+        // Back to the cell lists: the sealed order moved the items.
+        std::fill(head.begin(), head.end(), 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].before = head[items[i].cell];
+            head[items[i].cell] = static_cast<uint32_t>(i + 1);
+        }
+        sealed = false;
+    }
     held.before = head[cell];
+    held.cell = static_cast<uint32_t>(cell);
     items.push_back(held);
     head[cell] = static_cast<uint32_t>(items.size());
 }
@@ -418,10 +429,31 @@ void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) 
         }
         const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
         const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
+        if (sealed) {
+            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
+            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
+                take(items[at]);
+            continue;
+        }
         for (int64_t x = x0; x <= x1; ++x)
             for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
                 take(items[at - 1]);
     }
+}
+
+void GroupGrid::Seal()
+{
+    cellStart.assign(head.size() + 1, 0);
+    for (const Held& held : items)
+        ++cellStart[held.cell + 1];
+    for (size_t c = 0; c < head.size(); ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<Held> ordered(items.size());
+    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (const Held& held : items)
+        ordered[fill[held.cell]++] = held;
+    items.swap(ordered);
+    sealed = true;
 }
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)

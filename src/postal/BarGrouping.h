@@ -124,6 +124,10 @@ public:
     // Appends every group whose box gap to g is at most reach, with that gap, in no set order
     // (g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
+    // Lays the items out cell by cell, so that a search reads each row of cells as one run of
+    // memory; for a grid that is searched after all its groups are in (an Insert after it
+    // goes back to the cell lists).
+    void Seal();
     bool Empty() const { return items.empty() && wide.empty(); }
 
 private:
@@ -136,6 +140,7 @@ private:
         BlobGroup* group;
         uint32_t tag;
         uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
+        uint32_t cell;
     };
     int64_t CellColumn(int64_t x) const;
     int64_t CellRow(int64_t y) const;
@@ -148,6 +153,9 @@ private:
     int64_t rows = 1;
     int64_t margin = 0;          // largest half extent in the cells
     std::vector<uint32_t> head;  // per cell: 1 + the index of its last item, 0 when empty
+    // Once sealed: the items ordered by cell, the first of cell c at cellStart[c].
+    bool sealed = false;
+    std::vector<uint32_t> cellStart;
     std::vector<Held> items;
     std::vector<Held> wide;
 };
