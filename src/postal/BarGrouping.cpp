@@ -840,10 +840,14 @@ int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGrou
     return StatusOk;
 }
 
-int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
-                    bool postNet, BandStep* step, ClusterList& clusters, BlobList& blobs)
+// The first part of the front end, up to one group per cluster; *finished tells that the
+// deadline did not cut it short.
+int32_t BuildGroups(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
+                    ClusterList& clusters, bool* finished)
 {
+    *finished = false;
     const IntRect& region = options->region;
+    BlobList blobs;
     BlobCalculator calculator;
     if (region.top < region.bottom && region.left < region.right)
         calculator.FindBlobsInRect(bitmap, region.left, region.top, region.right, region.bottom, &blobs);
@@ -954,47 +958,108 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
         return status;
     if (DeadlinePassed(deadline))
         return StatusOk;
+    *finished = true;
+    return StatusOk;
+}
 
-    for (auto it = clusters.begin(); it != clusters.end();) {
-        bool keep = false;
-        if (!(*it)->groups.empty()) {
-            const BlobGroup& g = *(*it)->groups.front();
-            const int64_t length = g.LineLength();
-            keep = g.BlobCount() >= 2 && length >= kMinRowLength &&
-                   !(postNet && length < 8 * int64_t{g.thickness});
-        }
-        if (!keep) {
-            (*it)->DeleteGroups();
-            it = clusters.erase(it);
+// The reader's part of the front end: its row rule over the groups, then the cross profile
+// of every row kept, each band handed to the step. Leaves the clusters in place, so that a
+// set kept for another reader stays whole.
+int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool postNet, BandStep* step,
+                      const ClusterList& clusters)
+{
+    std::vector<BlobGroup*> rows;
+    for (const auto& cluster : clusters) {
+        if (cluster->groups.empty())
             continue;
-        }
-        ++it;
+        BlobGroup& g = *cluster->groups.front();
+        const int64_t length = g.LineLength();
+        if (g.BlobCount() < 2 || length < kMinRowLength || (postNet && length < 8 * int64_t{g.thickness}))
+            continue;
+        rows.push_back(&g);
         if (DeadlinePassed(deadline))
             return StatusOk;
     }
 
-    for (auto& cluster : clusters)
-        for (auto& group : cluster->groups) {
-            bool ended = false;
-            status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
-            if (status != StatusOk)
-                return status;
-            if (ended)
-                return StatusOk;
-        }
+    for (BlobGroup* group : rows) {
+        bool ended = false;
+        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
+        if (status != StatusOk)
+            return status;
+        if (ended)
+            return StatusOk;
+    }
     return StatusOk;
 }
 
 } // namespace
 
+void BarGroupSet::Finish()
+{
+    lines.clear();
+    for (const auto& cluster : clusters)
+        for (const auto& g : cluster->groups)
+            lines.push_back(GroupLine{g.get(), g->x1, g->y1, g->x2, g->y2, g->drift, g->thickness});
+}
+
+void BarGroupSet::Restore()
+{
+    for (const GroupLine& line : lines) {
+        BlobGroup& g = *line.group;
+        g.x1 = line.x1;
+        g.y1 = line.y1;
+        g.x2 = line.x2;
+        g.y2 = line.y2;
+        g.drift = line.drift;
+        g.thickness = line.thickness;
+    }
+}
+
+PostalGroupShare::PostalGroupShare() = default;
+PostalGroupShare::~PostalGroupShare() = default;
+
+BarGroupSet* PostalGroupShare::Find(const Bitmap* b, const IntRect& r, int32_t d) const
+{
+    if (!kept || b == nullptr)
+        return nullptr;
+    const bool same = b->flags == bitmap.flags && b->width == bitmap.width && b->height == bitmap.height &&
+                      b->stride == bitmap.stride && b->planes == bitmap.planes &&
+                      b->bitsPerPixel == bitmap.bitsPerPixel && b->rows == bitmap.rows &&
+                      r.left == region.left && r.top == region.top && r.right == region.right &&
+                      r.bottom == region.bottom && d == direction;
+    return same ? kept.get() : nullptr;
+}
+
+void PostalGroupShare::Keep(std::unique_ptr<BarGroupSet> set, const Bitmap* b, const IntRect& r, int32_t d)
+{
+    kept = std::move(set);
+    bitmap = *b;
+    region = r;
+    direction = d;
+}
+
 int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
-                         const Bitmap* bitmap, bool postNet, BandStep* step)
+                         const Bitmap* bitmap, bool postNet, BandStep* step, PostalGroupShare* share)
 {
     if (options == nullptr || bitmap == nullptr || step == nullptr)
         return ErrorInvalidArgument;
-    ClusterList clusters;
-    BlobList blobs;
-    const int32_t status = RunFrontEnd(deadline, options, bitmap, postNet, step, clusters, blobs);
-    DeleteBlobGroupClusters(clusters);
-    return status;
+    BarGroupSet* groups = share != nullptr ? share->Find(bitmap, options->region, options->direction) : nullptr;
+    std::unique_ptr<BarGroupSet> own;
+    if (groups != nullptr) {
+        groups->Restore();
+    } else {
+        own.reset(new BarGroupSet());
+        bool finished = false;
+        if (share != nullptr)
+            share->CountBuild();
+        const int32_t status = BuildGroups(deadline, options, bitmap, own->clusters, &finished);
+        if (status != StatusOk || !finished)
+            return status;
+        groups = own.get();
+        if (share != nullptr) {
+            groups->Finish();
+            share->Keep(std::move(own), bitmap, options->region, options->direction);
+        }
+    }
+    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters);
 }

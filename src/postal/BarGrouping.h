@@ -20,6 +20,7 @@
 #include "core/image/Bitmap.h"
 #include "core/result/RecognizerOptions.h"
 #include "postal/BlobGroup.h"
+#include "postal/PostalGroupShare.h"
 
 // A proposal to merge second into first; lower scores are closer.
 struct BlobGroupLink {
@@ -337,11 +338,39 @@ public:
                            const HistogramPeak& peak, bool* produced) = 0;
 };
 
+// The groups of the front end's first part: the blobs found, grouped, clustered and merged,
+// one group per cluster. They depend only on the bitmap, the region and the direction; what a
+// reader does next (its row rule, the centre-line fit and the cross profiles) changes only
+// each group's line, which Restore puts back as it was when the set was finished.
+class BarGroupSet {
+public:
+    BarGroupSet() = default;
+    BarGroupSet(const BarGroupSet&) = delete;
+    BarGroupSet& operator=(const BarGroupSet&) = delete;
+    ~BarGroupSet() { DeleteBlobGroupClusters(clusters); }
+
+    // Notes every group's line and thickness as they are now.
+    void Finish();
+    void Restore();
+
+    ClusterList clusters;
+
+private:
+    struct GroupLine {
+        BlobGroup* group;
+        int32_t x1, y1, x2, y2, drift, thickness;
+    };
+    std::vector<GroupLine> lines;
+};
+
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at
 // least 8 thicknesses long) and its one-result-per-group rule. Returns 0, ErrorOutOfMemory
-// or a band step's non-zero status; a passed deadline ends it quietly with 0.
+// or a band step's non-zero status; a passed deadline ends it quietly with 0. With a share,
+// the groups kept there for this bitmap are used instead of grouping again, and groups this
+// run finishes (the deadline did not cut them short) are kept there for the next reader.
 int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
-                         const Bitmap* bitmap, bool postNet, BandStep* step);
+                         const Bitmap* bitmap, bool postNet, BandStep* step,
+                         PostalGroupShare* share = nullptr);
 
 // Deadline of a reader run: 15 seconds from now.
 PostalDeadlineTime PostalDeadline();
