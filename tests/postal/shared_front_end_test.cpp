@@ -39,7 +39,8 @@ struct SlotRecord {
     std::vector<std::string> shared;  // the results the run appended within the dispatch
     std::vector<std::string> alone;   // the results of the same reader run without the context
     const ReaderCallContext* context = nullptr;
-    int32_t buildsAfter = -1;         // grouping runs counted by the context after the run
+    int32_t buildsBefore = -1;        // grouping runs counted by the context before the run
+    int32_t buildsAfter = -1;         // and after it
 };
 SlotRecord gPostNet, gFourState;
 
@@ -57,6 +58,7 @@ int32_t SharingSlot(const RecognizerOptions* options, const Bitmap* bitmap, Barc
     for (BarcodeResult* r : alone)
         record.alone.push_back(Describe(*r));
     const size_t before = results->size();
+    record.buildsBefore = context != nullptr ? context->postalGroups.Builds() : -1;
     record.status = run(options, bitmap, results, reserved, context);
     auto it = results->begin();
     std::advance(it, before);
@@ -108,13 +110,41 @@ std::string DataOf(const std::string& text)
     return out;
 }
 
+// Every production reader, the two postal ones wrapped to record what they give.
+class PostalSharedFrontEnd : public ::testing::Test {
+protected:
+    static ReaderSlots Wrapped()
+    {
+        ReaderSlots slots = ProductionReaderSlots();
+        slots.postNet = SharingSlot<true>;
+        slots.fourState = SharingSlot<false>;
+        return slots;
+    }
+
+    // One recognise call with every result kept.
+    static void Recognise(BarcodeRecognizer& recognizer, ImageBitonal* image, int32_t mask, int32_t direction)
+    {
+        gPostNet = SlotRecord{};
+        gFourState = SlotRecord{};
+        recognizer.SetSymbologies(mask);
+        recognizer.SetMaxResults(100);
+        recognizer.SetKeepUnrecognized(1);
+        recognizer.SetDirection(direction);
+        int32_t count = 0;
+        ASSERT_EQ(recognizer.Recognize(image, 0, &count), 0);
+    }
+
+    const ReaderSlots slots = Wrapped();
+    ScopedReaderSlots scoped{slots};
+};
+
 struct ShareCase {
     const char* label;
     FrameSpec spec;
     int32_t direction;
 };
 
-TEST(PostalSharedFrontEnd, EachReaderGivesWhatItGivesAloneAndTheGroupingRunsOnce)
+TEST_F(PostalSharedFrontEnd, EachReaderGivesWhatItGivesAloneAndTheGroupingRunsOnce)
 {
     const ShareCase cases[] = {
         {"level", FrameSpec{3, 0, 0.0, 0.0, 1, 40}, 0},
@@ -122,24 +152,12 @@ TEST(PostalSharedFrontEnd, EachReaderGivesWhatItGivesAloneAndTheGroupingRunsOnce
         {"noisy", FrameSpec{4, 0, -2.0, 6.0, 3, 40}, 0},
         {"rowsOnly", FrameSpec{3, 0, 0.0, 0.0, 4, 40}, 1},
     };
-    ReaderSlots slots = ProductionReaderSlots();
-    slots.postNet = SharingSlot<true>;
-    slots.fourState = SharingSlot<false>;
-    ScopedReaderSlots scoped(slots);
     for (const ShareCase& c : cases) {
         SCOPED_TRACE(c.label);
-        gPostNet = SlotRecord{};
-        gFourState = SlotRecord{};
-        const GreyImage frame = TwoSymbolFrame(c.spec);
-        std::unique_ptr<ImageBitonal> image = Binarise(frame);
+        std::unique_ptr<ImageBitonal> image = Binarise(TwoSymbolFrame(c.spec));
         ASSERT_NE(image, nullptr);
         BarcodeRecognizer recognizer;
-        recognizer.SetSymbologies(0x7fffffff);
-        recognizer.SetMaxResults(100);
-        recognizer.SetKeepUnrecognized(1);
-        recognizer.SetDirection(c.direction);
-        int32_t count = 0;
-        ASSERT_EQ(recognizer.Recognize(image.get(), 0, &count), 0);
+        Recognise(recognizer, image.get(), 0x7fffffff, c.direction);
         ASSERT_TRUE(gPostNet.ran && gFourState.ran);
 
         EXPECT_EQ(gPostNet.status, gPostNet.aloneStatus);
@@ -158,46 +176,30 @@ TEST(PostalSharedFrontEnd, EachReaderGivesWhatItGivesAloneAndTheGroupingRunsOnce
     }
 }
 
-TEST(PostalSharedFrontEnd, EveryCallStartsWithoutKeptGroups)
+// Nothing survives a call: the next one on the same image groups afresh.
+TEST_F(PostalSharedFrontEnd, EveryCallStartsWithoutKeptGroups)
 {
-    ReaderSlots slots = ProductionReaderSlots();
-    slots.postNet = SharingSlot<true>;
-    slots.fourState = SharingSlot<false>;
-    ScopedReaderSlots scoped(slots);
-    const GreyImage frame = TwoSymbolFrame(FrameSpec{});
-    std::unique_ptr<ImageBitonal> image = Binarise(frame);
-    ASSERT_NE(image, nullptr);
-    BarcodeRecognizer recognizer;
-    recognizer.SetSymbologies(0x7fffffff);
-    recognizer.SetMaxResults(100);
-    for (int call = 0; call < 2; ++call) {
-        gPostNet = SlotRecord{};
-        gFourState = SlotRecord{};
-        int32_t count = 0;
-        ASSERT_EQ(recognizer.Recognize(image.get(), 0, &count), 0);
-        EXPECT_EQ(gPostNet.buildsAfter, 1) << "call " << call;
-        EXPECT_EQ(gFourState.buildsAfter, 1) << "call " << call;
-        EXPECT_EQ(gFourState.shared, gFourState.alone) << "call " << call;
-    }
-}
-
-// Only the 4-state bits: it groups for itself, through the same context.
-TEST(PostalSharedFrontEnd, FourStateAloneInTheDispatchGroupsItself)
-{
-    ReaderSlots slots = ProductionReaderSlots();
-    slots.postNet = SharingSlot<true>;
-    slots.fourState = SharingSlot<false>;
-    ScopedReaderSlots scoped(slots);
-    gPostNet = SlotRecord{};
-    gFourState = SlotRecord{};
     std::unique_ptr<ImageBitonal> image = Binarise(TwoSymbolFrame(FrameSpec{}));
     ASSERT_NE(image, nullptr);
     BarcodeRecognizer recognizer;
-    recognizer.SetSymbologies(kMaskRoyalMail);
-    recognizer.SetMaxResults(100);
-    int32_t count = 0;
-    ASSERT_EQ(recognizer.Recognize(image.get(), 0, &count), 0);
+    for (int call = 0; call < 2; ++call) {
+        SCOPED_TRACE(call);
+        Recognise(recognizer, image.get(), 0x7fffffff, 0);
+        EXPECT_EQ(gPostNet.buildsBefore, 0);
+        EXPECT_EQ(gFourState.buildsAfter, 1);
+        EXPECT_EQ(gFourState.shared, gFourState.alone);
+    }
+}
+
+// Only the 4-state bits: it groups for itself, through the call's context.
+TEST_F(PostalSharedFrontEnd, FourStateAloneInTheDispatchGroupsItself)
+{
+    std::unique_ptr<ImageBitonal> image = Binarise(TwoSymbolFrame(FrameSpec{}));
+    ASSERT_NE(image, nullptr);
+    BarcodeRecognizer recognizer;
+    Recognise(recognizer, image.get(), kMaskRoyalMail, 0);
     EXPECT_FALSE(gPostNet.ran);
+    EXPECT_EQ(gFourState.buildsBefore, 0);
     EXPECT_EQ(gFourState.buildsAfter, 1);
     EXPECT_EQ(gFourState.shared, gFourState.alone);
     EXPECT_TRUE(Holds(gFourState.shared, DataOf("W1A1AA")));
