@@ -90,6 +90,7 @@ int32_t BarcodeRecognizer::RunReaders(const Bitmap* bitmap) {
 
 int32_t BarcodeRecognizer::RunReadersInOrder(const Bitmap* bitmap) {
     const ReaderSlots& slots = ActiveReaderSlots();
+    ReaderCallContext context;
     bool first = true;
     for (const DispatchStep& step : kDispatchOrder) {
         const bool wanted = (options.symbologies & step.mask) != 0;
@@ -100,7 +101,7 @@ int32_t BarcodeRecognizer::RunReadersInOrder(const Bitmap* bitmap) {
         if (!wanted || !gateOpen || run == nullptr) {
             continue;
         }
-        const int32_t status = run(&options, bitmap, &results, reserved);
+        const int32_t status = run(&options, bitmap, &results, reserved, &context);
         if (status != StatusOk) {
             return status;
         }

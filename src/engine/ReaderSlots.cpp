@@ -22,38 +22,38 @@
 namespace {
 
 int32_t Run1D(const RecognizerOptions* options, const Bitmap* bitmap, BarcodeResultList* results,
-              const int32_t* reserved) {
+              const int32_t* reserved, ReaderCallContext* /*context*/) {
     Reader1D reader;
     reader.SetRecogniserValues(reserved[0], reserved[1]);
     return reader.Read(options, bitmap, results);
 }
 
 int32_t RunPostNet(const RecognizerOptions* options, const Bitmap* bitmap,
-                   BarcodeResultList* results, const int32_t* /*reserved*/) {
+                   BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* context) {
     ReaderPostNet reader;
-    return reader.Read(options, bitmap, results);
+    return reader.Read(options, bitmap, results, context != nullptr ? &context->postalGroups : nullptr);
 }
 
 int32_t RunPDF417(const RecognizerOptions* options, const Bitmap* bitmap,
-                  BarcodeResultList* results, const int32_t* /*reserved*/) {
+                  BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     ReaderPDF417 reader;
     return reader.Read(options, bitmap, results);
 }
 
 int32_t RunDataMatrix(const RecognizerOptions* options, const Bitmap* bitmap,
-                      BarcodeResultList* results, const int32_t* /*reserved*/) {
+                      BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     ReaderDataMatrix reader;
     return reader.Read(options, bitmap, results);
 }
 
 int32_t RunAztec(const RecognizerOptions* options, const Bitmap* bitmap, BarcodeResultList* results,
-                 const int32_t* /*reserved*/) {
+                 const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     ReaderAztec reader;
     return reader.Read(options, bitmap, results);
 }
 
 int32_t RunQRCode(const RecognizerOptions* options, const Bitmap* bitmap,
-                  BarcodeResultList* results, const int32_t* /*reserved*/) {
+                  BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     // The QR reader points its bitmap record at a private copy of the rows while it
     // searches; it gets a record of its own so the engine's stays untouched.
     Bitmap view = *bitmap;
@@ -62,9 +62,9 @@ int32_t RunQRCode(const RecognizerOptions* options, const Bitmap* bitmap,
 }
 
 int32_t RunFourState(const RecognizerOptions* options, const Bitmap* bitmap,
-                     BarcodeResultList* results, const int32_t* /*reserved*/) {
+                     BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* context) {
     ReaderFourState reader;
-    return reader.Read(options, bitmap, results);
+    return reader.Read(options, bitmap, results, context != nullptr ? &context->postalGroups : nullptr);
 }
 
 // Deletes the reader's candidates front to back when the run ends, however it ends.
@@ -81,7 +81,7 @@ struct CandidateOwner {
 // it. Its candidates are converted (all of them, even past maxResults), then deleted,
 // then the reader, then its options.
 int32_t RunDataBar(const RecognizerOptions* options, const Bitmap* bitmap,
-                   BarcodeResultList* results, const int32_t* /*reserved*/) {
+                   BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     std::unique_ptr<ReadOptions> readOptions(new ReadOptions());
     std::unique_ptr<veltro::BarReader> reader(new veltro::BarReader(bitmap));
     ConfigureDataBarOptions(*readOptions, options->direction);

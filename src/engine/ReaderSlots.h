@@ -11,15 +11,24 @@
 #include "core/image/Bitmap.h"
 #include "core/result/BarcodeResult.h"
 #include "core/result/RecognizerOptions.h"
+#include "postal/PostalGroupShare.h"
 
 struct ReadOptions;
 namespace veltro {
 struct Rectangle;
 }
 
-// reserved: the recogniser's two reserved words (handed to the 1D reader).
+// What the readers of one dispatch share, built with the dispatch and gone when it returns:
+// the postal front end, which the PostNet and the 4-state reader would otherwise both build.
+struct ReaderCallContext {
+    PostalGroupShare postalGroups;
+};
+
+// reserved: the recogniser's two reserved words (handed to the 1D reader). context: the
+// dispatch's shared work, or null for a reader run on its own (it then builds its own).
 using ReaderSlot = int32_t (*)(const RecognizerOptions* options, const Bitmap* bitmap,
-                               BarcodeResultList* results, const int32_t* reserved);
+                               BarcodeResultList* results, const int32_t* reserved,
+                               ReaderCallContext* context);
 
 // In dispatch order.
 struct ReaderSlots {

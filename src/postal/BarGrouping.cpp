@@ -35,6 +35,35 @@ constexpr size_t kMaxCandidates = 16;
 
 int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
 
+// numerator / denominator < limit for numerator >= 0 and denominator > 0, the truncated
+// quotient compared as the scores compare it; by a product where that cannot overflow, as a
+// division costs several products.
+bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
+{
+    constexpr int64_t kSmall = int64_t{1} << 31;
+    if (limit <= 0)
+        return false;  // the quotient is never negative
+    if (denominator > 0 && denominator < kSmall && limit < kSmall)
+        return numerator < limit * denominator;  // the quotient is below a whole limit exactly then
+    return numerator / denominator < limit;
+}
+
+// Whether neither of two lines can lie within the limit k across that the link score
+// computes: with T = (3 (la ta + lb tb)) / (2 (la + lb)) at most 3M / 2 for the thicker
+// group's thickness M, k = T + ((T d) / (la + lb)) / 2 gives k la <= 3M la / 2 + 3M d / 4,
+// and e = cross - d at least reaches that when 4 cross >= 6M la + (4 + 3M) d. A cheap
+// reject before the three quotients of the limit, for values far from overflow only.
+bool BothBeyondLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t thickest)
+{
+    constexpr int64_t kSmall = int64_t{1} << 24;
+    constexpr int64_t kCrossLimit = int64_t{1} << 60;
+    if (thickest < 0 || thickest >= kSmall || la >= kSmall || lb >= kSmall || d < 0 || d >= (int64_t{1} << 36) ||
+        crossA >= kCrossLimit || crossB >= kCrossLimit)
+        return false;
+    const int64_t alongPart = (4 + 3 * thickest) * d;
+    return 4 * crossA >= 6 * thickest * la + alongPart && 4 * crossB >= 6 * thickest * lb + alongPart;
+}
+
 int AngleBin(double ex, double ey, double offset)
 {
     if (ex < 0) {
@@ -47,16 +76,7 @@ int AngleBin(double ex, double ey, double offset)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-// Shifted as unsigned: cells left of or above the origin have negative coordinates.
-int64_t CellKey(int64_t x, int64_t y)
-{
-    return static_cast<int64_t>((static_cast<uint64_t>(x) << 32) ^ (static_cast<uint64_t>(y) & 0xffffffffu));
-}
 
-bool Joins(const BlobGroupLink& link, const BlobGroup* p, const BlobGroup* q)
-{
-    return (link.first == p && link.second == q) || (link.first == q && link.second == p);
-}
 } // namespace
 
 uint32_t NextLinkId() { return gNextLinkId++; }
@@ -91,7 +111,8 @@ void BlobGroupCluster::Absorb(BlobGroupCluster& other)
     left = std::min(left, other.left);
     right = std::max(right, other.right);
     groups.splice(groups.end(), other.groups);
-    links.splice(links.end(), other.links);
+    links.insert(links.end(), other.links.begin(), other.links.end());
+    other.links.clear();
 }
 
 bool BlobGroupCluster::IsNear(const BlobGroup& g) const
@@ -105,6 +126,10 @@ bool BlobGroupCluster::IsNear(const BlobGroup& g) const
 int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
 {
     if (!direction.IsNonZero()) {
+        if (a.LineIsPoint() && b.LineIsPoint()) {
+            const int64_t s = a.PointLinkDistance(b);  // b's distance to a as well
+            return s <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(s * s, INT32_MAX));
+        }
         const int64_t s = a.UndirectedLinkDistance(b);
         if (s <= 0)
             return 0;
@@ -114,22 +139,27 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
         return static_cast<int32_t>(std::min<int64_t>(s * t, INT32_MAX));
     }
     const int64_t dx = direction.dx, dy = direction.dy;
+    // Most clusters run along an axis, where the divisor is 1.
+    const int64_t directionL1 = Abs64(dx) + Abs64(dy);
     for (;;) {
         const int64_t la = a.LineLength(), lb = b.LineLength();
         if (la <= 0 || lb <= 0)
             return 0;
         const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
         const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
-        const int64_t d = (Abs64(dx * u) + Abs64(dy * v)) / (Abs64(dx) + Abs64(dy));
-        const int64_t ea =
-            std::max<int64_t>(0, Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - d);
-        const int64_t eb =
-            std::max<int64_t>(0, Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - d);
-        const int64_t pa = ea / la, pb = eb / lb;
+        const int64_t along = Abs64(dx * u) + Abs64(dy * v);
+        const int64_t d = directionL1 == 1 ? along : along / directionL1;
+        const int64_t crossA = Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u);
+        const int64_t crossB = Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u);
+        if (a.drift <= 0 && b.drift <= 0 && BothBeyondLimit(crossA, crossB, d, la, lb, std::max(a.thickness, b.thickness)))
+            return 0;  // neither line lies within the limit across, and neither is refitted
+        const int64_t ea = std::max<int64_t>(0, crossA - d);
+        const int64_t eb = std::max<int64_t>(0, crossB - d);
         const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
         const int64_t k = t + ((t * d) / (la + lb)) / 2;
-        const int64_t q = (ea + eb) / (la + lb);
-        if (!(pa < k && pb < k)) {
+        // Whether each line lies within k across (e / l < k), by the quotient.
+        const bool aNear = QuotientBelow(ea, la, k), bNear = QuotientBelow(eb, lb, k);
+        if (!(aNear && bNear)) {
             if (a.drift > 0) {
                 a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
                 continue;
@@ -138,9 +168,9 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
                 b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
                 continue;
             }
-            if (pa >= k && pb >= k)
+            if (!aNear && !bNear)
                 return 0;
-            if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
+            if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
                 return 0;
         }
         const int64_t g = BoxGap(a, b);
@@ -149,6 +179,7 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
         const int64_t ratio = AreaRatio(a, b);
         if (ratio == 0)
             return 0;
+        const int64_t q = (ea + eb) / (la + lb);
         return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
     }
 }
@@ -169,7 +200,7 @@ int32_t BlobGroupCluster::FindDirection()
         if (!g->LineIsPoint())
             count(AngleBin(static_cast<double>(int64_t{g->x1} - g->x2),
                            static_cast<double>(int64_t{g->y1} - g->y2), 0.0));
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     for (const BlobGroupLink& link : links) {
@@ -179,7 +210,7 @@ int32_t BlobGroupCluster::FindDirection()
         count(AngleBin(static_cast<double>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2),
                        static_cast<double>((int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2),
                        0.7852));
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     if (angles.FindPeaks(1, 1) == StatusOk && angles.peakCount > 0) {
@@ -196,71 +227,88 @@ int32_t BlobGroupCluster::FindDirection()
 int32_t BlobGroupCluster::BuildLinks()
 {
     // Groups are not merged yet, so scoring changes no group, and a pair scores only when its
-    // box gap is at most 8 times the longer centre line: each group looks for partners in grids
-    // of the groups whose line length falls in one power-of-two band, as far as that band
-    // reaches, and scores the ones after it in list order, in that order.
+    // box gap is at most 8 times the longer centre line, that is within 8 line lengths of one
+    // of the two. Each group finds, through one grid, the groups within its own reach; a pair
+    // both find is taken from the earlier one. The pairs are then scored per group in list
+    // order, each group's partners after it in list order.
     std::vector<BlobGroup*> order;
-    for (const auto& g : groups)
+    std::vector<int64_t> lengths;
+    order.reserve(groups.size());
+    lengths.reserve(groups.size());
+    for (const auto& g : groups) {
         order.push_back(g.get());
-    constexpr int kBands = 33;
-    std::vector<GroupGrid> bands(kBands);
-    std::vector<int64_t> bandLongest(kBands, 0);
-    auto bandOf = [](int64_t length) {
-        int band = 0;
-        while (length > 0 && band < kBands - 1) {
-            length >>= 1;
-            ++band;
-        }
-        return band;
-    };
-    for (size_t i = 0; i < order.size(); ++i) {
-        const int64_t length = order[i]->LineLength();
-        if (length <= 0)
-            continue;  // a group without a line links to nothing
-        const int band = bandOf(length);
-        bands[band].Insert(order[i], static_cast<uint32_t>(i));
-        bandLongest[band] = std::max(bandLongest[band], length);
+        lengths.push_back(g->LineLength());
     }
+    const size_t n = order.size();
+    GroupGrid grid(left, top, right, bottom);
+    for (size_t i = 0; i < n; ++i)
+        if (lengths[i] > 0)  // a group without a line links to nothing
+            grid.Insert(order[i], static_cast<uint32_t>(i));
+    grid.Seal();
+    // Pairs (earlier, later) by list order, bucketed by the earlier group.
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
     std::vector<GroupGrid::Item> near;
-    std::vector<size_t> after;
-    for (size_t i = 0; i < order.size(); ++i) {
-        BlobGroup& p = *order[i];
-        const int64_t lp = p.LineLength();
-        after.clear();
-        if (lp > 0)
-            for (int band = 0; band < kBands; ++band) {
-                if (bands[band].Empty())
-                    continue;
-                near.clear();
-                bands[band].Near(p, 8 * std::max(lp, bandLongest[band]), near);
-                for (const GroupGrid::Item& q : near)
-                    if (q.tag > i && BoxGap(p, *q.group) <= 8 * std::max<int64_t>(lp, q.group->LineLength()))
-                        after.push_back(q.tag);
-            }
-        std::sort(after.begin(), after.end());
-        for (size_t j : after) {
-            const int32_t score = LinkScore(p, *order[j]);
-            if (score >= 1)
-                links.push_back(BlobGroupLink{&p, order[j], score, NextLinkId()});
+    for (size_t i = 0; i < n; ++i) {
+        if (lengths[i] <= 0)
+            continue;
+        const int64_t reach = 8 * lengths[i];
+        near.clear();
+        grid.Near(*order[i], reach, near);
+        for (const GroupGrid::Item& q : near) {
+            const size_t j = q.tag;
+            if (j == i)
+                continue;
+            const bool foundFromThere = q.gap <= 8 * lengths[j];
+            if (foundFromThere && j < i)
+                continue;  // the earlier group takes the pair
+            pairs.emplace_back(static_cast<uint32_t>(std::min(i, j)), static_cast<uint32_t>(std::max(i, j)));
         }
-        if (DeadlinePassed(deadline))
+    }
+    std::vector<uint32_t> start(n + 1, 0);
+    for (const auto& pair : pairs)
+        ++start[pair.first + 1];
+    for (size_t i = 0; i < n; ++i)
+        start[i + 1] += start[i];
+    std::vector<uint32_t> partners(pairs.size());
+    {
+        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
+        for (const auto& pair : pairs)
+            partners[fill[pair.first]++] = pair.second;
+    }
+    for (size_t i = 0; i < n; ++i) {
+        BlobGroup& p = *order[i];
+        std::sort(partners.begin() + start[i], partners.begin() + start[i + 1]);
+        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
+            BlobGroup& q = *order[partners[k]];
+            const int32_t score = LinkScore(p, q);
+            if (score >= 1)
+                links.push_back(BlobGroupLink{&p, &q, score, NextLinkId()});
+        }
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     return StatusOk;
 }
 
-int32_t BlobGroupCluster::RescoreLinks(std::list<BlobGroupLink>& list)
+int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
 {
-    for (auto it = list.begin(); it != list.end();) {
-        it->score = LinkScore(*it->first, *it->second);
-        if (it->score < 1)
-            it = list.erase(it);
-        else
-            ++it;
-        if (DeadlinePassed(deadline))
-            return ErrorTimeLimit;
+    size_t kept = 0;
+    int32_t status = StatusOk;
+    for (size_t i = 0; i < list.size(); ++i) {
+        BlobGroupLink& link = list[i];
+        link.score = LinkScore(*link.first, *link.second);
+        if (link.score >= 1)
+            list[kept++] = link;
+        if (watch.Passed()) {
+            // The links not reached keep their places and scores.
+            for (size_t j = i + 1; j < list.size(); ++j)
+                list[kept++] = list[j];
+            status = ErrorTimeLimit;
+            break;
+        }
     }
-    return StatusOk;
+    list.resize(kept);
+    return status;
 }
 
 int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)
@@ -281,7 +329,7 @@ int32_t BlobGroupCluster::MoveGroup(const BlobGroup* group, BlobGroupCluster& ta
             UpdateBox();
             return StatusOk;
         }
-        if (DeadlinePassed(deadline))
+        if (watch.Passed())
             return ErrorTimeLimit;
     }
     return StatusOk;
@@ -302,45 +350,110 @@ void BlobGroupCluster::DeleteGroups()
     groups.clear();
 }
 
+GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
+{
+    originX = std::min(left, right);
+    originY = std::min(top, bottom);
+    const int64_t width = std::max(left, right) - originX + 1, height = std::max(top, bottom) - originY + 1;
+    cellWidth = std::max<int64_t>(kCell, (width + kMaxCells - 1) / kMaxCells);
+    cellHeight = std::max<int64_t>(kCell, (height + kMaxCells - 1) / kMaxCells);
+    columns = (width + cellWidth - 1) / cellWidth;
+    rows = (height + cellHeight - 1) / cellHeight;
+    head.assign(static_cast<size_t>(columns * rows), 0);
+}
+
+int64_t GroupGrid::CellColumn(int64_t x) const
+{
+    return std::min(std::max<int64_t>(FloorDiv(x - originX, cellWidth), 0), columns - 1);
+}
+
+int64_t GroupGrid::CellRow(int64_t y) const
+{
+    return std::min(std::max<int64_t>(FloorDiv(y - originY, cellHeight), 0), rows - 1);
+}
+
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
+    Held held{g->left, g->top, g->right, g->bottom, g, tag, 0, 0};
     if (half > kMaxHalfExtent) {
-        wide.push_back(Item{g, tag});
+        wide.push_back(held);
         return;
     }
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
-    cells[CellKey(FloorDiv(cx, kCell), FloorDiv(cy, kCell))].push_back(Item{g, tag});
+    const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
+    if (sealed) {
+        // Back to the cell lists: the sealed order moved the items.
+        std::fill(head.begin(), head.end(), 0);
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i].before = head[items[i].cell];
+            head[items[i].cell] = static_cast<uint32_t>(i + 1);
+        }
+        sealed = false;
+    }
+    held.before = head[cell];
+    held.cell = static_cast<uint32_t>(cell);
+    items.push_back(held);
+    head[cell] = static_cast<uint32_t>(items.size());
 }
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
-    out.insert(out.end(), wide.begin(), wide.end());
-    if (cells.empty())
+    auto take = [&](const Held& held) {
+        const int64_t gap = std::max<int64_t>({0, int64_t{held.top} - g.bottom, int64_t{g.top} - held.bottom}) +
+                            std::max<int64_t>({0, int64_t{held.left} - g.right, int64_t{g.left} - held.right});
+        if (gap <= reach)
+            out.push_back(Item{held.group, held.tag, gap});
+    };
+    for (const Held& held : wide)
+        take(held);
+    if (items.empty() || reach < 0)
         return;
-    // A box within reach of g has its centre within reach plus its half extent of g's box.
-    const int64_t x0 = FloorDiv(int64_t{g.left} - reach - margin, kCell);
-    const int64_t x1 = FloorDiv(int64_t{g.right} + reach + margin, kCell);
-    const int64_t y0 = FloorDiv(int64_t{g.top} - reach - margin, kCell);
-    const int64_t y1 = FloorDiv(int64_t{g.bottom} + reach + margin, kCell);
-    if ((x1 - x0 + 1) * (y1 - y0 + 1) > static_cast<int64_t>(cells.size())) {
-        for (const auto& cell : cells)
-            out.insert(out.end(), cell.second.begin(), cell.second.end());
-        return;
-    }
-    for (int64_t y = y0; y <= y1; ++y)
-        for (int64_t x = x0; x <= x1; ++x) {
-            auto it = cells.find(CellKey(x, y));
-            if (it != cells.end())
-                out.insert(out.end(), it->second.begin(), it->second.end());
+    // A box within reach of g has its centre within its half extent (at most the margin) of
+    // its own edges, so the centre lies dx across and dy along from g's box with
+    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
+    // far across as its nearest centre leaves room.
+    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
+    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t across = reach;
+        // Only the rows inside the grid have a known extent; the border rows also hold the
+        // centres beyond it, so they are searched as far as the reach goes.
+        if (y > 0 && y < rows - 1) {
+            const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
+            const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
+            across = reach - std::max<int64_t>(0, dy - margin);
+            if (across < 0)
+                continue;
         }
+        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
+        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
+        if (sealed) {
+            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
+            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
+                take(items[at]);
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
+                take(items[at - 1]);
+    }
 }
 
-int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
+void GroupGrid::Seal()
 {
-    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
-           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+    cellStart.assign(head.size() + 1, 0);
+    for (const Held& held : items)
+        ++cellStart[held.cell + 1];
+    for (size_t c = 0; c < head.size(); ++c)
+        cellStart[c + 1] += cellStart[c];
+    std::vector<Held> ordered(items.size());
+    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
+    for (const Held& held : items)
+        ordered[fill[held.cell]++] = held;
+    items.swap(ordered);
+    sealed = true;
 }
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
@@ -352,24 +465,15 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 
     // The groups that may link to the new one, by cluster. A point line links only within
     // 8 thicknesses of the new group's box (its one-sided distance counts the box gaps).
-    std::vector<GroupGrid::Item> near;
+    near.clear();
+    scored.clear();
     grid.Near(*group, 8 * int64_t{group->thickness}, near);
-    struct Scored {
-        uint64_t clusterOrder;
-        uint64_t groupOrder;
-        int32_t score;
-        BlobGroup* partner;
-        BlobGroupCluster* cluster;
-    };
-    std::vector<Scored> scored;
     for (const GroupGrid::Item& item : near) {
         BlobGroup* partner = item.group;
-        if (BoxGap(*group, *partner) > 8 * int64_t{group->thickness})
-            continue;
         const GroupEntry& entry = groupEntries[item.tag];
         const int32_t score = entry.cluster->LinkScore(*group, *partner);
         if (score >= 1)
-            scored.push_back(Scored{clusterEntries[entry.cluster].order, entry.order, score, partner, entry.cluster});
+            scored.push_back(Scored{entry.clusterOrder, entry.order, score, partner, entry.cluster});
     }
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
@@ -391,8 +495,9 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
                 cluster.links.push_back(BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list.
+                const uint64_t acceptingOrder = clusterEntries[accepting].order;
                 for (const auto& g : cluster.groups)
-                    groupEntries[tags[g.get()]] = GroupEntry{accepting, nextGroupOrder++};
+                    groupEntries[tags[g.get()]] = GroupEntry{accepting, acceptingOrder, nextGroupOrder++};
                 accepting->Absorb(cluster);
                 auto entry = clusterEntries.find(&cluster);
                 clusters.erase(entry->second.at);
@@ -416,7 +521,7 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
     }
     const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
-    groupEntries.push_back(GroupEntry{accepting, nextGroupOrder++});
+    groupEntries.push_back(GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++});
     tags.emplace(placed, tag);
     grid.Insert(placed, tag);
     return StatusOk;
@@ -476,75 +581,148 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
     return StatusOk;
 }
 
-LinkQueue::LinkQueue(std::list<BlobGroupLink>& links)
+LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
 {
     if (!links.empty()) {
         uint32_t lastId = links.front().id;
         firstId = lastId;
+        uint32_t lowGroup = links.front().first->id, highGroup = lowGroup;
         for (const BlobGroupLink& link : links) {
             firstId = std::min(firstId, link.id);
             lastId = std::max(lastId, link.id);
+            for (const BlobGroup* g : {link.first, link.second}) {
+                lowGroup = std::min(lowGroup, g->id);
+                highGroup = std::max(highGroup, g->id);
+            }
         }
         slots.resize(size_t{lastId} - firstId + 1);
+        heldGeneration.assign(slots.size(), 0);
+        // The groups of one run have consecutive ids; a sparse range falls back to the map.
+        const size_t range = size_t{highGroup} - lowGroup + 1;
+        if (range <= 4 * links.size() + 64) {
+            firstGroupId = lowGroup;
+            numberById.assign(range, kNoGroup);
+        }
+        // Each group's list holds its links from the start: one allocation a group.
+        std::vector<uint32_t> counts;
+        for (const BlobGroupLink& link : links)
+            for (const BlobGroup* g : {link.first, link.second}) {
+                const uint32_t number = GroupNumber(g);
+                if (counts.size() <= number)
+                    counts.resize(number + 1, 0);
+                ++counts[number];
+            }
+        for (size_t number = 0; number < counts.size(); ++number)
+            byGroup[number].reserve(counts[number]);
     }
-    heap.reserve(links.size());
     for (const BlobGroupLink& link : links)
         Insert(link);
     links.clear();
 }
 
-std::vector<uint32_t>& LinkQueue::LinksOf(const BlobGroup* g)
+uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
 {
-    auto at = groupIndex.emplace(g, static_cast<uint32_t>(byGroup.size()));
-    if (at.second)
-        byGroup.emplace_back();
-    return byGroup[at.first->second];
+    const uint32_t offset = g->id - firstGroupId;
+    uint32_t* byId = offset < numberById.size() ? &numberById[offset] : nullptr;
+    if (byId != nullptr && *byId != kNoGroup && groupOfNumber[*byId] == g)
+        return *byId;
+    if (byId == nullptr || *byId != kNoGroup) {
+        auto at = numberByAddress.find(g);
+        if (at != numberByAddress.end())
+            return at->second;
+    }
+    const uint32_t number = static_cast<uint32_t>(groupOfNumber.size());
+    groupOfNumber.push_back(g);
+    byGroup.emplace_back();
+    partnerMark.push_back(0);
+    if (byId != nullptr && *byId == kNoGroup)
+        *byId = number;
+    else
+        numberByAddress.emplace(g, number);
+    return number;
 }
 
 void LinkQueue::Insert(const BlobGroupLink& link)
 {
     Slot& slot = SlotOf(link.id);
+    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step && slot.link.first == link.first &&
+                                      slot.link.second == link.second
+                                  ? slot.relistEnd
+                                  : 0;
+    slot.relistEnd = 0;
+    if (relistEnd == 0) {
+        slot.firstGroup = GroupNumber(link.first);
+        slot.secondGroup = GroupNumber(link.second);
+    }
     slot.link = link;
-    ++slot.generation;
-    if (!slot.held)
+    if (++slot.generation == 0)
+        slot.generation = 1;  // 0 marks a link out of the queue
+    uint32_t& held = heldGeneration[link.id - firstId];
+    if (held == 0)
         ++heldCount;
-    slot.held = true;
-    heap.push_back(Entry{link.score, link.id, slot.generation});
-    std::push_heap(heap.begin(), heap.end());
-    LinksOf(link.first).push_back(link.id);
-    LinksOf(link.second).push_back(link.id);
+    held = slot.generation;
+    // A link's score is at least 1; anything else would not be in the queue.
+    const size_t score = link.score >= 0 ? static_cast<size_t>(link.score) : kBucketCount;
+    if (score < kBucketCount) {
+        if (buckets.size() <= score)
+            buckets.resize(score + 1);
+        std::vector<Waiting>& bucket = buckets[score];
+        bucket.push_back(Waiting{link.id, slot.generation});
+        std::push_heap(bucket.begin(), bucket.end());
+        // The buckets below `lowest` are empty, so a lower score is the front now; one at
+        // `lowest` keeps a held entry at the bucket's top.
+        lowest = std::min(lowest, score);
+    } else {
+        overflow.push_back(Entry{link.score, link.id, slot.generation});
+        std::push_heap(overflow.begin(), overflow.end());
+    }
+    if (relistEnd != 2)
+        byGroup[slot.firstGroup].push_back(link.id);
+    if (relistEnd != 1)
+        byGroup[slot.secondGroup].push_back(link.id);
 }
 
 void LinkQueue::Settle()
 {
-    while (!heap.empty()) {
-        const Entry& top = heap.front();
-        const Slot& slot = SlotOf(top.id);
-        if (slot.held && slot.generation == top.generation)
+    for (; lowest < buckets.size(); ++lowest) {
+        std::vector<Waiting>& bucket = buckets[lowest];
+        while (!bucket.empty()) {
+            if (Live(bucket.front().id, bucket.front().generation))
+                return;
+            std::pop_heap(bucket.begin(), bucket.end());
+            bucket.pop_back();
+        }
+    }
+    lowest = kBucketCount;
+    while (!overflow.empty()) {
+        if (Live(overflow.front().id, overflow.front().generation))
             return;
-        std::pop_heap(heap.begin(), heap.end());
-        heap.pop_back();
+        std::pop_heap(overflow.begin(), overflow.end());
+        overflow.pop_back();
     }
 }
 
 void LinkQueue::PopFront()
 {
-    SlotOf(heap.front().id).held = false;
-    --heldCount;
+    TakeOut(FrontId());
     Settle();
 }
 
-void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
+void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
 {
+    const uint32_t na = GroupNumber(a), nb = GroupNumber(b);
     // The links that still touch a or b, in link order: the order a walk over the whole
-    // sorted list would meet them, which decides which of two duplicates survives.
+    // sorted list would meet them, which decides which of two duplicates survives. Every held
+    // link is listed under both its groups, so the lists of a and b hold them all.
     std::vector<Touching>& found = scratchFound;
     found.clear();
-    for (const BlobGroup* g : {a, b}) {
-        std::vector<uint32_t>& ids = LinksOf(g);
+    for (const uint32_t n : {na, nb}) {
+        std::vector<uint32_t>& ids = byGroup[n];
         for (uint32_t id : ids) {
+            if (!Held(id))
+                continue;
             const Slot& slot = SlotOf(id);
-            if (slot.held && (slot.link.first == g || slot.link.second == g))
+            if (slot.firstGroup == n || slot.secondGroup == n)
                 found.push_back(Touching{slot.link.score, id});
         }
         ids.clear();
@@ -552,26 +730,35 @@ void LinkQueue::Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, 
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
 
-    std::unordered_set<const BlobGroup*>& partners = scratchPartners;  // far ends of the links in touched
-    partners.clear();
+    // Far ends of the links in touched are marked with this step's number.
+    if (++step == 0) {
+        std::fill(partnerMark.begin(), partnerMark.end(), 0);
+        step = 1;
+    }
     for (const BlobGroupLink& t : touched)
-        partners.insert(t.first == a ? t.second : t.first);
+        partnerMark[GroupNumber(t.first == a ? t.second : t.first)] = step;
     for (const Touching& t : found) {
         Slot& slot = SlotOf(t.id);
-        BlobGroupLink link = slot.link;
-        slot.held = false;
-        --heldCount;
-        if (Joins(link, a, b))
+        TakeOut(t.id);
+        if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
-        if (link.first == b)
-            link.first = const_cast<BlobGroup*>(a);
-        if (link.second == b)
-            link.second = const_cast<BlobGroup*>(a);
+        if (slot.firstGroup == nb) {
+            slot.link.first = const_cast<BlobGroup*>(a);
+            slot.firstGroup = na;
+        }
+        if (slot.secondGroup == nb) {
+            slot.link.second = const_cast<BlobGroup*>(a);
+            slot.secondGroup = na;
+        }
         // Every redirected link has a at one end, so its far end tells duplicates apart.
-        const BlobGroup* partner = link.first == a ? link.second : link.first;
-        if (!partners.insert(partner).second)
+        const bool aFirst = slot.firstGroup == na;
+        const uint32_t partner = aFirst ? slot.secondGroup : slot.firstGroup;
+        if (partnerMark[partner] == step)
             continue;
-        touched.push_back(link);
+        partnerMark[partner] = step;
+        slot.relistEnd = aFirst ? 1 : 2;
+        slot.relistStep = step;
+        touched.push_back(slot.link);
     }
     Settle();
 }
@@ -653,10 +840,14 @@ int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGrou
     return StatusOk;
 }
 
-int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
-                    bool postNet, BandStep* step, ClusterList& clusters, BlobList& blobs)
+// The first part of the front end, up to one group per cluster; *finished tells that the
+// deadline did not cut it short.
+int32_t BuildGroups(PostalDeadlineTime deadline, const RecognizerOptions* options, const Bitmap* bitmap,
+                    ClusterList& clusters, bool* finished)
 {
+    *finished = false;
     const IntRect& region = options->region;
+    BlobList blobs;
     BlobCalculator calculator;
     if (region.top < region.bottom && region.left < region.right)
         calculator.FindBlobsInRect(bitmap, region.left, region.top, region.right, region.bottom, &blobs);
@@ -677,7 +868,13 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
     blobs.ReleaseNodes();
     size_t next = 0;
     int32_t status = StatusOk;
-    GroupPlacer placer(clusters, deadline);
+    DeadlineWatch watch(deadline);
+    // The groups of this run take consecutive ids from here.
+    const uint32_t firstGroupId = BlobGroup::NextId();
+    const IntRect area = region.top < region.bottom && region.left < region.right
+                             ? region
+                             : IntRect{0, 0, bitmap->width, bitmap->height};
+    GroupPlacer placer(clusters, deadline, area);
     for (; next < pending.size(); ++next) {
         Blob* blob = pending[next];
         if ((blob->bottom - blob->top) + (blob->right - blob->left) < kMinBlobSize) {
@@ -698,11 +895,12 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
                 break;
             }
         }
-        if (DeadlinePassed(deadline)) {
+        if (watch.Passed()) {
             ++next;
             break;
         }
     }
+    const uint32_t groupCount = BlobGroup::NextId() - firstGroupId;
     for (; next < pending.size(); ++next)
         delete pending[next];
     if (status != StatusOk)
@@ -721,36 +919,34 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
     if (DeadlinePassed(deadline))
         return StatusOk;
 
+    // Where each group stands in its cluster's list, by id, so that a merged-away group is
+    // removed without a search through the list.
+    using GroupPlace = std::list<std::unique_ptr<BlobGroup>>::iterator;
+    std::vector<GroupPlace> places(groupCount);
+    std::vector<BlobGroupLink> touched;
     for (auto& cluster : clusters) {
         LinkQueue queue(cluster->links);
-        // Where each group stands in the cluster's list, so that a merged-away group is
-        // removed without a search through the list.
-        std::unordered_map<const BlobGroup*, std::list<std::unique_ptr<BlobGroup>>::iterator> places;
         for (auto it = cluster->groups.begin(); it != cluster->groups.end(); ++it)
-            places.emplace(it->get(), it);
-        if (DeadlinePassed(deadline))
+            places[(*it)->id - firstGroupId] = it;
+        if (watch.Passed())
             return StatusOk;
         while (!queue.Empty()) {
             const BlobGroupLink link = queue.Front();
             cluster->MergeLink(link);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
             queue.PopFront();
-            std::list<BlobGroupLink> touched;
+            touched.clear();
             queue.Redirect(touched, link.first, link.second);
-            auto place = places.find(link.second);
-            if (place != places.end()) {
-                cluster->groups.erase(place->second);
-                places.erase(place);
-            }
-            if (DeadlinePassed(deadline))
+            cluster->groups.erase(places[link.second->id - firstGroupId]);
+            if (watch.Passed())
                 return StatusOk;
             cluster->RescoreLinks(touched);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
             for (const BlobGroupLink& t : touched)
                 queue.Insert(t);
-            if (DeadlinePassed(deadline))
+            if (watch.Passed())
                 return StatusOk;
         }
     }
@@ -762,47 +958,108 @@ int32_t RunFrontEnd(PostalDeadlineTime deadline, const RecognizerOptions* option
         return status;
     if (DeadlinePassed(deadline))
         return StatusOk;
+    *finished = true;
+    return StatusOk;
+}
 
-    for (auto it = clusters.begin(); it != clusters.end();) {
-        bool keep = false;
-        if (!(*it)->groups.empty()) {
-            const BlobGroup& g = *(*it)->groups.front();
-            const int64_t length = g.LineLength();
-            keep = g.BlobCount() >= 2 && length >= kMinRowLength &&
-                   !(postNet && length < 8 * int64_t{g.thickness});
-        }
-        if (!keep) {
-            (*it)->DeleteGroups();
-            it = clusters.erase(it);
+// The reader's part of the front end: its row rule over the groups, then the cross profile
+// of every row kept, each band handed to the step. Leaves the clusters in place, so that a
+// set kept for another reader stays whole.
+int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool postNet, BandStep* step,
+                      const ClusterList& clusters)
+{
+    std::vector<BlobGroup*> rows;
+    for (const auto& cluster : clusters) {
+        if (cluster->groups.empty())
             continue;
-        }
-        ++it;
+        BlobGroup& g = *cluster->groups.front();
+        const int64_t length = g.LineLength();
+        if (g.BlobCount() < 2 || length < kMinRowLength || (postNet && length < 8 * int64_t{g.thickness}))
+            continue;
+        rows.push_back(&g);
         if (DeadlinePassed(deadline))
             return StatusOk;
     }
 
-    for (auto& cluster : clusters)
-        for (auto& group : cluster->groups) {
-            bool ended = false;
-            status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
-            if (status != StatusOk)
-                return status;
-            if (ended)
-                return StatusOk;
-        }
+    for (BlobGroup* group : rows) {
+        bool ended = false;
+        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
+        if (status != StatusOk)
+            return status;
+        if (ended)
+            return StatusOk;
+    }
     return StatusOk;
 }
 
 } // namespace
 
+void BarGroupSet::Finish()
+{
+    lines.clear();
+    for (const auto& cluster : clusters)
+        for (const auto& g : cluster->groups)
+            lines.push_back(GroupLine{g.get(), g->x1, g->y1, g->x2, g->y2, g->drift, g->thickness});
+}
+
+void BarGroupSet::Restore()
+{
+    for (const GroupLine& line : lines) {
+        BlobGroup& g = *line.group;
+        g.x1 = line.x1;
+        g.y1 = line.y1;
+        g.x2 = line.x2;
+        g.y2 = line.y2;
+        g.drift = line.drift;
+        g.thickness = line.thickness;
+    }
+}
+
+PostalGroupShare::PostalGroupShare() = default;
+PostalGroupShare::~PostalGroupShare() = default;
+
+BarGroupSet* PostalGroupShare::Find(const Bitmap* b, const IntRect& r, int32_t d) const
+{
+    if (!kept || b == nullptr)
+        return nullptr;
+    const bool same = b->flags == bitmap.flags && b->width == bitmap.width && b->height == bitmap.height &&
+                      b->stride == bitmap.stride && b->planes == bitmap.planes &&
+                      b->bitsPerPixel == bitmap.bitsPerPixel && b->rows == bitmap.rows &&
+                      r.left == region.left && r.top == region.top && r.right == region.right &&
+                      r.bottom == region.bottom && d == direction;
+    return same ? kept.get() : nullptr;
+}
+
+void PostalGroupShare::Keep(std::unique_ptr<BarGroupSet> set, const Bitmap* b, const IntRect& r, int32_t d)
+{
+    kept = std::move(set);
+    bitmap = *b;
+    region = r;
+    direction = d;
+}
+
 int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
-                         const Bitmap* bitmap, bool postNet, BandStep* step)
+                         const Bitmap* bitmap, bool postNet, BandStep* step, PostalGroupShare* share)
 {
     if (options == nullptr || bitmap == nullptr || step == nullptr)
         return ErrorInvalidArgument;
-    ClusterList clusters;
-    BlobList blobs;
-    const int32_t status = RunFrontEnd(deadline, options, bitmap, postNet, step, clusters, blobs);
-    DeleteBlobGroupClusters(clusters);
-    return status;
+    BarGroupSet* groups = share != nullptr ? share->Find(bitmap, options->region, options->direction) : nullptr;
+    std::unique_ptr<BarGroupSet> own;
+    if (groups != nullptr) {
+        groups->Restore();
+    } else {
+        own.reset(new BarGroupSet());
+        bool finished = false;
+        if (share != nullptr)
+            share->CountBuild();
+        const int32_t status = BuildGroups(deadline, options, bitmap, own->clusters, &finished);
+        if (status != StatusOk || !finished)
+            return status;
+        groups = own.get();
+        if (share != nullptr) {
+            groups->Finish();
+            share->Keep(std::move(own), bitmap, options->region, options->direction);
+        }
+    }
+    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters);
 }

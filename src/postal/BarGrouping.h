@@ -4,21 +4,23 @@
 // the reader then measures.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/geometry/Geometry.h"
 #include "core/geometry/Histogram.h"
+#include "core/image/IntRect.h"
 #include "core/image/Bitmap.h"
 #include "core/result/RecognizerOptions.h"
 #include "postal/BlobGroup.h"
+#include "postal/PostalGroupShare.h"
 
 // A proposal to merge second into first; lower scores are closer.
 struct BlobGroupLink {
@@ -44,9 +46,33 @@ using PostalDeadlineTime = std::chrono::steady_clock::time_point;
 // True once the deadline has passed.
 inline bool DeadlinePassed(PostalDeadlineTime deadline) { return std::chrono::steady_clock::now() > deadline; }
 
+// The deadline check of a loop of short steps: reads the clock at the first check and then at
+// every 64th, so that the check costs a count rather than a clock read per step, and a passed
+// deadline is still seen within 64 steps (microseconds against a budget of seconds).
+class DeadlineWatch {
+public:
+    explicit DeadlineWatch(PostalDeadlineTime deadline) : deadline(deadline) {}
+    bool Passed()
+    {
+        if (passed)
+            return true;
+        if (--countdown > 0)
+            return false;
+        countdown = kStride;
+        passed = DeadlinePassed(deadline);
+        return passed;
+    }
+
+private:
+    static constexpr int32_t kStride = 64;
+    PostalDeadlineTime deadline;
+    int32_t countdown = 1;
+    bool passed = false;
+};
+
 class BlobGroupCluster {
 public:
-    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline) {}
+    explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline), watch(deadline) {}
     BlobGroupCluster(const BlobGroupCluster&) = delete;
     BlobGroupCluster& operator=(const BlobGroupCluster&) = delete;
     ~BlobGroupCluster() = default;
@@ -59,14 +85,15 @@ public:
     int32_t LinkScore(BlobGroup& a, BlobGroup& b) const;
     int32_t FindDirection();
     int32_t BuildLinks();
-    int32_t RescoreLinks(std::list<BlobGroupLink>& links);
+    // Keeps the order of the links that still score.
+    int32_t RescoreLinks(std::vector<BlobGroupLink>& links);
     int32_t MergeLink(const BlobGroupLink& link);
     int32_t MoveGroup(const BlobGroup* group, BlobGroupCluster& target);
     void UpdateBox();
     void DeleteGroups();
 
     std::list<std::unique_ptr<BlobGroup>> groups;
-    std::list<BlobGroupLink> links;
+    std::vector<BlobGroupLink> links;
     PostalDeadlineTime deadline;
     Direction direction;
     int32_t top = 0;
@@ -76,34 +103,70 @@ public:
 
 private:
     void Widen(const BlobGroup& g, bool first);
+
+    DeadlineWatch watch;  // the deadline checks of the cluster's own loops
 };
 
 using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 
 // Groups by the cell of their box centre, to find the groups whose boxes lie within an L1
-// box gap of another group's box without visiting every group.
+// box gap of another group's box without visiting every group. The cells cover a box given
+// at the start; a centre or a search beyond it falls into the border cells, which keeps every
+// search complete (a range that misses the border cell misses everything beyond it).
 class GroupGrid {
 public:
     struct Item {
         BlobGroup* group;
         uint32_t tag;  // the caller's number for the group
+        int64_t gap;   // Near: the box gap to the searched group
     };
+    GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
-    // Appends every group whose box gap to g may be at most reach (a superset of them, in no
-    // set order; g itself included when it was inserted).
+    // Appends every group whose box gap to g is at most reach, with that gap, in no set order
+    // (g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
-    bool Empty() const { return cells.empty() && wide.empty(); }
+    // Lays the items out cell by cell, so that a search reads each row of cells as one run of
+    // memory; for a grid that is searched after all its groups are in (an Insert after it
+    // goes back to the cell lists).
+    void Seal();
+    bool Empty() const { return items.empty() && wide.empty(); }
 
 private:
-    static constexpr int32_t kCell = 32;
+    static constexpr int32_t kCell = 16;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
-    int64_t margin = 0;                             // largest half extent in the cells
-    std::unordered_map<int64_t, std::vector<Item>> cells;
-    std::vector<Item> wide;
+    static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
+    // A group as the cells hold it: its box beside it, so a search reads no group.
+    struct Held {
+        int32_t left, top, right, bottom;
+        BlobGroup* group;
+        uint32_t tag;
+        uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
+        uint32_t cell;
+    };
+    int64_t CellColumn(int64_t x) const;
+    int64_t CellRow(int64_t y) const;
+
+    int64_t originX = 0;
+    int64_t originY = 0;
+    int64_t cellWidth = kCell;
+    int64_t cellHeight = kCell;
+    int64_t columns = 1;
+    int64_t rows = 1;
+    int64_t margin = 0;          // largest half extent in the cells
+    std::vector<uint32_t> head;  // per cell: 1 + the index of its last item, 0 when empty
+    // Once sealed: the items ordered by cell, the first of cell c at cellStart[c].
+    bool sealed = false;
+    std::vector<uint32_t> cellStart;
+    std::vector<Held> items;
+    std::vector<Held> wide;
 };
 
 // The L1 gap between the boxes of two groups (0 when they overlap).
-int64_t BoxGap(const BlobGroup& a, const BlobGroup& b);
+inline int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
+{
+    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
+           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+}
 
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
 // ErrorOutOfMemory. Visits every group of every nearby cluster.
@@ -116,7 +179,12 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
 // the groups placed so far; after a group with a line it falls back to AddGroupToClusters.
 class GroupPlacer {
 public:
-    GroupPlacer(ClusterList& clusters, PostalDeadlineTime deadline) : clusters(clusters), deadline(deadline) {}
+    // The grid of placed groups covers area (left, top, right, bottom), where the groups
+    // are expected; groups beyond it are found all the same, only less quickly.
+    GroupPlacer(ClusterList& clusters, PostalDeadlineTime deadline, const IntRect& area)
+        : clusters(clusters), deadline(deadline), grid(area.left, area.top, area.right, area.bottom)
+    {
+    }
     int32_t Place(std::unique_ptr<BlobGroup> group);
 
 private:
@@ -126,7 +194,8 @@ private:
     };
     struct GroupEntry {
         BlobGroupCluster* cluster;
-        uint64_t order;  // place in its cluster's group list
+        uint64_t clusterOrder;  // the cluster's place in the cluster list
+        uint64_t order;         // place in its cluster's group list
     };
 
     ClusterList& clusters;
@@ -138,28 +207,49 @@ private:
     std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
     std::vector<GroupEntry> groupEntries;  // by grid tag
     std::unordered_map<const BlobGroup*, uint32_t> tags;
+    // Scratch of Place, kept between calls.
+    struct Scored {
+        uint64_t clusterOrder;
+        uint64_t groupOrder;
+        int32_t score;
+        BlobGroup* partner;
+        BlobGroupCluster* cluster;
+    };
+    std::vector<GroupGrid::Item> near;
+    std::vector<Scored> scored;
 };
 
 // The links of one cluster while its groups merge: in link order (score, then id), with the
 // links of each group at hand, so that a merge step costs the links of the two merged groups
-// rather than every link of the cluster. A binary heap holds the order; links taken out of it
-// are only marked, and skipped when they come to the top.
+// rather than every link of the cluster. Links wait in a bucket per score, each bucket a heap
+// by id (scores are small whole numbers that many links share, so a bucket's heap is far
+// smaller than one heap of every link), the few high scores in one heap by score and id;
+// links taken out of the queue are only marked, and skipped when they come to the top. Groups
+// are numbered once, when the queue is built, so that no step looks a group up by its address.
 class LinkQueue {
 public:
     // Takes every link of the list (emptied).
-    explicit LinkQueue(std::list<BlobGroupLink>& links);
+    explicit LinkQueue(std::vector<BlobGroupLink>& links);
 
-    bool Empty() const { return heap.empty(); }
+    bool Empty() const { return heldCount == 0; }
     size_t Size() const { return heldCount; }
-    const BlobGroupLink& Front() const { return SlotOf(heap.front().id).link; }
+    const BlobGroupLink& Front() const { return SlotOf(FrontId()).link; }
     void PopFront();
     void Insert(const BlobGroupLink& link);
     // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
     // order; the link between a and b and a link that joins the same two groups as one already
     // in `touched` are dropped.
-    void Redirect(std::list<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
+    void Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b);
 
 private:
+    static constexpr uint32_t kNoGroup = UINT32_MAX;
+    static constexpr size_t kBucketCount = 1024;  // scores below it wait in buckets
+    // An entry of a bucket; the heap's comparison puts the lowest id first.
+    struct Waiting {
+        uint32_t id;
+        uint32_t generation;  // which insertion of the link this entry stands for
+        bool operator<(const Waiting& other) const { return id > other.id; }
+    };
     struct Entry {
         int32_t score;
         uint32_t id;
@@ -172,22 +262,51 @@ private:
     };
     struct Slot {
         BlobGroupLink link;
-        uint32_t generation = 0;
-        bool held = false;
+        uint32_t firstGroup = kNoGroup;   // numbers of the link's groups
+        uint32_t secondGroup = kNoGroup;
+        uint32_t generation = 0;  // insertions of the link so far
+        // Set by Redirect to the end (1 first, 2 second) that is the kept group: the other
+        // end's list still names the link, so inserting it again before the next Redirect
+        // (relistStep still the current step) lists it under that end only.
+        uint8_t relistEnd = 0;
+        uint32_t relistStep = 0;
     };
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
-    std::vector<uint32_t>& LinksOf(const BlobGroup* g);
-    void Settle();  // drops entries of links no longer held from the top of the heap
+    uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
+    uint32_t FrontId() const
+    {
+        return lowest < buckets.size() ? buckets[lowest].front().id : overflow.front().id;
+    }
+    bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
+    bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
+    void TakeOut(uint32_t id)
+    {
+        heldGeneration[id - firstId] = 0;
+        --heldCount;
+    }
+    // Drops the entries of links no longer held from the front, so that the front is held.
+    void Settle();
 
     // Links keep their ids while they merge, so the ids of the links given at the start
     // number every slot.
     uint32_t firstId = 0;
     std::vector<Slot> slots;
+    // By slot: the generation of the link's entry in the queue, 0 when it is out. Apart from
+    // the slots, so that skipping entries reads 4 bytes a link rather than its whole slot.
+    std::vector<uint32_t> heldGeneration;
     size_t heldCount = 0;
-    std::vector<Entry> heap;
-    // Ids of the links that touch each group; ids of links gone since are skipped.
-    std::unordered_map<const BlobGroup*, uint32_t> groupIndex;
+    std::vector<std::vector<Waiting>> buckets;  // by score, as far as the highest seen
+    size_t lowest = kBucketCount;               // every bucket below it is empty
+    std::vector<Entry> overflow;                // scores from kBucketCount up
+    // Group numbers: by id offset from the smallest id when the ids of the links' groups are
+    // dense (they are numbered in one run), else through the map.
+    uint32_t firstGroupId = 0;
+    std::vector<uint32_t> numberById;
+    std::unordered_map<const BlobGroup*, uint32_t> numberByAddress;
+    std::vector<const BlobGroup*> groupOfNumber;
+    // Ids of the links that touch each group, by group number; ids of links gone since are
+    // skipped.
     std::vector<std::vector<uint32_t>> byGroup;
 
     // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
@@ -201,7 +320,9 @@ private:
         bool operator==(const Touching& other) const { return id == other.id; }
     };
     std::vector<Touching> scratchFound;
-    std::unordered_set<const BlobGroup*> scratchPartners;
+    // The far ends already in `touched`: a group is marked when its entry equals the step.
+    std::vector<uint32_t> partnerMark;
+    uint32_t step = 0;
 };
 
 // One cluster per group; 0, ErrorOutOfMemory or ErrorTimeLimit.
@@ -217,11 +338,39 @@ public:
                            const HistogramPeak& peak, bool* produced) = 0;
 };
 
+// The groups of the front end's first part: the blobs found, grouped, clustered and merged,
+// one group per cluster. They depend only on the bitmap, the region and the direction; what a
+// reader does next (its row rule, the centre-line fit and the cross profiles) changes only
+// each group's line, which Restore puts back as it was when the set was finished.
+class BarGroupSet {
+public:
+    BarGroupSet() = default;
+    BarGroupSet(const BarGroupSet&) = delete;
+    BarGroupSet& operator=(const BarGroupSet&) = delete;
+    ~BarGroupSet() { DeleteBlobGroupClusters(clusters); }
+
+    // Notes every group's line and thickness as they are now.
+    void Finish();
+    void Restore();
+
+    ClusterList clusters;
+
+private:
+    struct GroupLine {
+        BlobGroup* group;
+        int32_t x1, y1, x2, y2, drift, thickness;
+    };
+    std::vector<GroupLine> lines;
+};
+
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at
 // least 8 thicknesses long) and its one-result-per-group rule. Returns 0, ErrorOutOfMemory
-// or a band step's non-zero status; a passed deadline ends it quietly with 0.
+// or a band step's non-zero status; a passed deadline ends it quietly with 0. With a share,
+// the groups kept there for this bitmap are used instead of grouping again, and groups this
+// run finishes (the deadline did not cut them short) are kept there for the next reader.
 int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* options,
-                         const Bitmap* bitmap, bool postNet, BandStep* step);
+                         const Bitmap* bitmap, bool postNet, BandStep* step,
+                         PostalGroupShare* share = nullptr);
 
 // Deadline of a reader run: 15 seconds from now.
 PostalDeadlineTime PostalDeadline();

@@ -39,24 +39,6 @@ BlobGroup::BlobGroup(Blob* blob) : id(gNextGroupId++)
 
 BlobGroup::~BlobGroup() { DeleteBlobs(); }
 
-int32_t BlobGroup::LineLength() const { return Abs(x2 - x1) + Abs(y2 - y1); }
-
-int64_t BlobGroup::AreaPerBlob() const
-{
-    const int64_t count = std::max<int64_t>(1, BlobCount());
-    return std::max<int64_t>(1, int64_t{Height()} * Width() / count);
-}
-
-int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
-{
-    const int64_t pa = a.AreaPerBlob();
-    const int64_t pb = b.AreaPerBlob();
-    const int64_t larger = std::max(pa, pb);
-    const int64_t smaller = std::min(pa, pb);
-    if (larger > 32 * smaller)
-        return 0;
-    return larger / smaller;
-}
 
 void BlobGroup::SetDirection(const Direction& d)
 {
@@ -187,6 +169,31 @@ void BlobGroup::FitCentreLine(int32_t pdx, int32_t pdy)
     drift = 0;
 }
 
+namespace {
+// The one-sided distance of a group whose centre line is a point: how much the two boxes
+// differ in size, plus 1, plus the gaps between them. Symmetric in the two groups.
+int64_t PointDistance(const BlobGroup& a, const BlobGroup& b)
+{
+    int64_t q = std::llabs(int64_t{a.Width()} - b.Width()) + std::llabs(int64_t{a.Height()} - b.Height()) + 1;
+    for (int64_t gap : {int64_t{a.left} - b.right, int64_t{b.left} - a.right, int64_t{b.top} - a.bottom,
+                        int64_t{a.top} - b.bottom})
+        if (gap > 0)
+            q += gap;
+    return q;
+}
+
+// A distance q within 8 thicknesses, weighted by the area ratio of the two groups.
+int32_t WeightedDistance(int64_t q, int32_t thickness, const BlobGroup& a, const BlobGroup& b)
+{
+    if (q > 8 * int64_t{thickness})
+        return 0;
+    const int64_t ratio = AreaRatio(a, b);
+    if (ratio == 0)
+        return 0;
+    return static_cast<int32_t>(q + (q * (ratio - 1)) / 8);
+}
+} // namespace
+
 int32_t BlobGroup::UndirectedLinkDistance(const BlobGroup& b) const
 {
     if (thickness <= 0)
@@ -199,18 +206,19 @@ int32_t BlobGroup::UndirectedLinkDistance(const BlobGroup& b) const
                 thickness +
             1;
     } else {
-        q = std::llabs(int64_t{Width()} - b.Width()) + std::llabs(int64_t{Height()} - b.Height()) + 1;
-        for (int64_t gap : {int64_t{left} - b.right, int64_t{b.left} - right,
-                            int64_t{b.top} - bottom, int64_t{top} - b.bottom})
-            if (gap > 0)
-                q += gap;
+        q = PointDistance(*this, b);
     }
-    if (q > 8 * int64_t{thickness})
+    return WeightedDistance(q, thickness, *this, b);
+}
+
+int32_t BlobGroup::PointLinkDistance(const BlobGroup& b) const
+{
+    if (thickness <= 0 || b.thickness <= 0)
         return 0;
-    const int64_t ratio = AreaRatio(*this, b);
-    if (ratio == 0)
+    const int64_t q = PointDistance(*this, b);
+    if (q > 8 * int64_t{b.thickness})
         return 0;
-    return static_cast<int32_t>(q + (q * (ratio - 1)) / 8);
+    return WeightedDistance(q, thickness, *this, b);
 }
 
 void BlobGroup::TakeBlobs(BlobGroup& other)

@@ -3,6 +3,7 @@
 // except the least-squares fit of the centre line.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/geometry/Geometry.h"
@@ -24,6 +25,10 @@ public:
     void FitCentreLine(int32_t pdx, int32_t pdy);
     // One-sided distance from this group to other; 0 = not linkable.
     int32_t UndirectedLinkDistance(const BlobGroup& other) const;
+    // For two groups whose centre lines are points, where both one-sided distances count
+    // the same box differences and area ratio: their common value when it is within both
+    // groups' bounds, else 0.
+    int32_t PointLinkDistance(const BlobGroup& other) const;
     // Merges other into this group along the row direction (d non-zero); other loses its blobs.
     void Merge(BlobGroup& other, const Direction& d);
     void MergeUndirected(BlobGroup& other);
@@ -34,9 +39,14 @@ public:
     int32_t Width() const { return right - left; }
     int32_t Height() const { return bottom - top; }
     bool LineIsPoint() const { return x1 == x2 && y1 == y2; }
-    int32_t LineLength() const;  // L1 length of the centre line
+    // L1 length of the centre line.
+    int32_t LineLength() const { return (x2 >= x1 ? x2 - x1 : x1 - x2) + (y2 >= y1 ? y2 - y1 : y1 - y2); }
     // Box area per blob, at least 1.
-    int64_t AreaPerBlob() const;
+    int64_t AreaPerBlob() const
+    {
+        const int64_t count = std::max<int64_t>(1, BlobCount());
+        return std::max<int64_t>(1, int64_t{Height()} * Width() / count);
+    }
 
     // The next id a group will take; the counter is process-wide and never reset.
     static uint32_t NextId();
@@ -61,4 +71,13 @@ private:
 
 // Area-per-blob factor of two groups' link scores: 0 when one is more than 32 times the
 // other (a bar next to a smudge), else the whole ratio larger / smaller.
-int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b);
+inline int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
+{
+    const int64_t pa = a.AreaPerBlob();
+    const int64_t pb = b.AreaPerBlob();
+    const int64_t larger = std::max(pa, pb);
+    const int64_t smaller = std::min(pa, pb);
+    if (larger > 32 * smaller)
+        return 0;
+    return larger / smaller;
+}

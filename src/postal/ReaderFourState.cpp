@@ -109,7 +109,7 @@ bool AlreadyRead(BarcodeResultList& list, BarcodeResult* r)
 ReaderFourState::ReaderFourState() { outputOptions.Reset(); }
 
 int32_t ReaderFourState::Read(const RecognizerOptions* options, const Bitmap* bitmap,
-                              BarcodeResultList* engineList)
+                              BarcodeResultList* engineList, PostalGroupShare* share)
 {
     if (options == nullptr || bitmap == nullptr || engineList == nullptr)
         return ErrorInvalidArgument;
@@ -119,7 +119,7 @@ int32_t ReaderFourState::Read(const RecognizerOptions* options, const Bitmap* bi
     outputOptions = options->outputOptions;
     const RecognizerOptions copy = *options;
     FourStateBands step(this, copy, engineList);
-    return CollectBarGroups(deadline, &copy, bitmap, false, &step);
+    return CollectBarGroups(deadline, &copy, bitmap, false, &step, share);
 }
 
 int32_t ReaderFourState::ReadBand(const Bitmap* bitmap, const BlobGroup& group,

@@ -25,9 +25,10 @@ public:
     ReaderFourState();
 
     // Appends its results to engineList; 0, 9000 or the status of a failing step.
-    // Passing the deadline (15 seconds) ends the run quietly with 0.
+    // Passing the deadline (15 seconds) ends the run quietly with 0. With a share, the
+    // groups of the other postal reader of the same call are reused (see PostalGroupShare).
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
-                 BarcodeResultList* engineList);
+                 BarcodeResultList* engineList, PostalGroupShare* share = nullptr);
 
     // Band step: measures and classes the bars of one band of a group's cross profile and
     // appends a result when there are bars. 0 or ErrorOutOfMemory.

@@ -159,7 +159,7 @@ tagPOINT FollowBar(BarWalk& walk, tagPOINT w0, bool up, int32_t h)
 ReaderPostNet::ReaderPostNet() { outputOptions.Reset(); }
 
 int32_t ReaderPostNet::Read(const RecognizerOptions* options, const Bitmap* bitmap,
-                            BarcodeResultList* engineList)
+                            BarcodeResultList* engineList, PostalGroupShare* share)
 {
     if (options == nullptr || bitmap == nullptr || engineList == nullptr)
         return ErrorInvalidArgument;
@@ -169,7 +169,7 @@ int32_t ReaderPostNet::Read(const RecognizerOptions* options, const Bitmap* bitm
     deadline = PostalDeadline();
     const RecognizerOptions copy = *options;
     PostNetBands step(this, engineList);
-    return CollectBarGroups(deadline, &copy, bitmap, true, &step);
+    return CollectBarGroups(deadline, &copy, bitmap, true, &step, share);
 }
 
 int32_t ReaderPostNet::MeasureBar(PostalBar* bar, const Bitmap* bitmap, int32_t dx, int32_t dy)

@@ -22,9 +22,10 @@ public:
     ReaderPostNet();
 
     // Appends its results to engineList; 0, 9000 or the status of a failing step.
-    // Passing the deadline (15 seconds) ends the run quietly with 0.
+    // Passing the deadline (15 seconds) ends the run quietly with 0. With a share, the
+    // groups of the other postal reader of the same call are reused (see PostalGroupShare).
     int32_t Read(const RecognizerOptions* options, const Bitmap* bitmap,
-                 BarcodeResultList* engineList);
+                 BarcodeResultList* engineList, PostalGroupShare* share = nullptr);
 
     // Band step: *decoded tells that the band gave a result. 0 or ErrorOutOfMemory.
     int32_t ReadBand(const Bitmap* bitmap, const BlobGroup& group, const Histogram& profile,

@@ -39,7 +39,7 @@ int32_t resultWidth = 0, resultHeight = 0;  // of the result MinimumSize cases m
 
 template <int N>
 int32_t ScriptedReader(const RecognizerOptions* options, const Bitmap* /*bitmap*/,
-                       BarcodeResultList* results, const int32_t* reserved) {
+                       BarcodeResultList* results, const int32_t* reserved, ReaderCallContext* /*context*/) {
     calls.push_back(N);
     seenSymbologies = options->symbologies;
     seenReserved.assign(reserved, reserved + 2);

@@ -31,7 +31,7 @@ TEST(ReaderSlotsTest, EveryProductionReaderRunsOnABlankBitmap) {
     for (ReaderSlot run : all) {
         ASSERT_NE(run, nullptr);
         BarcodeResultList results;
-        EXPECT_EQ(run(&options, &bitmap, &results, reserved), StatusOk);
+        EXPECT_EQ(run(&options, &bitmap, &results, reserved, nullptr), StatusOk);
         EXPECT_TRUE(results.empty());
         // No reader changes the engine's bitmap record or its pixels.
         EXPECT_EQ(bitmap.rows, before.rows);

@@ -24,7 +24,7 @@ int32_t oneDStatus = StatusOk;
 std::vector<BarcodeResult*> (*oneDMakes)() = nullptr;
 
 int32_t RecordingReader(const RecognizerOptions* /*options*/, const Bitmap* bitmap,
-                        BarcodeResultList* results, const int32_t* /*reserved*/) {
+                        BarcodeResultList* results, const int32_t* /*reserved*/, ReaderCallContext* /*context*/) {
     ++runs;
     seen = *bitmap;
     if (oneDMakes != nullptr) {

@@ -52,7 +52,7 @@ uint32_t RowsHash(const Bitmap* bitmap)
 }
 
 int32_t ScriptedOneD(const RecognizerOptions* options, const Bitmap* bitmap, BarcodeResultList* results,
-                     const int32_t*)
+                     const int32_t*, ReaderCallContext*)
 {
     switch (scenario) {
     case 1: // two bytes without a 0 byte

@@ -224,7 +224,7 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
 {
     auto a = GroupOf(0, 0, 3, 20), b = GroupOf(10, 0, 13, 20);
     auto x = GroupOf(20, 0, 23, 20), y = GroupOf(30, 0, 33, 20), z = GroupOf(40, 0, 43, 20);
-    std::list<BlobGroupLink> links = {
+    std::vector<BlobGroupLink> links = {
         {a.get(), b.get(), 1, 1}, // the merged pair: dropped
         {b.get(), x.get(), 2, 2}, // becomes a-x
         {x.get(), a.get(), 3, 3}, // duplicate of a-x in the other order: dropped
@@ -233,7 +233,7 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
     };
     LinkQueue queue(links);
     EXPECT_TRUE(links.empty());
-    std::list<BlobGroupLink> touched;
+    std::vector<BlobGroupLink> touched;
     queue.Redirect(touched, a.get(), b.get());
     ASSERT_EQ(queue.Size(), 1u);
     EXPECT_EQ(queue.Front().id, 5u);
@@ -435,9 +435,12 @@ std::vector<std::vector<int64_t>> Describe(const ClusterList& clusters)
 
 TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 {
+    // The grid over the whole field, and over a part of it: groups beyond it are found through
+    // its border cells.
+    for (const IntRect& area : {IntRect{0, 0, 1600, 1200}, IntRect{500, 400, 900, 700}})
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         ClusterList walked, indexed;
-        GroupPlacer placer(indexed, Far());
+        GroupPlacer placer(indexed, Far(), area);
         auto a = RandomGroups(seed, 700, 1600, 1200), b = RandomGroups(seed, 700, 1600, 1200);
         for (size_t i = 0; i < a.size(); ++i) {
             ASSERT_EQ(AddGroupToClusters(walked, std::move(a[i]), Far()), StatusOk);
@@ -508,48 +511,157 @@ void RedirectByWalking(std::list<BlobGroupLink>& remaining, std::list<BlobGroupL
     }
 }
 
+// Scores drawn from one of these sets: small ones that many links share, and ones on both
+// sides of the queue's bucket range, up to the largest score a link can have.
+struct ScoreSet {
+    const char* name;
+    std::vector<int32_t> scores;
+};
+
 TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
 {
-    std::mt19937 rng(5);
-    std::vector<std::unique_ptr<BlobGroup>> groups;
-    for (int i = 0; i < 60; ++i)
-        groups.push_back(GroupOf(i, 0, i + 2, 5));
-    std::list<BlobGroupLink> list;
-    uint32_t id = 1000;
-    for (int i = 0; i < 60; ++i)
-        for (int j = i + 1; j < 60; ++j)
-            if (rng() % 5 == 0)
-                list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), int32_t(rng() % 7 + 1), id++});
-    list.sort();
-    std::list<BlobGroupLink> copy = list;
-    LinkQueue queue(copy);
-    // Merge until nothing is left, rescoring the moved links with a score of their own.
-    int steps = 0;
-    while (!list.empty()) {
-        ASSERT_FALSE(queue.Empty());
-        const BlobGroupLink expected = list.front(), got = queue.Front();
-        ASSERT_EQ(got.id, expected.id) << "step " << steps;
-        list.pop_front();
-        queue.PopFront();
-        std::list<BlobGroupLink> walkedTouched, queuedTouched;
-        RedirectByWalking(list, walkedTouched, expected.first, expected.second);
-        queue.Redirect(queuedTouched, got.first, got.second);
-        ASSERT_EQ(walkedTouched.size(), queuedTouched.size());
-        for (auto w = walkedTouched.begin(), q = queuedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
-            ASSERT_EQ(w->id, q->id);
-            ASSERT_EQ(w->first, q->first);
-            ASSERT_EQ(w->second, q->second);
-            w->score = q->score = int32_t((w->id * 7 + steps) % 9 + 1);
+    const ScoreSet sets[] = {
+        {"small", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"bucket border", {1, 2, 1022, 1023, 1024, 1025, 5000}},
+        {"spread", {1, 700, 1023, 1024, 65536, 1000000, INT32_MAX}},
+    };
+    for (const ScoreSet& set : sets) {
+        std::mt19937 rng(5);
+        auto draw = [&](uint32_t v) { return set.scores[v % set.scores.size()]; };
+        std::vector<std::unique_ptr<BlobGroup>> groups;
+        for (int i = 0; i < 60; ++i)
+            groups.push_back(GroupOf(i, 0, i + 2, 5));
+        std::list<BlobGroupLink> list;
+        uint32_t id = 1000;
+        for (int i = 0; i < 60; ++i)
+            for (int j = i + 1; j < 60; ++j)
+                if (rng() % 5 == 0)
+                    list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), draw(rng()), id++});
+        list.sort();
+        std::vector<BlobGroupLink> copy(list.begin(), list.end());
+        LinkQueue queue(copy);
+        // Merge until nothing is left, rescoring the moved links with a score of their own.
+        int steps = 0;
+        while (!list.empty()) {
+            ASSERT_FALSE(queue.Empty()) << set.name;
+            const BlobGroupLink expected = list.front(), got = queue.Front();
+            ASSERT_EQ(got.id, expected.id) << set.name << " step " << steps;
+            list.pop_front();
+            queue.PopFront();
+            std::list<BlobGroupLink> walkedTouched;
+            std::vector<BlobGroupLink> queuedTouched;
+            RedirectByWalking(list, walkedTouched, expected.first, expected.second);
+            queue.Redirect(queuedTouched, got.first, got.second);
+            ASSERT_EQ(walkedTouched.size(), queuedTouched.size()) << set.name;
+            auto q = queuedTouched.begin();
+            for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
+                ASSERT_EQ(w->id, q->id);
+                ASSERT_EQ(w->first, q->first);
+                ASSERT_EQ(w->second, q->second);
+                w->score = q->score = draw(w->id * 7 + steps);
+            }
+            walkedTouched.sort();
+            list.merge(walkedTouched);
+            for (const BlobGroupLink& t : queuedTouched)
+                queue.Insert(t);
+            ASSERT_EQ(queue.Size(), list.size());
+            ++steps;
         }
-        walkedTouched.sort();
-        list.merge(walkedTouched);
-        for (const BlobGroupLink& t : queuedTouched)
-            queue.Insert(t);
-        ASSERT_EQ(queue.Size(), list.size());
-        ++steps;
+        EXPECT_TRUE(queue.Empty()) << set.name;
+        EXPECT_GT(steps, 20) << set.name;
     }
-    EXPECT_TRUE(queue.Empty());
-    EXPECT_GT(steps, 20);
+}
+
+// The directed link score as the quotients give it, for groups that need no refit.
+int32_t PlainDirectedScore(const Direction& d, const BlobGroup& a, const BlobGroup& b)
+{
+    auto abs64 = [](int64_t v) { return v < 0 ? -v : v; };
+    const int64_t dx = d.dx, dy = d.dy;
+    const int64_t la = a.LineLength(), lb = b.LineLength();
+    if (la <= 0 || lb <= 0)
+        return 0;
+    const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
+    const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
+    const int64_t dist = (abs64(dx * u) + abs64(dy * v)) / (abs64(dx) + abs64(dy));
+    const int64_t ea = std::max<int64_t>(0, abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u) - dist);
+    const int64_t eb = std::max<int64_t>(0, abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u) - dist);
+    const int64_t pa = ea / la, pb = eb / lb;
+    const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
+    const int64_t k = t + ((t * dist) / (la + lb)) / 2;
+    const int64_t q = (ea + eb) / (la + lb);
+    if (!(pa < k && pb < k)) {
+        if (pa >= k && pb >= k)
+            return 0;
+        if (!((ea + eb) / (la + lb + 4 * (int64_t{a.thickness} + b.thickness)) < k))
+            return 0;
+    }
+    const int64_t g = BoxGap(a, b);
+    if (g > 8 * std::max(la, lb))
+        return 0;
+    const int64_t ratio = AreaRatio(a, b);
+    if (ratio == 0)
+        return 0;
+    return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
+}
+
+TEST(GroupingIndex, DirectedScoreMatchesThePlainQuotients)
+{
+    // Bar-sized groups close together, where every branch of the score is taken, and groups
+    // of large coordinates and extents, where the products of the fast test would not fit.
+    struct Field {
+        const char* name;
+        int span;     // coordinates in 0..span
+        int largest;  // box sides in 1..largest
+    };
+    const Field fields[] = {{"bars", 120, 12}, {"rows", 400, 160}, {"large", 1 << 27, 1 << 24}, {"huge", 1 << 29, 1 << 28}};
+    const Direction directions[] = {Direction(1, 0), Direction(0, 1), Direction(16, -5), Direction(3, 14)};
+    std::mt19937 rng(17);
+    for (const Field& field : fields)
+        for (const Direction& d : directions) {
+            BlobGroupCluster cluster(Far());
+            cluster.direction = d;
+            auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+            int scored = 0, unscored = 0;
+            for (int pair = 0; pair < 4000; ++pair) {
+                std::unique_ptr<BlobGroup> g[2];
+                for (auto& one : g) {
+                    const int x = uniform(0, field.span), y = uniform(0, field.span);
+                    one = GroupOf(x, y, x + uniform(1, field.largest), y + uniform(1, field.largest));
+                    one->SetDirection(d);
+                }
+                const int32_t expected = PlainDirectedScore(d, *g[0], *g[1]);
+                ASSERT_EQ(cluster.LinkScore(*g[0], *g[1]), expected) << field.name << " pair " << pair;
+                (expected > 0 ? scored : unscored) += 1;
+            }
+            EXPECT_GT(scored, 0) << field.name;
+            EXPECT_GT(unscored, 0) << field.name;
+        }
+}
+
+TEST(GroupingIndex, UndirectedScoreIsTheProductOfBothDistances)
+{
+    // Point lines (as every group has before a direction is found), and some groups with a
+    // line, on a field where thicknesses, area ratios and gaps decide either way.
+    std::mt19937 rng(23);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    BlobGroupCluster cluster(Far());
+    int scored = 0, unscored = 0;
+    for (int pair = 0; pair < 20000; ++pair) {
+        std::unique_ptr<BlobGroup> g[2];
+        for (auto& one : g) {
+            const int x = uniform(0, 80), y = uniform(0, 80);
+            one = GroupOf(x, y, x + uniform(1, pair % 7 == 0 ? 60 : 12), y + uniform(1, 12));
+            if (uniform(0, 5) == 0)
+                one->SetCentreLine(x, y, uniform(-5, 5), uniform(1, 5));
+        }
+        const int64_t s = g[0]->UndirectedLinkDistance(*g[1]);
+        const int64_t t = s > 0 ? g[1]->UndirectedLinkDistance(*g[0]) : 0;
+        const int32_t expected = s > 0 && t > 0 ? static_cast<int32_t>(std::min<int64_t>(s * t, INT32_MAX)) : 0;
+        ASSERT_EQ(cluster.LinkScore(*g[0], *g[1]), expected) << "pair " << pair;
+        (expected > 0 ? scored : unscored) += 1;
+    }
+    EXPECT_GT(scored, 100);
+    EXPECT_GT(unscored, 100);
 }
 
 TEST(GroupingDeadline, FifteenSecondsOnTheMonotonicClockIn64Bits)
