@@ -269,14 +269,16 @@ void BlobCalculator::CloseRegions(int32_t y, BlobList* out)
     // From the right, so that each region is met first at its rightmost run.
     closing_.clear();
     for (size_t k = aboveRegions_.size(); k-- > 0;) {
-        Region& region = regions_[RegionRoot(aboveRegions_[k])];
+        // A region that a run here joined is marked at each of its roots of the row start,
+        // and one that none joined is still such a root.
+        Region& region = regions_[aboveRegions_[k]];
         if (region.continuedRow == y || region.closedRow == y)
             continue;
         region.closedRow = y;
         closing_.push_back(aboveRegions_[k]);
     }
     for (size_t k = closing_.size(); k-- > 0;) {
-        const Region& region = regions_[RegionRoot(closing_[k])];
+        const Region& region = regions_[closing_[k]];
         if (Blob* blob = NewBlob(region.top, y, region.left, region.right))
             out->Append(blob);
     }
@@ -314,6 +316,7 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
                     Region& into = regions_[joined];
                     Region& from = regions_[other];
                     from.parent = joined;
+                    from.continuedRow = y;
                     into.top = std::min(into.top, from.top);
                     into.left = std::min(into.left, from.left);
                     into.right = std::max(into.right, from.right);
