@@ -272,9 +272,9 @@ void BlobCalculator::CloseRegions(int32_t y, BlobList* out)
         // A region that a run here joined is marked at each of its roots of the row start,
         // and one that none joined is still such a root.
         Region& region = regions_[aboveRegions_[k]];
-        if (region.continuedRow == y || region.closedRow == y)
+        if (region.continuedRow == y)
             continue;
-        region.closedRow = y;
+        region.continuedRow = y; // closed: met once
         closing_.push_back(aboveRegions_[k]);
     }
     for (size_t k = closing_.size(); k-- > 0;) {
@@ -291,6 +291,8 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
     rowRuns_.resize(runCapacity);
     aboveRegions_.clear();
     regions_.clear();
+    spareRegions_.clear();
+    merged_.clear();
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
         const size_t runCount = size_t(RowRuns(image, y, rowRuns_.data())) / 2;
@@ -317,14 +319,21 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
                     Region& from = regions_[other];
                     from.parent = joined;
                     from.continuedRow = y;
+                    merged_.push_back(other);
                     into.top = std::min(into.top, from.top);
                     into.left = std::min(into.left, from.left);
                     into.right = std::max(into.right, from.right);
                 }
             }
             if (joined < 0) {
-                joined = int32_t(regions_.size());
-                regions_.push_back(Region{joined, y, start, end, y, -1});
+                if (spareRegions_.empty()) {
+                    joined = int32_t(regions_.size());
+                    regions_.push_back(Region{joined, y, start, end, y});
+                } else {
+                    joined = spareRegions_.back();
+                    spareRegions_.pop_back();
+                    regions_[joined] = Region{joined, y, start, end, y};
+                }
             } else {
                 Region& region = regions_[joined];
                 region.left = std::min(region.left, start);
@@ -337,6 +346,11 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
         // Roots only, so that the next row finds each region in one step.
         for (int32_t& region : rowRegions_)
             region = RegionRoot(region);
+        // What merged into another region or closed is no longer looked up from here on:
+        // only this row's runs lead to a merged region, only the row above to a closed one.
+        spareRegions_.insert(spareRegions_.end(), merged_.begin(), merged_.end());
+        spareRegions_.insert(spareRegions_.end(), closing_.begin(), closing_.end());
+        merged_.clear();
         aboveRuns_.swap(rowRuns_);
         aboveRegions_.swap(rowRegions_);
     }

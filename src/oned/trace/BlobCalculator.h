@@ -98,8 +98,7 @@ private:
         int32_t top;
         int32_t left;
         int32_t right;
-        int32_t continuedRow; // last row in which a run joined the region
-        int32_t closedRow;    // the row at which its blob was made
+        int32_t continuedRow; // last row in which a run joined it, or in which it closed
     };
 
     // The labelling of a plain BlobCalculator, whose hooks do nothing and whose parts never
@@ -129,11 +128,14 @@ private:
     std::deque<BlobChain> chains_;
     std::vector<BlobCalcTrans*> spare_;
     // Plain labelling: the runs of the last row and of this row, the region of each run
-    // (a root at the end of each row), the regions, and those closing in a row.
+    // (a root at the end of each row), the regions, those closing in a row, those merged
+    // into others in a row, and the free entries.
     std::vector<int32_t> aboveRuns_;
     std::vector<int32_t> rowRuns_;
     std::vector<int32_t> aboveRegions_;
     std::vector<int32_t> rowRegions_;
     std::vector<Region> regions_;
     std::vector<int32_t> closing_;
+    std::vector<int32_t> merged_;       // regions merged into others in this row
+    std::vector<int32_t> spareRegions_; // entries of regions_ free for new regions
 };
