@@ -255,7 +255,7 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
     return count;
 }
 
-int32_t BlobCalculator::RegionRoot(int32_t region)
+int32_t BlobCalculator::SearchRoot(int32_t region)
 {
     while (regions_[region].parent != region) {
         regions_[region].parent = regions_[regions_[region].parent].parent;

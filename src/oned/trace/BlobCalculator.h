@@ -105,7 +105,12 @@ private:
     // show: runs and regions in reused arrays instead of parts in a list. Same blobs, in the
     // same order, as the part-by-part labelling.
     void LabelPlain(const Bitmap* image, BlobList* out);
-    int32_t RegionRoot(int32_t region);
+    // The root of a region; the regions of the row above are roots unless merged in this row.
+    int32_t RegionRoot(int32_t region)
+    {
+        return regions_[region].parent == region ? region : SearchRoot(region);
+    }
+    int32_t SearchRoot(int32_t region);
     // Appends the blobs of the regions of the last row's runs that no run of row y joined,
     // ordered as their last parts close: by their rightmost run in that row.
     void CloseRegions(int32_t y, BlobList* out);
