@@ -4,6 +4,7 @@
 #include "oned/trace/BlobCalculator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
@@ -221,10 +222,16 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
     bool inRun = false;
     int32_t runStart = 0;
     for (int32_t byte = clipLeft / 8; byte < endByte; byte += 8) {
-        const int32_t bytes = std::min<int32_t>(8, endByte - byte);
         uint64_t word = 0;
-        for (int32_t i = 0; i < bytes; ++i)
-            word |= uint64_t(row[byte + i]) << (56 - 8 * i);
+        if (endByte - byte >= 8) {
+            std::memcpy(&word, row + byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+        } else {
+            for (int32_t i = 0; byte + i < endByte; ++i)
+                word |= uint64_t(row[byte + i]) << (56 - 8 * i);
+        }
         word ^= flip;
         const int32_t base = byte * 8;
         if (base < clipLeft)
