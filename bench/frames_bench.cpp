@@ -26,6 +26,7 @@
 #include "core/image/Image.h"
 #include "HostRecognition.h"
 #include "engine/BarcodeRecognizer.h"
+#include "oned/trace/BlobCalculator.h"
 #include "support/GreyRender.h"
 #include "support/ImageFile.h"
 #include "support/SampleSets.h"
@@ -299,5 +300,44 @@ void FrameArguments(benchmark::internal::Benchmark* b)
 // Sets: 0 noise, 1 text page, 2 blobs, 3 false-positive photos, 4 damaged DataMatrix,
 // 5 undecodable PDF417, 6 readable symbols.
 BENCHMARK(BM_Frames)->Apply(FrameArguments)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The blob labeller alone, as the postal readers run it, on the binarised frames without a
+// symbol: the median and worst frame in milliseconds and the blobs of the last frame.
+void BM_BlobLabelling(benchmark::State& state)
+{
+    const std::vector<Grey>& frames = Frames(FrameSet(state.range(0)), int(state.range(1)), int(state.range(2)));
+    std::vector<std::unique_ptr<ImageBitonal>> images;
+    for (const Grey& g : frames)
+        if (auto image = benchhost::Binarise(g.pixels.data(), g.width, g.height, g.width))
+            images.push_back(std::move(image));
+    if (images.empty()) {
+        state.SkipWithError("no frames");
+        return;
+    }
+    std::vector<double> ms;
+    size_t blobs = 0;
+    for (auto _ : state)
+        for (const auto& image : images) {
+            // The engine's polarity for these frames: ink stored as 0 bits.
+            const Bitmap bitmap{kBitmapInkIsZero, image->Width(), image->Height(), image->stride, 1, 1, image->rows};
+            const auto start = std::chrono::steady_clock::now();
+            BlobCalculator calculator;
+            BlobList list;
+            calculator.FindBlobs(&bitmap, &list);
+            ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            blobs = list.Count();
+        }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["worst_ms"] = ms.back();
+    state.counters["blobs"] = double(blobs);
+}
+
+BENCHMARK(BM_BlobLabelling)
+    ->ArgNames({"set", "w", "h"})
+    ->ArgsProduct({{kNoise, kTextPage, kBlobs}, {640}, {480}})
+    ->ArgsProduct({{kNoise, kTextPage, kBlobs}, {1280}, {720}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "oned/trace/BlobCalculator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <typeinfo>
 
@@ -14,6 +15,18 @@ void TakeBox(BlobCalcTrans* into, const BlobCalcTrans* from)
     into->top = std::min(into->top, from->top);
     into->left = std::min(into->left, from->left);
     into->right = std::max(into->right, from->right);
+}
+
+Blob* NewBlob(int32_t top, int32_t bottom, int32_t left, int32_t right)
+{
+    Blob* blob = new (std::nothrow) Blob();
+    if (blob) {
+        blob->top = top;
+        blob->bottom = bottom;
+        blob->left = left;
+        blob->right = right;
+    }
+    return blob;
 }
 
 void LeaveChain(BlobCalcTrans* part)
@@ -75,14 +88,7 @@ void BlobCalculator::Release(BlobCalcTrans* part)
 
 Blob* BlobCalculator::MakeBlob(const BlobCalcTrans* component)
 {
-    Blob* blob = new (std::nothrow) Blob();
-    if (blob) {
-        blob->top = component->top;
-        blob->bottom = component->bottom;
-        blob->left = component->left;
-        blob->right = component->right;
-    }
-    return blob;
+    return NewBlob(component->top, component->bottom, component->left, component->right);
 }
 
 void BlobCalculator::FindBlobs(const Bitmap* image, BlobList* out)
@@ -189,6 +195,175 @@ void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
     Release(absorbed);
 }
 
+int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) const
+{
+    int32_t count = 0;
+    if (image->stride < (image->width + 7) / 8) {
+        // A stride too short for the width: the row is read as the run finder reads it.
+        int32_t x = clipLeft;
+        int32_t runStart = 0;
+        int32_t runEnd = 0;
+        while (x < clipRight && BitmapNextInkRun(image, x, y, &runStart, &runEnd)) {
+            if (runStart >= clipRight)
+                break;
+            runEnd = std::min(runEnd, clipRight);
+            x = runEnd;
+            runs[count++] = runStart;
+            runs[count++] = runEnd;
+        }
+        return count;
+    }
+    // Sixty-four pixels at a time, the leftmost pixel in the top bit. The pixels outside the
+    // clip columns count as background, which cuts a run at the clip right as the run finder
+    // does; the bytes read all lie within the row's (width + 7) / 8.
+    const uint8_t* row = image->rows + static_cast<intptr_t>(y) * image->stride;
+    const uint64_t flip = (image->flags & kBitmapInkIsZero) ? ~uint64_t(0) : 0;
+    const int32_t endByte = (clipRight + 7) / 8;
+    bool inRun = false;
+    int32_t runStart = 0;
+    for (int32_t byte = clipLeft / 8; byte < endByte; byte += 8) {
+        uint64_t word = 0;
+        if (endByte - byte >= 8) {
+            std::memcpy(&word, row + byte, 8);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+            word = __builtin_bswap64(word);
+#endif
+        } else {
+            for (int32_t i = 0; byte + i < endByte; ++i)
+                word |= uint64_t(row[byte + i]) << (56 - 8 * i);
+        }
+        word ^= flip;
+        const int32_t base = byte * 8;
+        if (base < clipLeft)
+            word &= ~uint64_t(0) >> (clipLeft - base);
+        if (clipRight - base < 64)
+            word &= ~(~uint64_t(0) >> (clipRight - base));
+        // Each transition is the first pixel of the other colour from the last transition on.
+        uint64_t unread = ~uint64_t(0);
+        for (;;) {
+            const uint64_t other = (inRun ? ~word : word) & unread;
+            if (!other)
+                break;
+            const int bit = __builtin_clzll(other);
+            if (inRun) {
+                runs[count++] = runStart;
+                runs[count++] = base + bit;
+            } else {
+                runStart = base + bit;
+            }
+            inRun = !inRun;
+            unread = ~uint64_t(0) >> bit;
+        }
+    }
+    if (inRun) {
+        runs[count++] = runStart;
+        runs[count++] = clipRight;
+    }
+    return count;
+}
+
+int32_t BlobCalculator::SearchRoot(int32_t region)
+{
+    while (regions_[region].parent != region) {
+        regions_[region].parent = regions_[regions_[region].parent].parent;
+        region = regions_[region].parent;
+    }
+    return region;
+}
+
+void BlobCalculator::CloseRegions(int32_t y, BlobList* out)
+{
+    // From the right, so that each region is met first at its rightmost run.
+    closing_.clear();
+    for (size_t k = aboveRegions_.size(); k-- > 0;) {
+        // A region that a run here joined is marked at each of its roots of the row start,
+        // and one that none joined is still such a root.
+        Region& region = regions_[aboveRegions_[k]];
+        if (region.continuedRow == y)
+            continue;
+        region.continuedRow = y; // closed: met once
+        closing_.push_back(aboveRegions_[k]);
+    }
+    for (size_t k = closing_.size(); k-- > 0;) {
+        const Region& region = regions_[closing_[k]];
+        if (Blob* blob = NewBlob(region.top, y, region.left, region.right))
+            out->Append(blob);
+    }
+}
+
+void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
+{
+    const size_t runCapacity = size_t(clipRight - clipLeft) + 2;
+    aboveRuns_.resize(runCapacity);
+    rowRuns_.resize(runCapacity);
+    aboveRegions_.clear();
+    regions_.clear();
+    spareRegions_.clear();
+    merged_.clear();
+    for (int32_t y = clipTop; y < clipBottom; ++y) {
+        currentRow = y;
+        const size_t runCount = size_t(RowRuns(image, y, rowRuns_.data())) / 2;
+        const int32_t* const runs = rowRuns_.data();
+        const int32_t* const above = aboveRuns_.data();
+        const size_t aboveCount = aboveRegions_.size();
+        rowRegions_.clear();
+        size_t firstAbove = 0; // the first run above that may touch this run or a later one
+        for (size_t i = 0; i < runCount; ++i) {
+            const int32_t start = runs[2 * i];
+            const int32_t end = runs[2 * i + 1];
+            currentStart = start;
+            currentEnd = end;
+            // [s1, e1) above and [s2, e2) here touch when s2 <= e1 and s1 <= e2.
+            while (firstAbove < aboveCount && above[2 * firstAbove + 1] < start)
+                ++firstAbove;
+            int32_t joined = -1;
+            for (size_t k = firstAbove; k < aboveCount && above[2 * k] <= end; ++k) {
+                const int32_t other = RegionRoot(aboveRegions_[k]);
+                if (joined < 0) {
+                    joined = other;
+                } else if (other != joined) {
+                    Region& into = regions_[joined];
+                    Region& from = regions_[other];
+                    from.parent = joined;
+                    from.continuedRow = y;
+                    merged_.push_back(other);
+                    into.top = std::min(into.top, from.top);
+                    into.left = std::min(into.left, from.left);
+                    into.right = std::max(into.right, from.right);
+                }
+            }
+            if (joined < 0) {
+                if (spareRegions_.empty()) {
+                    joined = int32_t(regions_.size());
+                    regions_.push_back(Region{joined, y, start, end, y});
+                } else {
+                    joined = spareRegions_.back();
+                    spareRegions_.pop_back();
+                    regions_[joined] = Region{joined, y, start, end, y};
+                }
+            } else {
+                Region& region = regions_[joined];
+                region.left = std::min(region.left, start);
+                region.right = std::max(region.right, end);
+                region.continuedRow = y;
+            }
+            rowRegions_.push_back(joined);
+        }
+        CloseRegions(y, out);
+        // Roots only, so that the next row finds each region in one step.
+        for (int32_t& region : rowRegions_)
+            region = RegionRoot(region);
+        // What merged into another region or closed is no longer looked up from here on:
+        // only this row's runs lead to a merged region, only the row above to a closed one.
+        spareRegions_.insert(spareRegions_.end(), merged_.begin(), merged_.end());
+        spareRegions_.insert(spareRegions_.end(), closing_.begin(), closing_.end());
+        merged_.clear();
+        aboveRuns_.swap(rowRuns_);
+        aboveRegions_.swap(rowRegions_);
+    }
+    CloseRegions(clipBottom, out);
+}
+
 void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t top,
                                      int32_t right, int32_t bottom, BlobList* out)
 {
@@ -200,20 +375,30 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
     clipBottom = std::min(bottom, image->height);
     if (clipTop >= clipBottom || clipLeft >= clipRight)
         return;
+    if (typeid(*this) == typeid(BlobCalculator)) {
+        // Memory running out ends the labelling with the blobs found so far.
+        try {
+            LabelPlain(image, out);
+        } catch (const std::bad_alloc&) {
+        }
+        return;
+    }
+    try {
+        rowRuns_.resize(size_t(clipRight - clipLeft) + 2);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     chains_.clear();
 
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
         BlobCalcTrans* cursor = head_;
         BlobCalcTrans* previous = nullptr; // the part the previous run of this row went to
-        int32_t x = clipLeft;
-        int32_t runStart = 0;
-        int32_t runEnd = 0;
-        while (x < clipRight && BitmapNextInkRun(image, x, y, &runStart, &runEnd)) {
-            if (runStart >= clipRight)
-                break;
-            runEnd = std::min(runEnd, clipRight);
-            x = runEnd;
+        const int32_t* const runs = rowRuns_.data();
+        const int32_t runValues = RowRuns(image, y, rowRuns_.data());
+        for (int32_t r = 0; r < runValues; r += 2) {
+            const int32_t runStart = runs[r];
+            const int32_t runEnd = runs[r + 1];
             currentStart = runStart;
             currentEnd = runEnd;
 

@@ -92,6 +92,31 @@ public:
     int32_t clipBottom = 0;
 
 private:
+    // One region of the plain labelling: a union-find node whose root holds the box so far.
+    struct Region {
+        int32_t parent; // itself at the root
+        int32_t top;
+        int32_t left;
+        int32_t right;
+        int32_t continuedRow; // last row in which a run joined it, or in which it closed
+    };
+
+    // The labelling of a plain BlobCalculator, whose hooks do nothing and whose parts never
+    // show: runs and regions in reused arrays instead of parts in a list. Same blobs, in the
+    // same order, as the part-by-part labelling.
+    void LabelPlain(const Bitmap* image, BlobList* out);
+    // The root of a region; the regions of the row above are roots unless merged in this row.
+    int32_t RegionRoot(int32_t region)
+    {
+        return regions_[region].parent == region ? region : SearchRoot(region);
+    }
+    int32_t SearchRoot(int32_t region);
+    // Appends the blobs of the regions of the last row's runs that no run of row y joined,
+    // ordered as their last parts close: by their rightmost run in that row.
+    void CloseRegions(int32_t y, BlobList* out);
+    // Writes the ink runs of row y inside the clip columns to runs as start and end pairs and
+    // returns the number of values written; runs holds clip width + 2 values.
+    int32_t RowRuns(const Bitmap* image, int32_t y, int32_t* runs) const;
     void Close(BlobCalcTrans* part, int32_t row, BlobList* out);
     void Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed);
     void InsertAfter(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the head
@@ -107,4 +132,15 @@ private:
     BlobCalcTrans* tail_ = nullptr;
     std::deque<BlobChain> chains_;
     std::vector<BlobCalcTrans*> spare_;
+    // Plain labelling: the runs of the last row and of this row, the region of each run
+    // (a root at the end of each row), the regions, those closing in a row, those merged
+    // into others in a row, and the free entries.
+    std::vector<int32_t> aboveRuns_;
+    std::vector<int32_t> rowRuns_;
+    std::vector<int32_t> aboveRegions_;
+    std::vector<int32_t> rowRegions_;
+    std::vector<Region> regions_;
+    std::vector<int32_t> closing_;
+    std::vector<int32_t> merged_;       // regions merged into others in this row
+    std::vector<int32_t> spareRegions_; // entries of regions_ free for new regions
 };

@@ -100,6 +100,50 @@ TEST(BlobLabelling, MatchesFloodFillOnRandomBitmaps)
     }
 }
 
+// A calculator with a hook of its own: it labels part by part through the active list, the
+// path the plain calculator's array labelling must agree with blob for blob.
+struct PartByPartCalculator : BlobCalculator {
+    void OnContinue(BlobCalcTrans*, int32_t) override {}
+};
+
+// Wide rows (several 64-pixel words, clips starting and ending inside words and bytes), ink
+// around half of the pixels as in a binarised noisy frame, and junk in the padding bits after
+// each row's width, which must count as background.
+TEST(BlobLabelling, PlainLabellingMatchesPartByPartAndFloodFill)
+{
+    std::mt19937 rng(4321);
+    for (int round = 0; round < 400; ++round) {
+        const int width = 1 + int(rng() % 300);
+        const int height = 1 + int(rng() % 50);
+        TestBitmap bm(width, height, round % 2 ? kBitmapInkIsZero : 0, 1 + int(rng() % 3));
+        bm.Randomise(rng, 30 + int(rng() % 40));
+        for (int y = 0; y < height; ++y)
+            for (int x = width; x < bm.stride * 8; ++x)
+                if (rng() % 2) {
+                    const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                    bm.bytes[size_t(y) * bm.stride + x / 8] ^= mask;
+                }
+        int left = 0, top = 0, right = width, bottom = height;
+        if (round % 4 != 0) {
+            left = int(rng() % (width + 2)) - 1;
+            top = int(rng() % (height + 2)) - 1;
+            right = left + 1 + int(rng() % (width + 2));
+            bottom = top + 1 + int(rng() % (height + 2));
+        }
+        BlobCalculator plain;
+        PartByPartCalculator partByPart;
+        BlobList plainList, partList;
+        const uint32_t firstId = Blob::NextId();
+        plain.FindBlobsInRect(&bm.bitmap, left, top, right, bottom, &plainList);
+        partByPart.FindBlobsInRect(&bm.bitmap, left, top, right, bottom, &partList);
+        ASSERT_EQ(Boxes(plainList), Boxes(partList)) << "round " << round;
+        ASSERT_EQ(Sorted(Boxes(plainList)), Sorted(FloodFillBoxes(bm, left, top, right, bottom)))
+            << "round " << round << " size " << width << "x" << height;
+        for (size_t i = 0; i < plainList.Count(); ++i)
+            ASSERT_EQ(plainList.At(i)->id, firstId + i) << "round " << round;
+    }
+}
+
 struct ShapeCase {
     const char* name;
     std::vector<const char*> rows; // '#' ink
