@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "datamatrix/ReaderDataMatrix.h"
 
@@ -142,24 +143,29 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     s.degree = n - 1;
     s.Trim();
 
-    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2.
-    Poly rPrev;
-    rPrev.degree = n;
+    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2. Each
+    // step divides the previous remainder in its own storage and forms the next t in the
+    // storage of the one before, so the four polynomials change roles by pointer instead of
+    // being copied.
+    Poly polys[4];
+    Poly* rPrev = &polys[0];
+    Poly* r = &polys[1];
+    Poly* tPrev = &polys[2]; // 0
+    Poly* t = &polys[3];
+    rPrev->degree = n;
     for (int i = 0; i < n; ++i)
-        rPrev.c[i] = 0;
-    rPrev.c[n] = 1;
-    Poly r = s;
-    Poly tPrev; // 0
-    Poly t;
-    t.degree = 0;
-    t.c[0] = 1;
-    while (r.degree >= n / 2) {
-        if (r.degree < 0)
+        rPrev->c[i] = 0;
+    rPrev->c[n] = 1;
+    *r = s;
+    t->degree = 0;
+    t->c[0] = 1;
+    Poly q;
+    while (r->degree >= n / 2) {
+        if (r->degree < 0)
             return -1;
-        Poly q;
-        Poly rem = rPrev;
-        const int leadInverse = Div(1, r.c[r.degree]);
-        q.degree = rem.degree - r.degree;
+        Poly& rem = *rPrev;
+        const int leadInverse = Div(1, r->c[r->degree]);
+        q.degree = rem.degree - r->degree;
         if (q.degree < 0)
             return -1;
         for (int i = 0; i <= q.degree; ++i)
@@ -167,63 +173,56 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
         // The divisor's coefficients as logarithms (-1 for zero), taken once for the whole
         // division rather than at every product.
         int logR[257];
-        for (int i = 0; i <= r.degree; ++i)
-            logR[i] = r.c[i] != 0 ? gfLog[r.c[i]] : -1;
-        while (rem.degree >= r.degree && rem.degree >= 0) {
-            const int shift = rem.degree - r.degree;
+        for (int i = 0; i <= r->degree; ++i)
+            logR[i] = r->c[i] != 0 ? gfLog[r->c[i]] : -1;
+        while (rem.degree >= r->degree && rem.degree >= 0) {
+            const int shift = rem.degree - r->degree;
             const int factor = Mul(rem.c[rem.degree], leadInverse);
             q.c[shift] ^= factor;
             if (factor != 0) {
                 const int logFactor = gfLog[factor];
-                for (int i = 0; i <= r.degree; ++i)
+                for (int i = 0; i <= r->degree; ++i)
                     if (logR[i] >= 0)
                         rem.c[i + shift] ^= gfExp[logFactor + logR[i]];
             }
             rem.Trim();
         }
         q.Trim();
-        // t_new = tPrev - q * t
-        Poly tNew = tPrev;
-        if (q.degree >= 0 && t.degree >= 0) {
-            if (q.degree + t.degree > 256)
+        // t_new = tPrev - q * t, in tPrev's storage.
+        Poly& tNew = *tPrev;
+        if (q.degree >= 0 && t->degree >= 0) {
+            if (q.degree + t->degree > 256)
                 return -1;
-            if (tNew.degree < q.degree + t.degree) {
-                for (int i = tNew.degree + 1; i <= q.degree + t.degree; ++i)
+            if (tNew.degree < q.degree + t->degree) {
+                for (int i = tNew.degree + 1; i <= q.degree + t->degree; ++i)
                     tNew.c[i] = 0;
-                tNew.degree = q.degree + t.degree;
+                tNew.degree = q.degree + t->degree;
             }
             for (int i = 0; i <= q.degree; ++i)
-                for (int j = 0; j <= t.degree; ++j)
-                    tNew.c[i + j] ^= Mul(q.c[i], t.c[j]);
+                for (int j = 0; j <= t->degree; ++j)
+                    tNew.c[i + j] ^= Mul(q.c[i], t->c[j]);
             tNew.Trim();
         }
-        rPrev = r;
-        r = rem;
-        tPrev = t;
-        t = tNew;
+        // (rPrev, r) <- (r, rem) and (tPrev, t) <- (t, tNew).
+        std::swap(rPrev, r);
+        std::swap(tPrev, t);
     }
-    if (t.degree < 1 || t.c[0] == 0 || 2 * t.degree > n)
+    if (t->degree < 1 || t->c[0] == 0 || 2 * t->degree > n)
         return -1;
-    const int norm = Div(1, t.c[0]);
-    Poly sigma = t;
+    const int norm = Div(1, t->c[0]);
+    Poly& sigma = *t;
     for (int i = 0; i <= sigma.degree; ++i)
         sigma.c[i] = Mul(sigma.c[i], norm);
-    Poly omega = r;
-    for (int i = 0; i <= omega.degree; ++i)
-        omega.c[i] = Mul(omega.c[i], norm);
-    Poly derivative;
-    derivative.degree = sigma.degree - 1;
-    for (int i = 1; i <= sigma.degree; ++i)
-        derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
-    derivative.Trim();
 
     // Chien search: root alpha^m is an error at byte m + length - 256 (alpha^255 = 1 is the
     // last byte). Roots that fall before the block are of no use, so only the exponents of
-    // the block's own positions are searched.
+    // the block's own positions are searched. The block is corrected only when sigma has
+    // all its roots there, so the search ends as soon as the positions left are too few to
+    // supply the roots still missing; the error values are worked out after the search, for
+    // a complete set of roots only.
     int used = 0;
-    int fixes = 0;
     int positions[128];
-    int values[128];
+    int roots[128];
     // sigma(alpha^m) = sum of sigma_k alpha^(k m): each term's exponent advances by k from
     // one m to the next, so the terms are independent sums rather than a Horner chain.
     const int firstM = 256 - length > 1 ? 256 - length : 1;
@@ -238,7 +237,9 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
         ++termCount;
     }
     for (int m = firstM; m <= 255; ++m) {
-        const int x = gfExp[m];
+        // Positions m .. 255 remain; fewer than the missing roots cannot make a correction.
+        if (used + (256 - m) < sigma.degree)
+            return sigma.degree - used;
         int value = 0;
         for (int k = 0; k < termCount; ++k) {
             termExponent[k] += termStep[k];
@@ -251,25 +252,41 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
         const int position = m + length - 256;
         if (position < 0 || position >= length)
             continue;
-        const int den = derivative.Eval(x);
-        if (den == 0)
-            return -1;
+        // A polynomial of degree d has at most d roots, so d < 128 roots fit.
         if (used >= 128)
             return -1;
         positions[used] = position;
-        values[used] = Div(omega.Eval(x), den);
+        roots[used] = gfExp[m];
         ++used;
-    }
-    for (int i = 0; i < used; ++i) {
-        block[positions[i]] ^= static_cast<uint8_t>(values[i]);
-        ++fixes;
     }
     if (used != sigma.degree)
         return sigma.degree - used;
+
+    Poly omega = *r;
+    for (int i = 0; i <= omega.degree; ++i)
+        omega.c[i] = Mul(omega.c[i], norm);
+    Poly derivative;
+    derivative.degree = sigma.degree - 1;
+    for (int i = 1; i <= sigma.degree; ++i)
+        derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
+    derivative.Trim();
+    int values[128];
+    for (int i = 0; i < used; ++i) {
+        const int den = derivative.Eval(roots[i]);
+        if (den == 0)
+            return -1;
+        values[i] = Div(omega.Eval(roots[i]), den);
+    }
+    for (int i = 0; i < used; ++i)
+        block[positions[i]] ^= static_cast<uint8_t>(values[i]);
     int check[256];
-    if (!Syndromes(block, length, n, check))
+    if (!Syndromes(block, length, n, check)) {
+        // Not a codeword after all: the block is left as it came.
+        for (int i = 0; i < used; ++i)
+            block[positions[i]] ^= static_cast<uint8_t>(values[i]);
         return 1;
-    *corrected = fixes;
+    }
+    *corrected = used;
     return 0;
 }
 
