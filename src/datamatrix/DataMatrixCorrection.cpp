@@ -15,6 +15,8 @@ namespace {
 uint8_t gfExp[511];
 uint8_t gfLog[256];
 uint8_t gfNotBuilt = 1;
+// gfTimesRoot[i][v] = v alpha^(i + 1): multiplication by the roots of the code.
+uint8_t gfTimesRoot[255][256];
 
 int InitGF256Tables()
 {
@@ -29,6 +31,11 @@ int InitGF256Tables()
     for (int i = 1; i < 256; ++i)
         gfLog[gfExp[i]] = static_cast<uint8_t>(i);
     gfLog[0] = 0;
+    for (int i = 0; i < 255; ++i) {
+        gfTimesRoot[i][0] = 0;
+        for (int v = 1; v < 256; ++v)
+            gfTimesRoot[i][v] = gfExp[gfLog[v] + i + 1];
+    }
     gfNotBuilt = 0;
     return 256;
 }
@@ -81,29 +88,22 @@ struct Poly {
 };
 
 // S_i = c(alpha^i) for i = 1 .. n into syndromes[0 .. n - 1]; true when all are zero.
-// Byte j contributes c_j alpha^(i e) with e = length - 1 - j; the exponent advances by e
-// from one syndrome to the next, so every syndrome is an independent sum (no chain of
-// products as in Horner's rule, which made this the bulk of a failing correction).
+// Horner's rule, with one row of the product table per root: each byte costs every
+// syndrome one table look-up, and the n chains are independent of each other.
 bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
-    for (int i = 0; i < n; ++i)
-        syndromes[i] = 0;
+    uint8_t s[255] = {};
     for (int j = 0; j < length; ++j) {
-        if (block[j] == 0)
-            continue;
-        const int e = (length - 1 - j) % 255;
-        int exponent = gfLog[block[j]] % 255;
-        for (int i = 0; i < n; ++i) {
-            exponent += e;
-            if (exponent >= 255)
-                exponent -= 255;
-            syndromes[i] ^= gfExp[exponent];
-        }
+        const uint8_t c = block[j];
+        for (int i = 0; i < n; ++i)
+            s[i] = gfTimesRoot[i][s[i]] ^ c;
     }
-    for (int i = 0; i < n; ++i)
-        if (syndromes[i] != 0)
-            return false;
-    return true;
+    bool zero = true;
+    for (int i = 0; i < n; ++i) {
+        syndromes[i] = s[i];
+        zero = zero && s[i] == 0;
+    }
+    return zero;
 }
 
 } // namespace
