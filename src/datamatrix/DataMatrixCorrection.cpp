@@ -1,6 +1,7 @@
 // Reed-Solomon correction of ECC 200 codewords over GF(256) (polynomial 0x12D, roots
 // alpha^1 .. alpha^n), the de-interleaving of the blocks of a symbol, and the run of
 // correction and data decoding for one sampled symbol.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -223,41 +224,43 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     int used = 0;
     int positions[128];
     int roots[128];
-    // sigma(alpha^m) = sum of sigma_k alpha^(k m): each term's exponent advances by k from
-    // one m to the next, so the terms are independent sums rather than a Horner chain.
+    // sigma(alpha^m) by Horner's rule through the product-table row of alpha^m, four
+    // positions at a time so that their chains of look-ups overlap.
     const int firstM = 256 - length > 1 ? 256 - length : 1;
-    int termCount = 0;
-    int termExponent[257];
-    int termStep[257];
-    for (int k = 0; k <= sigma.degree; ++k) {
-        if (sigma.c[k] == 0)
-            continue;
-        termExponent[termCount] = (gfLog[sigma.c[k]] + k * (firstM - 1)) % 255;
-        termStep[termCount] = k % 255;
-        ++termCount;
-    }
-    for (int m = firstM; m <= 255; ++m) {
+    const int degree = sigma.degree;
+    uint8_t coefficients[257];
+    for (int k = 0; k <= degree; ++k)
+        coefficients[k] = static_cast<uint8_t>(sigma.c[k]);
+    for (int m = firstM; m <= 255; m += 4) {
         // Positions m .. 255 remain; fewer than the missing roots cannot make a correction.
-        if (used + (256 - m) < sigma.degree)
-            return sigma.degree - used;
-        int value = 0;
-        for (int k = 0; k < termCount; ++k) {
-            termExponent[k] += termStep[k];
-            if (termExponent[k] >= 255)
-                termExponent[k] -= 255;
-            value ^= gfExp[termExponent[k]];
+        if (used + (256 - m) < degree)
+            return degree - used;
+        const uint8_t* row0 = gfTimesRoot[m - 1];
+        const uint8_t* row1 = gfTimesRoot[std::min(m + 1, 255) - 1];
+        const uint8_t* row2 = gfTimesRoot[std::min(m + 2, 255) - 1];
+        const uint8_t* row3 = gfTimesRoot[std::min(m + 3, 255) - 1];
+        uint8_t v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+        for (int k = degree; k >= 0; --k) {
+            const uint8_t c = coefficients[k];
+            v0 = row0[v0] ^ c;
+            v1 = row1[v1] ^ c;
+            v2 = row2[v2] ^ c;
+            v3 = row3[v3] ^ c;
         }
-        if (value != 0)
-            continue;
-        const int position = m + length - 256;
-        if (position < 0 || position >= length)
-            continue;
-        // A polynomial of degree d has at most d roots, so d < 128 roots fit.
-        if (used >= 128)
-            return -1;
-        positions[used] = position;
-        roots[used] = gfExp[m];
-        ++used;
+        const uint8_t values4[4] = {v0, v1, v2, v3};
+        for (int j = 0; j < 4 && m + j <= 255; ++j) {
+            if (values4[j] != 0)
+                continue;
+            const int position = m + j + length - 256;
+            if (position < 0 || position >= length)
+                continue;
+            // A polynomial of degree d has at most d roots, so d < 128 roots fit.
+            if (used >= 128)
+                return -1;
+            positions[used] = position;
+            roots[used] = gfExp[m + j];
+            ++used;
+        }
     }
     if (used != sigma.degree)
         return sigma.degree - used;
