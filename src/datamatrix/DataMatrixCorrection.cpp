@@ -1,9 +1,11 @@
 // Reed-Solomon correction of ECC 200 codewords over GF(256) (polynomial 0x12D, roots
 // alpha^1 .. alpha^n), the de-interleaving of the blocks of a symbol, and the run of
 // correction and data decoding for one sampled symbol.
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "datamatrix/ReaderDataMatrix.h"
 
@@ -14,6 +16,8 @@ namespace {
 uint8_t gfExp[511];
 uint8_t gfLog[256];
 uint8_t gfNotBuilt = 1;
+// gfTimesRoot[i][v] = v alpha^(i + 1): multiplication by the roots of the code.
+uint8_t gfTimesRoot[255][256];
 
 int InitGF256Tables()
 {
@@ -28,6 +32,11 @@ int InitGF256Tables()
     for (int i = 1; i < 256; ++i)
         gfLog[gfExp[i]] = static_cast<uint8_t>(i);
     gfLog[0] = 0;
+    for (int i = 0; i < 255; ++i) {
+        gfTimesRoot[i][0] = 0;
+        for (int v = 1; v < 256; ++v)
+            gfTimesRoot[i][v] = gfExp[gfLog[v] + i + 1];
+    }
     gfNotBuilt = 0;
     return 256;
 }
@@ -80,29 +89,22 @@ struct Poly {
 };
 
 // S_i = c(alpha^i) for i = 1 .. n into syndromes[0 .. n - 1]; true when all are zero.
-// Byte j contributes c_j alpha^(i e) with e = length - 1 - j; the exponent advances by e
-// from one syndrome to the next, so every syndrome is an independent sum (no chain of
-// products as in Horner's rule, which made this the bulk of a failing correction).
+// Horner's rule, with one row of the product table per root: each byte costs every
+// syndrome one table look-up, and the n chains are independent of each other.
 bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
-    for (int i = 0; i < n; ++i)
-        syndromes[i] = 0;
+    uint8_t s[255] = {};
     for (int j = 0; j < length; ++j) {
-        if (block[j] == 0)
-            continue;
-        const int e = (length - 1 - j) % 255;
-        int exponent = gfLog[block[j]] % 255;
-        for (int i = 0; i < n; ++i) {
-            exponent += e;
-            if (exponent >= 255)
-                exponent -= 255;
-            syndromes[i] ^= gfExp[exponent];
-        }
+        const uint8_t c = block[j];
+        for (int i = 0; i < n; ++i)
+            s[i] = gfTimesRoot[i][s[i]] ^ c;
     }
-    for (int i = 0; i < n; ++i)
-        if (syndromes[i] != 0)
-            return false;
-    return true;
+    bool zero = true;
+    for (int i = 0; i < n; ++i) {
+        syndromes[i] = s[i];
+        zero = zero && s[i] == 0;
+    }
+    return zero;
 }
 
 } // namespace
@@ -142,24 +144,29 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     s.degree = n - 1;
     s.Trim();
 
-    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2.
-    Poly rPrev;
-    rPrev.degree = n;
+    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2. Each
+    // step divides the previous remainder in its own storage and forms the next t in the
+    // storage of the one before, so the four polynomials change roles by pointer instead of
+    // being copied.
+    Poly polys[4];
+    Poly* rPrev = &polys[0];
+    Poly* r = &polys[1];
+    Poly* tPrev = &polys[2]; // 0
+    Poly* t = &polys[3];
+    rPrev->degree = n;
     for (int i = 0; i < n; ++i)
-        rPrev.c[i] = 0;
-    rPrev.c[n] = 1;
-    Poly r = s;
-    Poly tPrev; // 0
-    Poly t;
-    t.degree = 0;
-    t.c[0] = 1;
-    while (r.degree >= n / 2) {
-        if (r.degree < 0)
+        rPrev->c[i] = 0;
+    rPrev->c[n] = 1;
+    *r = s;
+    t->degree = 0;
+    t->c[0] = 1;
+    Poly q;
+    while (r->degree >= n / 2) {
+        if (r->degree < 0)
             return -1;
-        Poly q;
-        Poly rem = rPrev;
-        const int leadInverse = Div(1, r.c[r.degree]);
-        q.degree = rem.degree - r.degree;
+        Poly& rem = *rPrev;
+        const int leadInverse = Div(1, r->c[r->degree]);
+        q.degree = rem.degree - r->degree;
         if (q.degree < 0)
             return -1;
         for (int i = 0; i <= q.degree; ++i)
@@ -167,48 +174,98 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
         // The divisor's coefficients as logarithms (-1 for zero), taken once for the whole
         // division rather than at every product.
         int logR[257];
-        for (int i = 0; i <= r.degree; ++i)
-            logR[i] = r.c[i] != 0 ? gfLog[r.c[i]] : -1;
-        while (rem.degree >= r.degree && rem.degree >= 0) {
-            const int shift = rem.degree - r.degree;
+        for (int i = 0; i <= r->degree; ++i)
+            logR[i] = r->c[i] != 0 ? gfLog[r->c[i]] : -1;
+        while (rem.degree >= r->degree && rem.degree >= 0) {
+            const int shift = rem.degree - r->degree;
             const int factor = Mul(rem.c[rem.degree], leadInverse);
             q.c[shift] ^= factor;
             if (factor != 0) {
                 const int logFactor = gfLog[factor];
-                for (int i = 0; i <= r.degree; ++i)
+                for (int i = 0; i <= r->degree; ++i)
                     if (logR[i] >= 0)
                         rem.c[i + shift] ^= gfExp[logFactor + logR[i]];
             }
             rem.Trim();
         }
         q.Trim();
-        // t_new = tPrev - q * t
-        Poly tNew = tPrev;
-        if (q.degree >= 0 && t.degree >= 0) {
-            if (q.degree + t.degree > 256)
+        // t_new = tPrev - q * t, in tPrev's storage.
+        Poly& tNew = *tPrev;
+        if (q.degree >= 0 && t->degree >= 0) {
+            if (q.degree + t->degree > 256)
                 return -1;
-            if (tNew.degree < q.degree + t.degree) {
-                for (int i = tNew.degree + 1; i <= q.degree + t.degree; ++i)
+            if (tNew.degree < q.degree + t->degree) {
+                for (int i = tNew.degree + 1; i <= q.degree + t->degree; ++i)
                     tNew.c[i] = 0;
-                tNew.degree = q.degree + t.degree;
+                tNew.degree = q.degree + t->degree;
             }
             for (int i = 0; i <= q.degree; ++i)
-                for (int j = 0; j <= t.degree; ++j)
-                    tNew.c[i + j] ^= Mul(q.c[i], t.c[j]);
+                for (int j = 0; j <= t->degree; ++j)
+                    tNew.c[i + j] ^= Mul(q.c[i], t->c[j]);
             tNew.Trim();
         }
-        rPrev = r;
-        r = rem;
-        tPrev = t;
-        t = tNew;
+        // (rPrev, r) <- (r, rem) and (tPrev, t) <- (t, tNew).
+        std::swap(rPrev, r);
+        std::swap(tPrev, t);
     }
-    if (t.degree < 1 || t.c[0] == 0 || 2 * t.degree > n)
+    if (t->degree < 1 || t->c[0] == 0 || 2 * t->degree > n)
         return -1;
-    const int norm = Div(1, t.c[0]);
-    Poly sigma = t;
+    const int norm = Div(1, t->c[0]);
+    Poly& sigma = *t;
     for (int i = 0; i <= sigma.degree; ++i)
         sigma.c[i] = Mul(sigma.c[i], norm);
-    Poly omega = r;
+
+    // Chien search: root alpha^m is an error at byte m + length - 256 (alpha^255 = 1 is the
+    // last byte). Roots that fall before the block are of no use, so only the exponents of
+    // the block's own positions are searched. The block is corrected only when sigma has
+    // all its roots there, so the search ends as soon as the positions left are too few to
+    // supply the roots still missing; the error values are worked out after the search, for
+    // a complete set of roots only.
+    int used = 0;
+    int positions[128];
+    int roots[128];
+    // sigma(alpha^m) by Horner's rule through the product-table row of alpha^m, four
+    // positions at a time so that their chains of look-ups overlap.
+    const int firstM = 256 - length > 1 ? 256 - length : 1;
+    const int degree = sigma.degree;
+    uint8_t coefficients[257];
+    for (int k = 0; k <= degree; ++k)
+        coefficients[k] = static_cast<uint8_t>(sigma.c[k]);
+    for (int m = firstM; m <= 255; m += 4) {
+        // Positions m .. 255 remain; fewer than the missing roots cannot make a correction.
+        if (used + (256 - m) < degree)
+            return degree - used;
+        const uint8_t* row0 = gfTimesRoot[m - 1];
+        const uint8_t* row1 = gfTimesRoot[std::min(m + 1, 255) - 1];
+        const uint8_t* row2 = gfTimesRoot[std::min(m + 2, 255) - 1];
+        const uint8_t* row3 = gfTimesRoot[std::min(m + 3, 255) - 1];
+        uint8_t v0 = 0, v1 = 0, v2 = 0, v3 = 0;
+        for (int k = degree; k >= 0; --k) {
+            const uint8_t c = coefficients[k];
+            v0 = row0[v0] ^ c;
+            v1 = row1[v1] ^ c;
+            v2 = row2[v2] ^ c;
+            v3 = row3[v3] ^ c;
+        }
+        const uint8_t values4[4] = {v0, v1, v2, v3};
+        for (int j = 0; j < 4 && m + j <= 255; ++j) {
+            if (values4[j] != 0)
+                continue;
+            const int position = m + j + length - 256;
+            if (position < 0 || position >= length)
+                continue;
+            // A polynomial of degree d has at most d roots, so d < 128 roots fit.
+            if (used >= 128)
+                return -1;
+            positions[used] = position;
+            roots[used] = gfExp[m + j];
+            ++used;
+        }
+    }
+    if (used != sigma.degree)
+        return sigma.degree - used;
+
+    Poly omega = *r;
     for (int i = 0; i <= omega.degree; ++i)
         omega.c[i] = Mul(omega.c[i], norm);
     Poly derivative;
@@ -216,60 +273,23 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     for (int i = 1; i <= sigma.degree; ++i)
         derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
     derivative.Trim();
-
-    // Chien search: root alpha^m is an error at byte m + length - 256 (alpha^255 = 1 is the
-    // last byte). Roots that fall before the block are of no use, so only the exponents of
-    // the block's own positions are searched.
-    int used = 0;
-    int fixes = 0;
-    int positions[128];
     int values[128];
-    // sigma(alpha^m) = sum of sigma_k alpha^(k m): each term's exponent advances by k from
-    // one m to the next, so the terms are independent sums rather than a Horner chain.
-    const int firstM = 256 - length > 1 ? 256 - length : 1;
-    int termCount = 0;
-    int termExponent[257];
-    int termStep[257];
-    for (int k = 0; k <= sigma.degree; ++k) {
-        if (sigma.c[k] == 0)
-            continue;
-        termExponent[termCount] = (gfLog[sigma.c[k]] + k * (firstM - 1)) % 255;
-        termStep[termCount] = k % 255;
-        ++termCount;
-    }
-    for (int m = firstM; m <= 255; ++m) {
-        const int x = gfExp[m];
-        int value = 0;
-        for (int k = 0; k < termCount; ++k) {
-            termExponent[k] += termStep[k];
-            if (termExponent[k] >= 255)
-                termExponent[k] -= 255;
-            value ^= gfExp[termExponent[k]];
-        }
-        if (value != 0)
-            continue;
-        const int position = m + length - 256;
-        if (position < 0 || position >= length)
-            continue;
-        const int den = derivative.Eval(x);
+    for (int i = 0; i < used; ++i) {
+        const int den = derivative.Eval(roots[i]);
         if (den == 0)
             return -1;
-        if (used >= 128)
-            return -1;
-        positions[used] = position;
-        values[used] = Div(omega.Eval(x), den);
-        ++used;
+        values[i] = Div(omega.Eval(roots[i]), den);
     }
-    for (int i = 0; i < used; ++i) {
+    for (int i = 0; i < used; ++i)
         block[positions[i]] ^= static_cast<uint8_t>(values[i]);
-        ++fixes;
-    }
-    if (used != sigma.degree)
-        return sigma.degree - used;
     int check[256];
-    if (!Syndromes(block, length, n, check))
+    if (!Syndromes(block, length, n, check)) {
+        // Not a codeword after all: the block is left as it came.
+        for (int i = 0; i < used; ++i)
+            block[positions[i]] ^= static_cast<uint8_t>(values[i]);
         return 1;
-    *corrected = fixes;
+    }
+    *corrected = used;
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // Module sampling of a located symbol: one pixel per module on the grid laid over the four
 // corners by the two measured timing borders, codewords assembled through the module map,
 // a check that the solid L lies under the grid, then correction and decoding.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -135,10 +136,13 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
 void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
                                          uint8_t* codewords)
 {
+    if (symbol.size == nullptr || symbol.size->rows != symbol.rows ||
+        symbol.size->columns != symbol.columns)
+        return;
     const int rows = symbol.rows;
     const int columns = symbol.columns;
     const Grid grid(symbol.corners);
-    const int32_t* map = symbol.moduleMap.get();
+    const int32_t* map = DataMatrixModuleMap(*symbol.size).data();
     const int innerColumns = columns - 2;
     const int total = symbol.size->TotalCodewords();
     // The column part of every sample point, x0 + (v / T) x top, is the same on every row
@@ -146,9 +150,19 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     // order).
     columnX.assign(size_t(columns), 0.0);
     columnY.assign(size_t(columns), 0.0);
+    // The extremes of the column parts, for the test of a whole row against the bitmap.
+    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
     auto columnTerms = [&](const std::vector<double>& positions) {
         for (int c = 1; c <= columns - 2; ++c)
             grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &columnX[c], &columnY[c]);
+        minX = maxX = columnX[1];
+        minY = maxY = columnY[1];
+        for (int c = 2; c <= columns - 2; ++c) {
+            minX = std::min(minX, columnX[c]);
+            maxX = std::max(maxX, columnX[c]);
+            minY = std::min(minY, columnY[c]);
+            maxY = std::max(maxY, columnY[c]);
+        }
     };
     columnTerms(locatedColumns);
     size_t nextBand = 0;
@@ -161,6 +175,12 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     const uint8_t* rows8 = bitmap->rows;
     const intptr_t stride = bitmap->stride;
     const int inkFlip = (bitmap->flags >> 1) & 1;
+    // One module: the pixel's bit masked into its codeword.
+    auto sample = [&](int x, int y, int32_t e) {
+        const int ink = ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip;
+        if ((e >> 8) < total)
+            codewords[e >> 8] |= static_cast<uint8_t>(e & -ink);
+    };
     for (int r = 1; r <= rows - 2; ++r) {
         if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
             columnTerms(bandPositions[nextBand++].second);
@@ -168,19 +188,23 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         double rowX, rowY;
         grid.RowTerm(u, &rowX, &rowY);
         const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
+        // Adding the row part keeps the order of the column parts (rounding is monotonic),
+        // so when the extremes lie inside the margin every point of the row does, and the
+        // row is sampled without a test per point. Not-a-number extremes fail the test.
+        if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
+            maxY + rowY < yLimit) {
+            for (int c = 1; c <= columns - 2; ++c)
+                sample(static_cast<int>(columnX[c] + rowX), static_cast<int>(columnY[c] + rowY),
+                       mapRow[c]);
+            continue;
+        }
         for (int c = 1; c <= columns - 2; ++c) {
             // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
             // lies in [1, limit); a point that is not a number fails both tests.
             const double px = columnX[c] + rowX;
             const double py = columnY[c] + rowY;
-            if (!(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
-                continue;
-            const int x = static_cast<int>(px);
-            const int y = static_cast<int>(py);
-            const int ink = ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip;
-            const int32_t e = mapRow[c];
-            if ((e >> 8) < total)
-                codewords[e >> 8] |= static_cast<uint8_t>(e & -ink);
+            if (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
+                sample(static_cast<int>(px), static_cast<int>(py), mapRow[c]);
         }
     }
 }
@@ -219,15 +243,12 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             status = -1;
             continue;
         }
-        // The size is what building the map would record; the map itself is built only for
-        // a grid that has the solid L under it.
+        // The size picks the module map, which is shared by every sampling of that size.
         symbol->size = size;
         checkWords = size->checkWords;
         const int total = size->TotalCodewords();
         status = -1;
         if (SolidLUnderGrid(bitmap, *symbol)) {
-            if (!symbol->BuildModuleMap(symbol->rows, symbol->columns))
-                continue;
             uint8_t* codewords = codewordBuffer.get();
             std::memset(codewords, 0, size_t(total));
             SampleDataModules(bitmap, *symbol, codewords);

@@ -196,17 +196,22 @@ std::vector<int32_t> SpreadPlacement(const DataMatrixSizeInfo& info)
 
 } // namespace
 
+const std::vector<int32_t>& DataMatrixModuleMap(const DataMatrixSizeInfo& info)
+{
+    // The placement walk of a size is done once per thread.
+    thread_local std::array<std::vector<int32_t>, kDataMatrixSizes.size()> placed;
+    std::vector<int32_t>& cached = placed[size_t(&info - kDataMatrixSizes.data())];
+    if (cached.empty())
+        cached = SpreadPlacement(info);
+    return cached;
+}
+
 int DataMatrixSymbol::BuildModuleMap(int32_t mapRows, int32_t mapColumns)
 {
     const DataMatrixSizeInfo* info = FindDataMatrixSize(mapRows, mapColumns);
     if (info == nullptr)
         return 0;
-    // The reader rebuilds the map for every sampling attempt; the placement walk of a size
-    // is done once per thread and copied from then on.
-    thread_local std::array<std::vector<int32_t>, kDataMatrixSizes.size()> placed;
-    std::vector<int32_t>& cached = placed[size_t(info - kDataMatrixSizes.data())];
-    if (cached.empty())
-        cached = SpreadPlacement(*info);
+    const std::vector<int32_t>& cached = DataMatrixModuleMap(*info);
     std::unique_ptr<int32_t[]> map(new (std::nothrow) int32_t[cached.size()]);
     if (!map)
         return 0;

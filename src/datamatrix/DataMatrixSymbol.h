@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "core/geometry/Geometry.h"
 
@@ -48,6 +49,10 @@ inline constexpr std::array<DataMatrixSizeInfo, 30> kDataMatrixSizes = {{
 
 // The table row of a size; null when ECC 200 has no such size.
 const DataMatrixSizeInfo* FindDataMatrixSize(int32_t rows, int32_t columns);
+
+// The module map of a size of the table (as DataMatrixSymbol::moduleMap), built once per
+// thread and kept.
+const std::vector<int32_t>& DataMatrixModuleMap(const DataMatrixSizeInfo& info);
 
 // Codeword buffer of one sampling: (rows x columns) / 8 + 1 bytes, 2593 for 144 x 144.
 inline constexpr int32_t kMaxCodewordBuffer = (144 * 144) / 8 + 1;

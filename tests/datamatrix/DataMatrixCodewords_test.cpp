@@ -5,12 +5,14 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "core/ecc/ReedSolomon.h"
 #include "datamatrix/ReaderDataMatrix.h"
 
 namespace {
@@ -305,6 +307,84 @@ TEST(DataMatrixCorrection, EveryCheckWordTakesPartInTheCorrection)
             EXPECT_EQ(SyndromeOf(damaged, i), 0) << "accepted a block that is not a codeword";
     }
     EXPECT_NE(damaged, clean);
+}
+
+// A codeword of `length` bytes with n check bytes: random data followed by the remainder of
+// data(x) x^n divided by the generator (x - alpha^1) .. (x - alpha^n).
+std::vector<uint8_t> RandomCodeword(int length, int n, std::mt19937& rng)
+{
+    std::vector<int> g = {1}; // highest power first
+    for (int i = 1; i <= n; ++i) {
+        std::vector<int> next(g.size() + 1, 0);
+        for (size_t k = 0; k < g.size(); ++k) {
+            next[k] ^= g[k];
+            next[k + 1] ^= GfMul(g[k], DataMatrixGFExp(i));
+        }
+        g = next;
+    }
+    std::vector<uint8_t> word(size_t(length), 0);
+    std::vector<int> remainder(size_t(length), 0);
+    for (int j = 0; j < length - n; ++j)
+        remainder[size_t(j)] = word[size_t(j)] = uint8_t(rng() & 0xFF);
+    for (int j = 0; j < length - n; ++j) {
+        const int factor = remainder[size_t(j)];
+        for (int k = 0; k <= n; ++k)
+            remainder[size_t(j + k)] ^= GfMul(factor, g[size_t(k)]);
+    }
+    for (int j = length - n; j < length; ++j)
+        word[size_t(j)] = uint8_t(remainder[size_t(j)]);
+    return word;
+}
+
+TEST(DataMatrixCorrection, AgreesWithTheGeneralDecoderUpToAndBeyondCapacity)
+{
+    // Every block shape of the symbol sizes, with 0 .. t + 3 errors: the block decoder and the
+    // library's general Reed-Solomon decoder (same field, roots alpha^1 .. alpha^n) agree on
+    // success and on the corrected bytes, and a block that fails is left as it came.
+    std::set<std::pair<int, int>> shapes;
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
+        const int n = info.checkWords / info.blocks;
+        shapes.insert({info.TotalCodewords() / info.blocks, n});
+        if (info.blocks == 10)
+            shapes.insert({(info.DataCodewords() + 9) / 10 - 1 + n, n});
+    }
+    ReedSolomon8Bit general(256, 0x12D);
+    ReaderDataMatrix reader;
+    std::mt19937 rng(2026);
+    int corrections = 0, failures = 0;
+    for (const auto& [length, n] : shapes) {
+        const std::vector<uint8_t> clean = RandomCodeword(length, n, rng);
+        int32_t corrected = -1;
+        std::vector<uint8_t> copy = clean;
+        ASSERT_EQ(reader.CorrectBlock(copy.data(), length, n, &corrected), 0) << length << "/" << n;
+        for (int errors = 0; errors <= n / 2 + 3; ++errors) {
+            for (int round = 0; round < 12; ++round) {
+                std::vector<uint8_t> received = clean;
+                std::vector<int> positions(static_cast<size_t>(length));
+                for (int i = 0; i < length; ++i)
+                    positions[size_t(i)] = i;
+                std::shuffle(positions.begin(), positions.end(), rng);
+                for (int i = 0; i < errors && i < length; ++i)
+                    received[size_t(positions[size_t(i)])] ^= uint8_t(1 + rng() % 255);
+                std::vector<uint8_t> mine = received, theirs = received;
+                const int32_t status = reader.CorrectBlock(mine.data(), length, n, &corrected);
+                const int expected = general.Decode(theirs.data(), length, n, 1);
+                ASSERT_EQ(status == 0, expected == 0)
+                    << length << "/" << n << " with " << errors << " errors";
+                if (status == 0) {
+                    ++corrections;
+                    EXPECT_EQ(mine, theirs) << length << "/" << n << " with " << errors;
+                    EXPECT_EQ(corrected, general.GetCorrectedCount());
+                } else {
+                    ++failures;
+                    EXPECT_EQ(mine, received) << "a failed block was changed";
+                    EXPECT_EQ(corrected, 0);
+                }
+            }
+        }
+    }
+    EXPECT_GT(corrections, 0);
+    EXPECT_GT(failures, 0);
 }
 
 TEST(DataMatrixCorrection, LargestSymbolDecodesWithEitherCheckWordOrder)

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -373,3 +375,72 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
         EXPECT_EQ(symbol.moduleMap, nullptr);
     }
 }
+TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
+{
+    // Random bits and grids that run partly off the bitmap, so that rows lie wholly inside,
+    // partly inside and wholly outside: every module is compared with the grid point worked
+    // out on its own, sampled only when its pixel lies inside the one-pixel margin.
+    std::mt19937 rng(7);
+    const int width = 150, height = 110;
+    const int stride = (width + 7) / 8 + 3;
+    std::vector<uint8_t> bits(size_t(stride) * height);
+    for (uint8_t& b : bits)
+        b = uint8_t(rng());
+    for (const auto& [rows, columns] : {std::pair{24, 24}, std::pair{26, 26}, std::pair{16, 48}}) {
+        const DataMatrixSizeInfo* size = FindDataMatrixSize(rows, columns);
+        ASSERT_NE(size, nullptr);
+        const std::vector<int32_t>& map = DataMatrixModuleMap(*size);
+        const int total = size->TotalCodewords();
+        for (int round = 0; round < 60; ++round) {
+            Bitmap bitmap{};
+            bitmap.flags = (round & 1) ? 2 : 0;
+            bitmap.width = width;
+            bitmap.height = height;
+            bitmap.stride = stride;
+            bitmap.planes = 1;
+            bitmap.bitsPerPixel = 1;
+            bitmap.rows = bits.data();
+            auto coordinate = [&](int span) { return int(rng() % unsigned(span + 80)) - 40; };
+            DataMatrixSymbol symbol;
+            for (tagPOINT& k : symbol.corners)
+                k = tagPOINT{coordinate(width), coordinate(height)};
+            TimingInfo info;
+            const double columnPitch = 0.5 + (rng() % 60) / 10.0, rowPitch = 0.5 + (rng() % 60) / 10.0;
+            for (int c = 0; c < columns; ++c)
+                info.columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
+            for (int r = 0; r < rows; ++r)
+                info.rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
+            info.columnPitch = columnPitch;
+            info.rowPitch = rowPitch;
+            ReaderDataMatrix reader;
+            reader.SetTimingInfos({info});
+            // Sets the reader's positions and the symbol's size; the random bits decode to
+            // nothing.
+            reader.SampleAndDecode(&bitmap, &symbol);
+            ASSERT_EQ(symbol.size, size);
+
+            std::vector<uint8_t> sampled(size_t(total), 0), plain(size_t(total), 0);
+            reader.SampleDataModules(&bitmap, symbol, sampled.data());
+            const tagPOINT* k = symbol.corners;
+            const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
+            const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
+            const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
+            const std::vector<double>& cp = info.columnPositions;
+            const std::vector<double>& rp = info.rowPositions;
+            for (int r = 1; r <= rows - 2; ++r)
+                for (int c = 1; c <= columns - 2; ++c) {
+                    const double a = ((cp[c] + cp[c + 1]) / 2.0) / T;
+                    const double b = (S - (rp[rows - 1 - r] + rp[rows - r]) / 2.0) / S;
+                    const double px = (k[0].x + a * topX) + b * sideX;
+                    const double py = (k[0].y + a * topY) + b * sideY;
+                    if (!(px >= 1.0 && px < width - 1 && py >= 1.0 && py < height - 1))
+                        continue;
+                    const int32_t e = map[size_t(r - 1) * (columns - 2) + (c - 1)];
+                    if (BitmapInkAt(&bitmap, int(px), int(py)))
+                        plain[size_t(e >> 8)] |= uint8_t(e & 0xFF);
+                }
+            ASSERT_EQ(sampled, plain) << rows << "x" << columns << " round " << round;
+        }
+    }
+}
+
