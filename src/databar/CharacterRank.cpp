@@ -199,14 +199,28 @@ void FinderWindows::Build(const int* runs, int runCount)
     sums[0] = 0;
     for (int k = 0; k < count; ++k)
         sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)] + runs[k];
+    // The ratio tests of all windows first, without a branch per window (on noise a window
+    // passes one of them at random), then the codes of the windows that pass one.
+    int passing = 0;
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
-        const int a = FinderRatio(q[1] + q[2], q[3] + q[4]) ? FinderCode(runs, static_cast<int>(i), 1) : -1;
-        const int b = FinderRatio(q[2] + q[3], q[0] + q[1]) ? FinderCode(runs, static_cast<int>(i) + 2, 0) : -1;
-        inOrder[i] = a;
-        mirrored[i] = b;
-        // Listed, without a branch, unless both codes are -1.
-        coded[static_cast<size_t>(codedCount)] = static_cast<int>(i);
+        const bool a = FinderRatio(q[1] + q[2], q[3] + q[4]);
+        const bool b = FinderRatio(q[2] + q[3], q[0] + q[1]);
+        inOrder[i] = a ? 0 : -1;
+        mirrored[i] = b ? 0 : -1;
+        coded[static_cast<size_t>(passing)] = static_cast<int>(i);
+        passing += a | b;
+    }
+    for (int k = 0; k < passing; ++k) {
+        const int i = coded[static_cast<size_t>(k)];
+        const size_t at = static_cast<size_t>(i);
+        const int a = inOrder[at] == 0 ? FinderCode(runs, i, 1) : -1;
+        const int b = mirrored[at] == 0 ? FinderCode(runs, i + 2, 0) : -1;
+        inOrder[at] = a;
+        mirrored[at] = b;
+        // Listed, without a branch, unless both codes are -1; the list is rewritten in place
+        // behind the reading position.
+        coded[static_cast<size_t>(codedCount)] = i;
         codedCount += (a & b) >= 0;
     }
 }

@@ -38,7 +38,7 @@ int FinderCode(const int* runs, int index, uint8_t orientation);
 // Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide
 // elements to its two narrow outer ones; written without the division the scan would do
 // for every window of every line.
-inline bool FinderRatio(int wide, int narrow) { return narrow > 0 && wide >= 4 * narrow && wide < 10 * narrow; }
+inline bool FinderRatio(int wide, int narrow) { return (narrow > 0) & (wide >= 4 * narrow) & (wide < 10 * narrow); }
 
 // Finder codes of every five-run window of one profile, each window read in its own order
 // (the code of its first three runs, when the ratio of runs 1+2 to runs 3+4 holds) and
