@@ -46,6 +46,8 @@ public:
     {
         return ScanLine(lineX, lineY, runCount, runs, angle, threshold, stripe);
     }
+    // ScanLine of a decoder that reads finder windows: codes the profile's windows itself.
+    int ScanWithOwnFinders(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe);
     virtual int CombineEdges(int, int, Edge* first, Edge* second, std::vector<Edge*>& scratch,
                              std::map<int, int>& scratchMap) = 0;
     virtual std::string FormatText(const std::string& value) = 0;
@@ -104,6 +106,7 @@ protected:
     EdgeMap openB;
 
 private:
+    FinderWindows ownWindows;  // the windows of a profile handed to ScanLine alone
     // What the scan asks of an open edge on every hit and every line, kept beside each open
     // list so that neither the search for an edge to join nor the closing of edges visits
     // every edge: its kind (angle, pattern and threshold, what a hit must share with an open

@@ -23,10 +23,7 @@ CodeRSS14::~CodeRSS14() = default;
 
 int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe)
 {
-    if (runs == nullptr || runCount < 5)
-        return INT_MAX;
-    ownWindows.Build(runs, runCount);
-    return ScanLineWithFinders(lineX, lineY, runCount, runs, ownWindows.Forward(), angle, threshold, stripe);
+    return ScanWithOwnFinders(lineX, lineY, runCount, runs, angle, threshold, stripe);
 }
 
 int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,

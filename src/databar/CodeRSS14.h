@@ -50,9 +50,6 @@ public:
 
 
     int linkage = 0;
-
-private:
-    FinderWindows ownWindows;  // the windows of a profile handed to ScanLine alone
 };
 
 }  // namespace veltro

@@ -62,9 +62,6 @@ public:
     // chain is neither one row nor a stacked layout.
     static bool CheckFinderSequence(const Finder* last, int* x, int* perRow);
     static void SetOutline(const std::vector<Edge*>& edges, int finders, int index, int perRow);
-
-private:
-    FinderWindows ownWindows;  // the windows of a profile handed to ScanLine alone
 };
 
 }  // namespace veltro
