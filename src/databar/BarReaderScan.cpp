@@ -53,6 +53,12 @@ public:
         const int W = reader->width;
         const int H = reader->height;
         StepState state{scanInterval, 0};
+        // The finder windows of the forward and the merged profile, coded once per line for
+        // every decoder that reads them, forward and backward.
+        bool codeWindows = false;
+        for (const CodeAbstract* d : decoders) codeWindows = codeWindows || d->ReadsFinderWindows();
+        FinderWindows forwardWindows;
+        FinderWindows mergedWindows;
         auto padOdd = [](std::vector<int>& runs, int count) {
             if (count % 2 == 0) {
                 runs[static_cast<size_t>(count)] = 0;
@@ -81,22 +87,26 @@ public:
                     reverseInto(merged, h, reversedMerged);
                 }
             }
+            if (codeWindows) {
+                forwardWindows.Build(forward.data(), i);
+                if (h != i) mergedWindows.Build(merged.data(), h);
+            }
             const int backX = rows ? W - 1 : c;
             const int backY = rows ? c : H - 1;
             int narrowest = INT_MAX;
             for (CodeAbstract* d : decoders) {
-                narrowest = std::min(narrowest, d->ScanLine(lineX, lineY, i, forward.data(), lineCode, threshold, stripe));
-                if (h != i) {
-                    narrowest =
-                        std::min(narrowest, d->ScanLine(lineX, lineY, h, merged.data(), lineCode, threshold, stripe));
-                }
+                auto scan = [&](int x, int y, int count, const std::vector<int>& runs, const FinderWindows::View& view,
+                                int angle) {
+                    const int found = codeWindows
+                                          ? d->ScanLineWithFinders(x, y, count, runs.data(), view, angle, threshold, stripe)
+                                          : d->ScanLine(x, y, count, runs.data(), angle, threshold, stripe);
+                    narrowest = std::min(narrowest, found);
+                };
+                scan(lineX, lineY, i, forward, forwardWindows.Forward(), lineCode);
+                if (h != i) scan(lineX, lineY, h, merged, mergedWindows.Forward(), lineCode);
                 if (bothWays) {
-                    narrowest =
-                        std::min(narrowest, d->ScanLine(backX, backY, i, reversed.data(), backCode, threshold, stripe));
-                    if (h != i) {
-                        narrowest = std::min(
-                            narrowest, d->ScanLine(backX, backY, h, reversedMerged.data(), backCode, threshold, stripe));
-                    }
+                    scan(backX, backY, i, reversed, forwardWindows.Backward(), backCode);
+                    if (h != i) scan(backX, backY, h, reversedMerged, mergedWindows.Backward(), backCode);
                 }
                 d->CloseEdges(c, true, stripe);
                 d->CloseEdges(c, false, stripe);

@@ -1,6 +1,8 @@
 // Element-width arithmetic shared by the GS1 DataBar character decoders.
 #include "databar/CharacterRank.h"
 
+#include <algorithm>
+
 namespace veltro {
 namespace {
 
@@ -181,6 +183,46 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
         --m2;
     }
     return 100 * m1 + 10 * m2 + m3;
+}
+
+void FinderWindows::Build(const int* runs, int runCount)
+{
+    count = std::max(runCount, 0);
+    codedCount = 0;
+    const size_t windows = count >= 5 ? static_cast<size_t>(count - 4) : 0;
+    if (sums.size() < static_cast<size_t>(count) + 1) {
+        inOrder.resize(static_cast<size_t>(count) + 1);
+        mirrored.resize(static_cast<size_t>(count) + 1);
+        coded.resize(static_cast<size_t>(count) + 1);
+        sums.resize(static_cast<size_t>(count) + 1);
+    }
+    sums[0] = 0;
+    for (int k = 0; k < count; ++k)
+        sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)] + runs[k];
+    // The ratio tests of all windows first, without a branch per window (on noise a window
+    // passes one of them at random), then the codes of the windows that pass one.
+    int passing = 0;
+    for (size_t i = 0; i < windows; ++i) {
+        const int* q = runs + i;
+        const bool a = FinderRatio(q[1] + q[2], q[3] + q[4]);
+        const bool b = FinderRatio(q[2] + q[3], q[0] + q[1]);
+        inOrder[i] = a ? 0 : -1;
+        mirrored[i] = b ? 0 : -1;
+        coded[static_cast<size_t>(passing)] = static_cast<int>(i);
+        passing += a | b;
+    }
+    for (int k = 0; k < passing; ++k) {
+        const int i = coded[static_cast<size_t>(k)];
+        const size_t at = static_cast<size_t>(i);
+        const int a = inOrder[at] == 0 ? FinderCode(runs, i, 1) : -1;
+        const int b = mirrored[at] == 0 ? FinderCode(runs, i + 2, 0) : -1;
+        inOrder[at] = a;
+        mirrored[at] = b;
+        // Listed, without a branch, unless both codes are -1; the list is rewritten in place
+        // behind the reading position.
+        coded[static_cast<size_t>(codedCount)] = i;
+        codedCount += (a & b) >= 0;
+    }
 }
 
 }  // namespace veltro

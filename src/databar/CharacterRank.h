@@ -3,7 +3,9 @@
 // its inverse, and the rounding of pixel widths to module widths.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace veltro {
 
@@ -36,6 +38,56 @@ int FinderCode(const int* runs, int index, uint8_t orientation);
 // Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide
 // elements to its two narrow outer ones; written without the division the scan would do
 // for every window of every line.
-inline bool FinderRatio(int wide, int narrow) { return narrow > 0 && wide >= 4 * narrow && wide < 10 * narrow; }
+inline bool FinderRatio(int wide, int narrow) { return (narrow > 0) & (wide >= 4 * narrow) & (wide < 10 * narrow); }
+
+// Finder codes of every five-run window of one profile, each window read in its own order
+// (the code of its first three runs, when the ratio of runs 1+2 to runs 3+4 holds) and
+// mirrored (the code of runs 4, 3, 2, when the ratio of runs 2+3 to runs 0+1 holds), -1
+// where the ratio fails or the runs round to no finder shape. The omnidirectional and the
+// Expanded scans test exactly these windows, and the profile read backwards holds the same
+// windows mirrored, so one table serves both decoders on a profile and on its reverse; the
+// scans visit only the windows listed with a code.
+class FinderWindows {
+public:
+    void Build(const int* runs, int runCount);
+
+    // The windows of the profile, or of the profile read backwards when `reversed` is set
+    // (its window i is window count - 5 - i of this one, mirrored).
+    struct View {
+        const FinderWindows* windows;
+        bool reversed;
+        // Windows with a code either way, in line order: Coded(0) .. Coded(CodedCount() - 1).
+        int CodedCount() const { return windows->codedCount; }
+        int Coded(int k) const
+        {
+            const int* coded = windows->coded.data();
+            return reversed ? windows->count - 5 - coded[windows->codedCount - 1 - k] : coded[k];
+        }
+        int InOrder(int i) const
+        {
+            return reversed ? windows->mirrored[windows->count - 5 - i] : windows->inOrder[i];
+        }
+        int Mirrored(int i) const
+        {
+            return reversed ? windows->inOrder[windows->count - 5 - i] : windows->mirrored[i];
+        }
+        // The pixels of the runs before run i.
+        int Offset(int i) const
+        {
+            const int* sums = windows->sums.data();
+            return reversed ? sums[windows->count] - sums[windows->count - i] : sums[i];
+        }
+    };
+    View Forward() const { return {this, false}; }
+    View Backward() const { return {this, true}; }
+
+private:
+    std::vector<int> inOrder;
+    std::vector<int> mirrored;
+    std::vector<int> coded;  // the windows with a code, ascending
+    std::vector<int> sums;   // sums[k]: the pixels of runs[0..k)
+    int count = 0;
+    int codedCount = 0;
+};
 
 }  // namespace veltro

@@ -258,6 +258,15 @@ void CodeAbstract::OpenSide::Chain()
     }
 }
 
+int CodeAbstract::ScanWithOwnFinders(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
+                                     int stripe)
+{
+    if (runs == nullptr || runCount < 5)
+        return INT_MAX;
+    ownWindows.Build(runs, runCount);
+    return ScanLineWithFinders(lineX, lineY, runCount, runs, ownWindows.Forward(), angle, threshold, stripe);
+}
+
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "databar/CharacterRank.h"
+
 namespace veltro {
 
 class BarCode;
@@ -34,6 +36,18 @@ public:
     // each hit; answers the smallest width of a recorded pattern, INT32_MAX when none.
     virtual int ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                          int stripe) = 0;
+    // Whether ScanLineWithFinders reads the finder windows: the reader then codes each
+    // profile's windows once for every decoder and both ways of reading it.
+    virtual bool ReadsFinderWindows() const { return false; }
+    // ScanLine on a profile whose five-run finder windows are already coded; a decoder
+    // that reads no finder windows scans the profile itself.
+    virtual int ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs, const FinderWindows::View&,
+                                    int angle, int threshold, int stripe)
+    {
+        return ScanLine(lineX, lineY, runCount, runs, angle, threshold, stripe);
+    }
+    // ScanLine of a decoder that reads finder windows: codes the profile's windows itself.
+    int ScanWithOwnFinders(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe);
     virtual int CombineEdges(int, int, Edge* first, Edge* second, std::vector<Edge*>& scratch,
                              std::map<int, int>& scratchMap) = 0;
     virtual std::string FormatText(const std::string& value) = 0;
@@ -92,6 +106,7 @@ protected:
     EdgeMap openB;
 
 private:
+    FinderWindows ownWindows;  // the windows of a profile handed to ScanLine alone
     // What the scan asks of an open edge on every hit and every line, kept beside each open
     // list so that neither the search for an edge to join nor the closing of edges visits
     // every edge: its kind (angle, pattern and threshold, what a hit must share with an open

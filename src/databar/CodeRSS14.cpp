@@ -23,27 +23,31 @@ CodeRSS14::~CodeRSS14() = default;
 
 int CodeRSS14::ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe)
 {
+    return ScanWithOwnFinders(lineX, lineY, runCount, runs, angle, threshold, stripe);
+}
+
+int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,
+                                   const FinderWindows::View& finders, int angle, int threshold, int stripe)
+{
     int smallest = INT_MAX;
     if (runs == nullptr || runCount < 5)
         return smallest;
-    // offset: the sum of runs[0..i), carried along the loop.
-    int offset = 0;
-    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; offset += runs[i], ++i) {
-        const int* q = runs + i;
-        int finder = -1;
-        uint8_t orientation = 0;
-        if (i % 2 == 0) {
-            if (FinderRatio(q[1] + q[2], q[3] + q[4])) {
-                finder = MatchFinder(runs, i, 1);
-                orientation = 1;
-            }
-        } else {
-            if (FinderRatio(q[2] + q[3], q[0] + q[1]))
-                finder = MatchFinder(runs, i + 2, 0);
-        }
+    // A window starting at a light run is a finder in pattern order, one starting at a dark
+    // run a mirrored finder (its match read from i + 2 backwards).
+    const int from = runs[0] == 0 ? 1 : 0;
+    for (int k = 0; k < finders.CodedCount(); ++k) {
+        const int i = finders.Coded(k);
+        if (i < from)
+            continue;
+        const int code = i % 2 == 0 ? finders.InOrder(i) : finders.Mirrored(i);
+        if (code < 0)
+            continue;
+        const int finder = FinderOfCode(code);
         if (finder < 0)
             continue;
-        AddDetection(lineX, lineY, runs, i, offset, 5, angle, finder, orientation, threshold, stripe);
+        const int* q = runs + i;
+        AddDetection(lineX, lineY, runs, i, finders.Offset(i), 5, angle, finder, i % 2 == 0 ? 1 : 0, threshold,
+                     stripe);
         smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
     }
     return smallest;

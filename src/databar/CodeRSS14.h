@@ -19,6 +19,9 @@ public:
     bool AllowsBestCandidate() const override { return true; }
     int ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                  int stripe) override;
+    bool ReadsFinderWindows() const override { return true; }
+    int ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs, const FinderWindows::View& finders,
+                            int angle, int threshold, int stripe) override;
     int CombineEdges(int, int, Edge* first, Edge* second, std::vector<Edge*>& scratch,
                      std::map<int, int>& scratchMap) override;
     std::string FormatText(const std::string& value) override;
@@ -31,6 +34,8 @@ public:
     // Finder index 0..8 of the three runs at `index` (in pattern order for orientation 1,
     // mirrored for 0), or -1.
     static int MatchFinder(const int* runs, int index, uint8_t orientation);
+    // Finder index of a FinderCode, or -1.
+    static int FinderOfCode(int code);
     // value*100 + checksum part of a character of `modules` (16 outer, 15 inner) from its 8
     // pixel widths; variant 1..4 selects the checksum weights. -1 when unreadable.
     static int DecodeCharacter(int modules, int variant, const int* widths);

@@ -49,7 +49,11 @@ bool Parities(const int* m, int modules)
 
 int CodeRSS14::MatchFinder(const int* runs, int index, uint8_t orientation)
 {
-    const int code = FinderCode(runs, index, orientation);
+    return FinderOfCode(FinderCode(runs, index, orientation));
+}
+
+int CodeRSS14::FinderOfCode(int code)
+{
     for (int i = 0; i < 9; ++i)
         if (kFinderCodes[i] == code)
             return i;

@@ -28,17 +28,28 @@ CodeRSSExpanded::~CodeRSSExpanded() = default;
 int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                               int stripe)
 {
+    return ScanWithOwnFinders(lineX, lineY, runCount, runs, angle, threshold, stripe);
+}
+
+int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,
+                                         const FinderWindows::View& finders, int angle, int threshold, int stripe)
+{
     int smallest = INT_MAX;
     if (runs == nullptr || runCount < 5)
         return smallest;
-    // offset: the sum of runs[0..i), carried along the loop.
-    int offset = 0;
-    for (int i = runs[0] == 0 ? 1 : 0; i + 5 <= runCount; offset += runs[i], ++i) {
+    const int from = runs[0] == 0 ? 1 : 0;
+    for (int k = 0; k < finders.CodedCount(); ++k) {
+        const int i = finders.Coded(k);
+        if (i < from)
+            continue;
+        const int inOrder = finders.InOrder(i);
+        const int mirrored = finders.Mirrored(i);
+        const int offset = finders.Offset(i);
         const int* q = runs + i;
         const int total = q[0] + q[1] + q[2] + q[3] + q[4];
         bool matched = false;
-        if (FinderRatio(q[1] + q[2], q[3] + q[4])) {
-            const int v = MatchFinder(runs, i, 1);
+        if (inOrder >= 0) {
+            const int v = FinderOfCode(inOrder);
             if (v >= 0) {
                 matched = true;
                 if (i % 2 == 0)
@@ -47,8 +58,8 @@ int CodeRSSExpanded::ScanLine(int lineX, int lineY, int runCount, const int* run
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 0, threshold, stripe);
             }
         }
-        if (FinderRatio(q[2] + q[3], q[0] + q[1])) {
-            const int v = MatchFinder(runs, i + 2, 0);
+        if (mirrored >= 0) {
+            const int v = FinderOfCode(mirrored);
             if (v >= 0) {
                 matched = true;
                 if (i % 2 == 1)

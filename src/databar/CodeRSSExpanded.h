@@ -26,6 +26,9 @@ public:
     bool AllowsBestCandidate() const override { return true; }
     int ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                  int stripe) override;
+    bool ReadsFinderWindows() const override { return true; }
+    int ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs, const FinderWindows::View& finders,
+                            int angle, int threshold, int stripe) override;
     int CombineEdges(int, int, Edge*, Edge*, std::vector<Edge*>&, std::map<int, int>&) override { return 0; }
     std::string FormatText(const std::string& value) override { return value; }
     int SymbologyId() const override { return 28; }
@@ -36,6 +39,8 @@ public:
 
     // Finder value 0..5 (A..F) of the three runs at `index`, or -1.
     static int MatchFinder(const int* runs, int index, uint8_t orientation);
+    // Finder index of a FinderCode, or -1.
+    static int FinderOfCode(int code);
     // Value 0..4095 of a data character from its 8 pixel widths, or -1.
     static int DecodeCharacter(const int* widths);
     static int RSSValue(const int* widths, int widest, bool noNarrow);

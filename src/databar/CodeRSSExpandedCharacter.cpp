@@ -57,7 +57,11 @@ constexpr WeightTable kWeights;
 
 int CodeRSSExpanded::MatchFinder(const int* runs, int index, uint8_t orientation)
 {
-    const int code = FinderCode(runs, index, orientation);
+    return FinderOfCode(FinderCode(runs, index, orientation));
+}
+
+int CodeRSSExpanded::FinderOfCode(int code)
+{
     for (int i = 0; i < 6; ++i)
         if (kFinderCodes[i] == code)
             return i;

@@ -39,11 +39,12 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
         sums[k + 1] = sums[k] + runs[k];
     // Windows start at the light runs from `start`; they are tested 64 at a time for their
     // last two runs, without a branch per window (on noise about half pass, at random), and
-    // the windows that pass are matched in line order.
+    // the windows that pass are matched together, their hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
+    int starts[64], totals[64], matched[64], checks[64];
     for (int first = 0; first < windows; first += 64) {
         const int count = std::min(64, windows - first);
-        uint64_t passing = 0;
+        int passing = 0;
         for (int w = 0; w < count; ++w) {
             const int i = start + 2 * (first + w);
             const int f = sums[i + 14] - sums[i];
@@ -51,14 +52,15 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
             // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
             const int q12 = runs[i + 12], q13 = runs[i + 13];
             const bool inside = (24 * (q12 + 1) > f) & (f >= 12 * q12) & (24 * (q13 + 1) > f) & (f >= 12 * q13);
-            passing |= static_cast<uint64_t>(inside) << w;
+            starts[passing] = i;
+            totals[passing] = f;
+            passing += inside;
         }
-        for (; passing != 0; passing &= passing - 1) {
-            const int i = start + 2 * (first + __builtin_ctzll(passing));
-            const int f = sums[i + 14] - sums[i];
-            const int check = MatchCheck(runs, i, f);
-            if (check < 0)
-                continue;
+        const int found = MatchChecks(runs, passing, starts, totals, matched, checks);
+        for (int k = 0; k < found; ++k) {
+            const int i = starts[matched[k]];
+            const int f = totals[matched[k]];
+            const int check = checks[k];
             Edge* ea = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 1, threshold, stripe);
             Edge* eb = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 0, threshold, stripe);
             if (ea != nullptr && eb != nullptr) {

@@ -34,6 +34,11 @@ public:
     static int MatchCheck(const int* runs, int index);
     // The same with the 14 runs' total already known (the line scan slides it along).
     static int MatchCheck(const int* runs, int index, int total);
+    // MatchCheck of up to 64 windows at once, window k starting at run starts[k] with total
+    // totals[k]: lists the windows that match, in their order, in matched[] with their
+    // check indices in checks[], and answers how many.
+    static int MatchChecks(const int* runs, int count, const int* starts, const int* totals, int* matched,
+                           int* checks);
     // value*100 + checksum part of a 26-module data character from its 14 pixel widths
     // (side 1: left character weights, side 0: right). -1 when unreadable.
     static int DecodeCharacter(int modules, uint8_t side, const int* widths);

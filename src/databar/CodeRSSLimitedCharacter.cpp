@@ -115,7 +115,8 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
     // comparing with multiples of the total rather than by a division per element: adding
     // roundUp (total - total / 2 - 1) to a non-negative scaled width makes its quotient the
     // rounded one, 4 is read as 3 and 5 or more fails. Both the range test of an element
-    // and its rounding only ever reject, so an element is tested as the walk reaches it.
+    // and its rounding only ever reject, so an element is tested as the walk reaches it,
+    // all its reasons to reject at once with the end of its branch in the pattern tree.
     const int roundUp = total - total / 2 - 1;
     const int twice = 2 * total, thrice = 3 * total, fivefold = 5 * total;
     const CheckTree& tree = CheckPatternTree();
@@ -123,29 +124,89 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
     int carry = 0;
     for (int i = 0; i < 14; ++i) {
         const int run = q[i];
-        // Between total / 24 and total / 4 (integer divisions, ends included).
-        if (24 * (run + 1) <= total || 4 * run > total)
-            return -1;
         const int scaled = 18 * run + carry;
-        int m = 1;
-        if (scaled >= 0) {
-            const int rounded = scaled + roundUp;
-            if (rounded >= fivefold)
-                return -1;
-            m += (rounded >= twice) + (rounded >= thrice);
-        } else if (scaled <= -total) {
-            // The rounding debt pushes the element below no modules: it fits no pattern.
-            return -1;
-        }
+        // A negative scaled width (a rounding debt) gives a rounded value below the total,
+        // so it takes the one module without a test of its own.
+        const int rounded = scaled + roundUp;
+        const int m = 1 + (rounded >= twice) + (rounded >= thrice);
+        // Out of range: the run outside total / 24 .. total / 4 (integer divisions, ends
+        // included), a rounded width of 5 or more, or a rounding debt that pushes the
+        // element below no modules. Any of them fits no pattern.
+        const bool outside = (24 * (run + 1) <= total) | (4 * run > total) | (rounded >= fivefold) | (scaled <= -total);
         carry = scaled - m * total;
         const int next = tree.child[node][m - 1];
         if (i == 13)
-            return next - 1;
-        if (next == 0)
+            return outside ? -1 : next - 1;
+        // One test for the walk's end, whichever reason ends it.
+        if (outside | (next == 0))
             return -1;
         node = next;
     }
     return -1;
+}
+
+int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, const int* totals, int* matched,
+                                int* checks)
+{
+    // The walk of MatchCheck taken one element at a time for all windows still in it: each
+    // round steps every window one level down the tree and keeps, in order and without a
+    // branch per window, those still inside a pattern, so a window's end costs no
+    // mispredicted jump however deep it comes. The range test of the runs depends on no
+    // other step and only rejects, so it is made once, on the windows that reach a pattern.
+    // A scaled width s rounds to 2 or more modules when s + roundUp >= 2 * total, that is
+    // s >= 2 * total - roundUp; the window keeps these bounds rather than the total alone.
+    constexpr int kBatch = 64;
+    count = std::min(count, kBatch);
+    const CheckTree& tree = CheckPatternTree();
+    struct Walk {
+        const int* runs;
+        int window;
+        int node;
+        int carry;
+        int total;
+        int two;   // scaled widths from here on round to 2 modules or more
+        int three;
+        int five;  // from here on to 5 or more: no pattern
+    } walks[kBatch];
+    int alive = 0;
+    for (int k = 0; k < count; ++k) {
+        const int t = totals[k];
+        const int roundUp = t - t / 2 - 1;
+        walks[alive] = {runs + starts[k], k, 0, 0, t, 2 * t - roundUp, 3 * t - roundUp, 5 * t - roundUp};
+        alive += t > 0;
+    }
+    for (int i = 0; i < 14 && alive > 0; ++i) {
+        int kept = 0;
+        for (int a = 0; a < alive; ++a) {
+            const Walk w = walks[a];
+            const int scaled = 18 * w.runs[i] + w.carry;
+            const int two = scaled >= w.two, three = scaled >= w.three;
+            // A rounded width of 5 or more, or a rounding debt that pushes the element
+            // below no modules, fits no pattern.
+            const bool outside = (scaled >= w.five) | (scaled <= -w.total);
+            const int next = tree.child[w.node][two + three];
+            walks[kept] = w;
+            walks[kept].node = next;
+            walks[kept].carry = scaled - (1 + two + three) * w.total;
+            // At the last level `next` is the pattern's index plus one, 0 for none.
+            kept += !outside & (next != 0);
+        }
+        alive = kept;
+    }
+    int found = 0;
+    for (int a = 0; a < alive; ++a) {
+        // Every run between total / 24 and total / 4 (integer divisions, ends included).
+        const Walk& w = walks[a];
+        bool inRange = true;
+        for (int k = 0; k < 14; ++k)
+            inRange = inRange && 24 * (w.runs[k] + 1) > w.total && 4 * w.runs[k] <= w.total;
+        if (!inRange)
+            continue;
+        matched[found] = w.window;
+        checks[found] = w.node - 1;
+        ++found;
+    }
+    return found;
 }
 
 int CodeRSSLimited::RSSValue(const int* widths, int widest, bool noNarrow)

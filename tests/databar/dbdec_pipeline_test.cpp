@@ -509,3 +509,123 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
     }
     EXPECT_GT(grown, 100);  // many edges grew over several lines
 }
+
+// The finder windows of a profile, coded once for both finder decoders and both ways of
+// reading the line: over random profiles (some starting with an empty light run, some
+// holding scaled finder shapes), every window's codes, the list of coded windows and the
+// offsets are those of the plain ratio test and FinderCode, and the backward view of a
+// profile is the table of the profile reversed.
+TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
+{
+    const std::vector<int> finders[] = {{1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
+    std::mt19937 rng(17);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    auto plainCode = [](const std::vector<int>& runs, int i, bool inOrder) {
+        const int* q = runs.data() + i;
+        if (inOrder)
+            return FinderRatio(q[1] + q[2], q[3] + q[4]) ? FinderCode(runs.data(), i, 1) : -1;
+        return FinderRatio(q[2] + q[3], q[0] + q[1]) ? FinderCode(runs.data(), i + 2, 0) : -1;
+    };
+    FinderWindows windows, reversedWindows;  // reused, as the reader reuses them line after line
+    int coded = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<int> runs;
+        if (trial % 4 == 0)
+            runs.push_back(0);
+        const int length = uniform(0, 120);
+        while (static_cast<int>(runs.size()) < length) {
+            if (uniform(0, 5) == 0) {
+                const std::vector<int>& shape = finders[uniform(0, 3)];
+                const int scale = uniform(1, 5);
+                for (int m : shape)
+                    runs.push_back(m * scale + uniform(0, scale / 2));
+            } else {
+                runs.push_back(uniform(1, 9));
+            }
+        }
+        const int n = static_cast<int>(runs.size());
+        std::vector<int> reversed(runs.rbegin(), runs.rend());
+        windows.Build(runs.data(), n);
+        reversedWindows.Build(reversed.data(), n);
+        const FinderWindows::View forward = windows.Forward(), backward = windows.Backward();
+        const FinderWindows::View direct = reversedWindows.Forward();
+        std::vector<int> expected;
+        int offset = 0;
+        for (int i = 0; i + 5 <= n; offset += runs[static_cast<size_t>(i)], ++i) {
+            const int a = plainCode(runs, i, true), b = plainCode(runs, i, false);
+            ASSERT_EQ(forward.InOrder(i), a) << "trial " << trial << " window " << i;
+            ASSERT_EQ(forward.Mirrored(i), b) << "trial " << trial << " window " << i;
+            ASSERT_EQ(forward.Offset(i), offset) << "trial " << trial << " window " << i;
+            if (a >= 0 || b >= 0)
+                expected.push_back(i);
+            ASSERT_EQ(backward.InOrder(i), direct.InOrder(i)) << "trial " << trial << " window " << i;
+            ASSERT_EQ(backward.Mirrored(i), direct.Mirrored(i)) << "trial " << trial << " window " << i;
+            ASSERT_EQ(backward.Offset(i), direct.Offset(i)) << "trial " << trial << " window " << i;
+        }
+        ASSERT_EQ(forward.CodedCount(), static_cast<int>(expected.size())) << "trial " << trial;
+        ASSERT_EQ(backward.CodedCount(), direct.CodedCount()) << "trial " << trial;
+        for (int k = 0; k < forward.CodedCount(); ++k) {
+            ASSERT_EQ(forward.Coded(k), expected[static_cast<size_t>(k)]) << "trial " << trial;
+            ASSERT_EQ(backward.Coded(k), direct.Coded(k)) << "trial " << trial;
+        }
+        coded += forward.CodedCount();
+    }
+    EXPECT_GT(coded, 1000);
+}
+
+// A finder decoder handed the backward view of a line's windows finds what it finds when
+// it scans the reversed line itself: the same edges, rectangles and narrowest hit, on real
+// symbols (scanned right to left, as the reader scans rows both ways) with noise around them.
+TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
+{
+    const struct {
+        int type;
+        const char* input;
+    } cases[] = {
+        {BARCODE_DBAR_OMN, "0123456789012"},
+        {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+    };
+    std::mt19937 rng(5);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (const auto& c : cases) {
+        auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
+        ASSERT_TRUE(symbol);
+        const SymbolImage image(symbol->RowRuns(0), 4, 30, 1);
+        auto make = [&]() -> std::unique_ptr<CodeAbstract> {
+            if (c.type == BARCODE_DBAR_OMN)
+                return std::make_unique<CodeRSS14>(1);
+            return std::make_unique<CodeRSSExpanded>(1);
+        };
+        std::unique_ptr<CodeAbstract> viewed = make(), plain = make();
+        FinderWindows windows;
+        int hits = 0;
+        for (int y = 0; y < 40; ++y) {
+            // The symbol between noise runs, odd in count as the reader pads a both-ways line.
+            std::vector<int> runs;
+            for (int k = uniform(0, 30); k > 0; --k)
+                runs.push_back(uniform(1, 6));
+            if (runs.size() % 2 == 1)
+                runs.push_back(uniform(1, 6));
+            for (size_t k = 0; k < image.profile.size(); ++k)
+                runs.push_back(image.profile[k] + (k > 0 && uniform(0, 9) == 0 ? uniform(-1, 1) : 0));
+            for (int k = uniform(0, 30); k > 0; --k)
+                runs.push_back(uniform(1, 6));
+            if (runs.size() % 2 == 0)
+                runs.push_back(0);
+            const int n = static_cast<int>(runs.size());
+            const std::vector<int> reversed(runs.rbegin(), runs.rend());
+            const int far = 2000;
+            windows.Build(runs.data(), n);
+            const int a = viewed->ScanLineWithFinders(far, y, n, reversed.data(), windows.Backward(), 270, 128, 0);
+            const int b = plain->ScanLine(far, y, n, reversed.data(), 270, 128, 0);
+            ASSERT_EQ(a, b) << c.input << " line " << y;
+            hits += a != INT_MAX;
+            for (CodeAbstract* d : {viewed.get(), plain.get()}) {
+                d->CloseEdges(y, true, 0);
+                d->CloseEdges(y, false, 0);
+            }
+        }
+        EXPECT_GT(hits, 20) << c.input;
+        EXPECT_EQ(EdgeRectangles(*viewed), EdgeRectangles(*plain)) << c.input;
+    }
+}
