@@ -57,6 +57,52 @@ TEST(FinderLineRuns, RunStartsMatchAPixelScan)
     }
 }
 
+// The run under a pixel counted from the words of the scan is the last start at or before
+// it, for every pixel of random stretches (starting anywhere in a byte, after starts already
+// in the list), and the cached rows of a rectangle hand their words to the spans they give.
+TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
+{
+    std::mt19937 rng(34);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 300);
+        OwnedBitmap b = BitmapFromInk(width, 1, RandomInk(rng, width, 1));
+        const int x0 = static_cast<int>(rng() % width);
+        const int x1 = x0 + static_cast<int>(rng() % (width - x0));
+        std::vector<int32_t> starts = {-7, -3};
+        std::vector<LineRunWord> words = {LineRunWord{~0ull, 99}};
+        AppendLineRunStarts(b.bitmap.rows, x0, x1, &starts, &words);
+        ASSERT_EQ(words.size(), 1 + static_cast<size_t>((x1 / 8 - x0 / 8) / 8 + 1));
+        for (int x = x0; x <= x1; ++x) {
+            const int expected = static_cast<int>(std::upper_bound(starts.begin() + 2, starts.end(), x) -
+                                                  (starts.begin() + 2)) - 1;
+            ASSERT_EQ(LineRunAt(words.data() + 1, x0 & ~7, x), expected) << width << " " << x0 << ".." << x1
+                                                                         << " x " << x;
+        }
+    }
+    for (int trial = 0; trial < 200; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 200);
+        const int height = 1 + static_cast<int>(rng() % 6);
+        OwnedBitmap b = BitmapFromInk(width, height, RandomInk(rng, width, height));
+        const int left = static_cast<int>(rng() % width);
+        const int right = left + static_cast<int>(rng() % (width - left));
+        RowRunCache cache;
+        cache.Reset(&b.bitmap, left, 0, right, height - 1);
+        for (int y = height - 1; y >= 0; --y) {
+            const int x0 = left + static_cast<int>(rng() % (right - left + 1));
+            const int x1 = x0 + static_cast<int>(rng() % (right - x0 + 1));
+            RowSpan span;
+            ASSERT_TRUE(cache.Row(y, x0, x1, &span));
+            ASSERT_NE(span.words, nullptr);
+            const std::vector<int32_t> starts(span.starts, span.starts + span.count);
+            for (int x = x0; x <= x1; ++x) {
+                const int expected = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), x) -
+                                                      starts.begin()) - 1;
+                ASSERT_EQ(span.IndexAt(x), expected) << width << " " << left << ".." << right << " x " << x;
+            }
+        }
+    }
+}
+
 TEST(FinderLineRuns, TransposedColumnsHoldEveryPixel)
 {
     std::mt19937 rng(32);
