@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -32,6 +33,13 @@ std::vector<uint8_t> RandomInk(std::mt19937& rng, int width, int height)
         v = value;
     }
     return ink;
+}
+
+// Index, counted from starts[from], of the last start at or before x (-1 before the first).
+int LastStartAtOrBefore(const std::vector<int32_t>& starts, size_t from, int x)
+{
+    const auto first = starts.begin() + static_cast<std::ptrdiff_t>(from);
+    return static_cast<int>(std::upper_bound(first, starts.end(), x) - first) - 1;
 }
 
 TEST(FinderLineRuns, RunStartsMatchAPixelScan)
@@ -73,9 +81,7 @@ TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
         AppendLineRunStarts(b.bitmap.rows, x0, x1, &starts, &words);
         ASSERT_EQ(words.size(), 1 + static_cast<size_t>((x1 / 8 - x0 / 8) / 8 + 1));
         for (int x = x0; x <= x1; ++x) {
-            const int expected = static_cast<int>(std::upper_bound(starts.begin() + 2, starts.end(), x) -
-                                                  (starts.begin() + 2)) - 1;
-            ASSERT_EQ(LineRunAt(words.data() + 1, x0 & ~7, x), expected) << width << " " << x0 << ".." << x1
+            ASSERT_EQ(LineRunAt(words.data() + 1, x0 & ~7, x), LastStartAtOrBefore(starts, 2, x)) << width << " " << x0 << ".." << x1
                                                                          << " x " << x;
         }
     }
@@ -95,9 +101,7 @@ TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
             ASSERT_NE(span.words, nullptr);
             const std::vector<int32_t> starts(span.starts, span.starts + span.count);
             for (int x = x0; x <= x1; ++x) {
-                const int expected = static_cast<int>(std::upper_bound(starts.begin(), starts.end(), x) -
-                                                      starts.begin()) - 1;
-                ASSERT_EQ(span.IndexAt(x), expected) << width << " " << left << ".." << right << " x " << x;
+                ASSERT_EQ(span.IndexAt(x), LastStartAtOrBefore(starts, 0, x)) << width << " " << left << ".." << right << " x " << x;
             }
         }
     }
