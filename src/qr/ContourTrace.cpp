@@ -34,6 +34,12 @@ void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int 
     rowCount_.assign(rows, 0);
     firstColour_.assign(rows, 0);
     starts_.clear();
+    rowWords_.assign(rows, 0);
+    words_.clear();
+    // Every row's words at once: grown a step at a time, the list would be copied and, on a
+    // large frame, its pages mapped afresh for every search.
+    if (rows > 0 && right >= left)
+        words_.reserve(rows * static_cast<size_t>(((right >> 3) - (left >> 3)) / 8 + 1));
 }
 
 bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
@@ -45,7 +51,8 @@ bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
         const size_t first = starts_.size();
         rowFirst_[row] = static_cast<int32_t>(first);
         if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
-            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_);
+            rowWords_[row] = static_cast<int32_t>(words_.size());
+            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_, &words_);
             rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
             firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
         }
@@ -58,6 +65,8 @@ bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
     out->rowEnd = right_;
     out->x0 = x0;
     out->x1 = x1;
+    out->words = words_.data() + rowWords_[row];
+    out->wordOrigin = left_ & ~7;
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/geometry/Geometry.h"
 #include "core/image/Bitmap.h"
+#include "qr/QRLineRuns.h"
 
 // The runs of one row as a scan of x0 .. x1 gives them: run i starts at StartX(i) and ends at
 // EndX(i), colours alternate from the first. The starts may reach back beyond x0 (the run
@@ -20,14 +21,21 @@ struct RowSpan {
     int firstColour = 0;  // colour of run 0
     int rowEnd = 0;       // last pixel of the last run, unclipped
     int x0 = 0, x1 = -1;
+    // Optional: the row's words as its scan gave them, from pixel wordOrigin on, covering
+    // starts[0] .. rowEnd.
+    const LineRunWord* words = nullptr;
+    int wordOrigin = 0;
 
-    // The run holding x (which must lie within the row's runs): the last start at or before x,
-    // by a binary search whose steps are selects rather than branches, since where a trace's
-    // rows are noise the branches are a coin toss.
+    // The run holding x (which must lie within the row's runs): the last start at or before x.
+    // With the row's words it is counted from the bits of x's word; else it is found by a
+    // binary search whose steps are selects rather than branches, since where a trace's rows
+    // are noise the branches are a coin toss.
     int IndexAt(int x) const
     {
         if (count <= 0 || x < starts[0])
             return -1;
+        if (words != nullptr && x <= rowEnd)
+            return LineRunAt(words, wordOrigin, x);
         const int32_t* base = starts;
         for (int n = count; n > 1;) {
             const int half = n / 2;
@@ -60,6 +68,8 @@ private:
     std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
     std::vector<uint8_t> firstColour_; // per row: colour of its first run
     std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
+    std::vector<int32_t> rowWords_;    // per row: index of its first word in words_
+    std::vector<LineRunWord> words_;   // the words of every scanned row, in the order of starts_
 };
 
 class ContourTrace {

@@ -22,28 +22,43 @@ struct tagQRCandidateRun {
 
 // The 1:1:3:1:1 test on runs p .. p + 4 (false when they are not all in the list).
 bool IsFinderRunGroup(const PixelRunList& runs, int p);
-// The same test on five run lengths.
-bool IsFinderRunGroup(const int32_t lengths[5]);
 
-// The first two steps of that test, the module size and the centre run against three modules,
-// in integers: false only where IsFinderRunGroup is false too, so that the scans over every
-// five consecutive runs of a line leave most of them without the test in doubles.
-inline bool FinderCentreMayAgree(const int32_t lengths[5])
+// The 1:1:3:1:1 test on five run lengths as it is stated, in doubles: the module is a
+// seventh of the total and at least 1.75, the centre run agrees with three modules, and the
+// outer and inner pairs agree, or where one pair does not, both its runs lie within half a
+// module of one.
+bool IsFinderRunGroupInDoubles(const int32_t lengths[5]);
+
+namespace finder_runs_detail {
+// The outer and inner pairs of the test, in integers, given the total of the five lengths.
+bool OuterPairsAgree(const int32_t lengths[5], int64_t total);
+} // namespace finder_runs_detail
+
+// The same test in integers, with the same outcome for every five lengths. Every bound is
+// a whole number of sevenths of a pixel or of pixels: the module 1.75 is a total of 12.25,
+// the pair test lo + s >= 0.85 (hi + s) is 20 (lo + s) >= 17 (hi + s), and a run within half
+// a module of one is total <= 14 a <= 3 total. Where such a bound fails it fails by at least
+// a twentieth of a seventh of a pixel, far beyond any rounding of the doubles, and where it
+// holds with equality the doubles hold with equality too, except for the centre run against
+// three modules, whose 3 (total / 7.0) is rounded: that tie is left to the doubles.
+inline bool IsFinderRunGroup(const int32_t lengths[5])
 {
     const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
-    if (total <= 12)  // module total / 7 below 1.75
-        return false;
-    // In sevenths of a pixel the centre run is 7 a2 and three modules are 3 total, both whole,
-    // and the slack of 8 (10 from a width of 10 on) is 56 (70). The pair test
-    // lo + s >= 0.85 (hi + s) is 20 (lo + s) >= 17 (hi + s) there; where that fails it fails
-    // by at least a twentieth of a seventh of a pixel, far beyond any rounding of the test in
-    // doubles, and a tie is left to that test.
+    // In sevenths of a pixel the centre run is 7 a2 and three modules are 3 total; the slack
+    // of 8 (10 from a width of 10 on) is 56 (70).
     const int64_t centre = 7 * int64_t{lengths[2]};
     const int64_t threeModules = 3 * total;
     const int64_t lo = centre < threeModules ? centre : threeModules;
     const int64_t hi = centre < threeModules ? threeModules : centre;
     const int64_t slack = hi < 70 ? 56 : 70;
-    return 20 * (lo + slack) >= 17 * (hi + slack);
+    const int64_t reach = 20 * (lo + slack), need = 17 * (hi + slack);
+    // Most five-run windows of a noisy line fail here; the two tests are combined so that
+    // their outcomes, a coin toss on noise, cost one branch rather than two.
+    if ((total <= 12) | (reach < need))
+        return false;
+    if (reach == need)
+        return IsFinderRunGroupInDoubles(lengths);
+    return finder_runs_detail::OuterPairsAgree(lengths, total);
 }
 
 // Builds the record of the group that starts at run p (runs p .. p + 4 must exist).

@@ -53,7 +53,7 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
         p = line.firstColour == filter ? 0 : 1;
     }
     for (; p + 4 < n; p += step) {
-        if (!FinderCentreMayAgree(length + p) || !IsFinderRunGroup(length + p))
+        if (!IsFinderRunGroup(length + p))
             continue;
         const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
         out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),

@@ -36,9 +36,11 @@ uint64_t Transpose8x8(uint64_t x)
 
 } // namespace
 
-int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts)
+int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
+                        std::vector<LineRunWord>* words)
 {
     const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
+    const size_t first = starts->size();
     starts->push_back(x0);
     const int lastByte = x1 >> 3;
     uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
@@ -52,9 +54,14 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>
         // Only pixels x0 + 1 .. x1 can start a run.
         const int kLo = std::max(0, x0 + 1 - base);
         const int kHi = std::min(63, x1 - base);
-        if (kLo > kHi)
+        if (kLo > kHi) {
+            if (words != nullptr)
+                words->push_back(LineRunWord{0, static_cast<int32_t>(starts->size() - first - 1)});
             continue;
+        }
         changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
+        if (words != nullptr)
+            words->push_back(LineRunWord{changes, static_cast<int32_t>(starts->size() - first - 1)});
         while (changes != 0) {
             const int k = __builtin_clzll(changes);
             starts->push_back(base + k);

@@ -7,10 +7,42 @@
 #include <cstdint>
 #include <vector>
 
+// The run starts of one 64-pixel word of a scanned line, pixels origin + 64 w .. + 63 for the
+// w-th word, origin being x0 rounded down to a byte: bit 63 - k of changes is set where
+// pixel origin + 64 w + k starts a run other than the first, and before is the index of the
+// run holding the pixel before the word's first start bit, so that the run holding pixel x of
+// the word is before plus the set bits at or above x's bit.
+struct LineRunWord {
+    uint64_t changes;
+    int32_t before;
+};
+
 // Appends to starts the first pixel of every run of pixels x0 .. x1 (0 <= x0 <= x1) of a row
 // stored most significant bit first; the first entry is x0. Reads only the bytes x0 / 8 ..
-// x1 / 8. Returns the stored bit (0 or 1) of pixel x0.
-int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts);
+// x1 / 8. Returns the stored bit (0 or 1) of pixel x0. With words, appends the line's words
+// too, the runs counted from the first start this call appends.
+int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
+                        std::vector<LineRunWord>* words = nullptr);
+
+// The set bits of a word, by adding up bit fields (the builds target no popcount
+// instruction, and the library call costs more than this).
+inline int BitCount(uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
+// The run holding pixel x of a line whose words AppendLineRunStarts gave (x0 <= x <= x1 of
+// that scan; origin is x0 rounded down to a multiple of 8).
+inline int LineRunAt(const LineRunWord* words, int origin, int x)
+{
+    const int offset = x - origin;
+    const LineRunWord& word = words[offset >> 6];
+    const uint64_t upTo = ~0ull << (63 - (offset & 63));
+    return word.before + BitCount(word.changes & upTo);
+}
 
 // The pixels left .. right of rows top .. bottom of a packed bitmap, column by column: column
 // c (pixel x = left + c) is a row of BytesPerColumn() bytes in which bit k, most significant

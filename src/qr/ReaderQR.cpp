@@ -4,6 +4,8 @@
 #include "qr/ReaderQR.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -137,11 +139,29 @@ void ReaderQR::RemoveIsolatedPixels(Bitmap* bitmap)
     const ptrdiff_t stride = bitmap->stride;
     // Clearing in place gives the same result as working on the original: a bit is cleared
     // only when all its neighbours are 0, so a cleared neighbour never kept a bit alive.
+    // Eight bytes are taken at a time as one word, leftmost pixel highest, and the bytes left
+    // over one by one; the first and last byte of a row are left as they are.
+    const auto load = [](const uint8_t* bytes) {
+        uint64_t word;
+        std::memcpy(&word, bytes, sizeof word);
+        return __builtin_bswap64(word);
+    };
     for (int y = 1; y < height - 1; ++y) {
         uint8_t* row = bitmap->rows + y * stride;
         const uint8_t* above = row - stride;
         const uint8_t* below = row + stride;
-        for (int x = 1; x < bytesPerRow - 1; ++x) {
+        int x = 1;
+        for (; x + 8 <= bytesPerRow - 1; x += 8) {
+            const uint64_t cur = load(row + x);
+            if (cur == 0)
+                continue;
+            const uint64_t left = (cur >> 1) | (static_cast<uint64_t>(row[x - 1] & 1) << 63);
+            const uint64_t right = (cur << 1) | (row[x + 8] >> 7);
+            const uint64_t kept = cur & (load(above + x) | load(below + x) | left | right);
+            const uint64_t out = __builtin_bswap64(kept);
+            std::memcpy(row + x, &out, sizeof out);
+        }
+        for (; x < bytesPerRow - 1; ++x) {
             const unsigned cur = row[x];
             if (cur == 0)
                 continue;

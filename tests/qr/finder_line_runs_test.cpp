@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -34,6 +35,13 @@ std::vector<uint8_t> RandomInk(std::mt19937& rng, int width, int height)
     return ink;
 }
 
+// Index, counted from starts[from], of the last start at or before x (-1 before the first).
+int LastStartAtOrBefore(const std::vector<int32_t>& starts, size_t from, int x)
+{
+    const auto first = starts.begin() + static_cast<std::ptrdiff_t>(from);
+    return static_cast<int>(std::upper_bound(first, starts.end(), x) - first) - 1;
+}
+
 TEST(FinderLineRuns, RunStartsMatchAPixelScan)
 {
     std::mt19937 rng(31);
@@ -54,6 +62,48 @@ TEST(FinderLineRuns, RunStartsMatchAPixelScan)
         EXPECT_EQ(bit + 1, runs.runs[0].colour);
         for (int i = 0; i < runs.count; ++i)
             ASSERT_EQ(starts[i + 1], runs.runs[i].startX) << width << " " << x0 << ".." << x1 << " run " << i;
+    }
+}
+
+// The run under a pixel counted from the words of the scan is the last start at or before
+// it, for every pixel of random stretches (starting anywhere in a byte, after starts already
+// in the list), and the cached rows of a rectangle hand their words to the spans they give.
+TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
+{
+    std::mt19937 rng(34);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 300);
+        OwnedBitmap b = BitmapFromInk(width, 1, RandomInk(rng, width, 1));
+        const int x0 = static_cast<int>(rng() % width);
+        const int x1 = x0 + static_cast<int>(rng() % (width - x0));
+        std::vector<int32_t> starts = {-7, -3};
+        std::vector<LineRunWord> words = {LineRunWord{~0ull, 99}};
+        AppendLineRunStarts(b.bitmap.rows, x0, x1, &starts, &words);
+        ASSERT_EQ(words.size(), 1 + static_cast<size_t>((x1 / 8 - x0 / 8) / 8 + 1));
+        for (int x = x0; x <= x1; ++x) {
+            ASSERT_EQ(LineRunAt(words.data() + 1, x0 & ~7, x), LastStartAtOrBefore(starts, 2, x)) << width << " " << x0 << ".." << x1
+                                                                         << " x " << x;
+        }
+    }
+    for (int trial = 0; trial < 200; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 200);
+        const int height = 1 + static_cast<int>(rng() % 6);
+        OwnedBitmap b = BitmapFromInk(width, height, RandomInk(rng, width, height));
+        const int left = static_cast<int>(rng() % width);
+        const int right = left + static_cast<int>(rng() % (width - left));
+        RowRunCache cache;
+        cache.Reset(&b.bitmap, left, 0, right, height - 1);
+        for (int y = height - 1; y >= 0; --y) {
+            const int x0 = left + static_cast<int>(rng() % (right - left + 1));
+            const int x1 = x0 + static_cast<int>(rng() % (right - x0 + 1));
+            RowSpan span;
+            ASSERT_TRUE(cache.Row(y, x0, x1, &span));
+            ASSERT_NE(span.words, nullptr);
+            const std::vector<int32_t> starts(span.starts, span.starts + span.count);
+            for (int x = x0; x <= x1; ++x) {
+                ASSERT_EQ(span.IndexAt(x), LastStartAtOrBefore(starts, 0, x)) << width << " " << left << ".." << right << " x " << x;
+            }
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 // with and without a colour filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
 #include <vector>
 
@@ -63,30 +65,52 @@ TEST(FinderRunGroup, ProportionTest)
     }
 }
 
-// The integer pre-test never drops a group that the test in doubles passes, and where the
-// outer and inner runs are exactly one module (so that only the module size and the centre
-// run decide) it drops every group that the test drops.
-TEST(FinderRunGroup, CentrePreTestAgreesWithTheTest)
+// The test in integers gives the outcome of the test in doubles on every group of short
+// runs, on groups scaled up from 1:1:3:1:1 with each run moved around the bounds, and on
+// random long runs. Exact ties of the centre run against three modules occur among them.
+TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
 {
-    for (int module = 1; module <= 40; ++module) {
-        for (int centre = 1; centre <= 6 * module + 30; ++centre) {
-            const int32_t lengths[5] = {module, module, centre, module, module};
-            EXPECT_EQ(FinderCentreMayAgree(lengths), IsFinderRunGroup(lengths)) << module << " " << centre;
-        }
-    }
-    int dropped = 0;
-    for (int a0 = 1; a0 <= 12; ++a0)
-        for (int a1 = 1; a1 <= 12; ++a1)
-            for (int a2 = 1; a2 <= 40; ++a2)
-                for (int a3 = 1; a3 <= 12; ++a3)
-                    for (int a4 = 1; a4 <= 12; ++a4) {
+    const auto check = [](const int32_t lengths[5]) {
+        ASSERT_EQ(IsFinderRunGroup(lengths), IsFinderRunGroupInDoubles(lengths))
+            << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3] << "," << lengths[4];
+    };
+    int passing = 0;
+    for (int a0 = 0; a0 <= 13; ++a0)
+        for (int a1 = 0; a1 <= 13; ++a1)
+            for (int a2 = 0; a2 <= 42; ++a2)
+                for (int a3 = 0; a3 <= 13; ++a3)
+                    for (int a4 = 0; a4 <= 13; ++a4) {
                         const int32_t lengths[5] = {a0, a1, a2, a3, a4};
-                        if (FinderCentreMayAgree(lengths))
-                            continue;
-                        ++dropped;
-                        ASSERT_FALSE(IsFinderRunGroup(lengths)) << a0 << "," << a1 << "," << a2 << "," << a3 << "," << a4;
+                        check(lengths);
+                        passing += IsFinderRunGroupInDoubles(lengths) ? 1 : 0;
                     }
-    EXPECT_GT(dropped, 0);
+    EXPECT_GT(passing, 1000);
+
+    int ties = 0;
+    for (int module = 2; module <= 400; module += 3) {
+        for (int d0 = -module; d0 <= module; d0 += std::max(1, module / 8))
+            for (int d2 = -3 * module; d2 <= 3 * module; ++d2)
+                for (int d1 : {-module / 2 - 1, -module / 2, 0, module / 2, module / 2 + 1}) {
+                    const int32_t lengths[5] = {module + d0, module + d1, 3 * module + d2, module, module};
+                    check(lengths);
+                    const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
+                    const int64_t c = 7 * int64_t{lengths[2]}, t = 3 * total;
+                    const int64_t lo = std::min(c, t), hi = std::max(c, t), slack = hi < 70 ? 56 : 70;
+                    ties += 20 * (lo + slack) == 17 * (hi + slack) ? 1 : 0;
+                }
+    }
+    EXPECT_GT(ties, 0);
+
+    std::mt19937 rng(71);
+    for (int trial = 0; trial < 200000; ++trial) {
+        const int32_t module = 1 + static_cast<int32_t>(rng() % 100000000);
+        int32_t lengths[5];
+        for (int i = 0; i < 5; ++i) {
+            const int32_t base = i == 2 ? 3 * module : module;
+            lengths[i] = std::max<int32_t>(1, base + static_cast<int32_t>(rng() % (base + 1u)) - base / 2);
+        }
+        check(lengths);
+    }
 }
 
 TEST(FinderRunGroup, GroupsOutsideTheListFail)

@@ -187,6 +187,36 @@ TEST(ReaderEntry, RemoveIsolatedPixels)
     }
 }
 
+// On random bitmaps of any width, with padding after each row, the despeckling clears
+// exactly the set pixels of the inner rows and inner bytes whose four neighbours are all
+// clear in the bitmap as it was, and touches no other byte.
+TEST(ReaderEntry, RemoveIsolatedPixelsMatchesAPixelByPixelPass)
+{
+    std::mt19937 rng(29);
+    for (int trial = 0; trial < 2000; ++trial) {
+        const int width = 1 + static_cast<int>(rng() % 300);
+        const int height = 1 + static_cast<int>(rng() % 7);
+        const int bytesPerRow = (width + 7) / 8;
+        const int stride = bytesPerRow + static_cast<int>(rng() % 3);
+        const unsigned density = 2 + rng() % 12;  // one pixel in `density` set
+        std::vector<uint8_t> rows(static_cast<size_t>(stride) * height);
+        for (uint8_t& byte : rows)
+            for (int bit = 0; bit < 8; ++bit)
+                byte = static_cast<uint8_t>(byte | (rng() % density == 0 ? 0x80 >> bit : 0));
+        const std::vector<uint8_t> original = rows;
+        const auto pixel = [&](int x, int y) { return (original[y * stride + x / 8] >> (7 - x % 8)) & 1; };
+        std::vector<uint8_t> expected = original;
+        for (int y = 1; y < height - 1; ++y)
+            for (int x = 8; x < 8 * (bytesPerRow - 1); ++x)
+                if (bytesPerRow > 2 && pixel(x, y) && !pixel(x - 1, y) && !pixel(x + 1, y) && !pixel(x, y - 1) &&
+                    !pixel(x, y + 1))
+                    expected[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
+        Bitmap bitmap{0, width, height, stride, 1, 1, rows.data()};
+        ReaderQR::RemoveIsolatedPixels(&bitmap);
+        ASSERT_EQ(rows, expected) << width << "x" << height << " stride " << stride << " density " << density;
+    }
+}
+
 // A symbol whose data region is painted over: its size and format are still there.
 PlacedSymbol DamagedSymbol(const std::string& text, double cx, double cy)
 {
