@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
-#include <vector>
 
 #include "core/util/StatusCodes.h"
 
@@ -49,6 +48,24 @@ int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
 {
     return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
 }
+
+// Ink of a pixel known to lie inside the bitmap.
+class InkInside {
+public:
+    explicit InkInside(const Bitmap* bitmap)
+        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
+    {
+    }
+    int operator()(int64_t x, int64_t y) const
+    {
+        return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
+    }
+
+private:
+    const uint8_t* rows_;
+    int64_t stride_;
+    int flip_;
+};
 
 // Ink pixels of row y over the columns xFrom .. xTo inclusive; pixels outside count nothing.
 int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
@@ -143,35 +160,19 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
     return total;
 }
 
-// Where a cross walk's box lies: wholly outside the limits, wholly inside, or across an edge.
-enum class WalkBox { Outside, Inside, Edge };
-
-WalkBox ClassifyWalk(int64_t x, int64_t y, int cx, int cy, int64_t width, int64_t limitX, int64_t limitY)
+template <bool Steep, typename CountUnit, typename CountInside>
+int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
+                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
 {
     const int64_t reach = width - 1;
     const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
     const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
     const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
     if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
-        return WalkBox::Outside;
-    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
-        return WalkBox::Inside;
-    return WalkBox::Edge;
-}
-
-template <bool Steep, typename CountUnit, typename CountInside>
-int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
-                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
-{
-    switch (ClassifyWalk(x, y, cx, cy, width, limitX, limitY)) {
-    case WalkBox::Outside:
         return 0;
-    case WalkBox::Inside:
+    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
-    case WalkBox::Edge:
-        break;
-    }
     return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, count);
 }
 
@@ -188,139 +189,6 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
                                             count, countInside)
                         : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                              count, countInside);
-
-        phase += minor;
-        if (phase >= major) {
-            phase -= major;
-            x += sx;
-            y += sy;
-        } else if (steep) {
-            y += sy;
-        } else {
-            x += sx;
-        }
-    }
-}
-
-// The cross walks of one pixel profile that lie inside the bitmap, read from the row bytes.
-//
-// Every cross walk is the same digital line from its start (a plain Bresenham walk with error
-// major / 2), except that some of its diagonal steps are split in two: the step on the
-// secondary axis first, then the one on the primary axis, which adds the corner pixel between
-// them. The n-th secondary step is split when the walk's phase term goes negative there; with
-// q(1) = phase and q(n + 1) = (q(n) - minor) mod major that is exactly when q(n) < minor. So the
-// line's pixels and its corner pixels are laid out once per profile as byte-row offsets and
-// column offsets, and each walk only runs the phase recurrence and reads its first width
-// pixels from the rows, without error terms or bounds tests.
-class InsideWalks {
-public:
-    InsideWalks(const Bitmap* bitmap, int cx, int cy, int64_t major, int64_t minor, bool steep,
-                int64_t width)
-        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1),
-          major_(major), minor_(minor), width_(width)
-    {
-        const int ca = steep ? cx : cy, cb = steep ? cy : cx;
-        const int64_t half = major / 2;
-        points_.resize(static_cast<size_t>(width));
-        for (int64_t a = 0; a < width; ++a) {
-            Point& p = points_[static_cast<size_t>(a)];
-            const int64_t b = (a * minor + half) / major;
-            SetOffsets(p.pixel, a * ca, b * cb, steep);
-            // A diagonal step after position a: its corner keeps a and takes the next b. The
-            // corner after the last line pixel would be position width or later, never read.
-            p.corner = a + 1 < width && ((a + 1) * minor + half) / major > b;
-            if (p.corner)
-                SetOffsets(p.cornerPixel, a * ca, (b + 1) * cb, steep);
-        }
-    }
-
-    // Ink of the walk from (x, y) with the given phase; the caller has checked that its box
-    // lies inside the bitmap.
-    int Count(int64_t x, int64_t y, int64_t phase) const
-    {
-        const uint8_t* base = rows_ + y * stride_;
-        int64_t q = phase;
-        int64_t left = width_;
-        int bits = 0;
-        for (const Point& p : points_) {
-            bits += Bit(base, x, p.pixel);
-            if (--left == 0)
-                break;
-            if (p.corner) {
-                const bool split = q < minor_;
-                q += split ? major_ - minor_ : -minor_;
-                if (split) {
-                    bits += Bit(base, x, p.cornerPixel);
-                    if (--left == 0)
-                        break;
-                }
-            }
-        }
-        return flip_ ? static_cast<int>(width_) - bits : bits;
-    }
-
-private:
-    struct Offsets {
-        int64_t row;    // byte offset of the pixel's row from the start's row
-        int64_t column; // pixel column from the start's column
-    };
-    struct Point {
-        Offsets pixel;
-        Offsets cornerPixel;
-        bool corner;
-    };
-
-    void SetOffsets(Offsets& o, int64_t da, int64_t db, bool steep) const
-    {
-        const int64_t dx = steep ? da : db, dy = steep ? db : da;
-        o.row = dy * stride_;
-        o.column = dx;
-    }
-
-    static int Bit(const uint8_t* base, int64_t x, const Offsets& o)
-    {
-        const int64_t column = x + o.column;
-        return (base[o.row + (column >> 3)] >> (7 - (column & 7))) & 1;
-    }
-
-    const uint8_t* rows_;
-    int64_t stride_;
-    int flip_;
-    int64_t major_;
-    int64_t minor_;
-    int64_t width_;
-    std::vector<Point> points_;
-};
-
-// ProfileWalk over pixels: walks inside the bitmap go through InsideWalks, the others through
-// the checked walk; both give the bins of the plain walk.
-void PixelProfileWalk(int32_t* bins, int binCount, const Bitmap* bitmap, int64_t x, int64_t y, int sx,
-                      int sy, int64_t major, int64_t minor, bool steep, int64_t width)
-{
-    const int64_t limitX = BitmapWidth(bitmap), limitY = BitmapHeight(bitmap);
-    const int cx = sy;
-    const int cy = -sx;
-    const auto ink = [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); };
-    // Laid out at the first walk inside the bitmap, so its width is bounded by the bitmap's.
-    std::unique_ptr<InsideWalks> inside;
-    int64_t phase = major / 2;
-    for (int k = 0; k < binCount; ++k) {
-        switch (ClassifyWalk(x, y, cx, cy, width, limitX, limitY)) {
-        case WalkBox::Outside:
-            bins[k] = 0;
-            break;
-        case WalkBox::Inside:
-            if (!inside)
-                inside = std::make_unique<InsideWalks>(bitmap, cx, cy, major, minor, steep, width);
-            bins[k] = inside->Count(x, y, phase);
-            break;
-        case WalkBox::Edge:
-            bins[k] = steep ? CrossWalk<true, true>(x, y, cx, cy, major, minor, width, phase, limitX,
-                                                    limitY, ink)
-                            : CrossWalk<true, false>(x, y, cx, cy, major, minor, width, phase, limitX,
-                                                     limitY, ink);
-            break;
-        }
 
         phase += minor;
         if (phase >= major) {
@@ -376,8 +244,9 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
                              : InkInRow(bitmap, int64_t{x0} - width, int64_t{x0} - 1, y0 - int64_t{k});
         return StatusOk;
     }
-    PixelProfileWalk(bins.get(), binCount, bitmap, x0, y0, Sign(dx), Sign(dy), major, minor,
-                     std::llabs(dy) >= std::llabs(dx), width);
+    ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
+                std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
+                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); }, InkInside(bitmap));
     return StatusOk;
 }
 
@@ -390,8 +259,9 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
         return status;
     const int64_t ax = std::llabs(static_cast<int64_t>(d.dx));
     const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
-    PixelProfileWalk(bins.get(), binCount, bitmap, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
-                     std::min(ax, ay), ay >= ax, width);
+    ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
+                std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
+                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
     return StatusOk;
 }
 
