@@ -2,6 +2,7 @@
 // smoothing, rebinning and both peak finders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -301,6 +302,93 @@ TEST(HistogramProfileTest, ProfilesIgnoreABackgroundMarginAroundTheImage)
             ASSERT_EQ(a.ProfileAlong(&bare.bitmap, x0, y0, d, n, width), StatusOk);
             ASSERT_EQ(b.ProfileAlong(&framed.bitmap, x0 + kMargin, y0 + kMargin, d, n, width), StatusOk);
             EXPECT_EQ(Bins(a), Bins(b)) << "along " << d.dx << "," << d.dy;
+        }
+    }
+}
+
+// The general profile walk pixel by pixel, as documented: every position tested against the
+// bitmap, error terms stepped one position at a time.
+std::vector<int> PlainProfileWalk(const TestBitmap& t, int x, int y, int dx, int dy, int n, int width)
+{
+    const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
+    const int64_t major = std::max(std::abs(dx), std::abs(dy)), minor = std::min(std::abs(dx), std::abs(dy));
+    const bool steep = std::abs(dy) >= std::abs(dx);
+    const int cx = sy, cy = -sx;
+    std::vector<int> bins;
+    int64_t lineError = major / 2;
+    for (int k = 0; k < n; ++k) {
+        int px = x, py = y, count = 0;
+        int64_t e = major / 2, w = lineError;
+        for (int j = 0; j < width; ++j) {
+            count += t.Ink(px, py);
+            const int64_t before = e;
+            e += minor;
+            int& primary = steep ? px : py;
+            int& secondary = steep ? py : px;
+            primary += steep ? cx : cy;
+            if (e >= major) {
+                secondary += steep ? cy : cx;
+                w -= minor;
+                if (w < 0) {
+                    primary -= steep ? cx : cy;
+                    e = before - major;
+                    w += major;
+                } else {
+                    e -= major;
+                }
+            }
+        }
+        bins.push_back(count);
+        lineError += minor;
+        if (lineError >= major) {
+            lineError -= major;
+            x += sx;
+            y += sy;
+        } else if (steep) {
+            y += sy;
+        } else {
+            x += sx;
+        }
+    }
+    return bins;
+}
+
+// Sloped profiles against the plain walk on random ink: every slope class, widths from one
+// pixel to more than the image, lines wholly inside, crossing edges and far outside, so that
+// walks inside the bitmap, across its edges and outside it all occur in one profile.
+TEST(HistogramProfileTest, SlopedProfilesMatchThePlainWalk)
+{
+    std::mt19937 rng(47);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int density : {8, 50, 92}) {
+            TestBitmap t(71 + int(rng() % 40), 43 + int(rng() % 40), flags, int(rng() % 3));
+            t.Randomise(rng, density);
+            const int w = t.bitmap.width, h = t.bitmap.height;
+            auto coordinate = [&](int size) { return int(rng() % (3 * size)) - size; };
+            for (int round = 0; round < 400; ++round) {
+                const int x0 = coordinate(w), y0 = coordinate(h);
+                int x1 = coordinate(w), y1 = coordinate(h);
+                if (round % 4 == 0) // nearly axis-parallel, where splits are rare
+                    y1 = y0 + int(rng() % 5) - 2;
+                if (x1 == x0 || y1 == y0)
+                    continue;
+                const int width = round % 25 == 0 ? w + h + int(rng() % 30) : 1 + int(rng() % 45);
+                SCOPED_TRACE(::testing::Message() << "flags " << flags << " line " << x0 << "," << y0
+                                                  << " -> " << x1 << "," << y1 << " width " << width);
+                Histogram line;
+                ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x1, y1, width), StatusOk);
+                const int major = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+                EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, x1 - x0, y1 - y0, major, width));
+
+                const Direction d(int(rng() % 41) - 20, int(rng() % 41) - 20);
+                if (d.dx == 0 && d.dy == 0)
+                    continue;
+                const int n = 1 + int(rng() % 120);
+                Histogram along;
+                ASSERT_EQ(along.ProfileAlong(&t.bitmap, x0, y0, d, n, width), StatusOk);
+                EXPECT_EQ(Bins(along), PlainProfileWalk(t, x0, y0, d.dx, d.dy, n, width))
+                    << "along " << d.dx << "," << d.dy;
+            }
         }
     }
 }
