@@ -300,13 +300,13 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 if (label < 0) {
                     label = other;
                 } else if (other != label) {
-                    // The earlier label stays, so labels keep the order of their regions' first runs.
+                    // The earlier label stays, so labels keep the order of their regions' first
+                    // runs; its region began on an earlier or the same row, so its top stands.
                     const int32_t keep = std::min(label, other), gone = std::max(label, other);
                     RunRegionBounds& b = labelBounds[static_cast<size_t>(keep)];
                     const RunRegionBounds& g = labelBounds[static_cast<size_t>(gone)];
                     b.pixels += g.pixels;
                     b.left = std::min(b.left, g.left);
-                    b.top = std::min(b.top, g.top);
                     b.right = std::max(b.right, g.right);
                     alias[static_cast<size_t>(gone)] = keep;
                     label = keep;
