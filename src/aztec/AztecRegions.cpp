@@ -274,69 +274,70 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
     return 0;
 }
 
-int32_t RunRegionList::Root(int32_t run)
-{
-    while (labelled[static_cast<size_t>(run)].parent != run) {
-        LabelledRun& r = labelled[static_cast<size_t>(run)];
-        r.parent = labelled[static_cast<size_t>(r.parent)].parent;
-        run = r.parent;
-    }
-    return run;
-}
-
 int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                                     RunRegionFilter filter)
 {
     if (!bitmap || width <= 0 || height <= 0)
         return 0;
+    // One label per region, joined as the runs arrive: a run only looks at the previous row's
+    // runs and adds itself to its region's bounds, so nothing is done twice per run. The runs
+    // are kept in scan order, which is the row and x order a kept region's rows need.
     labelled.clear();
-    // Runs of the previous row are [previous, current), of this row [current, end).
+    labelBounds.clear();
+    alias.clear();
+    // The previous row's runs are labelled[previous, current), this row's [current, end).
     size_t previous = 0, current = 0;
     ScanRuns(
         bitmap, left, top, width, height, colour,
         [&](int x, int y, int n) {
-            const int32_t self = static_cast<int32_t>(labelled.size());
-            labelled.push_back(LabelledRun{y, x, x + n - 1, self});
-            // The previous row's runs in x order: those ending too far left for this run end
-            // too far left for every later one (8-connectivity: f <= x + n and x <= e + 1).
+            // 8-connectivity: the run touches a previous-row run [f, e] when f <= x + n and
+            // x <= e + 1; runs come in increasing x on both rows.
             while (previous < current && labelled[previous].endX + 1 < x)
                 ++previous;
-            // The earlier root stays the root, so a region's root is its first run.
-            int32_t root = self;
+            int32_t label = -1;
             for (size_t j = previous; j < current && labelled[j].startX <= x + n; ++j) {
-                const int32_t other = Root(static_cast<int32_t>(j));
-                if (other != root) {
-                    labelled[static_cast<size_t>(std::max(other, root))].parent = std::min(other, root);
-                    root = std::min(other, root);
+                const int32_t other = Owner(labelled[j].label);
+                if (label < 0) {
+                    label = other;
+                } else if (other != label) {
+                    // The earlier label stays, so labels keep the order of their regions' first
+                    // runs; its region began on an earlier or the same row, so its top stands.
+                    const int32_t keep = std::min(label, other), gone = std::max(label, other);
+                    RunRegionBounds& b = labelBounds[static_cast<size_t>(keep)];
+                    const RunRegionBounds& g = labelBounds[static_cast<size_t>(gone)];
+                    b.pixels += g.pixels;
+                    b.left = std::min(b.left, g.left);
+                    b.right = std::max(b.right, g.right);
+                    alias[static_cast<size_t>(gone)] = keep;
+                    label = keep;
                 }
             }
+            if (label < 0) {
+                label = static_cast<int32_t>(labelBounds.size());
+                labelBounds.emplace_back();
+                labelBounds.back().top = y;
+                alias.push_back(label);
+            }
+            // Both regions of a merge reached the previous row, so the bottom is this row.
+            RunRegionBounds& b = labelBounds[static_cast<size_t>(label)];
+            b.pixels += n;
+            b.left = std::min(b.left, x);
+            b.right = std::max(b.right, x + n - 1);
+            b.bottom = y;
+            labelled.push_back(LabelledRun{y, x, x + n - 1, label});
         },
         [&](int) {
             previous = current;
             current = labelled.size();
         });
-    // Bounds per region, numbered in the order of their first runs. A run's parent is an
-    // earlier run, whose label is known by the time the run is reached.
-    labels.resize(labelled.size());
-    labelBounds.clear();
-    for (size_t i = 0; i < labelled.size(); ++i) {
-        const LabelledRun& r = labelled[i];
-        if (r.parent == static_cast<int32_t>(i)) {
-            labels[i] = static_cast<int32_t>(labelBounds.size());
-            labelBounds.emplace_back();
-            labelBounds.back().top = r.y;
-        } else {
-            labels[i] = labels[static_cast<size_t>(r.parent)];
-        }
-        RunRegionBounds& b = labelBounds[static_cast<size_t>(labels[i])];
-        b.pixels += r.endX - r.startX + 1;
-        b.left = std::min(b.left, r.startX);
-        b.right = std::max(b.right, r.endX);
-        b.bottom = r.y;
-    }
-    // The kept regions get their rows; runs come in row order and in x order within a row.
+    // Every label resolved once to the kept region it stands for, or to none. A label is only
+    // ever joined into an earlier one, so one pass in label order resolves them all.
     std::vector<RunRegion*> kept(labelBounds.size(), nullptr);
     for (size_t label = 0; label < labelBounds.size(); ++label) {
+        if (alias[label] != static_cast<int32_t>(label)) {
+            kept[label] = kept[static_cast<size_t>(alias[label])];
+            continue;
+        }
         const RunRegionBounds& b = labelBounds[label];
         if (filter && !filter(b))
             continue;
@@ -349,17 +350,19 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[label] = region.get();
         finished.push_back(std::move(region));
     }
-    for (size_t i = 0; i < labelled.size(); ++i) {
-        RunRegion* region = kept[static_cast<size_t>(labels[i])];
-        if (!region)
-            continue;
-        const LabelledRun& r = labelled[i];
-        RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
-        const int32_t n = r.endX - r.startX + 1;
-        row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
-        row.pixels += n;
-    }
+    if (!finished.empty())
+        for (const LabelledRun& r : labelled) {
+            RunRegion* region = kept[static_cast<size_t>(r.label)];
+            if (!region)
+                continue;
+            RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
+            const int32_t n = r.endX - r.startX + 1;
+            row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
+            row.pixels += n;
+        }
     labelled.clear();
+    labelBounds.clear();
+    alias.clear();
     return 0;
 }
 
@@ -376,7 +379,6 @@ void RunRegionList::Clear()
     nodes.clear();
     freeNodes = -1;
     labelled.clear();
-    labels.clear();
     labelBounds.clear();
 }
 
@@ -471,13 +473,17 @@ int AztecCandidateList::FindCoreCorners(const std::deque<tagPOINT>& outline, tag
     }
     if (n < 2 * k + 2)
         return 0;
-    auto P = [&](int i) { return outline[static_cast<size_t>(((i % n) + n) % n)]; };
+    // Indices stay within one turn either side of the outline (k < n), so one wrap suffices;
+    // the outline is copied out of the deque once rather than indexed through it per turn.
+    auto wrap = [n](int i) { return static_cast<size_t>(i < 0 ? i + n : i >= n ? i - n : i); };
+    const std::vector<tagPOINT> points(outline.begin(), outline.end());
+    auto P = [&](int i) { return points[wrap(i)]; };
     std::vector<int> v(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         const tagPOINT p = P(i), a = P(i - k), b = P(i + k);
         v[static_cast<size_t>(i)] = -((a.x - p.x) * (b.x - p.x) + (a.y - p.y) * (b.y - p.y));
     }
-    auto V = [&](int i) { return v[static_cast<size_t>(((i % n) + n) % n)]; };
+    auto V = [&](int i) { return v[wrap(i)]; };
     int maxV = 0, minV = 99999;
     for (int i = n - k; i < n; ++i) {
         maxV = std::max(maxV, V(i));

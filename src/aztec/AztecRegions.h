@@ -48,7 +48,7 @@ public:
     int Extract(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                 RunRegionFilter filter);
     // The same regions as Extract, in no particular order: the 8-connected regions are labelled
-    // by a union of runs, without the open list that fixes the order in which they close.
+    // as the runs arrive, without the open list order that fixes the order in which they close.
     int ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
                          RunRegionFilter filter);
     void Clear();
@@ -110,17 +110,16 @@ private:
     int32_t freeNodes = -1;
     int32_t colour = 1;
 
-    // ExtractUnordered: every run of the rectangle in row order, its union-find parent (an
-    // earlier run of its region, or itself), and the region each root run stands for.
+    // ExtractUnordered: every run of the rectangle in scan order with the label it was given,
+    // and per label the bounds of its region; alias points from a label towards the one it was
+    // joined into.
     struct LabelledRun {
         int32_t y;
         int32_t startX;
         int32_t endX;  // inclusive
-        int32_t parent;
+        int32_t label;
     };
-    int32_t Root(int32_t run);
     std::vector<LabelledRun> labelled;
-    std::vector<int32_t> labels;
     std::vector<RunRegionBounds> labelBounds;
 };
 

@@ -150,6 +150,11 @@ int ClassifyStartStopWindow(const _TRANSITIONS* runs)
     if (!PDF417WideBarFits(w[1], m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
+    // Each pattern below bounds the second and third runs, in half modules (m / 34): as a pair
+    // in [3, 5) or one by one in [1, 3). Either way their sum lies in [2, 6), which most windows
+    // of noise miss, so one test rejects them for all four patterns.
+    if (!band(w[2] + w[3], 2, 6))
+        return 0;
     if (band(w[1] + w[2], 17, 19) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 3, 5) &&
         band(w[4] + w[5], 3, 5) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
         band(w[7] + w[8], 7, 9))
