@@ -1,6 +1,7 @@
 // Integer line rasterising and ink-line following.
 #include "core/geometry/BresenhamLine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -102,6 +103,26 @@ struct FollowStepper {
     int64_t major, minor, error;
 };
 
+// One bit of a row, as BitmapInkAt reads it, for a pixel known to lie inside the bitmap.
+bool RowInk(const uint8_t* row, int64_t x, int inkFlip)
+{
+    return (((row[x >> 3] >> (7 - (x & 7))) & 1) ^ inkFlip) != 0;
+}
+
+// A side probe's test: `checked` for any point, `inside` for a point whose 3 x 3 neighbourhood
+// lies wholly inside the bitmap (no bounds test, the row pointer handed in).
+template <typename Checked, typename Inside>
+struct SideTest {
+    Checked checked;
+    Inside inside;
+};
+
+template <typename Checked, typename Inside>
+SideTest<Checked, Inside> MakeSideTest(Checked checked, Inside inside)
+{
+    return SideTest<Checked, Inside>{checked, inside};
+}
+
 template <typename SideCounts>
 void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
             SideCounts sideCounts)
@@ -112,29 +133,61 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     Direction probe;
     probe.SetRotated90(d);
     // MovePointAlong(g, probe, k) is g plus an offset that depends on k alone; the offsets of
-    // the side probes are worked out once, not at every gap pixel.
-    constexpr int kCachedProbes = 32;
+    // the side probes are worked out once, at the first gap, not at every gap pixel. With
+    // them comes the box that holds every offset, so that a gap pixel whose probes all lie
+    // at least one pixel inside the bitmap reads them without bounds tests.
+    constexpr int kCachedProbes = 128;
     tagPOINT offsets[2 * kCachedProbes];
+    intptr_t rowOffsets[2 * kCachedProbes];
     const int cached = tolerance < kCachedProbes ? (tolerance > 0 ? tolerance : 0) : kCachedProbes;
-    for (int k = 1; k <= cached; ++k) {
-        offsets[2 * (k - 1)] = MovePointAlong(tagPOINT{0, 0}, probe, -k);
-        offsets[2 * (k - 1) + 1] = MovePointAlong(tagPOINT{0, 0}, probe, k);
-    }
+    bool prepared = false;
+    int64_t boxLeft = 0, boxRight = 0, boxTop = 0, boxBottom = 0;
+    const int64_t width = bitmap->width, height = bitmap->height;
+    const uint8_t* rows = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const int inkFlip = (bitmap->flags >> 1) & 1;
+    auto prepare = [&] {
+        prepared = true;
+        for (int k = 1; k <= cached; ++k) {
+            for (int side = 0; side < 2; ++side) {
+                const tagPOINT o = MovePointAlong(tagPOINT{0, 0}, probe, side ? k : -k);
+                offsets[2 * (k - 1) + side] = o;
+                rowOffsets[2 * (k - 1) + side] = intptr_t(o.y) * stride;
+                boxLeft = std::min<int64_t>(boxLeft, o.x);
+                boxRight = std::max<int64_t>(boxRight, o.x);
+                boxTop = std::min<int64_t>(boxTop, o.y);
+                boxBottom = std::max<int64_t>(boxBottom, o.y);
+            }
+        }
+    };
     auto probed = [&](tagPOINT g, int k, int side) {
         if (k > cached)
             return MovePointAlong(g, probe, side * k);
         const tagPOINT o = offsets[2 * (k - 1) + (side > 0 ? 1 : 0)];
         return ClampedPoint(int64_t{g.x} + o.x, int64_t{g.y} + o.y);
     };
+    // Whether any side probe of gap pixel g counts. Only the answer matters, not which probe
+    // gave it, so the probes inside the bitmap may be read in any order; they keep the plain
+    // order (-1, +1, -2, +2, ...) and stop at the first that counts.
+    auto anySide = [&](tagPOINT g) {
+        if (tolerance <= cached && int64_t{g.x} + boxLeft >= 1 && int64_t{g.y} + boxTop >= 1 &&
+            int64_t{g.x} + boxRight < width - 1 && int64_t{g.y} + boxBottom < height - 1) {
+            const uint8_t* row = rows + intptr_t(g.y) * stride;
+            for (int i = 0; i < 2 * tolerance; ++i)
+                if (sideCounts.inside(row + rowOffsets[i], int64_t{g.x} + offsets[i].x))
+                    return true;
+            return false;
+        }
+        for (int k = 1; k <= tolerance; ++k)
+            if (sideCounts.checked(probed(g, k, -1)) || sideCounts.checked(probed(g, k, 1)))
+                return true;
+        return false;
+    };
     // The line's own pixels are read from the row bytes, as BitmapInkAt reads them.
-    const int64_t width = bitmap->width, height = bitmap->height;
-    const uint8_t* rows = bitmap->rows;
-    const intptr_t stride = bitmap->stride;
-    const int inkFlip = (bitmap->flags >> 1) & 1;
     auto lineInk = [&](int64_t px, int64_t py) {
         if (px < 0 || py < 0 || px >= width || py >= height)
             return false;
-        return (((rows[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1) ^ inkFlip) != 0;
+        return RowInk(rows + py * stride, px, inkFlip);
     };
     int64_t x = start.x, y = start.y;
     for (;;) {
@@ -144,16 +197,15 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         }
         if (tolerance <= 0)
             break;
+        if (!prepared)
+            prepare();
         // Gap: walk on (sharing the error term) until the line or a side pixel shows ink,
-        // giving up after more than `tolerance` steps.
+        // giving up after more than `tolerance` steps. The line pixel, one read, is tested
+        // before the side probes: the step crosses when either shows ink.
         int64_t gx = x, gy = y;
         bool crossed = false;
         for (int steps = 0;;) {
-            bool side = false;
-            const tagPOINT g = Point(gx, gy);
-            for (int k = 1; k <= tolerance && !side; ++k)
-                side = sideCounts(probed(g, k, -1)) || sideCounts(probed(g, k, 1));
-            if (side || lineInk(gx, gy)) {
+            if (lineInk(gx, gy) || anySide(Point(gx, gy))) {
                 crossed = true;
                 break;
             }
@@ -278,38 +330,47 @@ int BresenhamLine::SubPixelLine(FPixel start, FPixel end, std::vector<FPixel>* o
 
 void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance)
 {
+    const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
     Follow(out, start, d, bitmap, tolerance,
-           [bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; });
+           MakeSideTest([bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; },
+                        [flip](const uint8_t* row, int64_t x) { return RowInk(row, x, flip); }));
 }
 
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
                         int tolerance, int minInk)
 {
     const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
-    Follow(out, start, d, bitmap, tolerance, [bitmap, minInk, flip](tagPOINT p) {
+    const intptr_t stride = bitmap != nullptr ? bitmap->stride : 0;
+    // Away from the border the 3 x 3 neighbourhood is three runs of three bits, one or two
+    // bytes per row.
+    auto aroundInside = [flip, stride](const uint8_t* row, int64_t x) {
+        const int64_t u = x - 1;
+        const int64_t first = u >> 3, last = (u + 2) >> 3;
+        const int shift = 13 - int(u & 7);
+        int around = 0;
+        for (const uint8_t* r = row - stride; r <= row + stride; r += stride) {
+            const unsigned word = (unsigned(r[first]) << 8) | r[last];
+            // Set bits of a 3-bit value, by table: no population-count instruction is
+            // assumed of the target.
+            constexpr uint32_t kBitsOf3 = 0b11'10'10'01'10'01'01'00;
+            const int set = int((kBitsOf3 >> (2 * ((word >> shift) & 7u))) & 3u);
+            around += flip ? 3 - set : set;
+        }
+        return around;
+    };
+    auto checked = [bitmap, minInk, aroundInside](tagPOINT p) {
         if (!Ink(bitmap, p.x, p.y))
             return false;
-        if (p.x >= 1 && p.y >= 1 && p.x < bitmap->width - 1 && p.y < bitmap->height - 1) {
-            // Away from the border the 3 x 3 neighbourhood is three runs of three bits, one
-            // or two bytes per row.
-            const int u = p.x - 1;
-            const int first = u >> 3, last = (u + 2) >> 3, shift = 13 - (u & 7);
-            int around = 0;
-            for (int v = p.y - 1; v <= p.y + 1; ++v) {
-                const uint8_t* row = bitmap->rows + intptr_t(v) * bitmap->stride;
-                const unsigned word = (unsigned(row[first]) << 8) | row[last];
-                // Set bits of a 3-bit value, by table: no population-count instruction is
-                // assumed of the target.
-                constexpr uint32_t kBitsOf3 = 0b11'10'10'01'10'01'01'00;
-                const int set = int((kBitsOf3 >> (2 * ((word >> shift) & 7u))) & 3u);
-                around += flip ? 3 - set : set;
-            }
-            return around >= minInk;
-        }
+        if (p.x >= 1 && p.y >= 1 && p.x < bitmap->width - 1 && p.y < bitmap->height - 1)
+            return aroundInside(bitmap->rows + intptr_t(p.y) * bitmap->stride, p.x) >= minInk;
         int around = 0;
         for (int64_t v = int64_t{p.y} - 1; v <= int64_t{p.y} + 1; ++v)
             for (int64_t u = int64_t{p.x} - 1; u <= int64_t{p.x} + 1; ++u)
                 around += Ink(bitmap, u, v);
         return around >= minInk;
-    });
+    };
+    auto inside = [flip, minInk, aroundInside](const uint8_t* row, int64_t x) {
+        return RowInk(row, x, flip) && aroundInside(row, x) >= minInk;
+    };
+    Follow(out, start, d, bitmap, tolerance, MakeSideTest(checked, inside));
 }

@@ -324,37 +324,47 @@ tagPOINT PlainFollow(const TestBitmap& t, tagPOINT start, Direction d, int toler
 TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
 {
     // Speckled bitmaps of several densities, both polarities, every kind of direction and
-    // tolerances on both sides of the probes the follower works out in advance.
+    // tolerances on both sides of the probes the follower works out in advance. The large
+    // bitmap lets wide probe fans lie wholly inside, where they are read without bounds
+    // tests, and its tolerances pass the number of probes worked out in advance.
+    struct Case {
+        int width, height, maxTolerance, trials;
+    };
+    const Case cases[] = {{97, 83, 40, 300}, {331, 297, 140, 200}};
     std::mt19937 rng(7);
     const Direction directions[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}, {3, 1}, {-2, 5},
                                     {7, -3}, {-4, -4}, {1, 9}, {11, 1}, {-13, 6}};
     int compared = 0;
-    for (int flags : {0, kBitmapInkIsZero}) {
-        for (int percent : {30, 55, 80}) {
-            TestBitmap t(97, 83, flags);
-            for (int y = 0; y < 83; ++y)
-                for (int x = 0; x < 97; ++x)
-                    t.SetInk(x, y, int(rng() % 100) < percent);
-            for (int trial = 0; trial < 300; ++trial) {
-                const tagPOINT start{int(rng() % 109) - 6, int(rng() % 95) - 6};
-                const Direction d = directions[rng() % std::size(directions)];
-                const int tolerance = int(rng() % 41);
-                const int minInks[] = {0, 4, 7};
-                const int minInk = minInks[trial % 3];
-                SCOPED_TRACE(::testing::Message() << "start " << start << " d " << d.dx << ","
-                                                  << d.dy << " tolerance " << tolerance
-                                                  << " minInk " << minInk);
-                tagPOINT out{-99, -99};
-                if (minInk == 0)
-                    FollowInkLine(&out, start, d, &t.bitmap, tolerance);
-                else
-                    FollowInkLineDense(&out, start, d, &t.bitmap, tolerance, minInk);
-                ASSERT_EQ(out, PlainFollow(t, start, d, tolerance, minInk));
-                ++compared;
+    for (const Case& c : cases) {
+        for (int flags : {0, kBitmapInkIsZero}) {
+            for (int percent : {1, 3, 30, 55, 80}) {
+                TestBitmap t(c.width, c.height, flags);
+                for (int y = 0; y < c.height; ++y)
+                    for (int x = 0; x < c.width; ++x)
+                        t.SetInk(x, y, int(rng() % 100) < percent);
+                for (int trial = 0; trial < c.trials; ++trial) {
+                    const tagPOINT start{int(rng() % (c.width + 12)) - 6,
+                                         int(rng() % (c.height + 12)) - 6};
+                    const Direction d = directions[rng() % std::size(directions)];
+                    const int tolerance = int(rng() % (c.maxTolerance + 1));
+                    const int minInks[] = {0, 4, 7};
+                    const int minInk = minInks[trial % 3];
+                    SCOPED_TRACE(::testing::Message()
+                                 << c.width << "x" << c.height << " start " << start << " d "
+                                 << d.dx << "," << d.dy << " tolerance " << tolerance
+                                 << " minInk " << minInk);
+                    tagPOINT out{-99, -99};
+                    if (minInk == 0)
+                        FollowInkLine(&out, start, d, &t.bitmap, tolerance);
+                    else
+                        FollowInkLineDense(&out, start, d, &t.bitmap, tolerance, minInk);
+                    ASSERT_EQ(out, PlainFollow(t, start, d, tolerance, minInk));
+                    ++compared;
+                }
             }
         }
     }
-    EXPECT_EQ(compared, 1800);
+    EXPECT_EQ(compared, 2 * 5 * (300 + 200));
 }
 
 } // namespace
