@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/util/BitTranspose.h"
+
 namespace veltro {
 
 long long BarImageable::SumWithThreshold(int x, int y, int length, bool horizontal, int threshold) const {
@@ -92,17 +94,6 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
     return n + 1;
 }
 
-// Transposes an 8x8 block of bits held as eight bytes, byte r in bits 63-8r..56-8r: bit c
-// of byte r (from the top) moves to bit r of byte c.
-uint64_t Transpose8(uint64_t x) {
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAULL;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCULL;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ULL;
-    return x ^ t ^ (t << 28);
-}
-
 }  // namespace
 
 void IntenseDefault::BuildColumns() const {
@@ -122,7 +113,7 @@ void IntenseDefault::BuildColumns() const {
                     r < blockRows ? static_cast<uint8_t>(rows[static_cast<intptr_t>(y0 + r) * stride + (x0 >> 3)] ^ flip) : 0;
                 block = (block << 8) | byte;
             }
-            block = Transpose8(block);
+            block = TransposeBits8x8(block);
             const int blockColumns = width - x0 < 8 ? width - x0 : 8;
             for (int c = 0; c < blockColumns; ++c)
                 columns[static_cast<size_t>(x0 + c) * columnStride + (y0 >> 3)] =
