@@ -1,7 +1,10 @@
 // Grey-level sources over the 1-bit bitmap and their inverted view.
 #include "databar/Intensity.h"
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/util/BitTranspose.h"
 
 namespace veltro {
 
@@ -55,42 +58,24 @@ void IntenseDefault::GetRow(int y, int* values) const {
     for (int i = 0; i < width; ++i) values[i] = ((row[i >> 3] >> (7 - (i & 7))) & 1) == inkBit ? 0 : 255;
 }
 
-int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const {
-    const uint8_t flip = (bitmap->flags >> 1) & 1 ? 0xFF : 0;  // bytes read with ink as 1 bits
-    const intptr_t stride = BitmapStride(bitmap);
+namespace {
+
+// Run lengths of one line of bits (first pixel in the top bit of its first byte, ink as 1
+// bits once xored with flip), 64 pixels at a time: the bits where a pixel differs from the
+// one before mark where runs start, so the work follows the number of runs rather than of
+// pixels. Layout of runs and the answer as ForwardRuns.
+int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* ink) {
     runs[0] = 0;
     int n = 0;
-    if (!horizontal) {
-        // Down a column one byte of every row; a change of colour starts the next run.
-        const uint8_t* byte = BitmapRows(bitmap) + (index >> 3);
-        const int shift = 7 - (index & 7);
-        int previous = 0;  // the line starts light
-        int64_t inkCount = 0;
-        for (int i = 0; i < height; ++i, byte += stride) {
-            const int isInk = ((*byte ^ flip) >> shift) & 1;
-            inkCount += isInk;
-            const int changed = isInk ^ previous;
-            n += changed;
-            runs[n] = changed ? 1 : runs[n] + 1;
-            previous = isInk;
-        }
-        *ink = inkCount;
-        runs[n + 1] = 0;
-        return n + 1;
-    }
-    // Along a row 64 pixels at a time, first pixel in the top bit: the bits where a pixel
-    // differs from the one before mark where runs start, so the work follows the number of
-    // runs rather than of pixels.
-    const uint8_t* row = BitmapRows(bitmap) + static_cast<intptr_t>(index) * stride;
     int start = 0;           // first pixel of the current run
     uint64_t previous = 0;   // ink bit of the pixel before the word; the line starts light
     int64_t inkCount = 0;
-    for (int p = 0; p < width; p += 64) {
-        const int pixels = width - p < 64 ? width - p : 64;
+    for (int p = 0; p < length; p += 64) {
+        const int pixels = length - p < 64 ? length - p : 64;
         const int bytes = (pixels + 7) / 8;
         uint64_t word = 0;
         for (int b = 0; b < 8; ++b)
-            word = (word << 8) | (b < bytes ? static_cast<uint8_t>(row[(p >> 3) + b] ^ flip) : 0u);
+            word = (word << 8) | (b < bytes ? static_cast<uint8_t>(line[(p >> 3) + b] ^ flip) : 0u);
         const uint64_t inside = pixels == 64 ? ~0ULL : ~0ULL << (64 - pixels);
         word &= inside;
         inkCount += __builtin_popcountll(word);
@@ -103,10 +88,48 @@ int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* 
             changes &= ~(1ULL << (63 - bit));
         }
     }
-    runs[n] = width - start;
+    runs[n] = length - start;
     runs[n + 1] = 0;
     *ink = inkCount;
     return n + 1;
+}
+
+}  // namespace
+
+void IntenseDefault::BuildColumns() const {
+    const uint8_t flip = (bitmap->flags >> 1) & 1 ? 0xFF : 0;
+    const intptr_t stride = BitmapStride(bitmap);
+    const uint8_t* rows = BitmapRows(bitmap);
+    columnStride = (height + 7) / 8;
+    columns.assign(static_cast<size_t>(width) * columnStride, 0);
+    // Blocks of eight rows by eight columns; rows past the bottom read as paper and
+    // columns past the right edge are not written.
+    for (int y0 = 0; y0 < height; y0 += 8) {
+        const int blockRows = height - y0 < 8 ? height - y0 : 8;
+        for (int x0 = 0; x0 < width; x0 += 8) {
+            uint64_t block = 0;
+            for (int r = 0; r < 8; ++r) {
+                const uint8_t byte =
+                    r < blockRows ? static_cast<uint8_t>(rows[static_cast<intptr_t>(y0 + r) * stride + (x0 >> 3)] ^ flip) : 0;
+                block = (block << 8) | byte;
+            }
+            block = TransposeBits8x8(block);
+            const int blockColumns = width - x0 < 8 ? width - x0 : 8;
+            for (int c = 0; c < blockColumns; ++c)
+                columns[static_cast<size_t>(x0 + c) * columnStride + (y0 >> 3)] =
+                    static_cast<uint8_t>(block >> (56 - 8 * c));
+        }
+    }
+}
+
+int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const {
+    if (!horizontal) {
+        if (columnStride == 0) BuildColumns();
+        return BitRuns(columns.data() + static_cast<size_t>(index) * columnStride, height, 0, runs, ink);
+    }
+    const uint8_t flip = (bitmap->flags >> 1) & 1 ? 0xFF : 0;  // bytes read with ink as 1 bits
+    return BitRuns(BitmapRows(bitmap) + static_cast<intptr_t>(index) * BitmapStride(bitmap), width, flip, runs,
+                   ink);
 }
 
 long long IntenseDefault::SumWithThreshold(int x, int y, int length, bool horizontal, int /*threshold*/) const {

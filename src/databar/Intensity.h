@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/image/Bitmap.h"
 
@@ -57,7 +58,14 @@ public:
     int ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const;
 
 private:
+    // The bitmap turned on its side, ink as 1 bits: column x is the bit row at
+    // x * columnStride, so columns are read 64 pixels at a time as rows are. Built by the
+    // first column read; the bitmap does not change while a reader holds this source.
+    void BuildColumns() const;
+
     const Bitmap* bitmap;
+    mutable std::vector<uint8_t> columns;
+    mutable int columnStride = 0;
 };
 
 // 255 - the wrapped source's value inside the image; outside stays white.

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/util/BitTranspose.h"
+
 namespace {
 
 // Bytes row[0 .. count - 1] (count 1..8) as the high bytes of a word, pixel 0 in bit 63.
@@ -20,18 +22,6 @@ uint64_t LoadBigEndian(const uint8_t* row, int count)
     for (int i = 0; i < count; ++i)
         word |= static_cast<uint64_t>(row[i]) << (56 - 8 * i);
     return word;
-}
-
-// An 8 x 8 bit block, row r in byte 7 - r of the word (row 0 highest), each row's leftmost
-// pixel in its byte's highest bit, turned so that byte 7 - c holds column c, top pixel highest.
-uint64_t Transpose8x8(uint64_t x)
-{
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x = x ^ t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x = x ^ t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    return x ^ t ^ (t << 28);
 }
 
 } // namespace
@@ -90,7 +80,7 @@ void TransposedColumns::Build(const uint8_t* rows, int stride, int left, int top
                 continue;
             // A block of 1 bits is its own transpose.
             if (x != ~0ull)
-                x = Transpose8x8(x);
+                x = TransposeBits8x8(x);
             uint8_t* out = bits_.data() + static_cast<size_t>(b - firstByte) * 8 * bytesPerColumn_ + block;
             for (int c = 0; c < 8; ++c)
                 out[static_cast<size_t>(c) * bytesPerColumn_] = static_cast<uint8_t>(x >> (56 - 8 * c));

@@ -258,13 +258,13 @@ std::vector<int> PlainRuns(const std::vector<bool>& light) {
 }
 
 // Forward lines of the reader's own source are read straight from the bits, a 64-pixel word
-// at a time along rows: on random bitmaps of both polarities, with widths around the word
-// size, sparse to dense ink and random padding bits after each row, every row and column
+// at a time along rows and down a copy of the bitmap turned on its side: on random bitmaps
+// of both polarities, with widths and heights around the byte and word sizes, sparse to dense ink and random padding bits after each row, every row and column
 // profile and its histogram counts match the pixels.
 TEST(DbscanLine, ProfilesReadFromTheBitsMatchThePixels) {
     std::mt19937 rng(99);
     for (int w : {1, 7, 8, 63, 64, 65, 129, 200})
-        for (int h : {1, 5, 70})
+        for (int h : {1, 5, 8, 64, 70, 129})
             for (int inkPercent : {0, 3, 50, 97, 100})
                 for (int flags : {0, 2}) {
                     const int stride = (w + 7) / 8 + static_cast<int>(rng() % 3);
