@@ -191,20 +191,10 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     };
     int64_t x = start.x, y = start.y;
     for (;;) {
-        if (x >= 0 && y >= 0 && x < width && y < height) {
-            // Each step moves x by 0 or sx and y by 0 or sy, so the pixels of the next `reach`
-            // steps stay inside the bitmap and are read without bounds tests; past them the
-            // walk comes back here and tests again.
-            int64_t reach = std::min(stepper.sx > 0 ? width - 1 - x : x,
-                                     stepper.sy > 0 ? height - 1 - y : y);
-            while (reach >= 0 && RowInk(rows + y * stride, x, inkFlip)) {
-                stepper.Step(&x, &y);
-                --reach;
-            }
-            if (reach < 0)
-                continue;
+        if (lineInk(x, y)) {
+            stepper.Step(&x, &y);
+            continue;
         }
-        // (x, y) is a gap pixel: background, or outside the bitmap.
         if (tolerance <= 0)
             break;
         if (!prepared)
