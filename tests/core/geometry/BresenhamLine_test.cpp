@@ -326,7 +326,8 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
     // Speckled bitmaps of several densities, both polarities, every kind of direction and
     // tolerances on both sides of the probes the follower works out in advance. The large
     // bitmap lets wide probe fans lie wholly inside, where they are read without bounds
-    // tests, and its tolerances pass the number of probes worked out in advance.
+    // tests, and its tolerances pass the number of probes worked out in advance. Solid ink
+    // carries the line walk up to every border.
     struct Case {
         int width, height, maxTolerance, trials;
     };
@@ -337,7 +338,7 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
     int compared = 0;
     for (const Case& c : cases) {
         for (int flags : {0, kBitmapInkIsZero}) {
-            for (int percent : {1, 3, 30, 55, 80}) {
+            for (int percent : {1, 3, 30, 55, 80, 100}) {
                 TestBitmap t(c.width, c.height, flags);
                 for (int y = 0; y < c.height; ++y)
                     for (int x = 0; x < c.width; ++x)
@@ -364,7 +365,7 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
             }
         }
     }
-    EXPECT_EQ(compared, 2 * 5 * (300 + 200));
+    EXPECT_EQ(compared, 2 * 6 * (300 + 200));
 }
 
 } // namespace
