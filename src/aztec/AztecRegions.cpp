@@ -8,25 +8,11 @@
 #include <iterator>
 
 #include "core/geometry/BresenhamLine.h"
+#include "core/util/BitWords.h"
 
 namespace {
 
 bool SpanBefore(const RunRegionSpan& a, const RunRegionSpan& b) { return a.startX < b.startX; }
-
-// Up to 64 pixels of a row from byte `index` on, the first pixel in the most significant bit;
-// bytes past the row's `rowBytes` read as 0 and are never touched.
-uint64_t RowWord(const uint8_t* row, int index, int rowBytes)
-{
-    uint8_t bytes[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    if (index + 8 <= rowBytes)
-        std::memcpy(bytes, row + index, 8);
-    else
-        std::memcpy(bytes, row + index, static_cast<size_t>(rowBytes - index));
-    uint64_t word = 0;
-    for (uint8_t b : bytes)
-        word = (word << 8) | b;
-    return word;
-}
 
 int LeadingZeros(uint64_t word)
 {
@@ -61,7 +47,7 @@ void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, in
             uint64_t before = 0;  // the pixel left of the word, in the top bit
             int start = -1;       // the open run's first pixel
             for (int base = left & ~7; base < end; base += 64) {
-                uint64_t word = RowWord(row, base >> 3, rowBytes) ^ flip;
+                uint64_t word = LoadBitWord(row + (base >> 3), std::min(8, rowBytes - (base >> 3))) ^ flip;
                 if (base < left)
                     word &= ~uint64_t{0} >> (left - base);
                 if (end - base < 64)

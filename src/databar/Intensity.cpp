@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/util/BitTranspose.h"
+#include "core/util/BitWords.h"
 
 namespace veltro {
 
@@ -70,12 +70,11 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
     int start = 0;           // first pixel of the current run
     uint64_t previous = 0;   // ink bit of the pixel before the word; the line starts light
     int64_t inkCount = 0;
+    const uint64_t flipWord = flip != 0 ? ~uint64_t{0} : 0;  // bytes past the line are masked off below
     for (int p = 0; p < length; p += 64) {
         const int pixels = length - p < 64 ? length - p : 64;
         const int bytes = (pixels + 7) / 8;
-        uint64_t word = 0;
-        for (int b = 0; b < 8; ++b)
-            word = (word << 8) | (b < bytes ? static_cast<uint8_t>(line[(p >> 3) + b] ^ flip) : 0u);
+        uint64_t word = LoadBitWord(line + (p >> 3), bytes) ^ flipWord;
         const uint64_t inside = pixels == 64 ? ~0ULL : ~0ULL << (64 - pixels);
         word &= inside;
         inkCount += __builtin_popcountll(word);

@@ -6,25 +6,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "core/util/BitTranspose.h"
-
-namespace {
-
-// Bytes row[0 .. count - 1] (count 1..8) as the high bytes of a word, pixel 0 in bit 63.
-uint64_t LoadBigEndian(const uint8_t* row, int count)
-{
-    if (count == 8) {
-        uint64_t word;
-        std::memcpy(&word, row, sizeof word);
-        return __builtin_bswap64(word);
-    }
-    uint64_t word = 0;
-    for (int i = 0; i < count; ++i)
-        word |= static_cast<uint64_t>(row[i]) << (56 - 8 * i);
-    return word;
-}
-
-} // namespace
+#include "core/util/BitWords.h"
 
 int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
                         std::vector<LineRunWord>* words)
@@ -36,7 +18,7 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>
     uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
     for (int byte = x0 >> 3; byte <= lastByte; byte += 8) {
         const int count = std::min(8, lastByte - byte + 1);
-        const uint64_t word = LoadBigEndian(row + byte, count);
+        const uint64_t word = LoadBitWord(row + byte, count);
         // Bit 63 - k set: pixel base + k differs from pixel base + k - 1.
         uint64_t changes = word ^ ((word >> 1) | (previousLast << 63));
         previousLast = word & 1;

@@ -8,6 +8,8 @@
 #include <new>
 #include <typeinfo>
 
+#include "core/util/BitWords.h"
+
 namespace {
 
 void TakeBox(BlobCalcTrans* into, const BlobCalcTrans* from)
@@ -222,17 +224,7 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
     bool inRun = false;
     int32_t runStart = 0;
     for (int32_t byte = clipLeft / 8; byte < endByte; byte += 8) {
-        uint64_t word = 0;
-        if (endByte - byte >= 8) {
-            std::memcpy(&word, row + byte, 8);
-#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-            word = __builtin_bswap64(word);
-#endif
-        } else {
-            for (int32_t i = 0; byte + i < endByte; ++i)
-                word |= uint64_t(row[byte + i]) << (56 - 8 * i);
-        }
-        word ^= flip;
+        uint64_t word = LoadBitWord(row + byte, std::min<int32_t>(8, endByte - byte)) ^ flip;
         const int32_t base = byte * 8;
         if (base < clipLeft)
             word &= ~uint64_t(0) >> (clipLeft - base);
