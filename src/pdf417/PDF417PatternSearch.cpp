@@ -139,37 +139,33 @@ int RunCursor::SkipBackground(int direction, const IntRect& bounds, int maxLengt
 
 int ClassifyStartStopWindow(const _TRANSITIONS* runs)
 {
-    int64_t w[9];
-    int64_t m = 0;
-    for (int i = 1; i <= 8; ++i) {
-        w[i] = runs[i - 1].length;
-        m += w[i];
-    }
+    // The lengths are read into values of their own and added one by one: filled into an
+    // array and summed from it, they were stored in halves and read back whole, which stalls
+    // every window of every scan line.
+    const int64_t w1 = runs[0].length, w2 = runs[1].length, w3 = runs[2].length, w4 = runs[3].length;
+    const int64_t w5 = runs[4].length, w6 = runs[5].length, w7 = runs[6].length, w8 = runs[7].length;
+    const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
-    if (!PDF417WideBarFits(w[1], m))
+    if (!PDF417WideBarFits(w1, m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
     // Each pattern below bounds the second and third runs, in half modules (m / 34): as a pair
     // in [3, 5) or one by one in [1, 3). Either way their sum lies in [2, 6), which most windows
     // of noise miss, so one test rejects them for all four patterns.
-    if (!band(w[2] + w[3], 2, 6))
+    if (!band(w2 + w3, 2, 6))
         return 0;
-    if (band(w[1] + w[2], 17, 19) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 3, 5) &&
-        band(w[4] + w[5], 3, 5) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
-        band(w[7] + w[8], 7, 9))
+    if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
+        band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 7, 9))
         return PDF417KindStart;
-    bool single = band(w[8], 5, 7);
-    for (int i = 2; i <= 7 && single; ++i)
-        single = band(w[i], 1, 3);
-    if (single)
+    if (band(w8, 5, 7) && band(w2, 1, 3) && band(w3, 1, 3) && band(w4, 1, 3) && band(w5, 1, 3) &&
+        band(w6, 1, 3) && band(w7, 1, 3))
         return PDF417KindStart;
-    if (band(w[1] + w[2], 15, 17) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 7, 9) &&
-        band(w[4] + w[5], 7, 9) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
-        band(w[7] + w[8], 5, 7))
+    if (band(w1 + w2, 15, 17) && band(w2 + w3, 3, 5) && band(w3 + w4, 7, 9) && band(w4 + w5, 7, 9) &&
+        band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 5, 7))
         return PDF417KindStop;
-    if (band(w[2], 1, 3) && band(w[3], 1, 3) && band(w[4], 5, 7) && band(w[5], 1, 3) &&
-        band(w[6], 1, 3) && band(w[7], 1, 3) && band(w[8], 3, 5))
+    if (band(w2, 1, 3) && band(w3, 1, 3) && band(w4, 5, 7) && band(w5, 1, 3) && band(w6, 1, 3) &&
+        band(w7, 1, 3) && band(w8, 3, 5))
         return PDF417KindStop;
     return 0;
 }
