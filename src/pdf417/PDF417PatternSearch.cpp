@@ -196,25 +196,49 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         tagPOINT end;
         int length;
     };
-    Run runs[24];
+    constexpr int kMaxRuns = 24;
+    Run runs[kMaxRuns];
     int count = 0;
-    while (count < 24) {
-        Run ink;
-        ink.start = {c.x, c.y};
-        if (c.SkipInk(angle, bounds, limit) == 1)
+    // The skips of the plain search, one run at a time, stop on the first pixel of the next
+    // colour, which must lie before the bound (the pixel there is never examined), and take a
+    // run only when it is shorter than the limit. Here the pixels from the cursor on are read
+    // without a branch on their colour, noting the step at which each colour begins (a ray
+    // through noise changes colour every pixel or two), until those runs are known: the same
+    // runs, taken by the same two rules.
+    const int64_t reachable = DistanceToBound(c, s, bounds);  // steps 0 .. reachable - 1 are read
+    const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
+    const int firstInk = c.Ink() ? 1 : 0;
+    // A cursor on background gives an empty ink run first.
+    if (!firstInk) {
+        runs[count++] = Run{{c.x, c.y}, {c.x, c.y}, 0};
+    }
+    // change[k] is the step at which the k-th run of the colours begins; kMaxRuns + 1 of them
+    // bound every run the list can take.
+    int32_t change[kMaxRuns + 2];
+    change[0] = 0;
+    int changes = 1;
+    const int wanted = kMaxRuns + 1 - count;
+    {
+        const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
+        const uint8_t* row = bitmap->rows + static_cast<intptr_t>(c.y) * bitmap->stride;
+        int px = c.x;
+        int previous = firstInk;
+        const int64_t last = std::min<int64_t>(reachable, int64_t(limit) * wanted + 1);
+        for (int32_t i = 1; i < last && changes <= wanted; ++i) {
+            px += s.dx;
+            row += rowStep;
+            const int ink = ((row[px >> 3] >> (7 - (px & 7))) & 1) ^ invert;
+            change[changes] = i;
+            changes += ink != previous ? 1 : 0;
+            previous = ink;
+        }
+    }
+    const int unit = std::abs(s.dx) + std::abs(s.dy);
+    for (int k = 0; k + 1 < changes && count < kMaxRuns; ++k) {
+        const int32_t a = change[k], b = change[k + 1];
+        if (b - a >= limit)
             break;  // the run reached the limit: incomplete, not counted
-        ink.end = {c.x, c.y};
-        ink.length = std::abs(c.x - ink.start.x) + std::abs(c.y - ink.start.y);
-        runs[count++] = ink;
-        if (count >= 24)
-            break;
-        Run bg;
-        bg.start = {c.x, c.y};
-        if (!c.Ink() && c.SkipBackground(angle, bounds, limit) == 1)
-            break;
-        bg.end = {c.x, c.y};
-        bg.length = std::abs(c.x - bg.start.x) + std::abs(c.y - bg.start.y);
-        runs[count++] = bg;
+        runs[count++] = Run{{c.x + a * s.dx, c.y + a * s.dy}, {c.x + b * s.dx, c.y + b * s.dy}, (b - a) * unit};
     }
     *runCount = count;
     for (int i = 0; i + 8 <= count; i += 2) {
