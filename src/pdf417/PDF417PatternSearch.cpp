@@ -137,13 +137,14 @@ int RunCursor::SkipBackground(int direction, const IntRect& bounds, int maxLengt
     return Skip(direction, bounds, maxLength, false);
 }
 
-int ClassifyStartStopWindow(const _TRANSITIONS* runs)
+namespace {
+
+// The classification of a window of eight run lengths w1 .. w8, w1 an ink run. The lengths
+// come as values of their own and are added one by one: filled into an array and summed from
+// it, they were stored in halves and read back whole, which stalls every window of every scan
+// line.
+int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5, int64_t w6, int64_t w7, int64_t w8)
 {
-    // The lengths are read into values of their own and added one by one: filled into an
-    // array and summed from it, they were stored in halves and read back whole, which stalls
-    // every window of every scan line.
-    const int64_t w1 = runs[0].length, w2 = runs[1].length, w3 = runs[2].length, w4 = runs[3].length;
-    const int64_t w5 = runs[4].length, w6 = runs[5].length, w7 = runs[6].length, w8 = runs[7].length;
     const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
@@ -168,6 +169,14 @@ int ClassifyStartStopWindow(const _TRANSITIONS* runs)
         band(w7, 1, 3) && band(w8, 3, 5))
         return PDF417KindStop;
     return 0;
+}
+
+}  // namespace
+
+int ClassifyStartStopWindow(const _TRANSITIONS* runs)
+{
+    return ClassifyLengths(runs[0].length, runs[1].length, runs[2].length, runs[3].length, runs[4].length,
+                           runs[5].length, runs[6].length, runs[7].length);
 }
 
 int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength,
@@ -242,13 +251,12 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
     }
     *runCount = count;
     for (int i = 0; i + 8 <= count; i += 2) {
-        _TRANSITIONS t[8];
+        const Run* w = runs + i;
         int64_t sum = 0;
-        for (int j = 0; j < 8; ++j) {
-            t[j].length = runs[i + j].length;
-            sum += t[j].length;
-        }
-        const int kind = ClassifyStartStopWindow(t);
+        for (int j = 0; j < 8; ++j)
+            sum += w[j].length;
+        const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
+                                         w[5].length, w[6].length, w[7].length);
         if (kind) {
             *outA = runs[i].start;
             *outB = runs[i + 7].end;
@@ -270,42 +278,49 @@ IntRect ClampRegion(IntRect r, const Bitmap* bitmap)
     return r;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order. `total` holds
-// the running sums of the run lengths (total[i] = lengths of runs 0 .. i-1), so that a window
-// whose first run is too narrow for any pattern is passed over without classifying it.
+// The windows of eight runs that begin with an ink run, classified in run order, with the
+// runs read forwards or, for the line read the other way, backwards from the last. `total`
+// holds the running sums of the run lengths (total[i] = lengths of runs 0 .. i-1), so that a
+// window whose first run is too narrow for any pattern is passed over without classifying it.
 void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, const std::vector<int64_t>& total, int direction,
                      bool reversed, std::vector<_StartStopPattern>* hits)
 {
     const int n = static_cast<int>(runs.size());
     if (n <= 7)
         return;
-    for (int s = runs[0].colour ? 0 : 1; s < n - 7; s += 2) {
-        if (!PDF417WideBarFits(runs[s].length, total[s + 8] - total[s]))
+    // Window s of the runs as read; run i of that reading is runs[at(i)].
+    const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
+    const _TRANSITIONS* r = runs.data();
+    for (int s = r[at(0)].colour ? 0 : 1; s < n - 7; s += 2) {
+        const int64_t sum = reversed ? total[n - s] - total[n - s - 8] : total[s + 8] - total[s];
+        if (!PDF417WideBarFits(r[at(s)].length, sum))
             continue;
-        const int kind = ClassifyStartStopWindow(&runs[s]);
+        const int kind = reversed ? ClassifyLengths(r[at(s)].length, r[at(s + 1)].length, r[at(s + 2)].length,
+                                                    r[at(s + 3)].length, r[at(s + 4)].length, r[at(s + 5)].length,
+                                                    r[at(s + 6)].length, r[at(s + 7)].length)
+                                  : ClassifyStartStopWindow(r + s);
         if (!kind)
             continue;
-        int sum = 0;
-        for (int j = 0; j < 8; ++j)
-            sum += runs[s + j].length;
+        const _TRANSITIONS& first = r[at(s)];
+        const _TRANSITIONS& last = r[at(s + 7)];
         _StartStopPattern hit;
         if (!reversed) {
-            hit.ax = runs[s].x0;
-            hit.ay = runs[s].y0;
-            hit.bx = runs[s + 7].x1;
-            hit.by = runs[s + 7].y1;
+            hit.ax = first.x0;
+            hit.ay = first.y0;
+            hit.bx = last.x1;
+            hit.by = last.y1;
         } else {
             // Measured forwards, a run's end is the first pixel after it and its start its first
             // pixel; seen backwards both lie one step further on, so that a is the pattern's
             // first ink pixel and b the first pixel after it, as in the forward pass.
-            const int stepX = runs[s].x1 > runs[s].x0 ? -1 : runs[s].x1 < runs[s].x0 ? 1 : 0;
-            const int stepY = runs[s].y1 > runs[s].y0 ? -1 : runs[s].y1 < runs[s].y0 ? 1 : 0;
-            hit.ax = runs[s].x1 + stepX;
-            hit.ay = runs[s].y1 + stepY;
-            hit.bx = runs[s + 7].x0 + stepX;
-            hit.by = runs[s + 7].y0 + stepY;
+            const int stepX = first.x1 > first.x0 ? -1 : first.x1 < first.x0 ? 1 : 0;
+            const int stepY = first.y1 > first.y0 ? -1 : first.y1 < first.y0 ? 1 : 0;
+            hit.ax = first.x1 + stepX;
+            hit.ay = first.y1 + stepY;
+            hit.bx = last.x0 + stepX;
+            hit.by = last.y0 + stepY;
         }
-        hit.moduleWidth = sum / 17.0;
+        hit.moduleWidth = static_cast<int>(sum) / 17.0;
         hit.kind = kind;
         hit.direction = direction;
         hits->push_back(hit);
@@ -382,8 +397,6 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes, &runs);
     RunningTotals(runs, &total);
     ClassifyWindows(runs, total, direction, false, hits);
-    std::reverse(runs.begin(), runs.end());
-    RunningTotals(runs, &total);
     ClassifyWindows(runs, total, (direction + 180) % 360, true, hits);
 }
 
