@@ -153,8 +153,12 @@ int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5, 
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
     // Each pattern below bounds the second and third runs, in half modules (m / 34): as a pair
     // in [3, 5) or one by one in [1, 3). Either way their sum lies in [2, 6), which most windows
-    // of noise miss, so one test rejects them for all four patterns.
-    if (!band(w2 + w3, 2, 6))
+    // of noise miss, so one test rejects them for all four patterns. The same holds for the
+    // fifth and sixth and for the sixth and seventh runs, and the seventh and eighth lie in
+    // [7, 9), [6, 10), [5, 7) or [4, 8) by the four tests, so in [4, 10) for any: the four
+    // bounds are tested at once, since on noise each is a coin toss.
+    const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
+    if (!(within(w2 + w3, 2, 6) & within(w5 + w6, 2, 6) & within(w6 + w7, 2, 6) & within(w7 + w8, 4, 10)))
         return 0;
     if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
         band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 7, 9))
