@@ -282,74 +282,34 @@ IntRect ClampRegion(IntRect r, const Bitmap* bitmap)
     return r;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order, with the
-// runs read forwards or, for the line read the other way, backwards from the last. `total`
-// holds the running sums of the run lengths (total[i] = lengths of runs 0 .. i-1), so that a
-// window whose first run is too narrow for any pattern is passed over without classifying it.
-void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, const std::vector<int64_t>& total, int direction,
-                     bool reversed, std::vector<_StartStopPattern>* hits)
-{
-    const int n = static_cast<int>(runs.size());
-    if (n <= 7)
-        return;
-    // Window s of the runs as read; run i of that reading is runs[at(i)].
-    const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
-    const _TRANSITIONS* r = runs.data();
-    for (int s = r[at(0)].colour ? 0 : 1; s < n - 7; s += 2) {
-        const int64_t sum = reversed ? total[n - s] - total[n - s - 8] : total[s + 8] - total[s];
-        if (!PDF417WideBarFits(r[at(s)].length, sum))
-            continue;
-        const int kind = reversed ? ClassifyLengths(r[at(s)].length, r[at(s + 1)].length, r[at(s + 2)].length,
-                                                    r[at(s + 3)].length, r[at(s + 4)].length, r[at(s + 5)].length,
-                                                    r[at(s + 6)].length, r[at(s + 7)].length)
-                                  : ClassifyStartStopWindow(r + s);
-        if (!kind)
-            continue;
-        const _TRANSITIONS& first = r[at(s)];
-        const _TRANSITIONS& last = r[at(s + 7)];
-        _StartStopPattern hit;
-        if (!reversed) {
-            hit.ax = first.x0;
-            hit.ay = first.y0;
-            hit.bx = last.x1;
-            hit.by = last.y1;
-        } else {
-            // Measured forwards, a run's end is the first pixel after it and its start its first
-            // pixel; seen backwards both lie one step further on, so that a is the pattern's
-            // first ink pixel and b the first pixel after it, as in the forward pass.
-            const int stepX = first.x1 > first.x0 ? -1 : first.x1 < first.x0 ? 1 : 0;
-            const int stepY = first.y1 > first.y0 ? -1 : first.y1 < first.y0 ? 1 : 0;
-            hit.ax = first.x1 + stepX;
-            hit.ay = first.y1 + stepY;
-            hit.bx = last.x0 + stepX;
-            hit.by = last.y0 + stepY;
-        }
-        hit.moduleWidth = static_cast<int>(sum) / 17.0;
-        hit.kind = kind;
-        hit.direction = direction;
-        hits->push_back(hit);
-    }
-}
-
-void RunningTotals(const std::vector<_TRANSITIONS>& runs, std::vector<int64_t>* total)
-{
-    total->resize(runs.size() + 1);
-    (*total)[0] = 0;
-    for (size_t i = 0; i < runs.size(); ++i)
-        (*total)[i + 1] = (*total)[i] + runs[i].length;
-}
-
 // One scan line cut into alternating runs as the cursor skips would cut it: the first run is
 // the ink run at the start point (left out when that pixel is background), each run ends on
 // the first pixel of the next one, and the last ends at the limit, `steps` pixels on, whose
-// pixel is not examined. The pixels are read without a branch on their colour: a line through
-// noise changes colour every pixel or two, and a skip per run would mispredict at each change.
-void RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes,
-                   std::vector<_TRANSITIONS>* runs)
+// pixel is not examined. Run k covers the steps change[k] .. change[k + 1] - 1 from (x, y),
+// each step `unit` long, and its colour alternates from firstInk.
+struct LineRuns {
+    int x, y;
+    StepVec s;
+    int unit;
+    int firstInk;
+    int count;
+    const int32_t* change;
+
+    int64_t Length(int k) const { return int64_t(change[k + 1] - change[k]) * unit; }
+    // The lengths of runs 0 .. k - 1 together.
+    int64_t Before(int k) const { return int64_t(change[k]) * unit; }
+    bool Ink(int k) const { return (firstInk ^ (k & 1)) != 0; }
+    tagPOINT Start(int k) const { return tagPOINT{x + change[k] * s.dx, y + change[k] * s.dy}; }
+    tagPOINT End(int k) const { return tagPOINT{x + change[k + 1] * s.dx, y + change[k + 1] * s.dy}; }
+};
+
+// The pixels are read without a branch on their colour: a line through noise changes colour
+// every pixel or two, and a skip per run would mispredict at each change.
+LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes)
 {
-    runs->clear();
+    LineRuns line{x, y, s, std::abs(s.dx) + std::abs(s.dy), 0, 0, nullptr};
     if (steps <= 0)
-        return;
+        return line;
     const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
     const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
@@ -372,14 +332,54 @@ void RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps,
         previous = ink;
     }
     change[count] = static_cast<int32_t>(steps);
-    const int unit = std::abs(s.dx) + std::abs(s.dy);
-    runs->resize(static_cast<size_t>(count));
-    uint8_t colour = static_cast<uint8_t>(first);
-    for (int k = 0; k < count; ++k) {
-        const int32_t a = change[k], b = change[k + 1];
-        (*runs)[static_cast<size_t>(k)] =
-            _TRANSITIONS{x + a * s.dx, y + a * s.dy, (b - a) * unit, x + b * s.dx, y + b * s.dy, colour};
-        colour ^= 1;
+    line.firstInk = first;
+    line.count = count;
+    line.change = change;
+    return line;
+}
+
+// The windows of eight runs that begin with an ink run, classified in run order, with the
+// runs read forwards or, for the line read the other way, backwards from the last. A window
+// whose first run is too narrow for any pattern is passed over without classifying it.
+void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<_StartStopPattern>* hits)
+{
+    const int n = line.count;
+    if (n <= 7)
+        return;
+    // Run i of the line as read is run at(i) of the line.
+    const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
+    for (int s = line.Ink(at(0)) ? 0 : 1; s < n - 7; s += 2) {
+        const int64_t sum = reversed ? line.Before(n - s) - line.Before(n - s - 8) : line.Before(s + 8) - line.Before(s);
+        if (!PDF417WideBarFits(line.Length(at(s)), sum))
+            continue;
+        const int kind = ClassifyLengths(line.Length(at(s)), line.Length(at(s + 1)), line.Length(at(s + 2)),
+                                         line.Length(at(s + 3)), line.Length(at(s + 4)), line.Length(at(s + 5)),
+                                         line.Length(at(s + 6)), line.Length(at(s + 7)));
+        if (!kind)
+            continue;
+        const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
+        const tagPOINT lastStart = line.Start(at(s + 7)), lastEnd = line.End(at(s + 7));
+        _StartStopPattern hit;
+        if (!reversed) {
+            hit.ax = firstStart.x;
+            hit.ay = firstStart.y;
+            hit.bx = lastEnd.x;
+            hit.by = lastEnd.y;
+        } else {
+            // Measured forwards, a run's end is the first pixel after it and its start its first
+            // pixel; seen backwards both lie one step further on, so that a is the pattern's
+            // first ink pixel and b the first pixel after it, as in the forward pass.
+            const int stepX = firstEnd.x > firstStart.x ? -1 : firstEnd.x < firstStart.x ? 1 : 0;
+            const int stepY = firstEnd.y > firstStart.y ? -1 : firstEnd.y < firstStart.y ? 1 : 0;
+            hit.ax = firstEnd.x + stepX;
+            hit.ay = firstEnd.y + stepY;
+            hit.bx = lastStart.x + stepX;
+            hit.by = lastStart.y + stepY;
+        }
+        hit.moduleWidth = static_cast<int>(sum) / 17.0;
+        hit.kind = kind;
+        hit.direction = direction;
+        hits->push_back(hit);
     }
 }
 
@@ -394,14 +394,12 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
         return;
     RunCursor c;
     c.Setup(bitmap, tagPOINT{x, y});
-    // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
+    // Kept from line to line: a frame's scan lines would otherwise grow a fresh vector each.
     thread_local std::vector<int32_t> changes;
-    thread_local std::vector<_TRANSITIONS> runs;
-    thread_local std::vector<int64_t> total;
-    RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes, &runs);
-    RunningTotals(runs, &total);
-    ClassifyWindows(runs, total, direction, false, hits);
-    ClassifyWindows(runs, total, (direction + 180) % 360, true, hits);
+    const LineRuns line =
+        RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
+    ClassifyWindows(line, direction, false, hits);
+    ClassifyWindows(line, (direction + 180) % 360, true, hits);
 }
 
 }  // namespace
