@@ -143,23 +143,29 @@ namespace {
 // come as values of their own and are added one by one: filled into an array and summed from
 // it, they were stored in halves and read back whole, which stalls every window of every scan
 // line.
+// The bounds that every one of the four pattern tests of ClassifyLengths puts on a window,
+// from its first run w1, the sums of its second and third, fifth and sixth, sixth and seventh
+// and seventh and eighth runs, and its total m; the window's lengths may be counted in any one
+// unit. Each test bounds the second and third runs, in half modules (m / 34), as a pair in
+// [3, 5) or one by one in [1, 3): either way their sum lies in [2, 6), which most windows of
+// noise miss, so one test rejects them for all four patterns. The same holds for the fifth and
+// sixth and for the sixth and seventh runs, and the seventh and eighth lie in [7, 9), [6, 10),
+// [5, 7) or [4, 8) by the four tests, so in [4, 10) for any. The bounds are tested at once,
+// since on noise each is a coin toss.
+bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int64_t w78, int64_t m)
+{
+    const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
+    return PDF417WideBarFits(w1, m) & within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+}
+
 int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5, int64_t w6, int64_t w7, int64_t w8)
 {
     const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
-    if (!PDF417WideBarFits(w1, m))
+    if (!WindowMayHoldPattern(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
-    // Each pattern below bounds the second and third runs, in half modules (m / 34): as a pair
-    // in [3, 5) or one by one in [1, 3). Either way their sum lies in [2, 6), which most windows
-    // of noise miss, so one test rejects them for all four patterns. The same holds for the
-    // fifth and sixth and for the sixth and seventh runs, and the seventh and eighth lie in
-    // [7, 9), [6, 10), [5, 7) or [4, 8) by the four tests, so in [4, 10) for any: the four
-    // bounds are tested at once, since on noise each is a coin toss.
-    const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
-    if (!(within(w2 + w3, 2, 6) & within(w5 + w6, 2, 6) & within(w6 + w7, 2, 6) & within(w7 + w8, 4, 10)))
-        return 0;
     if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
         band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 7, 9))
         return PDF417KindStart;
@@ -295,9 +301,6 @@ struct LineRuns {
     int count;
     const int32_t* change;
 
-    int64_t Length(int k) const { return int64_t(change[k + 1] - change[k]) * unit; }
-    // The lengths of runs 0 .. k - 1 together.
-    int64_t Before(int k) const { return int64_t(change[k]) * unit; }
     bool Ink(int k) const { return (firstInk ^ (k & 1)) != 0; }
     tagPOINT Start(int k) const { return tagPOINT{x + change[k] * s.dx, y + change[k] * s.dy}; }
     tagPOINT End(int k) const { return tagPOINT{x + change[k + 1] * s.dx, y + change[k + 1] * s.dy}; }
@@ -339,22 +342,35 @@ LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t st
 }
 
 // The windows of eight runs that begin with an ink run, classified in run order, with the
-// runs read forwards or, for the line read the other way, backwards from the last. A window
-// whose first run is too narrow for any pattern is passed over without classifying it.
-void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<_StartStopPattern>* hits)
+// runs read forwards or, for the line read the other way, backwards from the last. The pattern
+// tests compare lengths with their total only, so they are made on the runs' step counts; the
+// windows whose first run is wide enough for some pattern are listed first, without a branch
+// per window (on noise a coin toss), and only those are classified.
+void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<int32_t>* listed,
+                     std::vector<_StartStopPattern>* hits)
 {
     const int n = line.count;
     if (n <= 7)
         return;
-    // Run i of the line as read is run at(i) of the line.
+    const int32_t* change = line.change;
+    // Run i of the line as read is run at(i) of the line; steps(i, j) counts the steps of runs
+    // i .. j - 1 as read.
     const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
+    const auto steps = [change, n, reversed](int i, int j) -> int64_t {
+        return reversed ? change[n - i] - change[n - j] : change[j] - change[i];
+    };
+    listed->resize(static_cast<size_t>(n / 2 + 1));
+    int32_t* window = listed->data();
+    int count = 0;
     for (int s = line.Ink(at(0)) ? 0 : 1; s < n - 7; s += 2) {
-        const int64_t sum = reversed ? line.Before(n - s) - line.Before(n - s - 8) : line.Before(s + 8) - line.Before(s);
-        if (!PDF417WideBarFits(line.Length(at(s)), sum))
-            continue;
-        const int kind = ClassifyLengths(line.Length(at(s)), line.Length(at(s + 1)), line.Length(at(s + 2)),
-                                         line.Length(at(s + 3)), line.Length(at(s + 4)), line.Length(at(s + 5)),
-                                         line.Length(at(s + 6)), line.Length(at(s + 7)));
+        window[count] = s;
+        count += PDF417WideBarFits(steps(s, s + 1), steps(s, s + 8)) ? 1 : 0;
+    }
+    for (int k = 0; k < count; ++k) {
+        const int s = window[k];
+        const int kind = ClassifyLengths(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
+                                         steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
+                                         steps(s + 7, s + 8));
         if (!kind)
             continue;
         const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
@@ -376,7 +392,7 @@ void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::ve
             hit.bx = lastStart.x + stepX;
             hit.by = lastStart.y + stepY;
         }
-        hit.moduleWidth = static_cast<int>(sum) / 17.0;
+        hit.moduleWidth = static_cast<int>(steps(s, s + 8) * line.unit) / 17.0;
         hit.kind = kind;
         hit.direction = direction;
         hits->push_back(hit);
@@ -394,12 +410,13 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
         return;
     RunCursor c;
     c.Setup(bitmap, tagPOINT{x, y});
-    // Kept from line to line: a frame's scan lines would otherwise grow a fresh vector each.
+    // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
     thread_local std::vector<int32_t> changes;
+    thread_local std::vector<int32_t> listed;
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
-    ClassifyWindows(line, direction, false, hits);
-    ClassifyWindows(line, (direction + 180) % 360, true, hits);
+    ClassifyWindows(line, direction, false, &listed, hits);
+    ClassifyWindows(line, (direction + 180) % 360, true, &listed, hits);
 }
 
 }  // namespace
