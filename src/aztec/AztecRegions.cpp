@@ -26,12 +26,13 @@ int LeadingZeros(uint64_t word)
 #endif
 }
 
-// Calls run(x, y, length) for each run of colour 1 (stored 0 bits) or 2 (stored 1 bits) in the
-// rows of the rectangle, left to right, and rowEnd(y) after each row. A row that does not lie
-// wholly inside the bitmap gives no runs.
-template <class RunFn, class RowEndFn>
-void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, int colour, RunFn run,
-              RowEndFn rowEnd)
+// Calls edges(y, base, bits) for each 64-pixel word of the rows of the rectangle from pixel
+// base on, its bits (leftmost pixel highest) set where a pixel of colour 1 (stored 0 bits) or 2
+// (stored 1 bits) begins or ends a run of it, and rowEnd(y) after each row. A row that does not
+// lie wholly inside the bitmap gives no words.
+template <class EdgesFn, class RowEndFn>
+void ScanEdgeWords(const Bitmap* bitmap, int left, int top, int width, int height, int colour, EdgesFn edges,
+                   RowEndFn rowEnd)
 {
     // Pixels of the run colour as one bits; noise breaks a row into runs of a pixel or two, so
     // the run edges are taken 64 pixels at a time from the bits that differ from their left
@@ -45,31 +46,63 @@ void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, in
         if (scannable && y >= 0 && y < bitmap->height) {
             const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
             uint64_t before = 0;  // the pixel left of the word, in the top bit
-            int start = -1;       // the open run's first pixel
             for (int base = left & ~7; base < end; base += 64) {
                 uint64_t word = LoadBitWord(row + (base >> 3), std::min(8, rowBytes - (base >> 3))) ^ flip;
                 if (base < left)
                     word &= ~uint64_t{0} >> (left - base);
                 if (end - base < 64)
                     word &= ~(~uint64_t{0} >> (end - base));
-                uint64_t edges = word ^ ((word >> 1) | before);
+                edges(y, base, word ^ ((word >> 1) | before));
                 before = word << 63;
-                while (edges != 0) {
-                    const int k = LeadingZeros(edges);
-                    edges ^= uint64_t{1} << (63 - k);
-                    if (start < 0) {
-                        start = base + k;
-                    } else {
-                        run(start, y, base + k - start);
-                        start = -1;
-                    }
-                }
             }
-            if (start >= 0)
-                run(start, y, end - start);
         }
         rowEnd(y);
     }
+}
+
+// Calls run(x, y, length) for each run of the colour in the rows of the rectangle, left to
+// right, and rowEnd(y) after each row.
+template <class RunFn, class RowEndFn>
+void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, int colour, RunFn run,
+              RowEndFn rowEnd)
+{
+    const int end = left + width;
+    int start = -1;  // the open run's first pixel
+    ScanEdgeWords(
+        bitmap, left, top, width, height, colour,
+        [&](int y, int base, uint64_t edges) {
+            while (edges != 0) {
+                const int k = LeadingZeros(edges);
+                edges ^= uint64_t{1} << (63 - k);
+                if (start < 0) {
+                    start = base + k;
+                } else {
+                    run(start, y, base + k - start);
+                    start = -1;
+                }
+            }
+        },
+        [&](int y) {
+            if (start >= 0)
+                run(start, y, end - start);
+            start = -1;
+            rowEnd(y);
+        });
+}
+
+// The number of runs ScanRuns gives: every run begins with an edge and ends with one, but for
+// a run that reaches the end of its row.
+size_t CountRuns(const Bitmap* bitmap, int left, int top, int width, int height, int colour)
+{
+    size_t runs = 0, rowEdges = 0;
+    ScanEdgeWords(
+        bitmap, left, top, width, height, colour,
+        [&](int, int, uint64_t edges) { rowEdges += static_cast<size_t>(BitCount(edges)); },
+        [&](int) {
+            runs += (rowEdges + 1) / 2;
+            rowEdges = 0;
+        });
+    return runs;
 }
 
 } // namespace
@@ -271,6 +304,9 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     labelled.clear();
     labelBounds.clear();
     alias.clear();
+    // Every run is kept: counted first, they are written once into room made for them, where a
+    // list grown a step at a time would copy them over and over on a noisy frame.
+    labelled.reserve(CountRuns(bitmap, left, top, width, height, colour));
     // The previous row's runs are labelled[previous, current), this row's [current, end).
     size_t previous = 0, current = 0;
     ScanRuns(

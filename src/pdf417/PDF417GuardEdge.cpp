@@ -222,24 +222,25 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
         !direction.IsNonZero())
         return 0;
     const MajorWalk walk(*p, direction);
-    tagPOINT r = *p;
     bool ink = BitmapInkAt(bitmap, p->x, p->y) != 0;
-    long run = 1;
+    long runStart = 0;  // the step of the current run's first pixel: walk.At(0) is p itself
     bool runRead = false;
     for (long i = 1;; ++i) {
         const tagPOINT q = walk.At(i);
         if (!(q.x >= 1 && q.x < bitmap->width && q.y >= 1 && q.y < bitmap->height))
             return 0;
+        // A new run starts where the colour changes; kept without a branch on the colour,
+        // since through noise it changes every pixel or two and only a long run matters.
         const bool qInk = BitmapInkAt(bitmap, q.x, q.y) != 0;
-        if (qInk != ink) {
-            ink = qInk;
-            r = q;
-            run = 1;
-            runRead = false;
-        } else {
-            ++run;
-        }
-        if (ink && !runRead && run >= s) {
+        const bool same = qInk == ink;
+        ink = qInk;
+        runStart = same ? runStart : i;
+        runRead = same & runRead;
+        const long run = i - runStart + 1;
+        if (!((ink & !runRead & (run >= s)) | (!ink & (run >= 2 * s))))
+            continue;
+        const tagPOINT r = walk.At(runStart);
+        if (ink) {
             runRead = true;
             tagPOINT at = r;
             int confidence = 0;
@@ -250,7 +251,7 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
                 *quiet = 0;
                 return 1;
             }
-        } else if (!ink && run >= 2 * s) {
+        } else {
             MovePointEuclidean(p, r.x, r.y, direction, -0.5 * w);
             *quiet = 1;
             return 1;

@@ -137,41 +137,56 @@ int RunCursor::SkipBackground(int direction, const IntRect& bounds, int maxLengt
     return Skip(direction, bounds, maxLength, false);
 }
 
-int ClassifyStartStopWindow(const _TRANSITIONS* runs)
+namespace {
+
+// The classification of a window of eight run lengths w1 .. w8, w1 an ink run. The lengths
+// come as values of their own and are added one by one: filled into an array and summed from
+// it, they were stored in halves and read back whole, which stalls every window of every scan
+// line.
+// The bounds that every one of the four pattern tests of ClassifyLengths puts on a window,
+// from its first run w1, the sums of its second and third, fifth and sixth, sixth and seventh
+// and seventh and eighth runs, and its total m; the window's lengths may be counted in any one
+// unit. Each test bounds the second and third runs, in half modules (m / 34), as a pair in
+// [3, 5) or one by one in [1, 3): either way their sum lies in [2, 6), which most windows of
+// noise miss, so one test rejects them for all four patterns. The same holds for the fifth and
+// sixth and for the sixth and seventh runs, and the seventh and eighth lie in [7, 9), [6, 10),
+// [5, 7) or [4, 8) by the four tests, so in [4, 10) for any. The bounds are tested at once,
+// since on noise each is a coin toss.
+bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int64_t w78, int64_t m)
 {
-    int64_t w[9];
-    int64_t m = 0;
-    for (int i = 1; i <= 8; ++i) {
-        w[i] = runs[i - 1].length;
-        m += w[i];
-    }
+    const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
+    return PDF417WideBarFits(w1, m) & within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+}
+
+int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5, int64_t w6, int64_t w7, int64_t w8)
+{
+    const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
-    if (!PDF417WideBarFits(w[1], m))
+    if (!WindowMayHoldPattern(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
-    // Each pattern below bounds the second and third runs, in half modules (m / 34): as a pair
-    // in [3, 5) or one by one in [1, 3). Either way their sum lies in [2, 6), which most windows
-    // of noise miss, so one test rejects them for all four patterns.
-    if (!band(w[2] + w[3], 2, 6))
-        return 0;
-    if (band(w[1] + w[2], 17, 19) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 3, 5) &&
-        band(w[4] + w[5], 3, 5) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
-        band(w[7] + w[8], 7, 9))
+    if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
+        band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 7, 9))
         return PDF417KindStart;
-    bool single = band(w[8], 5, 7);
-    for (int i = 2; i <= 7 && single; ++i)
-        single = band(w[i], 1, 3);
-    if (single)
+    if (band(w8, 5, 7) && band(w2, 1, 3) && band(w3, 1, 3) && band(w4, 1, 3) && band(w5, 1, 3) &&
+        band(w6, 1, 3) && band(w7, 1, 3))
         return PDF417KindStart;
-    if (band(w[1] + w[2], 15, 17) && band(w[2] + w[3], 3, 5) && band(w[3] + w[4], 7, 9) &&
-        band(w[4] + w[5], 7, 9) && band(w[5] + w[6], 3, 5) && band(w[6] + w[7], 3, 5) &&
-        band(w[7] + w[8], 5, 7))
+    if (band(w1 + w2, 15, 17) && band(w2 + w3, 3, 5) && band(w3 + w4, 7, 9) && band(w4 + w5, 7, 9) &&
+        band(w5 + w6, 3, 5) && band(w6 + w7, 3, 5) && band(w7 + w8, 5, 7))
         return PDF417KindStop;
-    if (band(w[2], 1, 3) && band(w[3], 1, 3) && band(w[4], 5, 7) && band(w[5], 1, 3) &&
-        band(w[6], 1, 3) && band(w[7], 1, 3) && band(w[8], 3, 5))
+    if (band(w2, 1, 3) && band(w3, 1, 3) && band(w4, 5, 7) && band(w5, 1, 3) && band(w6, 1, 3) &&
+        band(w7, 1, 3) && band(w8, 3, 5))
         return PDF417KindStop;
     return 0;
+}
+
+}  // namespace
+
+int ClassifyStartStopWindow(const _TRANSITIONS* runs)
+{
+    return ClassifyLengths(runs[0].length, runs[1].length, runs[2].length, runs[3].length, runs[4].length,
+                           runs[5].length, runs[6].length, runs[7].length);
 }
 
 int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength,
@@ -200,35 +215,58 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         tagPOINT end;
         int length;
     };
-    Run runs[24];
+    constexpr int kMaxRuns = 24;
+    Run runs[kMaxRuns];
     int count = 0;
-    while (count < 24) {
-        Run ink;
-        ink.start = {c.x, c.y};
-        if (c.SkipInk(angle, bounds, limit) == 1)
+    // The skips of the plain search, one run at a time, stop on the first pixel of the next
+    // colour, which must lie before the bound (the pixel there is never examined), and take a
+    // run only when it is shorter than the limit. Here the pixels from the cursor on are read
+    // without a branch on their colour, noting the step at which each colour begins (a ray
+    // through noise changes colour every pixel or two), until those runs are known: the same
+    // runs, taken by the same two rules.
+    const int64_t reachable = DistanceToBound(c, s, bounds);  // steps 0 .. reachable - 1 are read
+    const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
+    const int firstInk = c.Ink() ? 1 : 0;
+    // A cursor on background gives an empty ink run first.
+    if (!firstInk) {
+        runs[count++] = Run{{c.x, c.y}, {c.x, c.y}, 0};
+    }
+    // change[k] is the step at which the k-th run of the colours begins; kMaxRuns + 1 of them
+    // bound every run the list can take.
+    int32_t change[kMaxRuns + 2];
+    change[0] = 0;
+    int changes = 1;
+    const int wanted = kMaxRuns + 1 - count;
+    {
+        const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
+        const uint8_t* row = bitmap->rows + static_cast<intptr_t>(c.y) * bitmap->stride;
+        int px = c.x;
+        int previous = firstInk;
+        const int64_t last = std::min<int64_t>(reachable, int64_t(limit) * wanted + 1);
+        for (int32_t i = 1; i < last && changes <= wanted; ++i) {
+            px += s.dx;
+            row += rowStep;
+            const int ink = ((row[px >> 3] >> (7 - (px & 7))) & 1) ^ invert;
+            change[changes] = i;
+            changes += ink != previous ? 1 : 0;
+            previous = ink;
+        }
+    }
+    const int unit = std::abs(s.dx) + std::abs(s.dy);
+    for (int k = 0; k + 1 < changes && count < kMaxRuns; ++k) {
+        const int32_t a = change[k], b = change[k + 1];
+        if (b - a >= limit)
             break;  // the run reached the limit: incomplete, not counted
-        ink.end = {c.x, c.y};
-        ink.length = std::abs(c.x - ink.start.x) + std::abs(c.y - ink.start.y);
-        runs[count++] = ink;
-        if (count >= 24)
-            break;
-        Run bg;
-        bg.start = {c.x, c.y};
-        if (!c.Ink() && c.SkipBackground(angle, bounds, limit) == 1)
-            break;
-        bg.end = {c.x, c.y};
-        bg.length = std::abs(c.x - bg.start.x) + std::abs(c.y - bg.start.y);
-        runs[count++] = bg;
+        runs[count++] = Run{{c.x + a * s.dx, c.y + a * s.dy}, {c.x + b * s.dx, c.y + b * s.dy}, (b - a) * unit};
     }
     *runCount = count;
     for (int i = 0; i + 8 <= count; i += 2) {
-        _TRANSITIONS t[8];
+        const Run* w = runs + i;
         int64_t sum = 0;
-        for (int j = 0; j < 8; ++j) {
-            t[j].length = runs[i + j].length;
-            sum += t[j].length;
-        }
-        const int kind = ClassifyStartStopWindow(t);
+        for (int j = 0; j < 8; ++j)
+            sum += w[j].length;
+        const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
+                                         w[5].length, w[6].length, w[7].length);
         if (kind) {
             *outA = runs[i].start;
             *outB = runs[i + 7].end;
@@ -250,67 +288,31 @@ IntRect ClampRegion(IntRect r, const Bitmap* bitmap)
     return r;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order. `total` holds
-// the running sums of the run lengths (total[i] = lengths of runs 0 .. i-1), so that a window
-// whose first run is too narrow for any pattern is passed over without classifying it.
-void ClassifyWindows(const std::vector<_TRANSITIONS>& runs, const std::vector<int64_t>& total, int direction,
-                     bool reversed, std::vector<_StartStopPattern>* hits)
-{
-    const int n = static_cast<int>(runs.size());
-    if (n <= 7)
-        return;
-    for (int s = runs[0].colour ? 0 : 1; s < n - 7; s += 2) {
-        if (!PDF417WideBarFits(runs[s].length, total[s + 8] - total[s]))
-            continue;
-        const int kind = ClassifyStartStopWindow(&runs[s]);
-        if (!kind)
-            continue;
-        int sum = 0;
-        for (int j = 0; j < 8; ++j)
-            sum += runs[s + j].length;
-        _StartStopPattern hit;
-        if (!reversed) {
-            hit.ax = runs[s].x0;
-            hit.ay = runs[s].y0;
-            hit.bx = runs[s + 7].x1;
-            hit.by = runs[s + 7].y1;
-        } else {
-            // Measured forwards, a run's end is the first pixel after it and its start its first
-            // pixel; seen backwards both lie one step further on, so that a is the pattern's
-            // first ink pixel and b the first pixel after it, as in the forward pass.
-            const int stepX = runs[s].x1 > runs[s].x0 ? -1 : runs[s].x1 < runs[s].x0 ? 1 : 0;
-            const int stepY = runs[s].y1 > runs[s].y0 ? -1 : runs[s].y1 < runs[s].y0 ? 1 : 0;
-            hit.ax = runs[s].x1 + stepX;
-            hit.ay = runs[s].y1 + stepY;
-            hit.bx = runs[s + 7].x0 + stepX;
-            hit.by = runs[s + 7].y0 + stepY;
-        }
-        hit.moduleWidth = sum / 17.0;
-        hit.kind = kind;
-        hit.direction = direction;
-        hits->push_back(hit);
-    }
-}
-
-void RunningTotals(const std::vector<_TRANSITIONS>& runs, std::vector<int64_t>* total)
-{
-    total->resize(runs.size() + 1);
-    (*total)[0] = 0;
-    for (size_t i = 0; i < runs.size(); ++i)
-        (*total)[i + 1] = (*total)[i] + runs[i].length;
-}
-
 // One scan line cut into alternating runs as the cursor skips would cut it: the first run is
 // the ink run at the start point (left out when that pixel is background), each run ends on
 // the first pixel of the next one, and the last ends at the limit, `steps` pixels on, whose
-// pixel is not examined. The pixels are read without a branch on their colour: a line through
-// noise changes colour every pixel or two, and a skip per run would mispredict at each change.
-void RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes,
-                   std::vector<_TRANSITIONS>* runs)
+// pixel is not examined. Run k covers the steps change[k] .. change[k + 1] - 1 from (x, y),
+// each step `unit` long, and its colour alternates from firstInk.
+struct LineRuns {
+    int x, y;
+    StepVec s;
+    int unit;
+    int firstInk;
+    int count;
+    const int32_t* change;
+
+    bool Ink(int k) const { return (firstInk ^ (k & 1)) != 0; }
+    tagPOINT Start(int k) const { return tagPOINT{x + change[k] * s.dx, y + change[k] * s.dy}; }
+    tagPOINT End(int k) const { return tagPOINT{x + change[k + 1] * s.dx, y + change[k + 1] * s.dy}; }
+};
+
+// The pixels are read without a branch on their colour: a line through noise changes colour
+// every pixel or two, and a skip per run would mispredict at each change.
+LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes)
 {
-    runs->clear();
+    LineRuns line{x, y, s, std::abs(s.dx) + std::abs(s.dy), 0, 0, nullptr};
     if (steps <= 0)
-        return;
+        return line;
     const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
     const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
@@ -333,14 +335,67 @@ void RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps,
         previous = ink;
     }
     change[count] = static_cast<int32_t>(steps);
-    const int unit = std::abs(s.dx) + std::abs(s.dy);
-    runs->resize(static_cast<size_t>(count));
-    uint8_t colour = static_cast<uint8_t>(first);
+    line.firstInk = first;
+    line.count = count;
+    line.change = change;
+    return line;
+}
+
+// The windows of eight runs that begin with an ink run, classified in run order, with the
+// runs read forwards or, for the line read the other way, backwards from the last. The pattern
+// tests compare lengths with their total only, so they are made on the runs' step counts; the
+// windows whose first run is wide enough for some pattern are listed first, without a branch
+// per window (on noise a coin toss), and only those are classified.
+void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<int32_t>* listed,
+                     std::vector<_StartStopPattern>* hits)
+{
+    const int n = line.count;
+    if (n <= 7)
+        return;
+    const int32_t* change = line.change;
+    // Run i of the line as read is run at(i) of the line; steps(i, j) counts the steps of runs
+    // i .. j - 1 as read.
+    const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
+    const auto steps = [change, n, reversed](int i, int j) -> int64_t {
+        return reversed ? change[n - i] - change[n - j] : change[j] - change[i];
+    };
+    listed->resize(static_cast<size_t>(n / 2 + 1));
+    int32_t* window = listed->data();
+    int count = 0;
+    for (int s = line.Ink(at(0)) ? 0 : 1; s < n - 7; s += 2) {
+        window[count] = s;
+        count += PDF417WideBarFits(steps(s, s + 1), steps(s, s + 8)) ? 1 : 0;
+    }
     for (int k = 0; k < count; ++k) {
-        const int32_t a = change[k], b = change[k + 1];
-        (*runs)[static_cast<size_t>(k)] =
-            _TRANSITIONS{x + a * s.dx, y + a * s.dy, (b - a) * unit, x + b * s.dx, y + b * s.dy, colour};
-        colour ^= 1;
+        const int s = window[k];
+        const int kind = ClassifyLengths(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
+                                         steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
+                                         steps(s + 7, s + 8));
+        if (!kind)
+            continue;
+        const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
+        const tagPOINT lastStart = line.Start(at(s + 7)), lastEnd = line.End(at(s + 7));
+        _StartStopPattern hit;
+        if (!reversed) {
+            hit.ax = firstStart.x;
+            hit.ay = firstStart.y;
+            hit.bx = lastEnd.x;
+            hit.by = lastEnd.y;
+        } else {
+            // Measured forwards, a run's end is the first pixel after it and its start its first
+            // pixel; seen backwards both lie one step further on, so that a is the pattern's
+            // first ink pixel and b the first pixel after it, as in the forward pass.
+            const int stepX = firstEnd.x > firstStart.x ? -1 : firstEnd.x < firstStart.x ? 1 : 0;
+            const int stepY = firstEnd.y > firstStart.y ? -1 : firstEnd.y < firstStart.y ? 1 : 0;
+            hit.ax = firstEnd.x + stepX;
+            hit.ay = firstEnd.y + stepY;
+            hit.bx = lastStart.x + stepX;
+            hit.by = lastStart.y + stepY;
+        }
+        hit.moduleWidth = static_cast<int>(steps(s, s + 8) * line.unit) / 17.0;
+        hit.kind = kind;
+        hit.direction = direction;
+        hits->push_back(hit);
     }
 }
 
@@ -357,14 +412,11 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     c.Setup(bitmap, tagPOINT{x, y});
     // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
     thread_local std::vector<int32_t> changes;
-    thread_local std::vector<_TRANSITIONS> runs;
-    thread_local std::vector<int64_t> total;
-    RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes, &runs);
-    RunningTotals(runs, &total);
-    ClassifyWindows(runs, total, direction, false, hits);
-    std::reverse(runs.begin(), runs.end());
-    RunningTotals(runs, &total);
-    ClassifyWindows(runs, total, (direction + 180) % 360, true, hits);
+    thread_local std::vector<int32_t> listed;
+    const LineRuns line =
+        RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
+    ClassifyWindows(line, direction, false, &listed, hits);
+    ClassifyWindows(line, (direction + 180) % 360, true, &listed, hits);
 }
 
 }  // namespace

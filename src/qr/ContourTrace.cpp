@@ -76,8 +76,6 @@ ContourTrace::ContourTrace()
     parent.reserve(kInitialRoom);
     rank.reserve(kInitialRoom);
     outline.reserve(kInitialRoom);
-    links.reserve(2 * kInitialRoom);
-    linkPairs_.reserve(kInitialRoom);
     steps_.reserve(kInitialRoom);
 }
 
@@ -96,42 +94,17 @@ bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x
 inline int ContourTrace::AddNode(int startX, int endX, int row)
 {
     const int index = static_cast<int>(nodes.size());
-    nodes.push_back(GraphNode{startX, endX, row, index, 0, 0});
+    nodes.push_back(GraphNode{startX, endX, row, index});
     parent.push_back(index);
     rank.push_back(0);
     return index;
-}
-
-inline void ContourTrace::Link(int a, int b)
-{
-    linkPairs_.emplace_back(a, b);
-    ++nodes[a].linkCount;
-    ++nodes[b].linkCount;
-    Unite(a, b);
-}
-
-// Lays the links out node by node, each node's in the order they were made.
-void ContourTrace::GatherLinks()
-{
-    int32_t next = 0;
-    for (GraphNode& n : nodes) {
-        n.firstLink = next;
-        next += n.linkCount;
-        n.linkCount = 0;
-    }
-    links.resize(static_cast<size_t>(next));
-    for (const auto& [a, b] : linkPairs_) {
-        links[static_cast<size_t>(nodes[a].firstLink + nodes[a].linkCount++)] = b;
-        links[static_cast<size_t>(nodes[b].firstLink + nodes[b].linkCount++)] = a;
-    }
 }
 
 void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, int reach,
                                RowRunCache* rows)
 {
     nodes.clear();
-    links.clear();
-    linkPairs_.clear();
+    linkCount = 0;
     parent.clear();
     rank.clear();
     outline.clear();
@@ -180,14 +153,31 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 AddNode(span.StartX(i), span.EndX(i), r);
             const int currentEnd = static_cast<int>(nodes.size());
 
-            // Link overlapping nodes of the two rows in one left-to-right sweep.
+            // Link overlapping nodes of the two rows in one left-to-right sweep. A previous
+            // node's links into the new row are the consecutive nodes j0 .. j - 1; a new node
+            // meets its previous nodes in increasing order, the first of them first.
+            int32_t GraphNode::*const intoFirst = direction > 0 ? &GraphNode::belowFirst : &GraphNode::aboveFirst;
+            int32_t GraphNode::*const intoLast = direction > 0 ? &GraphNode::belowLast : &GraphNode::aboveLast;
+            int32_t GraphNode::*const backFirst = direction > 0 ? &GraphNode::aboveFirst : &GraphNode::belowFirst;
+            int32_t GraphNode::*const backLast = direction > 0 ? &GraphNode::aboveLast : &GraphNode::belowLast;
             int j0 = currentBegin;
             for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
                 while (j0 < currentEnd && nodes[j0].endX < ps)
                     ++j0;
-                for (int j = j0; j < currentEnd && nodes[j].startX <= pe; ++j)
-                    Link(p, j);
+                int j = j0;
+                for (; j < currentEnd && nodes[j].startX <= pe; ++j) {
+                    Unite(p, j);
+                    GraphNode& current = nodes[j];
+                    if (current.*backLast < 0)
+                        current.*backFirst = p;
+                    current.*backLast = p;
+                }
+                if (j > j0) {
+                    nodes[p].*intoFirst = j0;
+                    nodes[p].*intoLast = j - 1;
+                    linkCount += 2 * (j - j0);
+                }
             }
 
             // Keep the nodes from the first in node e's set to the last in node f's.
@@ -205,7 +195,6 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             previousEnd = to + 1;
         }
     }
-    GatherLinks();
 }
 
 void ContourTrace::WalkOutline()
@@ -217,7 +206,7 @@ void ContourTrace::WalkOutline()
     // Every boundary step leaves a (run, side) pair through one of its links, so an honest
     // walk takes at most a few steps per link; a walk that cycles without meeting node 0
     // again is cut off here and yields no outline.
-    const size_t maxSteps = 4 * (nodes.size() + links.size()) + 16;
+    const size_t maxSteps = 4 * (nodes.size() + static_cast<size_t>(std::max(linkCount, 0))) + 16;
 
     // Steps are appended field by field: a step built whole and copied in is written as two
     // halves and read back as one word, which stalls on every step.
@@ -234,59 +223,30 @@ void ContourTrace::WalkOutline()
     int side = kLeft;
     for (;;) {
         const GraphNode& node = nodes[currentNode];
-        const int row = node.row;
-        const int32_t* nodeLinks = links.data() + node.firstLink;
-        const int32_t* const linksEnd = nodeLinks + node.linkCount;
-        int next = -1;
-        int nextSide = side;
+        // Links to one neighbouring row are consecutive indices, made in increasing order, so
+        // the last (first) link below (above) the previous run's index is the one next to it.
+        int next;
+        int nextSide;
         if (side == kLeft) {
-            int lastSmallerBelow = -1, rightmostBelow = -1, leftmostAbove = -1;
-            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
-                const int link = *l;
-                const GraphNode& other = nodes[link];
-                if (other.row == row + 1) {
-                    if (link < previousNode)
-                        lastSmallerBelow = link;
-                    if (rightmostBelow < 0 || link > rightmostBelow)
-                        rightmostBelow = link;
-                } else if (other.row == row - 1) {
-                    if (leftmostAbove < 0 || link < leftmostAbove)
-                        leftmostAbove = link;
-                }
-            }
-            if (lastSmallerBelow >= 0) {
-                next = lastSmallerBelow;
+            if (node.belowLast >= 0 && node.belowFirst < previousNode) {
+                next = std::min(node.belowLast, previousNode - 1);
                 nextSide = kRight;
-            } else if (leftmostAbove < 0) {
-                next = rightmostBelow >= 0 ? rightmostBelow : previousNode;
+            } else if (node.aboveLast < 0) {
+                next = node.belowLast >= 0 ? node.belowLast : previousNode;
                 nextSide = kRight;
             } else {
-                next = leftmostAbove;
+                next = node.aboveFirst;
                 nextSide = kLeft;
             }
         } else {
-            int firstGreaterAbove = -1, leftmostAbove = -1, rightmostBelow = -1;
-            for (const int32_t* l = nodeLinks; l != linksEnd; ++l) {
-                const int link = *l;
-                const GraphNode& other = nodes[link];
-                if (other.row == row - 1) {
-                    if (firstGreaterAbove < 0 && link > previousNode)
-                        firstGreaterAbove = link;
-                    if (leftmostAbove < 0 || link < leftmostAbove)
-                        leftmostAbove = link;
-                } else if (other.row == row + 1) {
-                    if (rightmostBelow < 0 || link > rightmostBelow)
-                        rightmostBelow = link;
-                }
-            }
-            if (firstGreaterAbove >= 0) {
-                next = firstGreaterAbove;
+            if (node.aboveLast > previousNode) {
+                next = std::max(node.aboveFirst, previousNode + 1);
                 nextSide = kLeft;
-            } else if (rightmostBelow < 0) {
-                next = leftmostAbove >= 0 ? leftmostAbove : previousNode;
+            } else if (node.belowLast < 0) {
+                next = node.aboveLast >= 0 ? node.aboveFirst : previousNode;
                 nextSide = kLeft;
             } else {
-                next = rightmostBelow;
+                next = node.belowLast;
                 nextSide = kRight;
             }
         }

@@ -74,16 +74,21 @@ private:
 
 class ContourTrace {
 public:
-    // A run of the region. Its links (the overlapping nodes of the rows above and below, in
-    // the order they were made) are links[firstLink .. firstLink + linkCount - 1] of the
-    // trace: one array for the whole graph, so tracing noise costs no allocation per run.
+    // A run of the region. Its links are the overlapping nodes of the rows above (row - 1)
+    // and below (row + 1). The runs of one neighbouring row that a run overlaps are consecutive
+    // in that row's x order, and a row's nodes are made in x order one after the other, so
+    // each side's links are a range of node indices, made in increasing order: a node keeps
+    // the first and last index of each (last < 0 for none) and tracing noise costs no list per
+    // run.
     struct GraphNode {
         int32_t startX;
         int32_t endX;  // inclusive
         int32_t row;
         int32_t index;
-        int32_t firstLink;
-        int32_t linkCount;
+        int32_t aboveFirst = 0;
+        int32_t aboveLast = -1;
+        int32_t belowFirst = 0;
+        int32_t belowLast = -1;
     };
 
     struct LinkNode {
@@ -131,15 +136,13 @@ public:
 
     int32_t colour = 0;
     std::vector<GraphNode> nodes;
-    std::vector<int32_t> links;  // every node's links, node by node
+    int32_t linkCount = 0;  // links of all nodes: two for every overlapping pair
     std::vector<int32_t> parent;
     std::vector<int32_t> rank;
     std::vector<tagPOINT> outline;
 
 private:
     int AddNode(int startX, int endX, int row);
-    void Link(int a, int b);
-    void GatherLinks();
 
     // The runs of row y over x0 .. x1, from `rows` when it knows them, else scanned; false
     // when the span leaves the bitmap.
@@ -147,7 +150,6 @@ private:
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     std::vector<int32_t> scannedStarts_;
-    std::vector<std::pair<int32_t, int32_t>> linkPairs_;  // in the order the links were made
     std::vector<LinkNode> steps_;
 };
 

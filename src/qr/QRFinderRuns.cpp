@@ -49,37 +49,6 @@ bool IsFinderRunGroupInDoubles(const int32_t lengths[5])
     return WithinHalfModule(a1, m) && WithinHalfModule(a3, m);
 }
 
-namespace finder_runs_detail {
-
-namespace {
-
-bool WholePairAgrees(int64_t u, int64_t v)
-{
-    const int64_t lo = std::min(u, v);
-    const int64_t hi = std::max(u, v);
-    const int64_t slack = hi < 10 ? 8 : 10;
-    return 20 * (lo + slack) >= 17 * (hi + slack);
-}
-
-bool WholeWithinHalfModule(int64_t a, int64_t total) { return 14 * a >= total && 14 * a <= 3 * total; }
-
-} // namespace
-
-bool OuterPairsAgree(const int32_t lengths[5], int64_t total)
-{
-    const bool outer = WholePairAgrees(lengths[0], lengths[4]);
-    const bool inner = WholePairAgrees(lengths[1], lengths[3]);
-    if (outer && inner)
-        return true;
-    if (!outer && !inner)
-        return false;
-    if (!outer)
-        return WholeWithinHalfModule(lengths[0], total) && WholeWithinHalfModule(lengths[4], total);
-    return WholeWithinHalfModule(lengths[1], total) && WholeWithinHalfModule(lengths[3], total);
-}
-
-} // namespace finder_runs_detail
-
 tagQRCandidateRun MakeCandidateRun(const PixelRunList& runs, int p)
 {
     const PixelRun* r = runs.runs.get() + p;

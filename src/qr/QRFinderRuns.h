@@ -30,8 +30,32 @@ bool IsFinderRunGroup(const PixelRunList& runs, int p);
 bool IsFinderRunGroupInDoubles(const int32_t lengths[5]);
 
 namespace finder_runs_detail {
-// The outer and inner pairs of the test, in integers, given the total of the five lengths.
-bool OuterPairsAgree(const int32_t lengths[5], int64_t total);
+
+// Two whole widths agree when 20 (lo + slack) >= 17 (hi + slack), the slack 8 below a larger
+// width of 10 and 10 from there on.
+inline bool WholePairAgrees(int64_t u, int64_t v)
+{
+    const int64_t lo = u < v ? u : v;
+    const int64_t hi = u < v ? v : u;
+    const int64_t slack = hi < 10 ? 8 : 10;
+    return 20 * (lo + slack) >= 17 * (hi + slack);
+}
+
+// A run within half a module of one: total <= 14 a <= 3 total.
+inline bool WholeWithinHalfModule(int64_t a, int64_t total) { return (14 * a >= total) & (14 * a <= 3 * total); }
+
+// The outer and inner pairs of the test, in integers, given the total of the five lengths:
+// both pairs agree, or one does and both runs of the other lie within half a module of one.
+// Every part is evaluated and combined bitwise, since on noise each is a coin toss.
+inline bool OuterPairsAgree(const int32_t lengths[5], int64_t total)
+{
+    const bool outer = WholePairAgrees(lengths[0], lengths[4]);
+    const bool inner = WholePairAgrees(lengths[1], lengths[3]);
+    const bool outerRuns = WholeWithinHalfModule(lengths[0], total) & WholeWithinHalfModule(lengths[4], total);
+    const bool innerRuns = WholeWithinHalfModule(lengths[1], total) & WholeWithinHalfModule(lengths[3], total);
+    return (outer & inner) | (inner & outerRuns) | (outer & innerRuns);
+}
+
 } // namespace finder_runs_detail
 
 // The same test in integers, with the same outcome for every five lengths. Every bound is
@@ -43,6 +67,12 @@ bool OuterPairsAgree(const int32_t lengths[5], int64_t total);
 // three modules, whose 3 (total / 7.0) is rounded: that tie is left to the doubles.
 inline bool IsFinderRunGroup(const int32_t lengths[5])
 {
+    // A centre run of 3 pixels or less never passes: the total is at least 13, so three
+    // modules are at least 39 sevenths and 20 (21 + 56) < 17 (39 + 56), and a larger total
+    // only widens the gap. Noise makes most runs that short, so this one load settles most
+    // windows before the total is summed.
+    if (lengths[2] < 4)
+        return false;
     const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
     // In sevenths of a pixel the centre run is 7 a2 and three modules are 3 total; the slack
     // of 8 (10 from a width of 10 on) is 56 (70).
@@ -52,13 +82,11 @@ inline bool IsFinderRunGroup(const int32_t lengths[5])
     const int64_t hi = centre < threeModules ? threeModules : centre;
     const int64_t slack = hi < 70 ? 56 : 70;
     const int64_t reach = 20 * (lo + slack), need = 17 * (hi + slack);
-    // Most five-run windows of a noisy line fail here; the two tests are combined so that
-    // their outcomes, a coin toss on noise, cost one branch rather than two.
-    if ((total <= 12) | (reach < need))
-        return false;
-    if (reach == need)
+    if ((reach == need) & (total > 12))
         return IsFinderRunGroupInDoubles(lengths);
-    return finder_runs_detail::OuterPairsAgree(lengths, total);
+    // The size, the centre run and the pairs are combined without a branch between them:
+    // on a noisy line each of them is a coin toss.
+    return (total > 12) & (reach > need) & finder_runs_detail::OuterPairsAgree(lengths, total);
 }
 
 // Builds the record of the group that starts at run p (runs p .. p + 4 must exist).

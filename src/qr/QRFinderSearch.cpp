@@ -30,15 +30,16 @@ struct LineRuns {
 
 // Appends every finder group of the line, in increasing start: with a filter only those whose
 // first run has that colour, which are every second run from the first such one. `fixed` is
-// the row of a row and the x of a column; lengths is scratch.
+// the row of a row and the x of a column; lengths and windows are scratch.
 void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t filter, std::vector<int32_t>* lengths,
-                       std::vector<tagQRCandidateRun>* out)
+                       std::vector<int32_t>* windows, std::vector<tagQRCandidateRun>* out)
 {
     const int n = line.count;
     if (n < 5)
         return;
     const int32_t* starts = line.starts;
     lengths->resize(static_cast<size_t>(n));
+    windows->resize(static_cast<size_t>(n));
     int32_t* length = lengths->data();
     for (int i = 0; i + 1 < n; ++i)
         length[i] = starts[i + 1] - starts[i];
@@ -52,7 +53,16 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
         step = 2;
         p = line.firstColour == filter ? 0 : 1;
     }
+    // The windows whose centre run is long enough to pass (see IsFinderRunGroup) are listed
+    // first, without a branch per window: on noise whether one is listed is a coin toss.
+    int32_t* window = windows->data();
+    int listed = 0;
     for (; p + 4 < n; p += step) {
+        window[listed] = p;
+        listed += length[p + 2] >= 4 ? 1 : 0;
+    }
+    for (int k = 0; k < listed; ++k) {
+        p = window[k];
         if (!IsFinderRunGroup(length + p))
             continue;
         const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
@@ -69,12 +79,12 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
 {
     TransposedColumns columns;
     columns.Build(bitmap->rows, bitmap->stride, left, top, right, bottom);
-    std::vector<int32_t> starts, lengths;
+    std::vector<int32_t> starts, lengths, windows;
     for (int x = left; x <= right; ++x) {
         starts.clear();
         const int bit = AppendLineRunStarts(columns.Column(x - left), 0, bottom - top, &starts);
         const LineRuns line{starts.data(), static_cast<int>(starts.size()), bottom - top + 1, bit ? 2 : 1, top};
-        CollectLineGroups(line, true, x, filter, &lengths, out);
+        CollectLineGroups(line, true, x, filter, &lengths, &windows, out);
     }
 }
 
@@ -203,13 +213,13 @@ int32_t ReaderQR::FindFinderPatterns(RecognizerOptions* options, Bitmap* bitmap)
     RowRunCache rowRuns;
     rowRuns.Reset(bitmap, left, top, right, bottom);
     std::vector<tagQRCandidateRun> rowCandidates;
-    std::vector<int32_t> lengths;
+    std::vector<int32_t> lengths, windows;
     for (int y = top; y <= bottom; ++y) {
         RowSpan span;
         if (!rowRuns.Row(y, left, right, &span))
             continue;
         const LineRuns line{span.starts, span.count, right + 1, span.firstColour, 0};
-        CollectLineGroups(line, false, y, filter, &lengths, &rowCandidates);
+        CollectLineGroups(line, false, y, filter, &lengths, &windows, &rowCandidates);
     }
     // Without row candidates nothing can be handed on.
     if (rowCandidates.empty())

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/util/BitWords.h"
+
 // The run starts of one 64-pixel word of a scanned line, pixels origin + 64 w .. + 63 for the
 // w-th word, origin being x0 rounded down to a byte: bit 63 - k of changes is set where
 // pixel origin + 64 w + k starts a run other than the first, and before is the index of the
@@ -23,16 +25,6 @@ struct LineRunWord {
 // too, the runs counted from the first start this call appends.
 int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
                         std::vector<LineRunWord>* words = nullptr);
-
-// The set bits of a word, by adding up bit fields (the builds target no popcount
-// instruction, and the library call costs more than this).
-inline int BitCount(uint64_t v)
-{
-    v = v - ((v >> 1) & 0x5555555555555555ull);
-    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
-    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
-}
 
 // The run holding pixel x of a line whose words AppendLineRunStarts gave (x0 <= x <= x1 of
 // that scan; origin is x0 rounded down to a multiple of 8).

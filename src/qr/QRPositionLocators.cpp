@@ -76,10 +76,11 @@ bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4])
         return false;
     const int w = n >= 50 ? n / 10 : 5;
 
-    std::vector<int> t;
+    // Kept from candidate to candidate: a noisy frame has hundreds of outlines to corner.
+    thread_local std::vector<int> t;
+    thread_local std::vector<int> found;
     OutlineTurning(P, w, &t);
-
-    std::vector<int> found;
+    found.clear();
     int lo = t[n - w], hi = t[n - w];
     for (int i = n - w; i < n; ++i) {
         lo = std::min(lo, t[i]);

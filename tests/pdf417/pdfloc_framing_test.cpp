@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <random>
 
 #include "pdf417/PDF417Codewords.h"
 #include "pdf417/ReaderPDF417.h"
@@ -243,6 +245,113 @@ TEST(FramingStop, DiagonalHitsGiveThePixelWidth)
         }
     }
     EXPECT_GT(framed, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// The walk to the stop pattern or the quiet zone as plainly stated: one pixel at a time along
+// the major axis of the direction, the minor coordinate carried as a real, each run followed
+// until it ends, a codeword read once where an ink run reaches s pixels, the quiet zone where a
+// background run reaches 2 s.
+int PlainStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Direction direction, double w, uint8_t* quiet)
+{
+    const int minWidth = TruncToInt(16 * w - 0.5);
+    const int maxWidth = TruncToInt(18 * w + 0.5);
+    int s = StepsAlongDirection(direction, 6.5 * w) - 1;
+    if (s < 1)
+        s = 1;
+    if (!(p->x > 0 && p->x < bitmap->width && p->y > 0 && p->y < bitmap->height) || !direction.IsNonZero())
+        return 0;
+    const bool steep = std::abs(direction.dx) < std::abs(direction.dy);
+    const int major = steep ? direction.dy : direction.dx, minor = steep ? direction.dx : direction.dy;
+    const int sign = major > 0 ? 1 : -1;
+    const double ratio = major != 0 ? double(minor) / std::abs(major) : 0.0;
+    const tagPOINT start = *p;
+    auto at = [&](long i) {
+        return steep ? tagPOINT{int(start.x + 0.5 + i * ratio), int(start.y + i * sign)}
+                     : tagPOINT{int(start.x + i * sign), int(start.y + 0.5 + i * ratio)};
+    };
+    tagPOINT r = *p;
+    bool ink = BitmapInkAt(bitmap, p->x, p->y) != 0;
+    long run = 1;
+    bool runRead = false;
+    for (long i = 1;; ++i) {
+        const tagPOINT q = at(i);
+        if (!(q.x >= 1 && q.x < bitmap->width && q.y >= 1 && q.y < bitmap->height))
+            return 0;
+        const bool qInk = BitmapInkAt(bitmap, q.x, q.y) != 0;
+        if (qInk != ink) {
+            ink = qInk;
+            r = q;
+            run = 1;
+            runRead = false;
+        } else {
+            ++run;
+        }
+        if (ink && !runRead && run >= s) {
+            runRead = true;
+            tagPOINT a = r;
+            int confidence = 0;
+            const int word = ReaderPDF417::ReadCodeword(bitmap, &a, direction, maxWidth, &confidence, minWidth, nullptr);
+            if (PDF417WordValue(word) == PDF417ValueStop) {
+                MovePointEuclidean(p, a.x, a.y, direction, 0.5 * w);
+                *quiet = 0;
+                return 1;
+            }
+        } else if (!ink && run >= 2 * s) {
+            MovePointEuclidean(p, r.x, r.y, direction, -0.5 * w);
+            *quiet = 1;
+            return 1;
+        }
+    }
+}
+
+// From points across rendered symbols, turned and speckled, along directions of every slope
+// and with module widths of one to four pixels: the walk that keeps its runs without a branch
+// on the colour ends where the plain walk ends, with the same outcome.
+TEST(FramingStop, WalkToStopOrQuietZoneMatchesThePlainWalk)
+{
+    Pdf417Symbol s;
+    ASSERT_TRUE(EncodePdf417("stop or quiet zone walk", 2, 3, &s));
+    std::mt19937 rng(41);
+    int stops = 0, quiets = 0, compared = 0;
+    for (double rotation : {0.0, 4.0, 33.0, 90.0, 181.0}) {
+        for (double noise : {0.0, 40.0}) {
+            SceneSetup setup;
+            setup.rotation = rotation;
+            setup.noise = noise;
+            setup.moduleSize = 2 + (rng() % 3);
+            Binarised bin = Binarise(RenderPdf417(s, setup));
+            ASSERT_TRUE(bin.image);
+            for (int k = 0; k < 400; ++k) {
+                const tagPOINT from{1 + int(rng() % uint32_t(bin.bitmap.width - 1)),
+                                    1 + int(rng() % uint32_t(bin.bitmap.height - 1))};
+                Direction d;
+                d.dx = int(rng() % 129) - 64;
+                d.dy = int(rng() % 33) - 16;
+                if (k % 3 == 0)
+                    std::swap(d.dx, d.dy);
+                const double w = 1.0 + (rng() % 7) * 0.5;
+                tagPOINT p = from, plainP = from;
+                uint8_t quiet = 7, plainQuiet = 7;
+                const int found = ReaderPDF417::FindStopOrQuietZone(&bin.bitmap, &p, d, w, &quiet);
+                const int plain = PlainStopOrQuietZone(&bin.bitmap, &plainP, d, w, &plainQuiet);
+                SCOPED_TRACE(::testing::Message() << "from " << from.x << "," << from.y << " d " << d.dx << ","
+                                                  << d.dy << " w " << w);
+                ASSERT_EQ(found, plain);
+                ASSERT_TRUE(p.x == plainP.x && p.y == plainP.y);
+                ASSERT_EQ(quiet, plainQuiet);
+                stops += found && !quiet ? 1 : 0;
+                quiets += found && quiet ? 1 : 0;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(stops, 10);
+    EXPECT_GT(quiets, 100);
+    EXPECT_EQ(compared, 4000);
 }
 
 }  // namespace

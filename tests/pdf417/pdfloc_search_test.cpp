@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <random>
 #include <tuple>
@@ -347,6 +348,129 @@ TEST(Pdf417ScanLine, ByteSkipsStopOnEveryEdge)
         EXPECT_EQ(hits[0].ax, x0 + 1);
         EXPECT_EQ(hits[0].bx, x0 + 1 + 85);
     }
+}
+
+// The ray search as plainly stated: back up over the ink under the start, then skip one run
+// at a time with the cursor until 24 runs, a run that reaches the limit or the bound; the
+// first window of eight runs from an ink run that classifies wins.
+int PlainRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength, tagPOINT* outA, tagPOINT* outB,
+             int* runCount, double* moduleWidth)
+{
+    const int steps[8][3] = {{0, 1, 0}, {45, 1, 1}, {90, 0, 1}, {135, -1, 1}, {180, -1, 0}, {225, -1, -1},
+                             {270, 0, -1}, {315, 1, -1}};
+    int dx = 0, dy = 0;
+    bool known = false;
+    for (const auto& st : steps)
+        if (st[0] == angle) {
+            dx = st[1];
+            dy = st[2];
+            known = true;
+        }
+    if (!known)
+        return 0;
+    *runCount = 0;
+    if (start.x < 0 || start.y < 0 || start.x >= bitmap->width || start.y >= bitmap->height)
+        return 0;
+    const IntRect bounds{0, 0, bitmap->width, bitmap->height};
+    const int limit = maxLength == 0.0 ? bitmap->width + bitmap->height
+                                       : static_cast<int>(std::min(maxLength, double(INT_MAX)));
+    RunCursor c;
+    c.Setup(bitmap, start);
+    if (c.Ink()) {
+        c.SkipInk((angle + 180) % 360, bounds, INT_MAX);
+        if (c.x != start.x || c.y != start.y)
+            c.Setup(bitmap, tagPOINT{c.x + dx, c.y + dy});
+    }
+    std::vector<std::tuple<tagPOINT, tagPOINT, int>> runs;
+    while (runs.size() < 24) {
+        const tagPOINT inkStart{c.x, c.y};
+        if (c.SkipInk(angle, bounds, limit) == 1)
+            break;
+        runs.emplace_back(inkStart, tagPOINT{c.x, c.y}, std::abs(c.x - inkStart.x) + std::abs(c.y - inkStart.y));
+        if (runs.size() >= 24)
+            break;
+        const tagPOINT background{c.x, c.y};
+        if (!c.Ink() && c.SkipBackground(angle, bounds, limit) == 1)
+            break;
+        runs.emplace_back(background, tagPOINT{c.x, c.y},
+                          std::abs(c.x - background.x) + std::abs(c.y - background.y));
+    }
+    *runCount = int(runs.size());
+    for (size_t i = 0; i + 8 <= runs.size(); i += 2) {
+        _TRANSITIONS t[8] = {};
+        int sum = 0;
+        for (int j = 0; j < 8; ++j) {
+            t[j].length = std::get<2>(runs[i + j]);
+            sum += t[j].length;
+        }
+        if (const int kind = ClassifyStartStopWindow(t)) {
+            *outA = std::get<0>(runs[i]);
+            *outB = std::get<1>(runs[i + 7]);
+            *moduleWidth = sum / 17.0;
+            return kind;
+        }
+    }
+    return 0;
+}
+
+// Rays in all eight directions over rows striped with start and stop patterns of one to three
+// pixels a module and speckled with noise, from points inside and on every border, with
+// limits from none to a pixel: the runs read without a branch per pixel give the plain search's
+// outcome, points, run count and module width.
+TEST(Pdf417Ray, RunsMatchTheCursorSkips)
+{
+    std::mt19937 rng(31);
+    const int patterns[2][9] = {{8, 1, 1, 1, 1, 1, 1, 3, 1}, {7, 1, 1, 3, 1, 1, 1, 2, 1}};
+    const double limits[] = {0.0, 0.5, 1.0, 2.5, 6.0, 17.0, 40.0, 1e12};
+    int found = 0, compared = 0;
+    for (int round = 0; round < 12; ++round) {
+        const int width = 40 + int(rng() % 90), height = 30 + int(rng() % 60);
+        std::vector<int> stripe;
+        while (stripe.size() < size_t(width)) {
+            if (rng() % 3 == 0) {
+                stripe.push_back(int(rng() % 2));
+                continue;
+            }
+            const int* p = patterns[rng() % 2];
+            const int scale = 1 + int(rng() % 3);
+            for (int r = 0; r < 9; ++r)
+                for (int k = 0; k < p[r] * scale; ++k)
+                    stripe.push_back(r % 2 == 0 ? 1 : 0);
+        }
+        RowBitmap bmp(width, height, 0, {});
+        const int speckle = 4 + int(rng() % 40);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if ((stripe[size_t(x)] != 0) != (int(rng() % speckle) == 0))
+                    bmp.Set(x, y);
+        if (round % 3 == 2)
+            bmp.bitmap.flags |= kBitmapInkIsZero;
+        for (int k = 0; k < 300; ++k) {
+            tagPOINT p{int(rng() % uint32_t(width)), int(rng() % uint32_t(height))};
+            if (k % 4 == 1)
+                p.x = k % 8 == 1 ? 0 : width - 1;
+            if (k % 4 == 2)
+                p.y = k % 8 == 2 ? 0 : height - 1;
+            for (int angle = 0; angle < 360; angle += 45)
+                for (double limit : limits) {
+                    SCOPED_TRACE(testing::Message() << "round " << round << " at " << p.x << "," << p.y << " angle "
+                                                    << angle << " limit " << limit);
+                    tagPOINT a{-7, -7}, b{-7, -7}, pa{-7, -7}, pb{-7, -7};
+                    int count = -3, plainCount = -3;
+                    double width17 = -1, plainWidth17 = -1;
+                    const int kind = FindStartStopAlongRay(&bmp.bitmap, p, angle, limit, &a, &b, &count, &width17);
+                    const int plain = PlainRay(&bmp.bitmap, p, angle, limit, &pa, &pb, &plainCount, &plainWidth17);
+                    ASSERT_EQ(kind, plain);
+                    ASSERT_EQ(count, plainCount);
+                    ASSERT_TRUE(a.x == pa.x && a.y == pa.y && b.x == pb.x && b.y == pb.y);
+                    ASSERT_EQ(width17, plainWidth17);
+                    found += kind != 0 ? 1 : 0;
+                    ++compared;
+                }
+        }
+    }
+    EXPECT_GT(found, 500);
+    EXPECT_GT(compared, 100000);
 }
 
 TEST(Pdf417Ray, BacksUpAndRejectsOddAngles)

@@ -234,10 +234,11 @@ TEST(FinderLocator, OppositeSideTolerance)
 TEST(FinderLocator, WalkThatNeverReturnsStops)
 {
     ContourTrace trace;
-    trace.nodes.push_back({10, 20, 5, 0, 0, 1});
-    trace.nodes.push_back({10, 20, 4, 1, 1, 1});
-    trace.nodes.push_back({10, 20, 3, 2, 2, 0});
-    trace.links = {1, 2};
+    ContourTrace::GraphNode n0{10, 20, 5, 0}, n1{10, 20, 4, 1}, n2{10, 20, 3, 2};
+    n0.aboveFirst = n0.aboveLast = 1;
+    n1.aboveFirst = n1.aboveLast = 2;
+    trace.nodes = {n0, n1, n2};
+    trace.linkCount = 2;
     trace.WalkOutline();
     EXPECT_TRUE(trace.outline.empty());
 }
@@ -285,11 +286,13 @@ TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
                 ASSERT_EQ(kept.nodes.size(), scanned.nodes.size());
                 for (size_t i = 0; i < kept.nodes.size(); ++i) {
                     const ContourTrace::GraphNode &k = kept.nodes[i], &s = scanned.nodes[i];
-                    ASSERT_EQ(std::vector<int>({k.startX, k.endX, k.row, k.firstLink, k.linkCount}),
-                              std::vector<int>({s.startX, s.endX, s.row, s.firstLink, s.linkCount}))
+                    ASSERT_EQ(std::vector<int>({k.startX, k.endX, k.row, k.aboveFirst, k.aboveLast, k.belowFirst,
+                                                k.belowLast}),
+                              std::vector<int>({s.startX, s.endX, s.row, s.aboveFirst, s.aboveLast, s.belowFirst,
+                                                s.belowLast}))
                         << "node " << i;
                 }
-                EXPECT_EQ(kept.links, scanned.links);
+                EXPECT_EQ(kept.linkCount, scanned.linkCount);
                 ASSERT_EQ(kept.outline.size(), scanned.outline.size());
                 for (size_t i = 0; i < kept.outline.size(); ++i)
                     ASSERT_TRUE(kept.outline[i].x == scanned.outline[i].x && kept.outline[i].y == scanned.outline[i].y)
@@ -299,6 +302,138 @@ TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
         }
         EXPECT_GT(traced, 20);
     }
+}
+
+// The outline walk as plainly stated: each node's links listed (above, then below, each in
+// increasing index), the link to take searched among them at every step, the steps turned
+// into pixels one by one.
+std::vector<tagPOINT> PlainOutline(const ContourTrace& trace)
+{
+    const std::vector<ContourTrace::GraphNode>& nodes = trace.nodes;
+    std::vector<std::vector<int>> links(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        for (int j = nodes[i].aboveFirst; j <= nodes[i].aboveLast; ++j)
+            links[i].push_back(j);
+        for (int j = nodes[i].belowFirst; j <= nodes[i].belowLast; ++j)
+            links[i].push_back(j);
+    }
+    std::vector<std::pair<int, int>> steps{{0, 0}};  // (node, side): 0 left, 1 right
+    int current = 0, previous = 0, side = 0;
+    for (;;) {
+        const int row = nodes[current].row;
+        std::vector<int> above, below;
+        for (int l : links[current])
+            (nodes[l].row == row - 1 ? above : below).push_back(l);
+        int next = -1, nextSide = 0;
+        if (side == 0) {
+            int smaller = -1;
+            for (int l : below)
+                if (l < previous)
+                    smaller = l;
+            if (smaller >= 0)
+                next = smaller, nextSide = 1;
+            else if (above.empty())
+                next = below.empty() ? previous : *std::max_element(below.begin(), below.end()), nextSide = 1;
+            else
+                next = *std::min_element(above.begin(), above.end()), nextSide = 0;
+        } else {
+            int greater = -1;
+            for (int l : above)
+                if (l > previous && greater < 0)
+                    greater = l;
+            if (greater >= 0)
+                next = greater, nextSide = 0;
+            else if (below.empty())
+                next = above.empty() ? previous : *std::min_element(above.begin(), above.end()), nextSide = 0;
+            else
+                next = *std::max_element(below.begin(), below.end()), nextSide = 1;
+        }
+        if (next == 0)
+            break;
+        if (steps.size() > 4 * (nodes.size() + static_cast<size_t>(trace.linkCount)) + 16)
+            return {};
+        steps.emplace_back(next, nextSide);
+        previous = current;
+        current = next;
+        side = nextSide;
+    }
+    std::vector<tagPOINT> outline;
+    int lastX = nodes[0].startX;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        const ContourTrace::GraphNode& run = nodes[steps[k].first];
+        const ContourTrace::GraphNode& next = nodes[k + 1 < steps.size() ? steps[k + 1].first : 0];
+        const int xIn = std::clamp(lastX, run.startX, run.endX);
+        int xOut = xIn == run.startX ? run.endX : run.startX;
+        if (next.row < run.row)
+            xOut = std::clamp(next.startX - 1, run.startX, run.endX);
+        else if (next.row > run.row)
+            xOut = std::clamp(next.endX + 1, run.startX, run.endX);
+        lastX = xOut;
+        const int stepX = xOut >= xIn ? 1 : -1;
+        for (int x = xIn;; x += stepX) {
+            if (outline.empty() || outline.back().x != x || outline.back().y != run.row)
+                outline.push_back({x, run.row});
+            if (x == xOut)
+                break;
+        }
+    }
+    if (outline.size() > 1 && outline.front().x == outline.back().x && outline.front().y == outline.back().y)
+        outline.pop_back();
+    return outline;
+}
+
+// Every link a node keeps is to an overlapping node of the row it names and is kept by that
+// node too, and the walk over the kept link ranges gives the outline of the plain walk, on
+// the traces of every finder group of speckled frames of several densities.
+TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
+{
+    int traced = 0, outlined = 0;
+    for (int density : {2, 3, 4}) {
+        std::mt19937 rng(100 + density);
+        const int width = 160, height = 120;
+        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+        for (auto& v : ink)
+            v = static_cast<int>(rng() % density) == 0 ? 0 : 1;
+        OwnedBitmap b = BitmapFromInk(width, height, ink);
+        PixelRunList runs(64);
+        ContourTrace trace;
+        for (int y = 0; y < height; ++y) {
+            runs.ScanRow(&b.bitmap, 0, y, width);
+            const FinderRunSequence sequence(&runs, 0);
+            const FinderRunIterator end = FinderRunSequence::End(sequence);
+            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
+                const tagQRCandidateRun c = FinderRunIterator::Get(it);
+                SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
+                trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+                int links = 0;
+                for (const ContourTrace::GraphNode& n : trace.nodes) {
+                    const auto check = [&](int first, int last, int row, bool above) {
+                        for (int j = first; j <= last; ++j) {
+                            const ContourTrace::GraphNode& o = trace.nodes[static_cast<size_t>(j)];
+                            ASSERT_EQ(o.row, row);
+                            ASSERT_TRUE(IntervalsOverlap(n.startX, n.endX, o.startX, o.endX));
+                            const int backFirst = above ? o.belowFirst : o.aboveFirst;
+                            const int backLast = above ? o.belowLast : o.aboveLast;
+                            ASSERT_TRUE(backFirst <= n.index && n.index <= backLast);
+                            ++links;
+                        }
+                    };
+                    check(n.aboveFirst, n.aboveLast, n.row - 1, true);
+                    check(n.belowFirst, n.belowLast, n.row + 1, false);
+                }
+                EXPECT_EQ(links, trace.linkCount);
+                trace.WalkOutline();
+                const std::vector<tagPOINT> plain = PlainOutline(trace);
+                ASSERT_EQ(trace.outline.size(), plain.size());
+                for (size_t i = 0; i < plain.size(); ++i)
+                    ASSERT_TRUE(trace.outline[i].x == plain[i].x && trace.outline[i].y == plain[i].y) << "point " << i;
+                ++traced;
+                outlined += plain.size() >= 28 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(traced, 100);
+    EXPECT_GT(outlined, 20);
 }
 
 TEST(FinderLocator, PatternWithoutSeparatorIsRejected)

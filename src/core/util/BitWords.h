@@ -22,6 +22,16 @@ inline uint64_t LoadBitWord(const uint8_t* bytes, int count)
     return word;
 }
 
+// The set bits of a word, by adding up bit fields (the builds target no popcount
+// instruction, and the library call costs more than this).
+inline int BitCount(uint64_t v)
+{
+    v = v - ((v >> 1) & 0x5555555555555555ull);
+    v = (v & 0x3333333333333333ull) + ((v >> 2) & 0x3333333333333333ull);
+    v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+    return static_cast<int>((v * 0x0101010101010101ull) >> 56);
+}
+
 // An 8 x 8 block of bits held as eight bytes, row r in byte 7 - r of the word (row 0 in the
 // highest byte), each row's leftmost pixel in its byte's highest bit, turned so that byte
 // 7 - c holds column c with its top pixel in the highest bit.
