@@ -70,15 +70,21 @@ void OutlineTurning(const std::vector<tagPOINT>& P, int w, std::vector<int>* tur
 
 bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4])
 {
+    std::vector<int> turning, corners;
+    return FindCorners(trace, out, &turning, &corners);
+}
+
+bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4], std::vector<int>* turning,
+                                     std::vector<int>* corners)
+{
     const std::vector<tagPOINT>& P = trace.outline;
     const int n = static_cast<int>(P.size());
     if (n < 28)
         return false;
     const int w = n >= 50 ? n / 10 : 5;
 
-    // Kept from candidate to candidate: a noisy frame has hundreds of outlines to corner.
-    thread_local std::vector<int> t;
-    thread_local std::vector<int> found;
+    std::vector<int>& t = *turning;
+    std::vector<int>& found = *corners;
     OutlineTurning(P, w, &t);
     found.clear();
     int lo = t[n - w], hi = t[n - w];
@@ -217,7 +223,7 @@ bool QRPositionLocators::AddCandidate(const tagQRCandidateRun& c, Bitmap* bitmap
         trace.TraceRegion(bitmap, c.firstStart, c.total, 2 * c.total, rowRuns_);
         trace.WalkOutline();
         tagPOINT p[4];
-        if (!FindCorners(trace, p))
+        if (!FindCorners(trace, p, &scratch_.turning, &scratch_.corners))
             return false;
         if (!OppositeSidesAgree(DistanceChebyshev(p[0], p[3]), DistanceChebyshev(p[1], p[2])) ||
             !OppositeSidesAgree(DistanceChebyshev(p[0], p[1]), DistanceChebyshev(p[3], p[2])))

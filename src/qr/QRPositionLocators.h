@@ -29,6 +29,10 @@ public:
 
     // Four corners of the traced outline in outline (clockwise) order, or false.
     static bool FindCorners(const ContourTrace& trace, tagPOINT out[4]);
+    // The same, with the turning measure and the corner list kept in the caller's vectors,
+    // so that the many outlines of one image reuse them.
+    static bool FindCorners(const ContourTrace& trace, tagPOINT out[4], std::vector<int>* turning,
+                            std::vector<int>* corners);
 
     // Rows of the bitmap that the traces share instead of scanning their bands; null for
     // none. It must describe the bitmap that AddCandidate is given.
@@ -42,6 +46,8 @@ private:
     // so a copy of the locators starts with a fresh one.
     struct TraceScratch {
         ContourTrace trace;
+        std::vector<int> turning;
+        std::vector<int> corners;
         TraceScratch() = default;
         TraceScratch(const TraceScratch&) {}
         TraceScratch& operator=(const TraceScratch&) { return *this; }
