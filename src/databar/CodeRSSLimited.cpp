@@ -61,16 +61,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];
             const int check = checks[k];
-            Edge* ea = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 1, threshold, stripe);
-            Edge* eb = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 0, threshold, stripe);
-            if (ea != nullptr && eb != nullptr) {
-                const auto& partnersA = ea->GetPartners();
-                if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
-                    ea->LinkPartner(eb);
-                const auto& partnersB = eb->GetPartners();
-                if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
-                    eb->LinkPartner(ea);
-            }
+            AddPartnerDetections(lineX, lineY, runs, i, sums[i], 14, angle, check, threshold, stripe);
             smallest = std::min(smallest, f);
         }
     }
