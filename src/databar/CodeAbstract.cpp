@@ -96,6 +96,7 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     openEntriesA.clear();
     openEntriesB.clear();
     singleHits.clear();
+    unsettled = 0;
     deferSingleHits = false;
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
@@ -113,6 +114,7 @@ void CodeAbstract::ReleaseLineEdges()
     openEntriesA.clear();
     openEntriesB.clear();
     singleHits.clear();
+    unsettled = 0;
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -193,10 +195,12 @@ Edge* CodeAbstract::MakeSingle(int index)
         return hit.made;
     hit.made = NewScanEdge(hit.angle, hit.pattern, hit.rect, hit.orientation,
                            hit.orientation ? EdgeOffsetA() : EdgeOffsetB(), hit.elementCount, hit.threshold);
+    ++unsettled;
     if (hit.partner >= 0) {
         SingleHit& other = singleHits[static_cast<size_t>(hit.partner)];
         other.made = NewScanEdge(other.angle, other.pattern, other.rect, other.orientation,
                                  other.orientation ? EdgeOffsetA() : EdgeOffsetB(), other.elementCount, other.threshold);
+        ++unsettled;
         // As the hit linked them: the edge of orientation 1 first.
         Edge* ea = hit.orientation ? hit.made : other.made;
         Edge* eb = hit.orientation ? other.made : hit.made;
@@ -243,6 +247,7 @@ CodeAbstract::Recorded CodeAbstract::Record(int lineX, int lineY, const int* run
             e = MakeSingle(entry.single);
             open[static_cast<size_t>(k)] = e;
             entry.single = -1;
+            --unsettled;
         } else {
             if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
                 continue;

@@ -156,17 +156,22 @@ private:
     Edge* MakeSingle(int index);
     // The edge in an open list slot: a slot of a single hit whose edge was made since (as the
     // partner of a joined one) takes that edge.
+    // Such slots are few and short-lived (a list is settled on every line), so while there
+    // are none the slots are read without looking their hits up.
     Edge* SlotEdge(std::vector<Edge*>& open, OpenEntry& entry, size_t k)
     {
         Edge*& slot = open[k];
-        if (slot == nullptr && entry.single >= 0) {
+        if (slot == nullptr && unsettled > 0 && entry.single >= 0) {
             slot = singleHits[static_cast<size_t>(entry.single)].made;
-            if (slot != nullptr)
+            if (slot != nullptr) {
                 entry.single = -1;
+                --unsettled;
+            }
         }
         return slot;
     }
     std::vector<SingleHit> singleHits;
+    int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
     bool deferSingleHits = false;
     // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
     // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
