@@ -574,9 +574,10 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
     EXPECT_GT(coded, 1000);
 }
 
-// A finder decoder handed the backward view of a line's windows finds what it finds when
-// it scans the reversed line itself: the same edges, rectangles and narrowest hit, on real
-// symbols (scanned right to left, as the reader scans rows both ways) with noise around them.
+// A decoder handed the backward view of a line's windows finds what it finds when it scans
+// the reversed line itself: the same edges, rectangles and narrowest hit, on real symbols
+// (scanned right to left, as the reader scans rows both ways) with noise around them. The
+// Limited decoder takes only the pixel sums from the view.
 TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
 {
     const struct {
@@ -585,6 +586,7 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
     } cases[] = {
         {BARCODE_DBAR_OMN, "0123456789012"},
         {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+        {BARCODE_DBAR_LTD, "0123456789012"},
     };
     std::mt19937 rng(5);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -595,7 +597,9 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
         auto make = [&]() -> std::unique_ptr<CodeAbstract> {
             if (c.type == BARCODE_DBAR_OMN)
                 return std::make_unique<CodeRSS14>(1);
-            return std::make_unique<CodeRSSExpanded>(1);
+            if (c.type == BARCODE_DBAR_EXP)
+                return std::make_unique<CodeRSSExpanded>(1);
+            return std::make_unique<CodeRSSLimited>(1);
         };
         std::unique_ptr<CodeAbstract> viewed = make(), plain = make();
         FinderWindows windows;
@@ -607,8 +611,13 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
                 runs.push_back(uniform(1, 6));
             if (runs.size() % 2 == 1)
                 runs.push_back(uniform(1, 6));
-            for (size_t k = 0; k < image.profile.size(); ++k)
-                runs.push_back(image.profile[k] + (k > 0 && uniform(0, 9) == 0 ? uniform(-1, 1) : 0));
+            // The check character of Limited reads in one way only: its line holds the symbol
+            // backwards, so that the reversed line holds it forwards.
+            std::vector<int> profile = image.profile;
+            if (c.type == BARCODE_DBAR_LTD)
+                std::reverse(profile.begin(), profile.end());
+            for (size_t k = 0; k < profile.size(); ++k)
+                runs.push_back(profile[k] + (k > 0 && uniform(0, 9) == 0 ? uniform(-1, 1) : 0));
             for (int k = uniform(0, 30); k > 0; --k)
                 runs.push_back(uniform(1, 6));
             if (runs.size() % 2 == 0)
