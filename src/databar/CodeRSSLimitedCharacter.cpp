@@ -49,6 +49,16 @@ constexpr CharacterGroup kGroups[7] = {
 constexpr int kLeftWeights[14] = {1, 3, 9, 27, 81, 65, 17, 51, 64, 14, 42, 37, 22, 66};
 constexpr int kRightWeights[14] = {20, 60, 2, 6, 18, 54, 73, 41, 34, 13, 39, 28, 84, 74};
 
+// The 14 module widths of check pattern i, first element first.
+void CheckPatternWidths(int i, int* widths)
+{
+    uint64_t p = kCheckPatterns[i];
+    for (int k = 13; k >= 0; --k) {
+        widths[k] = static_cast<int>(p % 10);
+        p /= 10;
+    }
+}
+
 // The check patterns as a tree of module widths (1 to 3), one level per element, so a
 // window leaves the match at the first element no pattern continues with.
 struct CheckTree {
@@ -65,11 +75,7 @@ const CheckTree& CheckPatternTree()
         int nodes = 1;
         for (int i = 0; i < 89; ++i) {
             int digits[14];
-            uint64_t p = kCheckPatterns[i];
-            for (int k = 13; k >= 0; --k) {
-                digits[k] = static_cast<int>(p % 10);
-                p /= 10;
-            }
+            CheckPatternWidths(i, digits);
             int n = 0;
             for (int k = 0; k < 13; ++k) {
                 int& next = t.child[n][digits[k] - 1];
@@ -101,11 +107,7 @@ const CheckPairTree& CheckPatternPairTree()
         int nodes = 1;
         for (int i = 0; i < 89; ++i) {
             int digits[14];
-            uint64_t p = kCheckPatterns[i];
-            for (int k = 13; k >= 0; --k) {
-                digits[k] = static_cast<int>(p % 10);
-                p /= 10;
-            }
+            CheckPatternWidths(i, digits);
             int n = 0;
             for (int k = 0; k < 12; k += 2) {
                 int& next = t.child[n][3 * (digits[k] - 1) + digits[k + 1] - 1];

@@ -574,34 +574,43 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
     EXPECT_GT(coded, 1000);
 }
 
+namespace {
+
+// One symbol of each DataBar family, and the decoder of its family.
+struct SymbolCase {
+    int type;
+    const char* input;
+};
+const SymbolCase kSymbolCases[] = {
+    {BARCODE_DBAR_OMN, "0123456789012"},
+    {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+    {BARCODE_DBAR_LTD, "0123456789012"},
+};
+
+std::unique_ptr<CodeAbstract> DecoderOf(int type)
+{
+    if (type == BARCODE_DBAR_OMN)
+        return std::make_unique<CodeRSS14>(1);
+    if (type == BARCODE_DBAR_EXP)
+        return std::make_unique<CodeRSSExpanded>(1);
+    return std::make_unique<CodeRSSLimited>(1);
+}
+
+}  // namespace
+
 // A decoder handed the backward view of a line's windows finds what it finds when it scans
 // the reversed line itself: the same edges, rectangles and narrowest hit, on real symbols
 // (scanned right to left, as the reader scans rows both ways) with noise around them. The
 // Limited decoder takes only the pixel sums from the view.
 TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
 {
-    const struct {
-        int type;
-        const char* input;
-    } cases[] = {
-        {BARCODE_DBAR_OMN, "0123456789012"},
-        {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
-        {BARCODE_DBAR_LTD, "0123456789012"},
-    };
     std::mt19937 rng(5);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (const auto& c : cases) {
+    for (const SymbolCase& c : kSymbolCases) {
         auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
         ASSERT_TRUE(symbol);
         const SymbolImage image(symbol->RowRuns(0), 4, 30, 1);
-        auto make = [&]() -> std::unique_ptr<CodeAbstract> {
-            if (c.type == BARCODE_DBAR_OMN)
-                return std::make_unique<CodeRSS14>(1);
-            if (c.type == BARCODE_DBAR_EXP)
-                return std::make_unique<CodeRSSExpanded>(1);
-            return std::make_unique<CodeRSSLimited>(1);
-        };
-        std::unique_ptr<CodeAbstract> viewed = make(), plain = make();
+        std::unique_ptr<CodeAbstract> viewed = DecoderOf(c.type), plain = DecoderOf(c.type);
         FinderWindows windows;
         int hits = 0;
         for (int y = 0; y < 40; ++y) {
@@ -705,14 +714,6 @@ void ScanAsTheReader(CodeAbstract& decoder, std::vector<int> runs, int y)
 // with its rectangles and its partners and theirs, is the same and in the same order.
 TEST(DataBarPipeline, HeldSingleHitsLeaveTheGrownEdgesAsTheyWere)
 {
-    const struct {
-        int type;
-        const char* input;
-    } cases[] = {
-        {BARCODE_DBAR_OMN, "0123456789012"},
-        {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
-        {BARCODE_DBAR_LTD, "0123456789012"},
-    };
     const std::vector<int> shapes[] = {
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1},
@@ -720,18 +721,11 @@ TEST(DataBarPipeline, HeldSingleHitsLeaveTheGrownEdgesAsTheyWere)
     std::mt19937 rng(23);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int grownCount = 0, partnered = 0;
-    for (const auto& c : cases) {
+    for (const SymbolCase& c : kSymbolCases) {
         auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
         ASSERT_TRUE(symbol);
         for (int trial = 0; trial < 30; ++trial) {
-            auto make = [&]() -> std::unique_ptr<CodeAbstract> {
-                if (c.type == BARCODE_DBAR_OMN)
-                    return std::make_unique<CodeRSS14>(1);
-                if (c.type == BARCODE_DBAR_EXP)
-                    return std::make_unique<CodeRSSExpanded>(1);
-                return std::make_unique<CodeRSSLimited>(1);
-            };
-            std::unique_ptr<CodeAbstract> held = make(), plain = make();
+            std::unique_ptr<CodeAbstract> held = DecoderOf(c.type), plain = DecoderOf(c.type);
             held->DeferSingleHits(true);
             const SymbolImage image(symbol->RowRuns(0), 1 + trial % 3, 10, 1);
             // Noise and, on odd trials, shapes at light runs; the symbol on even trials.
