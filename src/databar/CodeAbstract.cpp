@@ -268,8 +268,15 @@ CodeAbstract::Recorded CodeAbstract::Record(int lineX, int lineY, const int* run
         // The entry an edge of this one rectangle would have (EntryOf).
         const int lastLine = Edge::IsRowAngle(angle) ? rect.y : rect.x;
         const int meanWidth = Edge::IsRowAngle(angle) ? rect.width : rect.height;
+        // Along rows and columns the entry's line is the coordinate across the lines that the
+        // continuation test compares first (Edge::ContinuesAlone): a hit more than the mean
+        // width over the gap divisor lines away joins nothing, so once the scan has passed
+        // that far the hit can only be dropped, and it is dropped then (CloseEdges).
+        const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
+        const int divisor = GapDivisor();
+        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
         open.push_back(nullptr);
-        entries.push_back({tag, lastLine, meanWidth, bucketLast, index});
+        entries.push_back({tag, lastLine, meanWidth, bucketLast, index, reach});
         bucketLast = static_cast<int>(entries.size()) - 1;
         return {nullptr, index, true};
     }
@@ -318,7 +325,7 @@ uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
 
 CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
-    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1, -1};
+    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1, -1, INT_MAX};
     // An edge without rectangles reaches no line: a mean width of 0 is never above a distance.
     if (edge->RectangleCount() > 0) {
         const Rectangle* last = edge->RectangleAt(edge->RectangleCount() - 1);
@@ -378,15 +385,17 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
         OpenEntry& entry = entries[k];
         Edge* e = SlotEdge(open, entry, k);
         const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
-        if (distance < entry.meanWidth) {
+        // A single hit that closes was joined by no other and neither was its partner, which
+        // closes on the same line (the same rectangle): an edge of one rectangle, which the
+        // edge assembly of a single stripe drops unread, so it is dropped here. The scan goes
+        // on with the lines after this one, so a single hit out of every later hit's reach
+        // (and its partner with it, of the same reach) is dropped as well.
+        if (distance < entry.meanWidth && (e != nullptr || line < entry.reach)) {
             entries[kept] = entry;
             open[kept++] = e;
         } else if (e != nullptr) {
             closed.push_back(e);
         }
-        // A single hit that closes was joined by no other and neither was its partner, which
-        // closes on the same line (the same rectangle): an edge of one rectangle, which the
-        // edge assembly of a single stripe drops unread, so it is dropped here.
     }
     const bool anyClosed = kept != open.size();
     open.resize(kept);

@@ -129,6 +129,7 @@ private:
         int meanWidth;
         int previous;  // index of the entry before it in its bucket of kinds, -1 for none
         int single;    // for a held single hit (its list slot is nullptr), its index in singleHits; else -1
+        int reach;     // for a held single hit, the first line from which no later hit can join it
     };
     // A hit held without an Edge (DeferSingleHits): what its edge would be made from, the
     // single hit of the other orientation it is to be linked with as partner (-1 for none),
