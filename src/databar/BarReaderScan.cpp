@@ -164,6 +164,7 @@ int BarReader::ScanDirection(const std::vector<CodeAbstract*>& decoders, int* ru
     if (forcedDirection != -1) code = forcedDirection;
     const DirectionGeometry g = GeometryOf(code);
     const int n = std::max(stripeCount, 1);
+    for (CodeAbstract* d : decoders) d->DeferSingleHits(n == 1);
     std::vector<std::unique_ptr<Rainbow>> stripeHistograms;
     std::vector<std::unique_ptr<Thread1D>> stripes;
     for (int i = 0; i < n; ++i) {

@@ -200,16 +200,19 @@ void FinderWindows::Build(const int* runs, int runCount)
     for (int k = 0; k < count; ++k)
         sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)] + runs[k];
     // The ratio tests of all windows first, without a branch per window (on noise a window
-    // passes one of them at random), then the codes of the windows that pass one.
-    int passing = 0;
+    // passes one of them at random) and apart from the listing of the windows that pass
+    // one, so that the compiler can test several windows at once; then the codes of those.
+    int* order = inOrder.data();
+    int* mirror = mirrored.data();
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
-        const bool a = FinderRatio(q[1] + q[2], q[3] + q[4]);
-        const bool b = FinderRatio(q[2] + q[3], q[0] + q[1]);
-        inOrder[i] = a ? 0 : -1;
-        mirrored[i] = b ? 0 : -1;
+        order[i] = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
+        mirror[i] = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
+    }
+    int passing = 0;
+    for (size_t i = 0; i < windows; ++i) {
         coded[static_cast<size_t>(passing)] = static_cast<int>(i);
-        passing += a | b;
+        passing += (order[i] & mirror[i]) == 0;
     }
     for (int k = 0; k < passing; ++k) {
         const int i = coded[static_cast<size_t>(k)];

@@ -71,6 +71,10 @@ public:
         {
             return reversed ? windows->inOrder[windows->count - 5 - i] : windows->mirrored[i];
         }
+        // The runs of the profile the windows were coded from, and that profile's pixel sums:
+        // Sums()[k] the pixels of its runs[0..k) (read forwards whichever way the view reads).
+        int RunCount() const { return windows->count; }
+        const int* Sums() const { return windows->sums.data(); }
         // The pixels of the runs before run i.
         int Offset(int i) const
         {

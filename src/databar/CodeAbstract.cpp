@@ -95,6 +95,9 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     openB.clear();
     openEntriesA.clear();
     openEntriesB.clear();
+    singleHits.clear();
+    unsettled = 0;
+    deferSingleHits = false;
     const int stripes = stripeCount == 0 ? 1 : stripeCount;
     for (int i = 0; i < stripes; ++i) {
         closedA[i];
@@ -110,6 +113,8 @@ void CodeAbstract::ReleaseLineEdges()
         ReleaseMap(*map);
     openEntriesA.clear();
     openEntriesB.clear();
+    singleHits.clear();
+    unsettled = 0;
 }
 
 int CodeAbstract::IndexOfMax(const int* values, int count) const
@@ -145,13 +150,77 @@ void CodeAbstract::DeleteResults()
 Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
                                  int angle, int pattern, uint8_t orientation, int threshold, int stripe)
 {
+    return Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, orientation, threshold, stripe).edge;
+}
+
+void CodeAbstract::AddPartnerDetections(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
+                                        int angle, int pattern, int threshold, int stripe)
+{
+    const Recorded a = Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, 1, threshold, stripe);
+    const Recorded b = Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, 0, threshold, stripe);
+    if (a.single >= 0 && b.single >= 0) {
+        SingleHit& hitA = singleHits[static_cast<size_t>(a.single)];
+        SingleHit& hitB = singleHits[static_cast<size_t>(b.single)];
+        if (a.fresh && b.fresh) {
+            // Two new edges, each the other's only partner: linked when either is made.
+            hitA.partner = b.single;
+            hitB.partner = a.single;
+            return;
+        }
+        // Both met again and partners already: the edges would be linked already.
+        if (hitA.partner == b.single && hitB.partner == a.single)
+            return;
+    }
+    Edge* ea = a.single >= 0 ? MakeSingle(a.single) : a.edge;
+    Edge* eb = b.single >= 0 ? MakeSingle(b.single) : b.edge;
+    if (ea == nullptr || eb == nullptr)
+        return;
+    const auto& partnersA = ea->GetPartners();
+    if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
+        ea->LinkPartner(eb);
+    const auto& partnersB = eb->GetPartners();
+    if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
+        eb->LinkPartner(ea);
+}
+
+void CodeAbstract::DeferSingleHits(bool on)
+{
+    deferSingleHits = on && closedA.size() == 1 && closedB.size() == 1 && openA.size() == 1 && openB.size() == 1;
+}
+
+Edge* CodeAbstract::MakeSingle(int index)
+{
+    SingleHit& hit = singleHits[static_cast<size_t>(index)];
+    if (hit.made != nullptr)
+        return hit.made;
+    hit.made = NewScanEdge(hit.angle, hit.pattern, hit.rect, hit.orientation,
+                           hit.orientation ? EdgeOffsetA() : EdgeOffsetB(), hit.elementCount, hit.threshold);
+    ++unsettled;
+    if (hit.partner >= 0) {
+        SingleHit& other = singleHits[static_cast<size_t>(hit.partner)];
+        other.made = NewScanEdge(other.angle, other.pattern, other.rect, other.orientation,
+                                 other.orientation ? EdgeOffsetA() : EdgeOffsetB(), other.elementCount, other.threshold);
+        ++unsettled;
+        // As the hit linked them: the edge of orientation 1 first.
+        Edge* ea = hit.orientation ? hit.made : other.made;
+        Edge* eb = hit.orientation ? other.made : hit.made;
+        ea->LinkPartner(eb);
+        eb->LinkPartner(ea);
+    }
+    return hit.made;
+}
+
+CodeAbstract::Recorded CodeAbstract::Record(int lineX, int lineY, const int* runs, int first, int offset,
+                                            int elementCount, int angle, int pattern, uint8_t orientation,
+                                            int threshold, int stripe)
+{
     int g = 0;
     for (int i = first; i < first + elementCount; ++i)
         g += runs[i];
     const int s = offset;
     Rectangle rect;
     if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
-        return nullptr;
+        return {nullptr, -1, false};
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
@@ -161,29 +230,63 @@ Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int firs
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
     for (int k = bucketLast; k >= 0; k = entries[static_cast<size_t>(k)].previous) {
-        const OpenEntry& entry = entries[static_cast<size_t>(k)];
+        OpenEntry& entry = entries[static_cast<size_t>(k)];
         if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
-        Edge* e = open[static_cast<size_t>(k)];
-        if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
-            continue;
-        if (joinsAny || e->Continues(rect, HasTightGap(), GapDivisor())) {
-            e->AddRectangle(rect);
-            OpenEntry& joined = entries[static_cast<size_t>(k)];
-            const OpenEntry now = EntryOf(e);
-            joined.lastLine = now.lastLine;
-            joined.meanWidth = now.meanWidth;
-            return e;
+        Edge* e = SlotEdge(open, entry, static_cast<size_t>(k));
+        if (e == nullptr) {
+            // A single hit: the same tests as of an edge of that one rectangle.
+            const SingleHit& hit = singleHits[static_cast<size_t>(entry.single)];
+            if (hit.angle != angle || hit.pattern != pattern || hit.threshold != threshold)
+                continue;
+            if (!joinsAny && !Edge::ContinuesAlone(hit.rect, angle, rect, HasTightGap(), GapDivisor()))
+                continue;
+            // At the place of the single rectangle the edge would ignore the hit and stay as it is.
+            if (hit.rect.x == rect.x && hit.rect.y == rect.y)
+                return {nullptr, entry.single, false};
+            e = MakeSingle(entry.single);
+            open[static_cast<size_t>(k)] = e;
+            entry.single = -1;
+            --unsettled;
+        } else {
+            if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
+                continue;
+            if (!joinsAny && !e->Continues(rect, HasTightGap(), GapDivisor()))
+                continue;
         }
+        e->AddRectangle(rect);
+        const OpenEntry now = EntryOf(e);
+        entry.lastLine = now.lastLine;
+        entry.meanWidth = now.meanWidth;
+        return {e, -1, false};
     }
     open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
+    entries.reserve(entries.size() + 1);
+    if (deferSingleHits) {
+        singleHits.push_back({rect, angle, pattern, threshold, elementCount, orientation, -1, nullptr});
+        const int index = static_cast<int>(singleHits.size()) - 1;
+        // The entry an edge of this one rectangle would have (EntryOf).
+        const int lastLine = Edge::IsRowAngle(angle) ? rect.y : rect.x;
+        const int meanWidth = Edge::IsRowAngle(angle) ? rect.width : rect.height;
+        // Along rows and columns the entry's line is the coordinate across the lines that the
+        // continuation test compares first (Edge::ContinuesAlone): a hit more than the mean
+        // width over the gap divisor lines away joins nothing, so once the scan has passed
+        // that far the hit can only be dropped, and it is dropped then (CloseEdges).
+        const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
+        const int divisor = GapDivisor();
+        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
+        open.push_back(nullptr);
+        entries.push_back({tag, lastLine, meanWidth, bucketLast, index, reach});
+        bucketLast = static_cast<int>(entries.size()) - 1;
+        return {nullptr, index, true};
+    }
     Edge* created = NewScanEdge(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
                                 elementCount, threshold);
     open.push_back(created);
     entries.push_back(EntryOf(created));
     entries.back().previous = bucketLast;
     bucketLast = static_cast<int>(entries.size()) - 1;
-    return created;
+    return {created, -1, false};
 }
 
 struct CodeAbstract::EdgeBlock {
@@ -222,7 +325,7 @@ uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
 
 CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
-    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1};
+    OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1, -1, INT_MAX};
     // An edge without rectangles reaches no line: a mean width of 0 is never above a distance.
     if (edge->RectangleCount() > 0) {
         const Rectangle* last = edge->RectangleAt(edge->RectangleCount() - 1);
@@ -238,7 +341,8 @@ CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open
     std::vector<OpenEntry>& entries = side.entries;
     // The lists change only here, in CloseEdges and when they are released, and their edges
     // only take rectangles through AddDetection; a list changed in any other way has its
-    // entries taken afresh.
+    // entries taken afresh. (A held single hit lives in its entry alone: lists holding one
+    // are changed by the scan only.)
     if (entries.size() != open.size()) {
         entries.clear();
         for (const Edge* e : open)
@@ -278,13 +382,19 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
     // width (Edge::ReachesLine, read from the entry).
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
-        const OpenEntry& entry = entries[k];
+        OpenEntry& entry = entries[k];
+        Edge* e = SlotEdge(open, entry, k);
         const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
-        if (distance < entry.meanWidth) {
+        // A single hit that closes was joined by no other and neither was its partner, which
+        // closes on the same line (the same rectangle): an edge of one rectangle, which the
+        // edge assembly of a single stripe drops unread, so it is dropped here. The scan goes
+        // on with the lines after this one, so a single hit out of every later hit's reach
+        // (and its partner with it, of the same reach) is dropped as well.
+        if (distance < entry.meanWidth && (e != nullptr || line < entry.reach)) {
             entries[kept] = entry;
-            open[kept++] = open[k];
-        } else {
-            closed.push_back(open[k]);
+            open[kept++] = e;
+        } else if (e != nullptr) {
+            closed.push_back(e);
         }
     }
     const bool anyClosed = kept != open.size();

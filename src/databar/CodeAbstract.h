@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "databar/CharacterRank.h"
+#include "databar/Rectangle.h"
 
 namespace veltro {
 
 class BarCode;
 class Edge;
-struct Rectangle;
 
 class CodeAbstract {
 public:
@@ -76,8 +76,20 @@ public:
     void ResetLineMaps(int stripeCount, uint8_t tightGap);
     // Records a hit of elementCount runs from runs[first]; offset is the sum of
     // runs[0..first), which the line scans keep as they go rather than summing per hit.
+    // Answers the edge the hit joined or made; nullptr when there is no hit on the line, or
+    // when the hit joined nothing and is held as a single hit (see DeferSingleHits).
     Edge* AddDetection(int lineX, int lineY, const int* runs, int first, int offset, int elementCount, int angle,
                        int pattern, uint8_t orientation, int threshold, int stripe);
+    // Records one hit for both orientations and links the two edges as partners.
+    void AddPartnerDetections(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
+                              int angle, int pattern, int threshold, int stripe);
+    // On a noisy frame most hits are never joined by another: such an edge of one rectangle
+    // is closed, found too short to fit and dropped. With deferral on, a hit that joins no
+    // open edge is held in a small record and becomes an Edge only when a later hit joins it
+    // (or joins its partner); one that closes alone is dropped at once. Only a single-stripe
+    // scan defers: with more stripes the edges of one stripe continue those of the next, a
+    // single rectangle included. Off until the reader turns it on for a scan.
+    void DeferSingleHits(bool on);
     bool ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width, Edge* edge);
     void AddEdgeA(Edge* edge, bool isNew);
     void AddEdgeB(Edge* edge, bool isNew);
@@ -116,7 +128,52 @@ private:
         int lastLine;
         int meanWidth;
         int previous;  // index of the entry before it in its bucket of kinds, -1 for none
+        int single;    // for a held single hit (its list slot is nullptr), its index in singleHits; else -1
+        int reach;     // for a held single hit, the first line from which no later hit can join it
     };
+    // A hit held without an Edge (DeferSingleHits): what its edge would be made from, the
+    // single hit of the other orientation it is to be linked with as partner (-1 for none),
+    // and the edge once it is made.
+    struct SingleHit {
+        Rectangle rect;
+        int angle;
+        int pattern;
+        int threshold;
+        int elementCount;
+        uint8_t orientation;
+        int partner;
+        Edge* made;
+    };
+    // What a hit became: the edge it joined or made, or the single hit that holds it, new or
+    // met again (a hit at the very place of a single hit, which an edge would ignore).
+    struct Recorded {
+        Edge* edge;
+        int single;
+        bool fresh;
+    };
+    Recorded Record(int lineX, int lineY, const int* runs, int first, int offset, int elementCount, int angle,
+                    int pattern, uint8_t orientation, int threshold, int stripe);
+    // The edge of a single hit, made on first use together with its partner's.
+    Edge* MakeSingle(int index);
+    // The edge in an open list slot: a slot of a single hit whose edge was made since (as the
+    // partner of a joined one) takes that edge.
+    // Such slots are few and short-lived (a list is settled on every line), so while there
+    // are none the slots are read without looking their hits up.
+    Edge* SlotEdge(std::vector<Edge*>& open, OpenEntry& entry, size_t k)
+    {
+        Edge*& slot = open[k];
+        if (slot == nullptr && unsettled > 0 && entry.single >= 0) {
+            slot = singleHits[static_cast<size_t>(entry.single)].made;
+            if (slot != nullptr) {
+                entry.single = -1;
+                --unsettled;
+            }
+        }
+        return slot;
+    }
+    std::vector<SingleHit> singleHits;
+    int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
+    bool deferSingleHits = false;
     // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
     // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
     // edge of its kind in the list's order, instead of the whole list.

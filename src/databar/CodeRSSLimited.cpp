@@ -23,12 +23,8 @@ CodeRSSLimited::~CodeRSSLimited() = default;
 int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                              int stripe)
 {
-    int smallest = INT_MAX;
     if (runs == nullptr || runCount < 1)
-        return smallest;
-    const int start = runs[0] == 0 ? 2 : 0;
-    if (runCount <= start + 13)
-        return smallest;
+        return INT_MAX;
     // sums[k]: the pixels of runs[0..k), so a window's total and its place on the line are
     // differences of two sums.
     if (lineSums.size() < static_cast<size_t>(runCount) + 1)
@@ -37,6 +33,33 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     sums[0] = 0;
     for (int k = 0; k < runCount; ++k)
         sums[k + 1] = sums[k] + runs[k];
+    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, [sums](int k) { return sums[k]; });
+}
+
+int CodeRSSLimited::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,
+                                        const FinderWindows::View& finders, int angle, int threshold, int stripe)
+{
+    if (runs == nullptr || runCount < 1 || finders.RunCount() != runCount)
+        return ScanLine(lineX, lineY, runCount, runs, angle, threshold, stripe);
+    const int* sums = finders.Sums();
+    if (finders.reversed) {
+        // The profile is the coded one read backwards: its runs before run k are the last k
+        // runs of the coded one.
+        const int all = sums[runCount];
+        return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe,
+                           [sums, runCount, all](int k) { return all - sums[runCount - k]; });
+    }
+    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, [sums](int k) { return sums[k]; });
+}
+
+template <class OffsetOf>
+int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
+                                int stripe, const OffsetOf& offsetOf)
+{
+    int smallest = INT_MAX;
+    const int start = runs[0] == 0 ? 2 : 0;
+    if (runCount <= start + 13)
+        return smallest;
     // Windows start at the light runs from `start`; they are tested 64 at a time for their
     // last two runs, without a branch per window (on noise about half pass, at random), and
     // the windows that pass are matched together, their hits recorded in line order.
@@ -47,7 +70,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
         int passing = 0;
         for (int w = 0; w < count; ++w) {
             const int i = start + 2 * (first + w);
-            const int f = sums[i + 14] - sums[i];
+            const int f = offsetOf(i + 14) - offsetOf(i);
             // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
             // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
             const int q12 = runs[i + 12], q13 = runs[i + 13];
@@ -61,16 +84,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];
             const int check = checks[k];
-            Edge* ea = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 1, threshold, stripe);
-            Edge* eb = AddDetection(lineX, lineY, runs, i, sums[i], 14, angle, check, 0, threshold, stripe);
-            if (ea != nullptr && eb != nullptr) {
-                const auto& partnersA = ea->GetPartners();
-                if (std::find(partnersA.begin(), partnersA.end(), eb) == partnersA.end())
-                    ea->LinkPartner(eb);
-                const auto& partnersB = eb->GetPartners();
-                if (std::find(partnersB.begin(), partnersB.end(), ea) == partnersB.end())
-                    eb->LinkPartner(ea);
-            }
+            AddPartnerDetections(lineX, lineY, runs, i, offsetOf(i), 14, angle, check, threshold, stripe);
             smallest = std::min(smallest, f);
         }
     }

@@ -20,6 +20,10 @@ public:
     bool AllowsBestCandidate() const override { return true; }
     int ScanLine(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                  int stripe) override;
+    // ScanLine taking the profile's pixel sums from its finder windows when the reader has
+    // coded them for the finder decoders anyway (Limited reads no finder windows itself).
+    int ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs, const FinderWindows::View& finders,
+                            int angle, int threshold, int stripe) override;
     int CombineEdges(int, int, Edge* first, Edge* second, std::vector<Edge*>& scratch,
                      std::map<int, int>& scratchMap) override;
     std::string FormatText(const std::string& value) override;
@@ -51,6 +55,11 @@ public:
     int linkage = 0;
 
 private:
+    // The line scan with offsetOf(k) the pixels of runs[0..k).
+    template <class OffsetOf>
+    int ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe,
+                    const OffsetOf& offsetOf);
+
     std::vector<int> lineSums;  // the line scan's running sums, kept for the next line
 };
 

@@ -49,6 +49,16 @@ constexpr CharacterGroup kGroups[7] = {
 constexpr int kLeftWeights[14] = {1, 3, 9, 27, 81, 65, 17, 51, 64, 14, 42, 37, 22, 66};
 constexpr int kRightWeights[14] = {20, 60, 2, 6, 18, 54, 73, 41, 34, 13, 39, 28, 84, 74};
 
+// The 14 module widths of check pattern i, first element first.
+void CheckPatternWidths(int i, int* widths)
+{
+    uint64_t p = kCheckPatterns[i];
+    for (int k = 13; k >= 0; --k) {
+        widths[k] = static_cast<int>(p % 10);
+        p /= 10;
+    }
+}
+
 // The check patterns as a tree of module widths (1 to 3), one level per element, so a
 // window leaves the match at the first element no pattern continues with.
 struct CheckTree {
@@ -65,11 +75,7 @@ const CheckTree& CheckPatternTree()
         int nodes = 1;
         for (int i = 0; i < 89; ++i) {
             int digits[14];
-            uint64_t p = kCheckPatterns[i];
-            for (int k = 13; k >= 0; --k) {
-                digits[k] = static_cast<int>(p % 10);
-                p /= 10;
-            }
+            CheckPatternWidths(i, digits);
             int n = 0;
             for (int k = 0; k < 13; ++k) {
                 int& next = t.child[n][digits[k] - 1];
@@ -78,6 +84,38 @@ const CheckTree& CheckPatternTree()
                 n = next;
             }
             t.child[n][digits[13] - 1] = i + 1;
+        }
+        return t;
+    }();
+    return tree;
+}
+
+// The same patterns as a tree of pairs of module widths, one level per two elements, for
+// the batched match: a round of the walk then steps two elements, which halves the rounds
+// (and the keeping of the windows still in the walk) that the windows go through.
+struct CheckPairTree {
+    static constexpr int kMaxNodes = 89 * 7 + 1;
+    // child[n][3 * (m1 - 1) + (m2 - 1)]: the node after widths m1, m2 at node n, 0 for none;
+    // at the last level the pattern's index plus one.
+    int child[kMaxNodes][9] = {};
+};
+
+const CheckPairTree& CheckPatternPairTree()
+{
+    static const CheckPairTree tree = [] {
+        CheckPairTree t;
+        int nodes = 1;
+        for (int i = 0; i < 89; ++i) {
+            int digits[14];
+            CheckPatternWidths(i, digits);
+            int n = 0;
+            for (int k = 0; k < 12; k += 2) {
+                int& next = t.child[n][3 * (digits[k] - 1) + digits[k + 1] - 1];
+                if (next == 0)
+                    next = nodes++;
+                n = next;
+            }
+            t.child[n][3 * (digits[12] - 1) + digits[13] - 1] = i + 1;
         }
         return t;
     }();
@@ -148,16 +186,18 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
 int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, const int* totals, int* matched,
                                 int* checks)
 {
-    // The walk of MatchCheck taken one element at a time for all windows still in it: each
-    // round steps every window one level down the tree and keeps, in order and without a
-    // branch per window, those still inside a pattern, so a window's end costs no
-    // mispredicted jump however deep it comes. The range test of the runs depends on no
-    // other step and only rejects, so it is made once, on the windows that reach a pattern.
+    // The walk of MatchCheck taken two elements at a time for all windows still in it: each
+    // round steps every window one level down the pair tree and keeps, in order and without
+    // a branch per window, those still inside a pattern, so a window's end costs no
+    // mispredicted jump however deep it comes. A window that fails at the first element of a
+    // pair is stepped through the second as well, to no effect: it is dropped all the same.
+    // The range test of the runs depends on no other step and only rejects, so it is made
+    // once, on the windows that reach a pattern.
     // A scaled width s rounds to 2 or more modules when s + roundUp >= 2 * total, that is
     // s >= 2 * total - roundUp; the window keeps these bounds rather than the total alone.
     constexpr int kBatch = 64;
     count = std::min(count, kBatch);
-    const CheckTree& tree = CheckPatternTree();
+    const CheckPairTree& tree = CheckPatternPairTree();
     struct Walk {
         const int* runs;
         int window;
@@ -175,19 +215,23 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         walks[alive] = {runs + starts[k], k, 0, 0, t, 2 * t - roundUp, 3 * t - roundUp, 5 * t - roundUp};
         alive += t > 0;
     }
-    for (int i = 0; i < 14 && alive > 0; ++i) {
+    for (int i = 0; i < 14 && alive > 0; i += 2) {
         int kept = 0;
         for (int a = 0; a < alive; ++a) {
-            const Walk w = walks[a];
-            const int scaled = 18 * w.runs[i] + w.carry;
-            const int two = scaled >= w.two, three = scaled >= w.three;
-            // A rounded width of 5 or more, or a rounding debt that pushes the element
-            // below no modules, fits no pattern.
-            const bool outside = (scaled >= w.five) | (scaled <= -w.total);
-            const int next = tree.child[w.node][two + three];
+            Walk w = walks[a];
+            // Each element rounded as MatchCheck rounds it, the carry passed on.
+            const int first = 18 * w.runs[i] + w.carry;
+            const int firstTwo = first >= w.two, firstThree = first >= w.three;
+            const int carry = first - (1 + firstTwo + firstThree) * w.total;
+            const int second = 18 * w.runs[i + 1] + carry;
+            const int secondTwo = second >= w.two, secondThree = second >= w.three;
+            // A rounded width of 5 or more, or a rounding debt that pushes an element below
+            // no modules, fits no pattern.
+            const bool outside = (first >= w.five) | (first <= -w.total) | (second >= w.five) | (second <= -w.total);
+            const int next = tree.child[w.node][3 * (firstTwo + firstThree) + secondTwo + secondThree];
+            w.node = next;
+            w.carry = second - (1 + secondTwo + secondThree) * w.total;
             walks[kept] = w;
-            walks[kept].node = next;
-            walks[kept].carry = scaled - (1 + two + three) * w.total;
             // At the last level `next` is the pattern's index plus one, 0 for none.
             kept += !outside & (next != 0);
         }

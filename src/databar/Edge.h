@@ -80,6 +80,9 @@ public:
         return distance < MeanWidth();
     }
     bool Continues(const Rectangle& r, bool tight, int divisor) const;
+    // Continues for an edge whose only rectangle is `first`, of the given angle: the test
+    // the scan makes of a hit that no later hit has joined yet, before it is made an edge.
+    static bool ContinuesAlone(const Rectangle& first, int angle, const Rectangle& r, bool tight, int divisor);
     bool Fit(int symbologyId = 0);
     bool IsPartner(const Edge* other, int symbologyId, int pass) const;
     void LinkPartner(Edge* other);
@@ -125,6 +128,11 @@ public:
     static bool FitsAlongRows(int angle) { return angle != 180 && angle != 360; }
 
 private:
+    // The parts of Continues that read the last rectangle alone, with q the mean width over
+    // the gap divisor: the hit close enough across the lines, and (without a fitted line)
+    // overlapping the last rectangle along the line or, when tight, near it in place and size.
+    static bool NearLast(const Rectangle& last, int angle, int q, const Rectangle& r);
+    static bool MeetsLast(const Rectangle& last, int angle, int q, const Rectangle& r, bool tight);
     void ReferencePoint(const Rectangle& r, double* c, double* d) const;
     void AddToSums(const Rectangle& r, int sign);
     // Least-squares slope and intercept from the sums; false for a zero denominator.

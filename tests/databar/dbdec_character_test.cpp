@@ -203,8 +203,9 @@ int PlainMatchCheck(const int* q)
 }
 
 // The line scan's check match compares with multiples of the window's total instead of
-// dividing per element: on random windows (noise, scaled and jittered check shapes, runs
-// near a quarter or a 24th of the total) it answers what the plain computation answers.
+// dividing per element, and the batched match walks 64 windows at once two elements a
+// round: on random windows (noise, scaled and jittered check shapes, runs near a quarter
+// or a 24th of the total) both answer what the plain computation answers.
 TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
 {
     ASSERT_EQ(PlainMatchCheck(Scaled({1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, 3).data()), 0);
@@ -214,6 +215,24 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
         {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
         {1, 1, 1, 2, 1, 1, 1, 1, 1, 1, 3, 2, 1, 1}, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
     int matched = 0;
+    // The windows of one batch side by side, with their totals and plain answers.
+    std::vector<int> batch;
+    std::vector<int> starts, totals, expectedChecks;
+    auto matchBatch = [&]() {
+        int found[64], checks[64];
+        const int n = CodeRSSLimited::MatchChecks(batch.data(), static_cast<int>(starts.size()), starts.data(),
+                                                  totals.data(), found, checks);
+        std::vector<int> answered(starts.size(), -1);
+        for (int k = 0; k < n; ++k) {
+            ASSERT_TRUE(k == 0 || found[k] > found[k - 1]);  // in window order
+            answered[static_cast<size_t>(found[k])] = checks[k];
+        }
+        ASSERT_EQ(answered, expectedChecks);
+        batch.clear();
+        starts.clear();
+        totals.clear();
+        expectedChecks.clear();
+    };
     for (int trial = 0; trial < 400000; ++trial) {
         int q[14];
         switch (trial % 4) {
@@ -244,6 +263,12 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
         ASSERT_EQ(CodeRSSLimited::MatchCheck(q, 0), expected) << "trial " << trial;
         ASSERT_EQ(CodeRSSLimited::MatchCheck(q, 0, total), expected) << "trial " << trial;
         matched += expected >= 0;
+        starts.push_back(static_cast<int>(batch.size()));
+        batch.insert(batch.end(), q, q + 14);
+        totals.push_back(total);
+        expectedChecks.push_back(expected);
+        if (starts.size() == 64 || trial % 1000 == 999)
+            matchBatch();
     }
     EXPECT_GT(matched, 1000);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "databar/BarCode.h"
+#include "databar/BarReader.h"
 #include "databar/CodeRSS14.h"
 #include "databar/CodeRSSExpanded.h"
 #include "databar/CodeRSSLimited.h"
@@ -573,30 +574,43 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
     EXPECT_GT(coded, 1000);
 }
 
-// A finder decoder handed the backward view of a line's windows finds what it finds when
-// it scans the reversed line itself: the same edges, rectangles and narrowest hit, on real
-// symbols (scanned right to left, as the reader scans rows both ways) with noise around them.
+namespace {
+
+// One symbol of each DataBar family, and the decoder of its family.
+struct SymbolCase {
+    int type;
+    const char* input;
+};
+const SymbolCase kSymbolCases[] = {
+    {BARCODE_DBAR_OMN, "0123456789012"},
+    {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
+    {BARCODE_DBAR_LTD, "0123456789012"},
+};
+
+std::unique_ptr<CodeAbstract> DecoderOf(int type)
+{
+    if (type == BARCODE_DBAR_OMN)
+        return std::make_unique<CodeRSS14>(1);
+    if (type == BARCODE_DBAR_EXP)
+        return std::make_unique<CodeRSSExpanded>(1);
+    return std::make_unique<CodeRSSLimited>(1);
+}
+
+}  // namespace
+
+// A decoder handed the backward view of a line's windows finds what it finds when it scans
+// the reversed line itself: the same edges, rectangles and narrowest hit, on real symbols
+// (scanned right to left, as the reader scans rows both ways) with noise around them. The
+// Limited decoder takes only the pixel sums from the view.
 TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
 {
-    const struct {
-        int type;
-        const char* input;
-    } cases[] = {
-        {BARCODE_DBAR_OMN, "0123456789012"},
-        {BARCODE_DBAR_EXP, "[01]98898765432106[3202]012345[15]991231"},
-    };
     std::mt19937 rng(5);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (const auto& c : cases) {
+    for (const SymbolCase& c : kSymbolCases) {
         auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
         ASSERT_TRUE(symbol);
         const SymbolImage image(symbol->RowRuns(0), 4, 30, 1);
-        auto make = [&]() -> std::unique_ptr<CodeAbstract> {
-            if (c.type == BARCODE_DBAR_OMN)
-                return std::make_unique<CodeRSS14>(1);
-            return std::make_unique<CodeRSSExpanded>(1);
-        };
-        std::unique_ptr<CodeAbstract> viewed = make(), plain = make();
+        std::unique_ptr<CodeAbstract> viewed = DecoderOf(c.type), plain = DecoderOf(c.type);
         FinderWindows windows;
         int hits = 0;
         for (int y = 0; y < 40; ++y) {
@@ -606,8 +620,13 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
                 runs.push_back(uniform(1, 6));
             if (runs.size() % 2 == 1)
                 runs.push_back(uniform(1, 6));
-            for (size_t k = 0; k < image.profile.size(); ++k)
-                runs.push_back(image.profile[k] + (k > 0 && uniform(0, 9) == 0 ? uniform(-1, 1) : 0));
+            // The check character of Limited reads in one way only: its line holds the symbol
+            // backwards, so that the reversed line holds it forwards.
+            std::vector<int> profile = image.profile;
+            if (c.type == BARCODE_DBAR_LTD)
+                std::reverse(profile.begin(), profile.end());
+            for (size_t k = 0; k < profile.size(); ++k)
+                runs.push_back(profile[k] + (k > 0 && uniform(0, 9) == 0 ? uniform(-1, 1) : 0));
             for (int k = uniform(0, 30); k > 0; --k)
                 runs.push_back(uniform(1, 6));
             if (runs.size() % 2 == 0)
@@ -628,4 +647,120 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
         EXPECT_GT(hits, 20) << c.input;
         EXPECT_EQ(EdgeRectangles(*viewed), EdgeRectangles(*plain)) << c.input;
     }
+}
+
+namespace {
+
+// An edge as the edge assembly reads it: kind, rectangles and partners, each partner with
+// its own partners in turn (the Limited pairing follows partners of partners).
+std::vector<int> Described(const Edge* e, int depth)
+{
+    std::vector<int> out{e->GetPattern(), e->GetOrientation(), e->GetAngle(), e->RectangleCount()};
+    for (int i = 0; i < e->RectangleCount(); ++i) {
+        const Rectangle* r = e->RectangleAt(i);
+        out.insert(out.end(), {r->x, r->y, r->width, r->height});
+    }
+    out.push_back(static_cast<int>(e->GetPartners().size()));
+    if (depth > 0)
+        for (const Edge* p : e->GetPartners()) {
+            const std::vector<int> partner = Described(p, depth - 1);
+            out.insert(out.end(), partner.begin(), partner.end());
+        }
+    return out;
+}
+
+// The edges of two rectangles or more in the lists of one orientation, closed then open:
+// all an edge assembly of one stripe makes anything of.
+std::vector<std::vector<int>> GrownEdges(CodeAbstract& decoder, bool orientation)
+{
+    std::vector<std::vector<int>> out;
+    for (auto* map : {orientation ? &decoder.ClosedEdgesA() : &decoder.ClosedEdgesB(),
+                      orientation ? &decoder.OpenEdgesA() : &decoder.OpenEdgesB()})
+        for (const Edge* e : (*map)[0])
+            if (e != nullptr && e->RectangleCount() > 1)
+                out.push_back(Described(e, 2));
+    return out;
+}
+
+// Scans one line as the reader does (the profile, its one-pixel gaps merged, both read
+// backwards as well) and closes the edges the line leaves behind.
+void ScanAsTheReader(CodeAbstract& decoder, std::vector<int> runs, int y)
+{
+    if (runs.size() % 2 == 0)
+        runs.push_back(0);
+    const int n = static_cast<int>(runs.size());
+    runs.push_back(0);  // the terminator the merge may read, as the reader's profiles end
+    std::vector<int> merged(runs.size() + 2);
+    int m = BarReader::MergeSinglePixelRuns(runs.data(), n, merged.data());
+    if (m % 2 == 0)
+        merged[static_cast<size_t>(m++)] = 0;
+    const std::vector<int> reversed(runs.rbegin() + 1, runs.rend());
+    const std::vector<int> reversedMerged(merged.rend() - m, merged.rend());
+    decoder.ScanLine(0, y, n, runs.data(), 90, 128, 0);
+    decoder.ScanLine(0, y, m, merged.data(), 90, 128, 0);
+    decoder.ScanLine(2000, y, n, reversed.data(), 270, 128, 0);
+    decoder.ScanLine(2000, y, m, reversedMerged.data(), 270, 128, 0);
+    decoder.CloseEdges(y, true, 0);
+    decoder.CloseEdges(y, false, 0);
+}
+
+}  // namespace
+
+// A scan that holds the hits no other hit joined, rather than making an edge of each,
+// leaves the edges of the scan that makes them all: driven as the reader drives a line
+// over real symbols among noise that moves from line to line, and over lines of check and
+// finder shapes at every scale among noise (each shape a little changed from line to line,
+// so that the edges of the two orientations of one hit part ways), every edge that grew,
+// with its rectangles and its partners and theirs, is the same and in the same order.
+TEST(DataBarPipeline, HeldSingleHitsLeaveTheGrownEdgesAsTheyWere)
+{
+    const std::vector<int> shapes[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1},
+        {1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
+    std::mt19937 rng(23);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int grownCount = 0, partnered = 0;
+    for (const SymbolCase& c : kSymbolCases) {
+        auto symbol = testsupport::ZintSymbol::Encode(c.type, c.input);
+        ASSERT_TRUE(symbol);
+        for (int trial = 0; trial < 30; ++trial) {
+            std::unique_ptr<CodeAbstract> held = DecoderOf(c.type), plain = DecoderOf(c.type);
+            held->DeferSingleHits(true);
+            const SymbolImage image(symbol->RowRuns(0), 1 + trial % 3, 10, 1);
+            // Noise and, on odd trials, shapes at light runs; the symbol on even trials.
+            std::vector<int> base{0};
+            while (base.size() < 400) {
+                if (trial % 2 == 1 && uniform(0, 6) == 0 && base.size() % 2 == 0) {
+                    const int scale = uniform(1, 4);
+                    for (int m : shapes[uniform(0, 7)])
+                        base.push_back(m * scale);
+                } else {
+                    base.push_back(uniform(0, 2) == 0 ? 1 : uniform(1, 4));
+                }
+            }
+            for (int y = 0; y < 40; ++y) {
+                std::vector<int> runs = base;
+                for (size_t k = 1; k < runs.size(); ++k)
+                    if (uniform(0, 3) == 0)
+                        runs[k] = std::max(1, runs[k] + uniform(-1, 1));
+                if (trial % 2 == 0) {
+                    // The symbol, moving sideways from line to line.
+                    const auto at = runs.begin() + 2 * uniform(60, 80);
+                    runs.insert(at, image.profile.begin(), image.profile.end());
+                }
+                ScanAsTheReader(*held, runs, y);
+                ScanAsTheReader(*plain, runs, y);
+            }
+            for (bool orientation : {true, false}) {
+                const std::vector<std::vector<int>> grown = GrownEdges(*plain, orientation);
+                EXPECT_EQ(GrownEdges(*held, orientation), grown) << c.input << " trial " << trial;
+                grownCount += static_cast<int>(grown.size());
+                for (const std::vector<int>& e : grown)
+                    partnered += e[static_cast<size_t>(4 + 4 * e[3])] > 0;
+            }
+        }
+    }
+    EXPECT_GT(grownCount, 1000);
+    EXPECT_GT(partnered, 100);  // Limited edges, linked per hit
 }
