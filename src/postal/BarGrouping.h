@@ -125,6 +125,9 @@ public:
     // Appends every group whose box gap to g is at most reach, with that gap, in no set order
     // (g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
+    // The same groups handed to visit(group, tag, gap) as they are found, in the same order.
+    template <typename Visit>
+    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
     // Lays the items out cell by cell, so that a search reads each row of cells as one run of
     // memory; for a grid that is searched after all its groups are in (an Insert after it
     // goes back to the cell lists).
@@ -160,6 +163,52 @@ private:
     std::vector<Held> items;
     std::vector<Held> wide;
 };
+
+template <typename Visit>
+void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
+{
+    auto take = [&](const Held& held) {
+        // The boxes' L1 gap, as BoxGap gives it.
+        const int64_t below = int64_t{held.top} - g.bottom, above = int64_t{g.top} - held.bottom;
+        const int64_t after = int64_t{held.left} - g.right, before = int64_t{g.left} - held.right;
+        const int64_t gap = std::max<int64_t>(std::max(below, above), 0) + std::max<int64_t>(std::max(after, before), 0);
+        if (gap <= reach)
+            visit(held.group, held.tag, gap);
+    };
+    for (const Held& held : wide)
+        take(held);
+    if (items.empty() || reach < 0)
+        return;
+    // A box within reach of g has its centre within its half extent (at most the margin) of
+    // its own edges, so the centre lies dx across and dy along from g's box with
+    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
+    // far across as its nearest centre leaves room.
+    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
+    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t across = reach;
+        // Only the rows inside the grid have a known extent; the border rows also hold the
+        // centres beyond it, so they are searched as far as the reach goes.
+        if (y > 0 && y < rows - 1) {
+            const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
+            const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
+            across = reach - std::max<int64_t>(0, dy - margin);
+            if (across < 0)
+                continue;
+        }
+        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
+        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
+        if (sealed) {
+            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
+            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
+                take(items[at]);
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
+                take(items[at - 1]);
+    }
+}
 
 // The L1 gap between the boxes of two groups (0 when they overlap).
 inline int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
@@ -215,7 +264,6 @@ private:
         BlobGroup* partner;
         BlobGroupCluster* cluster;
     };
-    std::vector<GroupGrid::Item> near;
     std::vector<Scored> scored;
 };
 
