@@ -650,9 +650,7 @@ void LinkQueue::Insert(const BlobGroupLink& link)
     if (score < kBucketCount) {
         if (buckets.size() <= score)
             buckets.resize(score + 1);
-        std::vector<Waiting>& bucket = buckets[score];
-        bucket.push_back(Waiting{link.id, slot.generation});
-        std::push_heap(bucket.begin(), bucket.end());
+        buckets[score].Push(Waiting{link.id, slot.generation});
         // The buckets below `lowest` are empty, so a lower score is the front now; one at
         // `lowest` keeps a held entry at the bucket's top.
         lowest = std::min(lowest, score);
@@ -669,12 +667,12 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Settle()
 {
     for (; lowest < buckets.size(); ++lowest) {
-        std::vector<Waiting>& bucket = buckets[lowest];
-        while (!bucket.empty()) {
-            if (Live(bucket.front().id, bucket.front().generation))
+        Bucket& bucket = buckets[lowest];
+        while (!bucket.Empty()) {
+            const Waiting& front = bucket.Front();
+            if (Live(front.id, front.generation))
                 return;
-            std::pop_heap(bucket.begin(), bucket.end());
-            bucket.pop_back();
+            bucket.PopFront();
         }
     }
     lowest = kBucketCount;

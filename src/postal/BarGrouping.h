@@ -70,6 +70,16 @@ private:
     bool passed = false;
 };
 
+// The L1 gap between two boxes (0 when they overlap): of groups, or of anything else with
+// top, bottom, left and right.
+template <typename A, typename B>
+inline int64_t BoxGap(const A& a, const B& b)
+{
+    const int64_t across = std::max(int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom);
+    const int64_t along = std::max(int64_t{b.left} - a.right, int64_t{a.left} - b.right);
+    return std::max<int64_t>(across, 0) + std::max<int64_t>(along, 0);
+}
+
 class BlobGroupCluster {
 public:
     explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline), watch(deadline) {}
@@ -168,10 +178,7 @@ template <typename Visit>
 void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
 {
     auto take = [&](const Held& held) {
-        // The boxes' L1 gap, as BoxGap gives it.
-        const int64_t below = int64_t{held.top} - g.bottom, above = int64_t{g.top} - held.bottom;
-        const int64_t after = int64_t{held.left} - g.right, before = int64_t{g.left} - held.right;
-        const int64_t gap = std::max<int64_t>(std::max(below, above), 0) + std::max<int64_t>(std::max(after, before), 0);
+        const int64_t gap = BoxGap(g, held);
         if (gap <= reach)
             visit(held.group, held.tag, gap);
     };
@@ -210,12 +217,7 @@ void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) co
     }
 }
 
-// The L1 gap between the boxes of two groups (0 when they overlap).
-inline int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
-{
-    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
-           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
-}
+
 
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
 // ErrorOutOfMemory. Visits every group of every nearby cluster.
@@ -298,6 +300,42 @@ private:
         uint32_t generation;  // which insertion of the link this entry stands for
         bool operator<(const Waiting& other) const { return id > other.id; }
     };
+    // The links of one score, lowest id first. Entries that arrive in rising id order (the
+    // links of the start, numbered as they were made) wait in a run taken from the front;
+    // the others (links put back after a merge keep their older ids) in a heap. Taking the
+    // lower front of the two gives the bucket's lowest id, and most entries leave the
+    // bucket by a step along the run rather than through the heap.
+    struct Bucket {
+        std::vector<Waiting> run;  // rising ids from `next` on
+        size_t next = 0;
+        std::vector<Waiting> heap;
+
+        bool Empty() const { return next == run.size() && heap.empty(); }
+        bool FrontInRun() const { return next < run.size() && (heap.empty() || run[next].id < heap.front().id); }
+        const Waiting& Front() const { return FrontInRun() ? run[next] : heap.front(); }
+        void PopFront()
+        {
+            if (FrontInRun()) {
+                ++next;
+                return;
+            }
+            std::pop_heap(heap.begin(), heap.end());
+            heap.pop_back();
+        }
+        void Push(const Waiting& w)
+        {
+            if (next == run.size()) {
+                run.clear();
+                next = 0;
+            }
+            if (run.empty() || w.id > run.back().id) {
+                run.push_back(w);
+                return;
+            }
+            heap.push_back(w);
+            std::push_heap(heap.begin(), heap.end());
+        }
+    };
     struct Entry {
         int32_t score;
         uint32_t id;
@@ -324,7 +362,7 @@ private:
     uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
     uint32_t FrontId() const
     {
-        return lowest < buckets.size() ? buckets[lowest].front().id : overflow.front().id;
+        return lowest < buckets.size() ? buckets[lowest].Front().id : overflow.front().id;
     }
     bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
     bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
@@ -344,7 +382,7 @@ private:
     // the slots, so that skipping entries reads 4 bytes a link rather than its whole slot.
     std::vector<uint32_t> heldGeneration;
     size_t heldCount = 0;
-    std::vector<std::vector<Waiting>> buckets;  // by score, as far as the highest seen
+    std::vector<Bucket> buckets;  // by score, as far as the highest seen
     size_t lowest = kBucketCount;               // every bucket below it is empty
     std::vector<Entry> overflow;                // scores from kBucketCount up
     // Group numbers: by id offset from the smallest id when the ids of the links' groups are
