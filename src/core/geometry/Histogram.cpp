@@ -259,6 +259,21 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
         return status;
     const int64_t ax = std::llabs(static_cast<int64_t>(d.dx));
     const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
+    // Along an axis the walk has no minor steps: each cross walk is one row or column segment
+    // from the bin's start, counted as ProfileLine counts its axis-parallel lines (a row a
+    // byte at a time) rather than pixel by pixel.
+    if (ax == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = d.dy > 0 ? InkInRow(bitmap, x, int64_t{x} + width - 1, y + int64_t{k})
+                               : InkInRow(bitmap, int64_t{x} - width + 1, x, y - int64_t{k});
+        return StatusOk;
+    }
+    if (ay == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = d.dx > 0 ? InkInColumn(bitmap, x + int64_t{k}, int64_t{y} - width + 1, y)
+                               : InkInColumn(bitmap, x - int64_t{k}, y, int64_t{y} + width - 1);
+        return StatusOk;
+    }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
                 std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
                 [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
