@@ -629,8 +629,9 @@ uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
 void LinkQueue::Insert(const BlobGroupLink& link)
 {
     Slot& slot = SlotOf(link.id);
-    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step && slot.link.first == link.first &&
-                                      slot.link.second == link.second
+    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step &&
+                                      groupOfNumber[slot.firstGroup] == link.first &&
+                                      groupOfNumber[slot.secondGroup] == link.second
                                   ? slot.relistEnd
                                   : 0;
     slot.relistEnd = 0;
@@ -638,7 +639,7 @@ void LinkQueue::Insert(const BlobGroupLink& link)
         slot.firstGroup = GroupNumber(link.first);
         slot.secondGroup = GroupNumber(link.second);
     }
-    slot.link = link;
+    slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
     uint32_t& held = heldGeneration[link.id - firstId];
@@ -705,7 +706,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
                 continue;
             const Slot& slot = SlotOf(id);
             if (slot.firstGroup == n || slot.secondGroup == n)
-                found.push_back(Touching{slot.link.score, id});
+                found.push_back(Touching{slot.score, id});
         }
         ids.clear();
     }
@@ -724,14 +725,10 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         TakeOut(t.id);
         if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
-        if (slot.firstGroup == nb) {
-            slot.link.first = const_cast<BlobGroup*>(a);
+        if (slot.firstGroup == nb)
             slot.firstGroup = na;
-        }
-        if (slot.secondGroup == nb) {
-            slot.link.second = const_cast<BlobGroup*>(a);
+        if (slot.secondGroup == nb)
             slot.secondGroup = na;
-        }
         // Every redirected link has a at one end, so its far end tells duplicates apart.
         const bool aFirst = slot.firstGroup == na;
         const uint32_t partner = aFirst ? slot.secondGroup : slot.firstGroup;
@@ -740,7 +737,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         partnerMark[partner] = step;
         slot.relistEnd = aFirst ? 1 : 2;
         slot.relistStep = step;
-        touched.push_back(slot.link);
+        touched.push_back(LinkOf(t.id));
     }
     Settle();
 }

@@ -283,7 +283,7 @@ public:
 
     bool Empty() const { return heldCount == 0; }
     size_t Size() const { return heldCount; }
-    const BlobGroupLink& Front() const { return SlotOf(FrontId()).link; }
+    BlobGroupLink Front() const { return LinkOf(FrontId()); }
     void PopFront();
     void Insert(const BlobGroupLink& link);
     // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
@@ -346,10 +346,13 @@ private:
             return score != other.score ? score > other.score : id > other.id;
         }
     };
+    // A link as the queue holds it: its groups by number (their addresses are at hand by
+    // number) and its score, so that the walks over the links of a group read 24 bytes a
+    // link; the id is the slot's place.
     struct Slot {
-        BlobGroupLink link;
         uint32_t firstGroup = kNoGroup;   // numbers of the link's groups
         uint32_t secondGroup = kNoGroup;
+        int32_t score = 0;
         uint32_t generation = 0;  // insertions of the link so far
         // Set by Redirect to the end (1 first, 2 second) that is the kept group: the other
         // end's list still names the link, so inserting it again before the next Redirect
@@ -359,6 +362,12 @@ private:
     };
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
+    BlobGroupLink LinkOf(uint32_t id) const
+    {
+        const Slot& slot = SlotOf(id);
+        return BlobGroupLink{const_cast<BlobGroup*>(groupOfNumber[slot.firstGroup]),
+                             const_cast<BlobGroup*>(groupOfNumber[slot.secondGroup]), slot.score, id};
+    }
     uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
     uint32_t FrontId() const
     {
