@@ -39,16 +39,6 @@ bool HasPixels(const Bitmap* bitmap)
     return bitmap != nullptr && BitmapRows(bitmap) != nullptr;
 }
 
-bool Inside(const Bitmap* bitmap, int64_t x, int64_t y)
-{
-    return x >= 0 && y >= 0 && x < BitmapWidth(bitmap) && y < BitmapHeight(bitmap);
-}
-
-int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
-{
-    return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
-}
-
 // Ink of a pixel known to lie inside the bitmap.
 class InkInside {
 public:
@@ -115,14 +105,13 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // The profile walk: major steps along the line, and at each step a cross walk of width
 // positions turned by 90 degrees whose stepping takes its phase from the line's error term,
 // so that neighbouring cross walks stay in step. (Across a sloped band a few pixels are still
-// walked twice or not at all; bar profiles do not suffer from it.) count(x, y) counts one unit.
-// Units outside [0, limitX) x [0, limitY) count nothing; countInside(x, y) counts a unit known to
-// lie inside, without the bounds checks.
+// walked twice or not at all; bar profiles do not suffer from it.) Units outside [0, limitX) x
+// [0, limitY) count nothing; countInside(x, y) counts a unit that lies inside.
 //
 // Each cross walk moves monotonically and by at most one unit per step in either coordinate,
 // so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
-// checks. Both give the counts of the checked walk.
+// checks; any other walk tests each position and counts the ones inside.
 // A steep line's cross walk steps in x at every position and in y now and then; a shallow
 // line's the other way round. `a` is the coordinate stepped at every position, `b` the other.
 template <bool Checked, bool Steep, typename CountUnit>
@@ -135,8 +124,21 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
     int64_t e = major / 2;
     int64_t w = phase;
     int total = 0;
+    bool entered = false;
     for (int64_t j = 0; j < width; ++j) {
-        total += Steep ? count(a, b) : count(b, a);
+        if (!Checked) {
+            total += Steep ? count(a, b) : count(b, a);
+        } else if (static_cast<uint64_t>(a) < static_cast<uint64_t>(limitA) &&
+                   static_cast<uint64_t>(b) < static_cast<uint64_t>(limitB)) {
+            total += Steep ? count(a, b) : count(b, a);
+            entered = true;
+        } else if (entered || (ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
+                   (cb < 0 && b < 0)) {
+            // Both coordinates move monotonically, so the positions inside the bitmap are one
+            // run: a walk that has left it, or has passed it in either coordinate's direction
+            // of travel, meets no more.
+            break;
+        }
         const int64_t before = e;
         e += minor;
         a += ca;
@@ -151,18 +153,13 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
                 e -= major;
             }
         }
-        // Both coordinates move monotonically: once one has left the bitmap in its
-        // direction of travel no later position can count.
-        if (Checked && ((ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
-                        (cb < 0 && b < 0)))
-            break;
     }
     return total;
 }
 
-template <bool Steep, typename CountUnit, typename CountInside>
+template <bool Steep, typename CountInside>
 int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
-                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
+                int64_t phase, int64_t limitX, int64_t limitY, CountInside countInside)
 {
     const int64_t reach = width - 1;
     const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
@@ -173,22 +170,22 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
-    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, count);
+    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
 }
 
-template <typename CountUnit, typename CountInside>
+template <typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
-                 CountUnit count, CountInside countInside)
+                 CountInside countInside)
 {
     const int cx = sy;
     const int cy = -sx;
     int64_t phase = major / 2;
     for (int k = 0; k < binCount; ++k) {
         bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                            count, countInside)
+                                            countInside)
                         : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                             count, countInside);
+                                             countInside);
 
         phase += minor;
         if (phase >= major) {
@@ -246,7 +243,7 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
     }
     ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
                 std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); }, InkInside(bitmap));
+                InkInside(bitmap));
     return StatusOk;
 }
 
@@ -276,7 +273,7 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
     }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
                 std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
+                InkInside(bitmap));
     return StatusOk;
 }
 
@@ -320,8 +317,7 @@ int Histogram::ProfileLineBytes(const Bitmap* bitmap, int x0, int y0, int x1, in
     const auto groupInk = [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); };
     ProfileWalk(bins.get(), binCount, ux0, uy0, Sign(dx), Sign(dy), major,
                 std::min(std::llabs(dx), std::llabs(dy)), std::llabs(dy) >= std::llabs(dx),
-                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk,
-                groupInk);
+                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk);
     return StatusOk;
 }
 
