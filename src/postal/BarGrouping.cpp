@@ -587,20 +587,24 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             firstGroupId = lowGroup;
             numberById.assign(range, kNoGroup);
         }
-        // Each group's list holds its links from the start: one allocation a group.
+        // Each group's list holds its links from the start: one allocation a group. The
+        // links' groups are numbered here, once.
         std::vector<uint32_t> counts;
-        for (const BlobGroupLink& link : links)
-            for (const BlobGroup* g : {link.first, link.second}) {
-                const uint32_t number = GroupNumber(g);
+        for (const BlobGroupLink& link : links) {
+            Slot& slot = SlotOf(link.id);
+            slot.firstGroup = GroupNumber(link.first);
+            slot.secondGroup = GroupNumber(link.second);
+            for (const uint32_t number : {slot.firstGroup, slot.secondGroup}) {
                 if (counts.size() <= number)
                     counts.resize(number + 1, 0);
                 ++counts[number];
             }
+        }
         for (size_t number = 0; number < counts.size(); ++number)
             byGroup[number].reserve(counts[number]);
     }
     for (const BlobGroupLink& link : links)
-        Insert(link);
+        Enqueue(link, 0);
     links.clear();
 }
 
@@ -639,6 +643,12 @@ void LinkQueue::Insert(const BlobGroupLink& link)
         slot.firstGroup = GroupNumber(link.first);
         slot.secondGroup = GroupNumber(link.second);
     }
+    Enqueue(link, relistEnd);
+}
+
+void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
+{
+    Slot& slot = SlotOf(link.id);
     slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue

@@ -369,6 +369,8 @@ private:
                              const_cast<BlobGroup*>(groupOfNumber[slot.secondGroup]), slot.score, id};
     }
     uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
+    // Queues a link whose slot holds its group numbers; relistEnd as Insert found it.
+    void Enqueue(const BlobGroupLink& link, uint8_t relistEnd);
     uint32_t FrontId() const
     {
         return lowest < buckets.size() ? buckets[lowest].Front().id : overflow.front().id;
