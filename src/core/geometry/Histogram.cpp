@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "core/util/StatusCodes.h"
 
@@ -43,15 +44,22 @@ bool HasPixels(const Bitmap* bitmap)
 class InkInside {
 public:
     explicit InkInside(const Bitmap* bitmap)
-        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
+        : bitmap_(bitmap), rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
     {
     }
     int operator()(int64_t x, int64_t y) const
     {
         return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
     }
+    // Ink of the pixels xFrom .. xTo of row y, all inside the bitmap.
+    int Run(int64_t xFrom, int64_t xTo, int64_t y) const
+    {
+        return BitmapRowInkCount(bitmap_, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
+                                 static_cast<int32_t>(y));
+    }
 
 private:
+    const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;
     int flip_;
@@ -157,6 +165,55 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
     return total;
 }
 
+// The cross walk of a steep line, which steps in x at every position, counted run by run:
+// from one step in y to the next the walk covers consecutive pixels of one row, and the
+// number of them follows from the error term (the steps until it reaches major), so a long
+// run is counted a byte of the row at a time. The positions are the ones CrossWalk walks;
+// those outside [0, limitX) x [0, limitY) count nothing. Kept out of line: inlined, it made
+// the per-pixel walks of the other lines slower.
+[[gnu::noinline]] int SteepCrossWalkByRuns(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
+                                           int64_t major, int64_t minor, int64_t width, int64_t phase,
+                                           int64_t limitX, int64_t limitY)
+{
+    // Runs shorter than this are counted pixel by pixel, where a row count costs more.
+    constexpr int64_t kShortRun = 12;
+    int64_t a = x, b = y;
+    int64_t e = major / 2;
+    int64_t w = phase;
+    int total = 0;
+    for (int64_t j = 0; j < width;) {
+        // Positions j .. j + n - 1 lie in row b; the step after the last of them reaches major.
+        const int64_t n = std::min(minor > 0 ? (major - e + minor - 1) / minor : width, width - j);
+        const int64_t last = a + cx * (n - 1);
+        if (b >= 0 && b < limitY) {
+            const int64_t from = std::max<int64_t>(std::min(a, last), 0);
+            const int64_t to = std::min<int64_t>(std::max(a, last), limitX - 1);
+            if (to - from + 1 >= kShortRun)
+                total += ink.Run(from, to, b);
+            else
+                for (int64_t k = from; k <= to; ++k)
+                    total += ink(k, b);
+        }
+        j += n;
+        if (j >= width)
+            break;
+        // The step after position `last`, as CrossWalk takes it.
+        const int64_t before = e + (n - 1) * minor;
+        e = before + minor;
+        a = last + cx;
+        b += cy;
+        w -= minor;
+        if (w < 0) {
+            a -= cx;
+            e = before - major;
+            w += major;
+        } else {
+            e -= major;
+        }
+    }
+    return total;
+}
+
 template <bool Steep, typename CountInside>
 int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
                 int64_t phase, int64_t limitX, int64_t limitY, CountInside countInside)
@@ -167,6 +224,12 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
     if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
         return 0;
+    // Near-axis steep lines have long runs in a row; on the others a run costs more than its
+    // few pixels.
+    if constexpr (Steep && std::is_same_v<CountInside, InkInside>)
+        if (minor * 8 <= major)
+            return SteepCrossWalkByRuns(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
+                                        limitY);
     if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
