@@ -52,10 +52,16 @@ public:
         return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
     }
     // Ink of the pixels xFrom .. xTo of row y, all inside the bitmap.
-    int Run(int64_t xFrom, int64_t xTo, int64_t y) const
+    int Row(int64_t xFrom, int64_t xTo, int64_t y) const
     {
         return BitmapRowInkCount(bitmap_, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
                                  static_cast<int32_t>(y));
+    }
+    // Ink of the pixels yFrom .. yTo of column x, all inside the bitmap.
+    int Column(int64_t x, int64_t yFrom, int64_t yTo) const
+    {
+        return BitmapColumnInkCount(bitmap_, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
+                                    static_cast<int32_t>(yTo));
     }
 
 private:
@@ -165,34 +171,38 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
     return total;
 }
 
-// The cross walk of a steep line, which steps in x at every position, counted run by run:
-// from one step in y to the next the walk covers consecutive pixels of one row, and the
-// number of them follows from the error term (the steps until it reaches major), so a long
-// run is counted a byte of the row at a time. The positions are the ones CrossWalk walks;
-// those outside [0, limitX) x [0, limitY) count nothing. Kept out of line: inlined, it made
-// the per-pixel walks of the other lines slower.
-[[gnu::noinline]] int SteepCrossWalkByRuns(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
-                                           int64_t major, int64_t minor, int64_t width, int64_t phase,
-                                           int64_t limitX, int64_t limitY)
+// A cross walk counted run by run: from one step in its other coordinate to the next the
+// walk covers consecutive pixels of one row (a steep line's walk, stepping in x at every
+// position) or of one column (a shallow line's), and the number of them follows from the
+// error term (the steps until it reaches major), so a long run is counted at once: a row a
+// byte at a time, a column without the walk's stepping. The positions are the ones CrossWalk
+// walks; those outside [0, limitX) x [0, limitY) count nothing. Kept out of line: inlined, it
+// made the per-pixel walks of the other lines slower.
+template <bool Steep>
+[[gnu::noinline]] int CrossWalkByRuns(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
+                                      int64_t major, int64_t minor, int64_t width, int64_t phase,
+                                      int64_t limitX, int64_t limitY)
 {
-    // Runs shorter than this are counted pixel by pixel, where a row count costs more.
+    // Runs shorter than this are counted pixel by pixel, where a run count costs more.
     constexpr int64_t kShortRun = 12;
-    int64_t a = x, b = y;
+    int64_t a = Steep ? x : y, b = Steep ? y : x;
+    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
+    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
     int64_t e = major / 2;
     int64_t w = phase;
     int total = 0;
     for (int64_t j = 0; j < width;) {
-        // Positions j .. j + n - 1 lie in row b; the step after the last of them reaches major.
+        // Positions j .. j + n - 1 share b; the step after the last of them reaches major.
         const int64_t n = std::min(minor > 0 ? (major - e + minor - 1) / minor : width, width - j);
-        const int64_t last = a + cx * (n - 1);
-        if (b >= 0 && b < limitY) {
+        const int64_t last = a + ca * (n - 1);
+        if (b >= 0 && b < limitB) {
             const int64_t from = std::max<int64_t>(std::min(a, last), 0);
-            const int64_t to = std::min<int64_t>(std::max(a, last), limitX - 1);
+            const int64_t to = std::min<int64_t>(std::max(a, last), limitA - 1);
             if (to - from + 1 >= kShortRun)
-                total += ink.Run(from, to, b);
+                total += Steep ? ink.Row(from, to, b) : ink.Column(b, from, to);
             else
                 for (int64_t k = from; k <= to; ++k)
-                    total += ink(k, b);
+                    total += Steep ? ink(k, b) : ink(b, k);
         }
         j += n;
         if (j >= width)
@@ -200,11 +210,11 @@ int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor
         // The step after position `last`, as CrossWalk takes it.
         const int64_t before = e + (n - 1) * minor;
         e = before + minor;
-        a = last + cx;
-        b += cy;
+        a = last + ca;
+        b += cb;
         w -= minor;
         if (w < 0) {
-            a -= cx;
+            a -= ca;
             e = before - major;
             w += major;
         } else {
@@ -224,12 +234,11 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
     if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
         return 0;
-    // Near-axis steep lines have long runs in a row; on the others a run costs more than its
-    // few pixels.
-    if constexpr (Steep && std::is_same_v<CountInside, InkInside>)
+    // Lines near an axis have long runs; on the others a run costs more than its few pixels.
+    if constexpr (std::is_same_v<CountInside, InkInside>)
         if (minor * 8 <= major)
-            return SteepCrossWalkByRuns(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
-                                        limitY);
+            return CrossWalkByRuns<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
+                                          limitY);
     if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
