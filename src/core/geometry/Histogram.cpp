@@ -126,47 +126,65 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
 // checks; any other walk tests each position and counts the ones inside.
-// A steep line's cross walk steps in x at every position and in y now and then; a shallow
-// line's the other way round. `a` is the coordinate stepped at every position, `b` the other.
+
+// A cross walk's position and error terms. A steep line's cross walk steps in x at every
+// position and in y now and then; a shallow line's the other way round. `a` is the coordinate
+// stepped at every position, `b` the other.
+template <bool Steep>
+struct CrossWalker {
+    CrossWalker(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t phase, int64_t limitX,
+                int64_t limitY)
+        : a(Steep ? x : y), b(Steep ? y : x), ca(Steep ? cx : cy), cb(Steep ? cy : cx),
+          limitA(Steep ? limitX : limitY), limitB(Steep ? limitY : limitX), e(major / 2), w(phase)
+    {
+    }
+    // The step in b, taken once e has reached major (before is e as it was ahead of the
+    // step): when the line's phase w runs out, the step in a is taken back.
+    void StepAcross(int64_t before, int64_t major, int64_t minor)
+    {
+        b += cb;
+        w -= minor;
+        if (w < 0) {
+            a -= ca;
+            e = before - major;
+            w += major;
+        } else {
+            e -= major;
+        }
+    }
+
+    int64_t a, b;
+    const int ca, cb;
+    const int64_t limitA, limitB;
+    int64_t e, w;
+};
+
 template <bool Checked, bool Steep, typename CountUnit>
 int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
               int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
 {
-    int64_t a = Steep ? x : y, b = Steep ? y : x;
-    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
-    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
-    int64_t e = major / 2;
-    int64_t w = phase;
+    CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
     int total = 0;
     bool entered = false;
     for (int64_t j = 0; j < width; ++j) {
         if (!Checked) {
-            total += Steep ? count(a, b) : count(b, a);
-        } else if (static_cast<uint64_t>(a) < static_cast<uint64_t>(limitA) &&
-                   static_cast<uint64_t>(b) < static_cast<uint64_t>(limitB)) {
-            total += Steep ? count(a, b) : count(b, a);
+            total += Steep ? count(s.a, s.b) : count(s.b, s.a);
+        } else if (static_cast<uint64_t>(s.a) < static_cast<uint64_t>(s.limitA) &&
+                   static_cast<uint64_t>(s.b) < static_cast<uint64_t>(s.limitB)) {
+            total += Steep ? count(s.a, s.b) : count(s.b, s.a);
             entered = true;
-        } else if (entered || (ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
-                   (cb < 0 && b < 0)) {
+        } else if (entered || (s.ca > 0 && s.a >= s.limitA) || (s.ca < 0 && s.a < 0) ||
+                   (s.cb > 0 && s.b >= s.limitB) || (s.cb < 0 && s.b < 0)) {
             // Both coordinates move monotonically, so the positions inside the bitmap are one
             // run: a walk that has left it, or has passed it in either coordinate's direction
             // of travel, meets no more.
             break;
         }
-        const int64_t before = e;
-        e += minor;
-        a += ca;
-        if (e >= major) {
-            b += cb;
-            w -= minor;
-            if (w < 0) {
-                a -= ca;
-                e = before - major;
-                w += major;
-            } else {
-                e -= major;
-            }
-        }
+        const int64_t before = s.e;
+        s.e += minor;
+        s.a += s.ca;
+        if (s.e >= major)
+            s.StepAcross(before, major, minor);
     }
     return total;
 }
@@ -185,41 +203,29 @@ template <bool Steep>
 {
     // Runs shorter than this are counted pixel by pixel, where a run count costs more.
     constexpr int64_t kShortRun = 12;
-    int64_t a = Steep ? x : y, b = Steep ? y : x;
-    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
-    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
-    int64_t e = major / 2;
-    int64_t w = phase;
+    CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
     int total = 0;
     for (int64_t j = 0; j < width;) {
         // Positions j .. j + n - 1 share b; the step after the last of them reaches major.
-        const int64_t n = std::min(minor > 0 ? (major - e + minor - 1) / minor : width, width - j);
-        const int64_t last = a + ca * (n - 1);
-        if (b >= 0 && b < limitB) {
-            const int64_t from = std::max<int64_t>(std::min(a, last), 0);
-            const int64_t to = std::min<int64_t>(std::max(a, last), limitA - 1);
+        const int64_t n = std::min(minor > 0 ? (major - s.e + minor - 1) / minor : width, width - j);
+        const int64_t last = s.a + s.ca * (n - 1);
+        if (s.b >= 0 && s.b < s.limitB) {
+            const int64_t from = std::max<int64_t>(std::min(s.a, last), 0);
+            const int64_t to = std::min<int64_t>(std::max(s.a, last), s.limitA - 1);
             if (to - from + 1 >= kShortRun)
-                total += Steep ? ink.Row(from, to, b) : ink.Column(b, from, to);
+                total += Steep ? ink.Row(from, to, s.b) : ink.Column(s.b, from, to);
             else
                 for (int64_t k = from; k <= to; ++k)
-                    total += Steep ? ink(k, b) : ink(b, k);
+                    total += Steep ? ink(k, s.b) : ink(s.b, k);
         }
         j += n;
         if (j >= width)
             break;
         // The step after position `last`, as CrossWalk takes it.
-        const int64_t before = e + (n - 1) * minor;
-        e = before + minor;
-        a = last + ca;
-        b += cb;
-        w -= minor;
-        if (w < 0) {
-            a -= ca;
-            e = before - major;
-            w += major;
-        } else {
-            e -= major;
-        }
+        const int64_t before = s.e + (n - 1) * minor;
+        s.e = before + minor;
+        s.a = last + s.ca;
+        s.StepAcross(before, major, minor);
     }
     return total;
 }
