@@ -76,6 +76,54 @@ int AngleBin(double ex, double ey, double offset)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
+// What DirectedPass asks for when a line must be refitted before the pair can be scored.
+constexpr int64_t kRefitFirst = -1;
+constexpr int64_t kRefitSecond = -2;
+
+// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
+// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
+// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
+// along the direction and the pass repeated. Groups without drift are never refitted, so for
+// them one pass is the whole score.
+inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
+                            int64_t dy, int64_t directionL1)
+{
+    if (la <= 0 || lb <= 0)
+        return 0;
+    const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
+    const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
+    const int64_t along = Abs64(dx * u) + Abs64(dy * v);
+    const int64_t d = directionL1 == 1 ? along : along / directionL1;
+    const int64_t crossA = Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u);
+    const int64_t crossB = Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u);
+    if (a.drift <= 0 && b.drift <= 0 && BothBeyondLimit(crossA, crossB, d, la, lb, std::max(a.thickness, b.thickness)))
+        return 0;  // neither line lies within the limit across, and neither is refitted
+    const int64_t ea = std::max<int64_t>(0, crossA - d);
+    const int64_t eb = std::max<int64_t>(0, crossB - d);
+    const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
+    const int64_t k = t + ((t * d) / (la + lb)) / 2;
+    // Whether each line lies within k across (e / l < k), by the quotient.
+    const bool aNear = QuotientBelow(ea, la, k), bNear = QuotientBelow(eb, lb, k);
+    if (!(aNear && bNear)) {
+        if (a.drift > 0)
+            return kRefitFirst;
+        if (b.drift > 0)
+            return kRefitSecond;
+        if (!aNear && !bNear)
+            return 0;
+        if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
+            return 0;
+    }
+    const int64_t g = BoxGap(a, b);
+    if (g > 8 * std::max(la, lb))
+        return 0;
+    const int64_t ratio = AreaRatio(a, b);
+    if (ratio == 0)
+        return 0;
+    const int64_t q = (ea + eb) / (la + lb);
+    return std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX);
+}
+
 
 } // namespace
 
@@ -142,45 +190,13 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
     // Most clusters run along an axis, where the divisor is 1.
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
     for (;;) {
-        const int64_t la = a.LineLength(), lb = b.LineLength();
-        if (la <= 0 || lb <= 0)
-            return 0;
-        const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
-        const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
-        const int64_t along = Abs64(dx * u) + Abs64(dy * v);
-        const int64_t d = directionL1 == 1 ? along : along / directionL1;
-        const int64_t crossA = Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u);
-        const int64_t crossB = Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u);
-        if (a.drift <= 0 && b.drift <= 0 && BothBeyondLimit(crossA, crossB, d, la, lb, std::max(a.thickness, b.thickness)))
-            return 0;  // neither line lies within the limit across, and neither is refitted
-        const int64_t ea = std::max<int64_t>(0, crossA - d);
-        const int64_t eb = std::max<int64_t>(0, crossB - d);
-        const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
-        const int64_t k = t + ((t * d) / (la + lb)) / 2;
-        // Whether each line lies within k across (e / l < k), by the quotient.
-        const bool aNear = QuotientBelow(ea, la, k), bNear = QuotientBelow(eb, lb, k);
-        if (!(aNear && bNear)) {
-            if (a.drift > 0) {
-                a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
-                continue;
-            }
-            if (b.drift > 0) {
-                b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
-                continue;
-            }
-            if (!aNear && !bNear)
-                return 0;
-            if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
-                return 0;
-        }
-        const int64_t g = BoxGap(a, b);
-        if (g > 8 * std::max(la, lb))
-            return 0;
-        const int64_t ratio = AreaRatio(a, b);
-        if (ratio == 0)
-            return 0;
-        const int64_t q = (ea + eb) / (la + lb);
-        return static_cast<int32_t>(std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX));
+        const int64_t score = DirectedPass(a, b, a.LineLength(), b.LineLength(), dx, dy, directionL1);
+        if (score == kRefitFirst)
+            a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+        else if (score == kRefitSecond)
+            b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+        else
+            return static_cast<int32_t>(score);
     }
 }
 
@@ -229,8 +245,9 @@ int32_t BlobGroupCluster::BuildLinks()
     // Groups are not merged yet, so scoring changes no group, and a pair scores only when its
     // box gap is at most 8 times the longer centre line, that is within 8 line lengths of one
     // of the two. Each group finds, through one grid, the groups within its own reach; a pair
-    // both find is taken from the earlier one. The pairs are then scored per group in list
-    // order, each group's partners after it in list order.
+    // both find is taken from the earlier one. Pairs are scored as they are found, since no
+    // score depends on another, and only the links that score are put into list order: by
+    // the earlier group, then by the later one.
     std::vector<BlobGroup*> order;
     std::vector<int64_t> lengths;
     order.reserve(groups.size());
@@ -245,48 +262,56 @@ int32_t BlobGroupCluster::BuildLinks()
         if (lengths[i] > 0)  // a group without a line links to nothing
             grid.Insert(order[i], static_cast<uint32_t>(i));
     grid.Seal();
-    // Pairs (earlier, later) by list order, bucketed by the earlier group.
-    std::vector<std::pair<uint32_t, uint32_t>> pairs;
-    std::vector<GroupGrid::Item> near;
+    struct Scored {
+        uint32_t earlier, later;
+        int32_t score;
+    };
+    // Unmerged groups have no drift, so along the cluster direction a pair's score is one
+    // directed pass; any other pair takes the whole score.
+    const bool directed = direction.IsNonZero();
+    const int64_t dx = direction.dx, dy = direction.dy;
+    const int64_t directionL1 = Abs64(dx) + Abs64(dy);
+    std::vector<Scored> scored;
     for (size_t i = 0; i < n; ++i) {
+        if (watch.Passed())
+            return ErrorTimeLimit;
         if (lengths[i] <= 0)
             continue;
         const int64_t reach = 8 * lengths[i];
-        near.clear();
-        grid.Near(*order[i], reach, near);
-        for (const GroupGrid::Item& q : near) {
-            const size_t j = q.tag;
+        grid.ForEachNear(*order[i], reach, [&](BlobGroup*, uint32_t tag, int64_t gap) {
+            const size_t j = tag;
             if (j == i)
-                continue;
-            const bool foundFromThere = q.gap <= 8 * lengths[j];
+                return;
+            const bool foundFromThere = gap <= 8 * lengths[j];
             if (foundFromThere && j < i)
-                continue;  // the earlier group takes the pair
-            pairs.emplace_back(static_cast<uint32_t>(std::min(i, j)), static_cast<uint32_t>(std::max(i, j)));
-        }
+                return;  // the earlier group takes the pair
+            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
+            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
+            BlobGroup& p = *order[earlier];
+            BlobGroup& r = *order[later];
+            const int32_t score = directed && p.drift <= 0 && r.drift <= 0
+                                      ? static_cast<int32_t>(DirectedPass(p, r, lengths[earlier], lengths[later],
+                                                                          dx, dy, directionL1))
+                                      : LinkScore(p, r);
+            if (score >= 1)
+                scored.push_back(Scored{earlier, later, score});
+        });
     }
     std::vector<uint32_t> start(n + 1, 0);
-    for (const auto& pair : pairs)
-        ++start[pair.first + 1];
+    for (const Scored& s : scored)
+        ++start[s.earlier + 1];
     for (size_t i = 0; i < n; ++i)
         start[i + 1] += start[i];
-    std::vector<uint32_t> partners(pairs.size());
-    {
-        std::vector<uint32_t> fill(start.begin(), start.end() - 1);
-        for (const auto& pair : pairs)
-            partners[fill[pair.first]++] = pair.second;
-    }
-    for (size_t i = 0; i < n; ++i) {
-        BlobGroup& p = *order[i];
-        std::sort(partners.begin() + start[i], partners.begin() + start[i + 1]);
-        for (uint32_t k = start[i]; k < start[i + 1]; ++k) {
-            BlobGroup& q = *order[partners[k]];
-            const int32_t score = LinkScore(p, q);
-            if (score >= 1)
-                links.push_back(BlobGroupLink{&p, &q, score, NextLinkId()});
-        }
-        if (watch.Passed())
-            return ErrorTimeLimit;
-    }
+    std::vector<Scored> ordered(scored.size());
+    for (const Scored& s : scored)
+        ordered[start[s.earlier]++] = s;
+    // start[i] is now where the links of group i + 1 begin.
+    for (size_t i = 0, from = 0; i < n; from = start[i++])
+        std::sort(ordered.begin() + from, ordered.begin() + start[i],
+                  [](const Scored& a, const Scored& b) { return a.later < b.later; });
+    links.reserve(links.size() + ordered.size());
+    for (const Scored& s : ordered)
+        links.push_back(BlobGroupLink{order[s.earlier], order[s.later], s.score, NextLinkId()});
     return StatusOk;
 }
 
@@ -400,45 +425,7 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
-    auto take = [&](const Held& held) {
-        const int64_t gap = std::max<int64_t>({0, int64_t{held.top} - g.bottom, int64_t{g.top} - held.bottom}) +
-                            std::max<int64_t>({0, int64_t{held.left} - g.right, int64_t{g.left} - held.right});
-        if (gap <= reach)
-            out.push_back(Item{held.group, held.tag, gap});
-    };
-    for (const Held& held : wide)
-        take(held);
-    if (items.empty() || reach < 0)
-        return;
-    // A box within reach of g has its centre within its half extent (at most the margin) of
-    // its own edges, so the centre lies dx across and dy along from g's box with
-    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
-    // far across as its nearest centre leaves room.
-    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
-    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
-    for (int64_t y = y0; y <= y1; ++y) {
-        int64_t across = reach;
-        // Only the rows inside the grid have a known extent; the border rows also hold the
-        // centres beyond it, so they are searched as far as the reach goes.
-        if (y > 0 && y < rows - 1) {
-            const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
-            const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
-            across = reach - std::max<int64_t>(0, dy - margin);
-            if (across < 0)
-                continue;
-        }
-        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
-        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
-        if (sealed) {
-            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
-            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
-                take(items[at]);
-            continue;
-        }
-        for (int64_t x = x0; x <= x1; ++x)
-            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
-                take(items[at - 1]);
-    }
+    ForEachNear(g, reach, [&](BlobGroup* group, uint32_t tag, int64_t gap) { out.push_back(Item{group, tag, gap}); });
 }
 
 void GroupGrid::Seal()
@@ -465,16 +452,13 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 
     // The groups that may link to the new one, by cluster. A point line links only within
     // 8 thicknesses of the new group's box (its one-sided distance counts the box gaps).
-    near.clear();
     scored.clear();
-    grid.Near(*group, 8 * int64_t{group->thickness}, near);
-    for (const GroupGrid::Item& item : near) {
-        BlobGroup* partner = item.group;
-        const GroupEntry& entry = groupEntries[item.tag];
+    grid.ForEachNear(*group, 8 * int64_t{group->thickness}, [&](BlobGroup* partner, uint32_t tag, int64_t) {
+        const GroupEntry& entry = groupEntries[tag];
         const int32_t score = entry.cluster->LinkScore(*group, *partner);
         if (score >= 1)
             scored.push_back(Scored{entry.clusterOrder, entry.order, score, partner, entry.cluster});
-    }
+    });
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
     std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
@@ -603,20 +587,24 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             firstGroupId = lowGroup;
             numberById.assign(range, kNoGroup);
         }
-        // Each group's list holds its links from the start: one allocation a group.
+        // Each group's list holds its links from the start: one allocation a group. The
+        // links' groups are numbered here, once.
         std::vector<uint32_t> counts;
-        for (const BlobGroupLink& link : links)
-            for (const BlobGroup* g : {link.first, link.second}) {
-                const uint32_t number = GroupNumber(g);
+        for (const BlobGroupLink& link : links) {
+            Slot& slot = SlotOf(link.id);
+            slot.firstGroup = GroupNumber(link.first);
+            slot.secondGroup = GroupNumber(link.second);
+            for (const uint32_t number : {slot.firstGroup, slot.secondGroup}) {
                 if (counts.size() <= number)
                     counts.resize(number + 1, 0);
                 ++counts[number];
             }
+        }
         for (size_t number = 0; number < counts.size(); ++number)
             byGroup[number].reserve(counts[number]);
     }
     for (const BlobGroupLink& link : links)
-        Insert(link);
+        Enqueue(link, 0);
     links.clear();
 }
 
@@ -645,8 +633,9 @@ uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
 void LinkQueue::Insert(const BlobGroupLink& link)
 {
     Slot& slot = SlotOf(link.id);
-    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step && slot.link.first == link.first &&
-                                      slot.link.second == link.second
+    const uint8_t relistEnd = slot.relistEnd != 0 && slot.relistStep == step &&
+                                      groupOfNumber[slot.firstGroup] == link.first &&
+                                      groupOfNumber[slot.secondGroup] == link.second
                                   ? slot.relistEnd
                                   : 0;
     slot.relistEnd = 0;
@@ -654,7 +643,13 @@ void LinkQueue::Insert(const BlobGroupLink& link)
         slot.firstGroup = GroupNumber(link.first);
         slot.secondGroup = GroupNumber(link.second);
     }
-    slot.link = link;
+    Enqueue(link, relistEnd);
+}
+
+void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
+{
+    Slot& slot = SlotOf(link.id);
+    slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
     uint32_t& held = heldGeneration[link.id - firstId];
@@ -666,9 +661,7 @@ void LinkQueue::Insert(const BlobGroupLink& link)
     if (score < kBucketCount) {
         if (buckets.size() <= score)
             buckets.resize(score + 1);
-        std::vector<Waiting>& bucket = buckets[score];
-        bucket.push_back(Waiting{link.id, slot.generation});
-        std::push_heap(bucket.begin(), bucket.end());
+        buckets[score].Push(Waiting{link.id, slot.generation});
         // The buckets below `lowest` are empty, so a lower score is the front now; one at
         // `lowest` keeps a held entry at the bucket's top.
         lowest = std::min(lowest, score);
@@ -685,12 +678,12 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Settle()
 {
     for (; lowest < buckets.size(); ++lowest) {
-        std::vector<Waiting>& bucket = buckets[lowest];
-        while (!bucket.empty()) {
-            if (Live(bucket.front().id, bucket.front().generation))
+        Bucket& bucket = buckets[lowest];
+        while (!bucket.Empty()) {
+            const Waiting& front = bucket.Front();
+            if (Live(front.id, front.generation))
                 return;
-            std::pop_heap(bucket.begin(), bucket.end());
-            bucket.pop_back();
+            bucket.PopFront();
         }
     }
     lowest = kBucketCount;
@@ -723,7 +716,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
                 continue;
             const Slot& slot = SlotOf(id);
             if (slot.firstGroup == n || slot.secondGroup == n)
-                found.push_back(Touching{slot.link.score, id});
+                found.push_back(Touching{slot.score, id});
         }
         ids.clear();
     }
@@ -742,14 +735,10 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         TakeOut(t.id);
         if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
-        if (slot.firstGroup == nb) {
-            slot.link.first = const_cast<BlobGroup*>(a);
+        if (slot.firstGroup == nb)
             slot.firstGroup = na;
-        }
-        if (slot.secondGroup == nb) {
-            slot.link.second = const_cast<BlobGroup*>(a);
+        if (slot.secondGroup == nb)
             slot.secondGroup = na;
-        }
         // Every redirected link has a at one end, so its far end tells duplicates apart.
         const bool aFirst = slot.firstGroup == na;
         const uint32_t partner = aFirst ? slot.secondGroup : slot.firstGroup;
@@ -758,7 +747,7 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         partnerMark[partner] = step;
         slot.relistEnd = aFirst ? 1 : 2;
         slot.relistStep = step;
-        touched.push_back(slot.link);
+        touched.push_back(LinkOf(t.id));
     }
     Settle();
 }

@@ -70,6 +70,16 @@ private:
     bool passed = false;
 };
 
+// The L1 gap between two boxes (0 when they overlap): of groups, or of anything else with
+// top, bottom, left and right.
+template <typename A, typename B>
+inline int64_t BoxGap(const A& a, const B& b)
+{
+    const int64_t across = std::max(int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom);
+    const int64_t along = std::max(int64_t{b.left} - a.right, int64_t{a.left} - b.right);
+    return std::max<int64_t>(across, 0) + std::max<int64_t>(along, 0);
+}
+
 class BlobGroupCluster {
 public:
     explicit BlobGroupCluster(PostalDeadlineTime deadline) : deadline(deadline), watch(deadline) {}
@@ -125,6 +135,9 @@ public:
     // Appends every group whose box gap to g is at most reach, with that gap, in no set order
     // (g itself included when it was inserted).
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
+    // The same groups handed to visit(group, tag, gap) as they are found, in the same order.
+    template <typename Visit>
+    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
     // Lays the items out cell by cell, so that a search reads each row of cells as one run of
     // memory; for a grid that is searched after all its groups are in (an Insert after it
     // goes back to the cell lists).
@@ -161,12 +174,50 @@ private:
     std::vector<Held> wide;
 };
 
-// The L1 gap between the boxes of two groups (0 when they overlap).
-inline int64_t BoxGap(const BlobGroup& a, const BlobGroup& b)
+template <typename Visit>
+void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
 {
-    return std::max<int64_t>({0, int64_t{b.top} - a.bottom, int64_t{a.top} - b.bottom}) +
-           std::max<int64_t>({0, int64_t{b.left} - a.right, int64_t{a.left} - b.right});
+    auto take = [&](const Held& held) {
+        const int64_t gap = BoxGap(g, held);
+        if (gap <= reach)
+            visit(held.group, held.tag, gap);
+    };
+    for (const Held& held : wide)
+        take(held);
+    if (items.empty() || reach < 0)
+        return;
+    // A box within reach of g has its centre within its half extent (at most the margin) of
+    // its own edges, so the centre lies dx across and dy along from g's box with
+    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
+    // far across as its nearest centre leaves room.
+    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
+    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
+    for (int64_t y = y0; y <= y1; ++y) {
+        int64_t across = reach;
+        // Only the rows inside the grid have a known extent; the border rows also hold the
+        // centres beyond it, so they are searched as far as the reach goes.
+        if (y > 0 && y < rows - 1) {
+            const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
+            const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
+            across = reach - std::max<int64_t>(0, dy - margin);
+            if (across < 0)
+                continue;
+        }
+        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
+        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
+        if (sealed) {
+            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
+            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
+                take(items[at]);
+            continue;
+        }
+        for (int64_t x = x0; x <= x1; ++x)
+            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
+                take(items[at - 1]);
+    }
 }
+
+
 
 // Places a new group into the clusters near it, linking it to their best partners; 0 or
 // ErrorOutOfMemory. Visits every group of every nearby cluster.
@@ -215,7 +266,6 @@ private:
         BlobGroup* partner;
         BlobGroupCluster* cluster;
     };
-    std::vector<GroupGrid::Item> near;
     std::vector<Scored> scored;
 };
 
@@ -233,7 +283,7 @@ public:
 
     bool Empty() const { return heldCount == 0; }
     size_t Size() const { return heldCount; }
-    const BlobGroupLink& Front() const { return SlotOf(FrontId()).link; }
+    BlobGroupLink Front() const { return LinkOf(FrontId()); }
     void PopFront();
     void Insert(const BlobGroupLink& link);
     // Moves the links that touch a or b into `touched` as links of a (b merged into a), in link
@@ -250,6 +300,42 @@ private:
         uint32_t generation;  // which insertion of the link this entry stands for
         bool operator<(const Waiting& other) const { return id > other.id; }
     };
+    // The links of one score, lowest id first. Entries that arrive in rising id order (the
+    // links of the start, numbered as they were made) wait in a run taken from the front;
+    // the others (links put back after a merge keep their older ids) in a heap. Taking the
+    // lower front of the two gives the bucket's lowest id, and most entries leave the
+    // bucket by a step along the run rather than through the heap.
+    struct Bucket {
+        std::vector<Waiting> run;  // rising ids from `next` on
+        size_t next = 0;
+        std::vector<Waiting> heap;
+
+        bool Empty() const { return next == run.size() && heap.empty(); }
+        bool FrontInRun() const { return next < run.size() && (heap.empty() || run[next].id < heap.front().id); }
+        const Waiting& Front() const { return FrontInRun() ? run[next] : heap.front(); }
+        void PopFront()
+        {
+            if (FrontInRun()) {
+                ++next;
+                return;
+            }
+            std::pop_heap(heap.begin(), heap.end());
+            heap.pop_back();
+        }
+        void Push(const Waiting& w)
+        {
+            if (next == run.size()) {
+                run.clear();
+                next = 0;
+            }
+            if (run.empty() || w.id > run.back().id) {
+                run.push_back(w);
+                return;
+            }
+            heap.push_back(w);
+            std::push_heap(heap.begin(), heap.end());
+        }
+    };
     struct Entry {
         int32_t score;
         uint32_t id;
@@ -260,10 +346,13 @@ private:
             return score != other.score ? score > other.score : id > other.id;
         }
     };
+    // A link as the queue holds it: its groups by number (their addresses are at hand by
+    // number) and its score, so that the walks over the links of a group read 24 bytes a
+    // link; the id is the slot's place.
     struct Slot {
-        BlobGroupLink link;
         uint32_t firstGroup = kNoGroup;   // numbers of the link's groups
         uint32_t secondGroup = kNoGroup;
+        int32_t score = 0;
         uint32_t generation = 0;  // insertions of the link so far
         // Set by Redirect to the end (1 first, 2 second) that is the kept group: the other
         // end's list still names the link, so inserting it again before the next Redirect
@@ -273,10 +362,18 @@ private:
     };
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
+    BlobGroupLink LinkOf(uint32_t id) const
+    {
+        const Slot& slot = SlotOf(id);
+        return BlobGroupLink{const_cast<BlobGroup*>(groupOfNumber[slot.firstGroup]),
+                             const_cast<BlobGroup*>(groupOfNumber[slot.secondGroup]), slot.score, id};
+    }
     uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
+    // Queues a link whose slot holds its group numbers; relistEnd as Insert found it.
+    void Enqueue(const BlobGroupLink& link, uint8_t relistEnd);
     uint32_t FrontId() const
     {
-        return lowest < buckets.size() ? buckets[lowest].front().id : overflow.front().id;
+        return lowest < buckets.size() ? buckets[lowest].Front().id : overflow.front().id;
     }
     bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
     bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
@@ -296,7 +393,7 @@ private:
     // the slots, so that skipping entries reads 4 bytes a link rather than its whole slot.
     std::vector<uint32_t> heldGeneration;
     size_t heldCount = 0;
-    std::vector<std::vector<Waiting>> buckets;  // by score, as far as the highest seen
+    std::vector<Bucket> buckets;  // by score, as far as the highest seen
     size_t lowest = kBucketCount;               // every bucket below it is empty
     std::vector<Entry> overflow;                // scores from kBucketCount up
     // Group numbers: by id offset from the smallest id when the ids of the links' groups are

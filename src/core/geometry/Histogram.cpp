@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 #include "core/util/StatusCodes.h"
 
@@ -39,29 +40,32 @@ bool HasPixels(const Bitmap* bitmap)
     return bitmap != nullptr && BitmapRows(bitmap) != nullptr;
 }
 
-bool Inside(const Bitmap* bitmap, int64_t x, int64_t y)
-{
-    return x >= 0 && y >= 0 && x < BitmapWidth(bitmap) && y < BitmapHeight(bitmap);
-}
-
-int Ink(const Bitmap* bitmap, int64_t x, int64_t y)
-{
-    return Inside(bitmap, x, y) ? BitmapInkAt(bitmap, static_cast<int>(x), static_cast<int>(y)) : 0;
-}
-
 // Ink of a pixel known to lie inside the bitmap.
 class InkInside {
 public:
     explicit InkInside(const Bitmap* bitmap)
-        : rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
+        : bitmap_(bitmap), rows_(BitmapRows(bitmap)), stride_(BitmapStride(bitmap)), flip_((bitmap->flags >> 1) & 1)
     {
     }
     int operator()(int64_t x, int64_t y) const
     {
         return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
     }
+    // Ink of the pixels xFrom .. xTo of row y, all inside the bitmap.
+    int Row(int64_t xFrom, int64_t xTo, int64_t y) const
+    {
+        return BitmapRowInkCount(bitmap_, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
+                                 static_cast<int32_t>(y));
+    }
+    // Ink of the pixels yFrom .. yTo of column x, all inside the bitmap.
+    int Column(int64_t x, int64_t yFrom, int64_t yTo) const
+    {
+        return BitmapColumnInkCount(bitmap_, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
+                                    static_cast<int32_t>(yTo));
+    }
 
 private:
+    const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;
     int flip_;
@@ -115,54 +119,120 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // The profile walk: major steps along the line, and at each step a cross walk of width
 // positions turned by 90 degrees whose stepping takes its phase from the line's error term,
 // so that neighbouring cross walks stay in step. (Across a sloped band a few pixels are still
-// walked twice or not at all; bar profiles do not suffer from it.) count(x, y) counts one unit.
-// Units outside [0, limitX) x [0, limitY) count nothing; countInside(x, y) counts a unit known to
-// lie inside, without the bounds checks.
+// walked twice or not at all; bar profiles do not suffer from it.) Units outside [0, limitX) x
+// [0, limitY) count nothing; countInside(x, y) counts a unit that lies inside.
 //
 // Each cross walk moves monotonically and by at most one unit per step in either coordinate,
 // so its positions lie in the box from its start to start + (cx, cy) * (width - 1). A box
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
-// checks. Both give the counts of the checked walk.
-// A steep line's cross walk steps in x at every position and in y now and then; a shallow
-// line's the other way round. `a` is the coordinate stepped at every position, `b` the other.
+// checks; any other walk tests each position and counts the ones inside.
+
+// A cross walk's position and error terms. A steep line's cross walk steps in x at every
+// position and in y now and then; a shallow line's the other way round. `a` is the coordinate
+// stepped at every position, `b` the other.
+template <bool Steep>
+struct CrossWalker {
+    CrossWalker(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t phase, int64_t limitX,
+                int64_t limitY)
+        : a(Steep ? x : y), b(Steep ? y : x), ca(Steep ? cx : cy), cb(Steep ? cy : cx),
+          limitA(Steep ? limitX : limitY), limitB(Steep ? limitY : limitX), e(major / 2), w(phase)
+    {
+    }
+    // The step in b, taken once e has reached major (before is e as it was ahead of the
+    // step): when the line's phase w runs out, the step in a is taken back.
+    void StepAcross(int64_t before, int64_t major, int64_t minor)
+    {
+        b += cb;
+        w -= minor;
+        if (w < 0) {
+            a -= ca;
+            e = before - major;
+            w += major;
+        } else {
+            e -= major;
+        }
+    }
+
+    int64_t a, b;
+    const int ca, cb;
+    const int64_t limitA, limitB;
+    int64_t e, w;
+};
+
 template <bool Checked, bool Steep, typename CountUnit>
 int CrossWalk(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
               int64_t phase, int64_t limitX, int64_t limitY, CountUnit count)
 {
-    int64_t a = Steep ? x : y, b = Steep ? y : x;
-    const int ca = Steep ? cx : cy, cb = Steep ? cy : cx;
-    const int64_t limitA = Steep ? limitX : limitY, limitB = Steep ? limitY : limitX;
-    int64_t e = major / 2;
-    int64_t w = phase;
+    CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
     int total = 0;
+    bool entered = false;
     for (int64_t j = 0; j < width; ++j) {
-        total += Steep ? count(a, b) : count(b, a);
-        const int64_t before = e;
-        e += minor;
-        a += ca;
-        if (e >= major) {
-            b += cb;
-            w -= minor;
-            if (w < 0) {
-                a -= ca;
-                e = before - major;
-                w += major;
-            } else {
-                e -= major;
-            }
-        }
-        // Both coordinates move monotonically: once one has left the bitmap in its
-        // direction of travel no later position can count.
-        if (Checked && ((ca > 0 && a >= limitA) || (ca < 0 && a < 0) || (cb > 0 && b >= limitB) ||
-                        (cb < 0 && b < 0)))
+        if (!Checked) {
+            total += Steep ? count(s.a, s.b) : count(s.b, s.a);
+        } else if (static_cast<uint64_t>(s.a) < static_cast<uint64_t>(s.limitA) &&
+                   static_cast<uint64_t>(s.b) < static_cast<uint64_t>(s.limitB)) {
+            total += Steep ? count(s.a, s.b) : count(s.b, s.a);
+            entered = true;
+        } else if (entered || (s.ca > 0 && s.a >= s.limitA) || (s.ca < 0 && s.a < 0) ||
+                   (s.cb > 0 && s.b >= s.limitB) || (s.cb < 0 && s.b < 0)) {
+            // Both coordinates move monotonically, so the positions inside the bitmap are one
+            // run: a walk that has left it, or has passed it in either coordinate's direction
+            // of travel, meets no more.
             break;
+        }
+        const int64_t before = s.e;
+        s.e += minor;
+        s.a += s.ca;
+        if (s.e >= major)
+            s.StepAcross(before, major, minor);
     }
     return total;
 }
 
-template <bool Steep, typename CountUnit, typename CountInside>
+// A cross walk counted run by run: from one step in its other coordinate to the next the
+// walk covers consecutive pixels of one row (a steep line's walk, stepping in x at every
+// position) or of one column (a shallow line's), and the number of them follows from the
+// error term (the steps until it reaches major), so a long run is counted at once: a row a
+// byte at a time, a column without the walk's stepping. The positions are the ones CrossWalk
+// walks; those outside [0, limitX) x [0, limitY) count nothing. Kept out of line: inlined, it
+// made the per-pixel walks of the other lines slower.
+template <bool Steep>
+[[gnu::noinline]] int CrossWalkByRuns(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
+                                      int64_t major, int64_t minor, int64_t width, int64_t phase,
+                                      int64_t limitX, int64_t limitY)
+{
+    // Runs shorter than this are counted pixel by pixel, where a run count costs more.
+    constexpr int64_t kShortRun = 12;
+    CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
+    int total = 0;
+    for (int64_t j = 0; j < width;) {
+        // Positions j .. j + n - 1 share b; the step after the last of them reaches major.
+        const int64_t n = std::min(minor > 0 ? (major - s.e + minor - 1) / minor : width, width - j);
+        const int64_t last = s.a + s.ca * (n - 1);
+        if (s.b >= 0 && s.b < s.limitB) {
+            const int64_t from = std::max<int64_t>(std::min(s.a, last), 0);
+            const int64_t to = std::min<int64_t>(std::max(s.a, last), s.limitA - 1);
+            if (to - from + 1 >= kShortRun)
+                total += Steep ? ink.Row(from, to, s.b) : ink.Column(s.b, from, to);
+            else
+                for (int64_t k = from; k <= to; ++k)
+                    total += Steep ? ink(k, s.b) : ink(s.b, k);
+        }
+        j += n;
+        if (j >= width)
+            break;
+        // The step after position `last`, as CrossWalk takes it.
+        const int64_t before = s.e + (n - 1) * minor;
+        s.e = before + minor;
+        s.a = last + s.ca;
+        s.StepAcross(before, major, minor);
+    }
+    return total;
+}
+
+template <bool Steep, typename CountInside>
 int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
-                int64_t phase, int64_t limitX, int64_t limitY, CountUnit count, CountInside countInside)
+                int64_t phase, int64_t limitX, int64_t limitY, CountInside countInside)
 {
     const int64_t reach = width - 1;
     const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
@@ -170,25 +240,30 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
     if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
         return 0;
+    // Lines near an axis have long runs; on the others a run costs more than its few pixels.
+    if constexpr (std::is_same_v<CountInside, InkInside>)
+        if (minor * 8 <= major)
+            return CrossWalkByRuns<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
+                                          limitY);
     if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
-    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, count);
+    return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
 }
 
-template <typename CountUnit, typename CountInside>
+template <typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
-                 CountUnit count, CountInside countInside)
+                 CountInside countInside)
 {
     const int cx = sy;
     const int cy = -sx;
     int64_t phase = major / 2;
     for (int k = 0; k < binCount; ++k) {
         bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                            count, countInside)
+                                            countInside)
                         : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                             count, countInside);
+                                             countInside);
 
         phase += minor;
         if (phase >= major) {
@@ -246,7 +321,7 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
     }
     ProfileWalk(bins.get(), binCount, x0, y0, Sign(dx), Sign(dy), major, minor,
                 std::llabs(dy) >= std::llabs(dx), width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t x, int64_t y) { return Ink(bitmap, x, y); }, InkInside(bitmap));
+                InkInside(bitmap));
     return StatusOk;
 }
 
@@ -259,9 +334,24 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
         return status;
     const int64_t ax = std::llabs(static_cast<int64_t>(d.dx));
     const int64_t ay = std::llabs(static_cast<int64_t>(d.dy));
+    // Along an axis the walk has no minor steps: each cross walk is one row or column segment
+    // from the bin's start, counted as ProfileLine counts its axis-parallel lines (a row a
+    // byte at a time) rather than pixel by pixel.
+    if (ax == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = d.dy > 0 ? InkInRow(bitmap, x, int64_t{x} + width - 1, y + int64_t{k})
+                               : InkInRow(bitmap, int64_t{x} - width + 1, x, y - int64_t{k});
+        return StatusOk;
+    }
+    if (ay == 0) {
+        for (int k = 0; k < binCount; ++k)
+            bins[k] = d.dx > 0 ? InkInColumn(bitmap, x + int64_t{k}, int64_t{y} - width + 1, y)
+                               : InkInColumn(bitmap, x - int64_t{k}, y, int64_t{y} + width - 1);
+        return StatusOk;
+    }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
                 std::min(ax, ay), ay >= ax, width, BitmapWidth(bitmap), BitmapHeight(bitmap),
-                [bitmap](int64_t px, int64_t py) { return Ink(bitmap, px, py); }, InkInside(bitmap));
+                InkInside(bitmap));
     return StatusOk;
 }
 
@@ -305,8 +395,7 @@ int Histogram::ProfileLineBytes(const Bitmap* bitmap, int x0, int y0, int x1, in
     const auto groupInk = [bitmap](int64_t column, int64_t group) { return InkInByteGroup(bitmap, column, group); };
     ProfileWalk(bins.get(), binCount, ux0, uy0, Sign(dx), Sign(dy), major,
                 std::min(std::llabs(dx), std::llabs(dy)), std::llabs(dy) >= std::llabs(dx),
-                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk,
-                groupInk);
+                (w + 7) / 8, CeilDiv8(BitmapWidth(bitmap)), CeilDiv8(BitmapHeight(bitmap)), groupInk);
     return StatusOk;
 }
 

@@ -393,6 +393,37 @@ TEST(HistogramProfileTest, SlopedProfilesMatchThePlainWalk)
     }
 }
 
+// Lines and directions near an axis, whose cross walks cover many pixels of one row (nearly
+// vertical lines) or of one column (nearly horizontal ones) between their other steps: runs
+// crossed whole inside the bitmap, runs cut by its edges, walks that leave it and walks that
+// start outside.
+TEST(HistogramProfileTest, NearAxisProfilesMatchThePlainWalk)
+{
+    std::mt19937 rng(53);
+    for (int flags : {0, kBitmapInkIsZero})
+        for (bool vertical : {true, false}) {
+            TestBitmap t(150, 90, flags, 1 + int(rng() % 3));
+            t.Randomise(rng, 40);
+            for (int round = 0; round < 400; ++round) {
+                const int x0 = int(rng() % 260) - 55, y0 = int(rng() % 160) - 35;
+                const int along = (rng() % 2 ? 1 : -1) * (8 + int(rng() % 150));
+                const int aside = (rng() % 2 ? 1 : -1) * (1 + int(rng() % 4));
+                const int dx = vertical ? aside : along, dy = vertical ? along : aside;
+                const int width = 1 + int(rng() % 220);
+                SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
+                                                  << " by " << dx << "," << dy << " width " << width);
+                Histogram line;
+                ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + dx, y0 + dy, width), StatusOk);
+                EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, dx, dy, std::abs(along), width));
+                const Direction d(dx, dy);
+                const int n = 1 + int(rng() % 90);
+                Histogram profile;
+                ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, d, n, width), StatusOk);
+                EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, d.dx, d.dy, n, width));
+            }
+        }
+}
+
 TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
 {
     std::mt19937 rng(21);
