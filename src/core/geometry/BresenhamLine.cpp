@@ -200,12 +200,36 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         if (!prepared)
             prepare();
         // Gap: walk on (sharing the error term) until the line or a side pixel shows ink,
-        // giving up after more than `tolerance` steps. The line pixel, one read, is tested
-        // before the side probes: the step crosses when either shows ink.
+        // giving up after more than `tolerance` steps; the walk goes on one step past the
+        // pixel that crossed. Whichever pixel crosses, the walk visits the same line pixels
+        // in the same order, and a gap that meets line ink within `tolerance` steps is
+        // crossed in any case (a side crossing before it only starts a shorter gap that
+        // still reaches that ink). So the line pixels, one read each, are looked at first,
+        // and the side probes only when the line shows no ink on the whole stretch.
+        FollowStepper ahead = stepper;
         int64_t gx = x, gy = y;
+        bool lineCrossed = false;
+        for (int steps = 0; steps < tolerance; ++steps) {
+            ahead.Step(&gx, &gy);
+            if (lineInk(gx, gy)) {
+                lineCrossed = true;
+                break;
+            }
+        }
+        if (lineCrossed) {
+            // The walk resumes on that ink pixel, with the stepper as it stands there.
+            x = gx;
+            y = gy;
+            stepper = ahead;
+            continue;
+        }
+        // Every line pixel of the stretch is background: the first side probe that shows
+        // ink decides where the walk goes on.
+        gx = x;
+        gy = y;
         bool crossed = false;
         for (int steps = 0;;) {
-            if (lineInk(gx, gy) || anySide(Point(gx, gy))) {
+            if (anySide(Point(gx, gy))) {
                 crossed = true;
                 break;
             }
