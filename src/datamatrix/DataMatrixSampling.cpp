@@ -103,8 +103,9 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         along.SetFromPoints(k[0], k[1]);
         TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
                             symbol.columnPitch, &measured};
-        CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
-        if (int(measured.size()) == columns) {
+        // The distances are worked out only when their number fits the size.
+        if (CollectTransitionPixels(bitmap, start.x, start.y, &along, walk) == columns) {
+            TransitionDistances(start.x, start.y, &measured);
             bandPositions.emplace_back(r, measured);
             columnPositions = measured;
         }
