@@ -467,22 +467,33 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     BorderScratch scratch;
     std::vector<double> columnsFound;
     std::vector<double> rowsFound;
+    tagPOINT farCorners[6];
     for (int k = 0; k < 6; ++k) {
         columnPitch = keptColumnPitch;
         rowPitch = keptRowPitch;
         if (!InsideOpen(A, W, H) || !InsideClosed(B, W, H) || !InsideClosed(Dp, W, H) ||
             !InsideClosed(C, W, H))
             return 0;
+        // Only the far corner changes from one pass to the next, and each pass starts from
+        // the same pitches: a pass whose far corner an earlier pass has measured finds no
+        // size, as that one found none (it would have returned), and goes straight on to
+        // the next move.
+        bool measuredBefore = false;
+        for (int j = 0; j < k; ++j)
+            measuredBefore = measuredBefore || (farCorners[j].x == B.x && farCorners[j].y == B.y);
+        farCorners[k] = B;
         const Direction ab = FromPoints(A, B);
         const Direction bd = FromPoints(B, Dp);
         const Direction db = FromPoints(Dp, B);
         const Direction ba = FromPoints(B, A);
         const int m = int(std::max(columnPitch, rowPitch) + 0.5);
         const int n = m <= 6 ? m : 7;
-        ReadBorderPositions(bitmap, &scratch, A, ab, bd, lengthCD, columnPitch, n, &columnsFound);
-        ReadBorderPositions(bitmap, &scratch, Dp, db, ba, lengthAC, rowPitch, n, &rowsFound);
-        BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B),
-                         DistanceEuclidean(Dp, B), columnPitch, rowPitch);
+        if (!measuredBefore) {
+            ReadBorderPositions(bitmap, &scratch, A, ab, bd, lengthCD, columnPitch, n, &columnsFound);
+            ReadBorderPositions(bitmap, &scratch, Dp, db, ba, lengthAC, rowPitch, n, &rowsFound);
+            BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B),
+                             DistanceEuclidean(Dp, B), columnPitch, rowPitch);
+        }
         if (!timingInfos.empty()) {
             const TimingInfo& first = timingInfos.front();
             columnPitch = first.columnPitch;
