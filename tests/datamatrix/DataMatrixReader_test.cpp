@@ -238,6 +238,62 @@ TEST(DataMatrixTimingHelpers, TransitionCountAndSpacing)
     EXPECT_DOUBLE_EQ(TrimmedMeanSpacing({0, 1, 5, 9, 13, 30}), 4.0);
 }
 
+TEST(DataMatrixTimingHelpers, BorderPositionsAsCollectedAndChosen)
+{
+    // ReadBorderPositions works out the distances of the averaged lines only; count and
+    // positions must be those of CollectBorderTransitions and ChooseTransitionCount, to the
+    // bit. Dashes of random widths across the lines, with speckle, give lines of equal and
+    // of differing counts, on every side of the 7 .. 144 window.
+    std::mt19937 rng(11);
+    int chosenSome = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        const int width = 160 + int(rng() % 200), height = 120 + int(rng() % 160);
+        const int stride = (width + 7) / 8 + 1;
+        std::vector<uint8_t> bytes(size_t(stride) * height, 0);
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        // Alternating runs of 1 .. longest pixels, a few of them flipped.
+        const unsigned longest = frame % 3 == 0 ? 2 : 9;
+        const unsigned speckle = unsigned(frame % 4) * 3;
+        std::vector<bool> dash(size_t(width) + height);
+        bool ink = false;
+        for (size_t i = 0; i < dash.size(); ink = !ink) {
+            const size_t run = 1 + rng() % longest;
+            for (size_t k = 0; k < run && i < dash.size(); ++k, ++i)
+                dash[i] = ink != (rng() % 100 < speckle);
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (dash[size_t(x + y / 5)] != ((flags & kBitmapInkIsZero) != 0))
+                    bytes[size_t(y) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        BorderScratch scratch;
+        for (int trial = 0; trial < 40; ++trial) {
+            const tagPOINT start{int(rng() % width), int(rng() % height)};
+            const Direction along(int(rng() % 41) - 20, int(rng() % 9) - 4);
+            const Direction across(int(rng() % 9) - 4, int(rng() % 21) - 10);
+            if (!along.IsNonZero() || !across.IsNonZero())
+                continue;
+            const double length = 20.0 + rng() % 300;
+            const double moduleSize = 1.0 + rng() % 12;
+            const int count = 1 + int(rng() % 7);
+            std::vector<std::vector<double>> lines;
+            CollectBorderTransitions(&bitmap, &lines, start, along, across, length, moduleSize, 0,
+                                     count);
+            std::vector<double> expected;
+            const int expectedCount = ChooseTransitionCount(lines, &expected);
+            std::vector<double> positions{-1.0};
+            SCOPED_TRACE(::testing::Message() << "frame " << frame << " trial " << trial);
+            ASSERT_EQ(ReadBorderPositions(&bitmap, &scratch, start, along, across, length,
+                                          moduleSize, count, &positions),
+                      expectedCount);
+            ASSERT_EQ(positions, expected);
+            chosenSome += expectedCount > 0;
+        }
+    }
+    EXPECT_GT(chosenSome, 100);
+}
+
 TEST(DataMatrixTimingHelpers, TimingInfosOnlyForSizesOfTheTable)
 {
     std::vector<TimingInfo> infos;
