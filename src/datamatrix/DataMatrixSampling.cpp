@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "core/geometry/LineWalkers.h"
@@ -255,13 +254,17 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             SampleDataModules(bitmap, *symbol, codewords);
             // Correction and decoding depend on the size and the codewords alone, and the
             // corner shifts of the attempt ladder mostly sample the same codewords again.
-            std::string key(1, char(symbol->size - kDataMatrixSizes.data()));
-            key.append(reinterpret_cast<const char*>(codewords), size_t(total));
-            if (failedCodewords.count(key) == 0) {
+            const int sizeIndex = int(symbol->size - kDataMatrixSizes.data());
+            const uint64_t hash = FailedCodewordSet::Hash(sizeIndex, codewords, size_t(total));
+            if (!failedCodewords.Contains(hash, sizeIndex, codewords, size_t(total))) {
+                // Correction may change some blocks before another fails, so the set is
+                // remembered as sampled.
+                sampledCodewords.assign(codewords, codewords + total);
                 status = DecodeCodewords(*symbol, &decodeResult, codewords, total);
                 // Bounded, so a long scan of the largest sizes keeps its memory small.
-                if (status != 0 && failedCodewords.size() < 4096)
-                    failedCodewords.insert(std::move(key));
+                if (status != 0 && failedCodewords.Size() < 4096)
+                    failedCodewords.Insert(hash, sizeIndex, sampledCodewords.data(),
+                                           size_t(total));
             }
         }
         symbol->ReleaseModuleMap();

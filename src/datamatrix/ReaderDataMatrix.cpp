@@ -71,7 +71,7 @@ int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* b
     decodedQuads.clear();
     locatedOnly.clear();
     failedPlaces.clear();
-    failedCodewords.clear();
+    failedCodewords.Clear();
     unlocatedTraces.clear();
     unlocatedBitmap = nullptr;
     const int32_t status = ScanImage(copy, bitmap);
