@@ -165,6 +165,10 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         }
     };
     columnTerms(locatedColumns);
+    // Held in locals: the codeword stores are byte stores, which the compiler must assume
+    // may change anything, the vectors' own pointers included.
+    const double* const partX = columnX.data();
+    const double* const partY = columnY.data();
     size_t nextBand = 0;
     // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
     // to lie inside the bitmap's one-pixel margin. Ink and background are about equally
@@ -194,15 +198,15 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
             maxY + rowY < yLimit) {
             for (int c = 1; c <= columns - 2; ++c)
-                sample(static_cast<int>(columnX[c] + rowX), static_cast<int>(columnY[c] + rowY),
+                sample(static_cast<int>(partX[c] + rowX), static_cast<int>(partY[c] + rowY),
                        mapRow[c]);
             continue;
         }
         for (int c = 1; c <= columns - 2; ++c) {
             // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
             // lies in [1, limit); a point that is not a number fails both tests.
-            const double px = columnX[c] + rowX;
-            const double py = columnY[c] + rowY;
+            const double px = partX[c] + rowX;
+            const double py = partY[c] + rowY;
             if (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
                 sample(static_cast<int>(px), static_cast<int>(py), mapRow[c]);
         }
