@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "core/geometry/LineWalkers.h"
 #include "core/image/Image.h"
 #include "core/util/StatusCodes.h"
 #include "datamatrix/DataMatrixTiming.h"
@@ -333,6 +335,134 @@ namespace {
 }
 
 } // namespace
+
+// The candidate scan as plainly stated, one pixel at a time; the candidates in order.
+std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect region)
+{
+    auto ink = [&b](int x, int y) {
+        return ((b.rows[size_t(y) * b.stride + x / 8] >> (7 - x % 8)) & 1) != ((b.flags >> 1) & 1);
+    };
+    const int c = int(16 / 1.4142), h = c / 2;
+    std::vector<std::array<tagPOINT, 2>> out;
+    for (int y = region.top; y <= region.bottom - c && y + h < b.height; y += h) {
+        const int y2 = y + h;
+        for (int x = region.left; x <= region.right - c;) {
+            while (x <= region.right - c && !ink(x, y))
+                ++x;
+            if (x > region.right - c)
+                break;
+            if (x + 1 >= b.width || !ink(x + 1, y)) {
+                x += 2;
+                continue;
+            }
+            const int lo = std::max(x - h - 1, 0), hi = std::min(x + h + 1, region.right - c);
+            bool found = false;
+            for (int t = lo; t <= hi && !found;) {
+                if (t + 1 >= b.width || !ink(t, y2)) {
+                    ++t;
+                    continue;
+                }
+                found = ink(t + 1, y2) && TraceLeftEdgeDown(&b, x, y, t, y2);
+                if (found)
+                    out.push_back({tagPOINT{x, y}, tagPOINT{t, y2}});
+                t += 2;
+            }
+            // After a candidate the scan resumes two pixels on, else past the ink run.
+            x += 2;
+            while (!found && x <= region.right - c && ink(x, y))
+                ++x;
+        }
+        for (int x = region.right - 1; x >= region.left + c - 1;) {
+            while (x >= region.left + c - 1 && !ink(x, y))
+                --x;
+            if (x < region.left + c - 1)
+                break;
+            if (x - 1 < 0 || !ink(x - 1, y)) {
+                x -= 2;
+                continue;
+            }
+            const int hi = std::min(x + h + 1, region.right - 1);
+            const int lo = std::max(x - h - 1, region.left + c);
+            bool found = false;
+            for (int t = hi; t >= lo && !found;) {
+                if (t - 1 < 0 || !ink(t, y2)) {
+                    --t;
+                    continue;
+                }
+                found = ink(t - 1, y2) && TraceRightEdgeDown(&b, x, y, t, y2);
+                if (found)
+                    out.push_back({tagPOINT{t, y2}, tagPOINT{x, y}});
+                t -= 2;
+            }
+            x -= 2;
+            while (!found && x >= region.left + c - 1 && ink(x, y))
+                --x;
+        }
+    }
+    return out;
+}
+
+TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
+{
+    // The scan reads a word of row bits at a time. On speckled and blocky bitmaps of odd
+    // widths, in both polarities, over the whole bitmap and over regions, every candidate
+    // must come in the order of the plain scan. The reader's own results are left empty (no
+    // symbol), so no found symbol hides a place.
+    std::mt19937 rng(21);
+    size_t compared = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const int width = 30 + int(rng() % 300), height = 24 + int(rng() % 120);
+        const int stride = (width + 7) / 8 + int(rng() % 3);
+        std::vector<uint8_t> bytes(size_t(stride) * height);
+        for (uint8_t& v : bytes)
+            v = uint8_t(rng());
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        // Blocks of ink on most frames, so that real edges (and long runs) occur.
+        const int blocks = frame % 4 == 0 ? 0 : 6;
+        for (int k = 0; k < blocks; ++k) {
+            const int bx = int(rng() % width), by = int(rng() % height);
+            const int bw = 3 + int(rng() % 60), bh = 3 + int(rng() % 60);
+            const bool blockInk = rng() % 2 == 0;
+            for (int y = by; y < std::min(height, by + bh); ++y)
+                for (int x = bx; x < std::min(width, bx + bw); ++x) {
+                    const bool bit = blockInk != ((flags & kBitmapInkIsZero) != 0);
+                    uint8_t& byte = bytes[size_t(y) * stride + x / 8];
+                    const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                    byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+                }
+        }
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        IntRect region{0, 0, width, height};
+        if (frame % 3 == 1)
+            region = IntRect{int(rng() % (width / 3)), int(rng() % (height / 3)),
+                             width - int(rng() % (width / 3)), height - int(rng() % (height / 3))};
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height
+                                          << " region " << region.left << "," << region.top
+                                          << " " << region.right << "," << region.bottom);
+        RecognizerOptions options{};
+        options.region = frame % 3 == 1 ? region : IntRect{0, 0, 0, 0};
+        ReaderDataMatrix reader;
+        BarcodeResultList results;
+        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+        results.Clear();
+        DataMatrixScanState scan;
+        scan.x = region.left;
+        scan.y = region.top;
+        std::vector<std::array<tagPOINT, 2>> found;
+        tagPOINT first{0, 0}, second{0, 0};
+        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+            found.push_back({first, second});
+        const auto expected = PlainCandidates(bitmap, region);
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
+                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
+            }
+        compared += found.size();
+    }
+    EXPECT_GT(compared, 300u);
+}
 
 TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
 {
