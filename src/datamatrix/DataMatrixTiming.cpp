@@ -255,11 +255,11 @@ void FillMissingTransitions(std::vector<double>* positions, int expected, double
             if (divisor > 0) {
                 gap /= divisor;
                 if (divisor > 1) {
+                    // Made room for in place, then filled: no vector per split.
                     const double base = pos[i];
-                    std::vector<double> inserted;
+                    pos.insert(pos.begin() + i + 1, size_t(divisor - 1), 0.0);
                     for (int j = 1; j < divisor; ++j)
-                        inserted.push_back(base + j * gap);
-                    pos.insert(pos.begin() + i + 1, inserted.begin(), inserted.end());
+                        pos[size_t(i + j)] = base + j * gap;
                     n += divisor - 1;
                 }
             }
