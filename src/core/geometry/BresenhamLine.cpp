@@ -217,10 +217,12 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
             }
         }
         if (lineCrossed) {
-            // The walk resumes on that ink pixel, with the stepper as it stands there.
+            // The walk goes on one step past that ink pixel, with the stepper as it stands
+            // there.
             x = gx;
             y = gy;
             stepper = ahead;
+            stepper.Step(&x, &y);
             continue;
         }
         // Every line pixel of the stretch is background: the first side probe that shows
