@@ -339,6 +339,23 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
         if (SampleAndDecode(bitmap, &symbol) == 0)
             return 0;
     }
+    // An attempt depends on its four corners alone (the size candidates stay as located),
+    // so one whose corners repeat those of a failed attempt fails again. The offset (0, 0)
+    // puts corners 0, 2 and 3 back where the first five attempts had them, and its corner 1
+    // positions include theirs (P and its four one-step shifts, all neighbours of P).
+    const tagPOINT firstFive[5] = {P, shifted[0], shifted[1], shifted[2], shifted[3]};
+    auto repeatsFirstFive = [&](const tagPOINT* k) {
+        for (int i : {0, 2, 3})
+            if (k[i].x != located[i].x || k[i].y != located[i].y)
+                return false;
+        for (const tagPOINT& t : firstFive)
+            if (t.x == k[1].x && t.y == k[1].y)
+                return true;
+        return false;
+    };
+    auto attempt = [&]() {
+        return !repeatsFirstFive(symbol.corners) && SampleAndDecode(bitmap, &symbol) == 0;
+    };
     for (const auto& offset : kCornerOffsets) {
         const int dx = offset[0], dy = offset[1];
         symbol.corners[0] = tagPOINT{located[0].x + dx, located[0].y + dy};
@@ -346,11 +363,11 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
         symbol.corners[3] = tagPOINT{located[3].x + dx, located[3].y + dy};
         const tagPOINT centre{P.x + dx, P.y + dy};
         symbol.corners[1] = centre;
-        if (SampleAndDecode(bitmap, &symbol) == 0)
+        if (attempt())
             return 0;
         for (const auto& ring : kRingOffsets) {
             symbol.corners[1] = tagPOINT{centre.x + ring[0], centre.y + ring[1]};
-            if (SampleAndDecode(bitmap, &symbol) == 0)
+            if (attempt())
                 return 0;
         }
     }
