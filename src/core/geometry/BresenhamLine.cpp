@@ -190,8 +190,14 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         return RowInk(rows + py * stride, px, inkFlip);
     };
     int64_t x = start.x, y = start.y;
+    // Line pixels past the walk's position already read as background: `clear` of them,
+    // the last at (fx, fy) with the stepper `front` as it stands there. A walk that crosses
+    // gap after gap by side probes thus reads each line pixel once.
+    int clear = 0;
+    FollowStepper front = stepper;
+    int64_t fx = x, fy = y;
     for (;;) {
-        if (lineInk(x, y)) {
+        if (clear == 0 && lineInk(x, y)) {
             stepper.Step(&x, &y);
             continue;
         }
@@ -206,12 +212,16 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         // crossed in any case (a side crossing before it only starts a shorter gap that
         // still reaches that ink). So the line pixels, one read each, are looked at first,
         // and the side probes only when the line shows no ink on the whole stretch.
-        FollowStepper ahead = stepper;
-        int64_t gx = x, gy = y;
+        if (clear == 0) {
+            front = stepper;
+            fx = x;
+            fy = y;
+        }
         bool lineCrossed = false;
-        for (int steps = 0; steps < tolerance; ++steps) {
-            ahead.Step(&gx, &gy);
-            if (lineInk(gx, gy)) {
+        while (clear < tolerance) {
+            front.Step(&fx, &fy);
+            ++clear;
+            if (lineInk(fx, fy)) {
                 lineCrossed = true;
                 break;
             }
@@ -219,18 +229,19 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         if (lineCrossed) {
             // The walk goes on one step past that ink pixel, with the stepper as it stands
             // there.
-            x = gx;
-            y = gy;
-            stepper = ahead;
+            x = fx;
+            y = fy;
+            stepper = front;
             stepper.Step(&x, &y);
+            clear = 0;
             continue;
         }
         // Every line pixel of the stretch is background: the first side probe that shows
         // ink decides where the walk goes on.
-        gx = x;
-        gy = y;
+        int64_t gx = x, gy = y;
         bool crossed = false;
-        for (int steps = 0;;) {
+        int steps = 0;
+        for (;;) {
             if (anySide(Point(gx, gy))) {
                 crossed = true;
                 break;
@@ -244,6 +255,9 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         x = gx;
         y = gy;
         stepper.Step(&x, &y);
+        // The walk moved steps + 1 pixels on; the pixels read beyond its new position stay
+        // known (the new position itself is one of them while any remain).
+        clear = clear > steps + 1 ? clear - (steps + 1) : 0;
     }
     *out = Point(x, y);
 }
