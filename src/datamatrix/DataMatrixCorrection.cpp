@@ -90,19 +90,25 @@ struct Poly {
 
 // S_i = c(alpha^i) for i = 1 .. n into syndromes[0 .. n - 1]; true when all are zero.
 // Horner's rule, with one row of the product table per root: each byte costs every
-// syndrome one table look-up, and the n chains are independent of each other.
+// syndrome one table look-up. The chains of eight syndromes run side by side in registers,
+// so that their look-ups overlap; past n the last row stands in and its values are dropped.
 bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
-    uint8_t s[255] = {};
-    for (int j = 0; j < length; ++j) {
-        const uint8_t c = block[j];
-        for (int i = 0; i < n; ++i)
-            s[i] = gfTimesRoot[i][s[i]] ^ c;
-    }
     bool zero = true;
-    for (int i = 0; i < n; ++i) {
-        syndromes[i] = s[i];
-        zero = zero && s[i] == 0;
+    for (int first = 0; first < n; first += 8) {
+        const uint8_t* rows[8];
+        for (int k = 0; k < 8; ++k)
+            rows[k] = gfTimesRoot[std::min(first + k, n - 1)];
+        uint8_t v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        for (int j = 0; j < length; ++j) {
+            const uint8_t c = block[j];
+            for (int k = 0; k < 8; ++k)
+                v[k] = rows[k][v[k]] ^ c;
+        }
+        for (int k = 0; k < 8 && first + k < n; ++k) {
+            syndromes[first + k] = v[k];
+            zero = zero && v[k] == 0;
+        }
     }
     return zero;
 }

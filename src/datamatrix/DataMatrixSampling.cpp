@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <string>
 #include <utility>
 
 #include "core/geometry/LineWalkers.h"
@@ -103,8 +102,9 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         along.SetFromPoints(k[0], k[1]);
         TransitionWalk walk{1, DistanceEuclidean(k[3].x, k[3].y, k[2].x, k[2].y),
                             symbol.columnPitch, &measured};
-        CollectTransitionDistances(bitmap, start.x, start.y, &along, walk);
-        if (int(measured.size()) == columns) {
+        // The distances are worked out only when their number fits the size.
+        if (CollectTransitionPixels(bitmap, start.x, start.y, &along, walk) == columns) {
+            TransitionDistances(start.x, start.y, &measured);
             bandPositions.emplace_back(r, measured);
             columnPositions = measured;
         }
@@ -165,6 +165,10 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         }
     };
     columnTerms(locatedColumns);
+    // Held in locals: the codeword stores are byte stores, which the compiler must assume
+    // may change anything, the vectors' own pointers included.
+    const double* const partX = columnX.data();
+    const double* const partY = columnY.data();
     size_t nextBand = 0;
     // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
     // to lie inside the bitmap's one-pixel margin. Ink and background are about equally
@@ -194,15 +198,15 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
             maxY + rowY < yLimit) {
             for (int c = 1; c <= columns - 2; ++c)
-                sample(static_cast<int>(columnX[c] + rowX), static_cast<int>(columnY[c] + rowY),
+                sample(static_cast<int>(partX[c] + rowX), static_cast<int>(partY[c] + rowY),
                        mapRow[c]);
             continue;
         }
         for (int c = 1; c <= columns - 2; ++c) {
             // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
             // lies in [1, limit); a point that is not a number fails both tests.
-            const double px = columnX[c] + rowX;
-            const double py = columnY[c] + rowY;
+            const double px = partX[c] + rowX;
+            const double py = partY[c] + rowY;
             if (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
                 sample(static_cast<int>(px), static_cast<int>(py), mapRow[c]);
         }
@@ -254,13 +258,17 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             SampleDataModules(bitmap, *symbol, codewords);
             // Correction and decoding depend on the size and the codewords alone, and the
             // corner shifts of the attempt ladder mostly sample the same codewords again.
-            std::string key(1, char(symbol->size - kDataMatrixSizes.data()));
-            key.append(reinterpret_cast<const char*>(codewords), size_t(total));
-            if (failedCodewords.count(key) == 0) {
+            const int sizeIndex = int(symbol->size - kDataMatrixSizes.data());
+            const uint64_t hash = FailedCodewordSet::Hash(sizeIndex, codewords, size_t(total));
+            if (!failedCodewords.Contains(hash, sizeIndex, codewords, size_t(total))) {
+                // Correction may change some blocks before another fails, so the set is
+                // remembered as sampled.
+                sampledCodewords.assign(codewords, codewords + total);
                 status = DecodeCodewords(*symbol, &decodeResult, codewords, total);
                 // Bounded, so a long scan of the largest sizes keeps its memory small.
-                if (status != 0 && failedCodewords.size() < 4096)
-                    failedCodewords.insert(std::move(key));
+                if (status != 0 && failedCodewords.Size() < 4096)
+                    failedCodewords.Insert(hash, sizeIndex, sampledCodewords.data(),
+                                           size_t(total));
             }
         }
         symbol->ReleaseModuleMap();

@@ -84,30 +84,35 @@ bool ReaderDataMatrix::TracedL::operator==(const TracedL& other) const
            tolerance == other.tolerance;
 }
 
-void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
-                              tagPOINT start, Direction along, Direction across, double length,
-                              double moduleSize, int /*extra*/, int count)
+namespace {
+
+// The sample lines of one border, i pixels inside it for i = 0 .. count - 1, each holding
+// the pixels of its colour changes as pairs (CollectTransitionPixels).
+void CollectBorderPixels(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
+                         tagPOINT start, Direction along, Direction across, double length,
+                         double moduleSize, int count)
 {
-    lines->clear();
+    lines->resize(size_t(count));
     for (int i = 0; i < count; ++i) {
-        lines->emplace_back();
         const tagPOINT origin = MovedPointEuclidean(start, across, i);
         Direction d = along;
-        TransitionWalk walk{1, length, moduleSize, &lines->back()};
-        CollectTransitionDistances(bitmap, origin.x, origin.y, &d, walk);
+        TransitionWalk walk{1, length, moduleSize, &(*lines)[size_t(i)]};
+        CollectTransitionPixels(bitmap, origin.x, origin.y, &d, walk);
     }
 }
 
-int ChooseTransitionCount(const std::vector<std::vector<double>>& lines,
-                          std::vector<double>* positions)
+// The choice of ChooseTransitionCount, made on the number of distances of each line alone:
+// the chosen number (0 when no line is usable) and, in *averaged, the lines whose distances
+// are averaged, in line order.
+int ChooseTransitionLines(const std::vector<size_t>& counts, std::vector<size_t>* averaged)
 {
-    positions->clear();
+    averaged->clear();
     int histogram[kMaxLineTransitions + 1] = {};
     int smallest = kMaxLineTransitions + 1;
     int largest = -1;
-    for (const auto& line : lines) {
-        const int n = int(line.size());
-        if (n < kMinLineTransitions || n > kMaxLineTransitions)
+    for (const size_t size : counts) {
+        const int n = int(size);
+        if (size > size_t(kMaxLineTransitions) || n < kMinLineTransitions)
             continue;
         ++histogram[n];
         smallest = std::min(smallest, n);
@@ -125,24 +130,79 @@ int ChooseTransitionCount(const std::vector<std::vector<double>>& lines,
     }
     if (best == 1)
         chosen = largest;
-    std::vector<const std::vector<double>*> used;
-    for (const auto& line : lines) {
-        if (int(line.size()) == chosen)
-            used.push_back(&line);
+    for (size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] == size_t(chosen))
+            averaged->push_back(i);
     }
-    size_t first = 0;
-    size_t last = used.size();
-    if (used.size() >= 3) {
-        first = 1;
-        last = used.size() - 1;
+    // With three or more such lines the first and the last are left out.
+    if (averaged->size() >= 3) {
+        averaged->pop_back();
+        averaged->erase(averaged->begin());
     }
+    return chosen;
+}
+
+// The mean of the chosen lines' distances, position by position, in line order.
+void AverageLines(const std::vector<std::vector<double>>& lines,
+                  const std::vector<size_t>& averaged, int chosen, std::vector<double>* positions)
+{
     positions->assign(size_t(chosen), 0.0);
-    for (size_t k = first; k < last; ++k)
+    for (const size_t k : averaged)
         for (int j = 0; j < chosen; ++j)
-            (*positions)[j] += (*used[k])[j];
-    const double lineCount = double(last - first);
+            (*positions)[j] += lines[k][j];
+    const double lineCount = double(averaged.size());
     for (double& p : *positions)
         p /= lineCount;
+}
+
+} // namespace
+
+void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<double>>* lines,
+                              tagPOINT start, Direction along, Direction across, double length,
+                              double moduleSize, int /*extra*/, int count)
+{
+    lines->clear();
+    CollectBorderPixels(bitmap, lines, start, along, across, length, moduleSize, count);
+    for (int i = 0; i < count; ++i) {
+        const tagPOINT origin = MovedPointEuclidean(start, across, i);
+        TransitionDistances(origin.x, origin.y, &(*lines)[size_t(i)]);
+    }
+}
+
+int ChooseTransitionCount(const std::vector<std::vector<double>>& lines,
+                          std::vector<double>* positions)
+{
+    positions->clear();
+    std::vector<size_t> counts;
+    for (const auto& line : lines)
+        counts.push_back(line.size());
+    std::vector<size_t> averaged;
+    const int chosen = ChooseTransitionLines(counts, &averaged);
+    if (chosen == 0)
+        return 0;
+    AverageLines(lines, averaged, chosen, positions);
+    return chosen;
+}
+
+int ReadBorderPositions(const Bitmap* bitmap, BorderScratch* scratch, tagPOINT start,
+                        Direction along, Direction across, double length, double moduleSize,
+                        int count, std::vector<double>* positions)
+{
+    positions->clear();
+    std::vector<std::vector<double>>& lines = scratch->lines;
+    CollectBorderPixels(bitmap, &lines, start, along, across, length, moduleSize, count);
+    scratch->counts.clear();
+    for (const auto& line : lines)
+        scratch->counts.push_back(line.size() / 2);
+    const int chosen = ChooseTransitionLines(scratch->counts, &scratch->averaged);
+    if (chosen == 0)
+        return 0;
+    // Only the averaged lines' distances are used; the others are never worked out.
+    for (const size_t k : scratch->averaged) {
+        const tagPOINT origin = MovedPointEuclidean(start, across, int(k));
+        TransitionDistances(origin.x, origin.y, &lines[k]);
+    }
+    AverageLines(lines, scratch->averaged, chosen, positions);
     return chosen;
 }
 
@@ -195,11 +255,11 @@ void FillMissingTransitions(std::vector<double>* positions, int expected, double
             if (divisor > 0) {
                 gap /= divisor;
                 if (divisor > 1) {
+                    // Made room for in place, then filled: no vector per split.
                     const double base = pos[i];
-                    std::vector<double> inserted;
+                    pos.insert(pos.begin() + i + 1, size_t(divisor - 1), 0.0);
                     for (int j = 1; j < divisor; ++j)
-                        inserted.push_back(base + j * gap);
-                    pos.insert(pos.begin() + i + 1, inserted.begin(), inserted.end());
+                        pos[size_t(i + j)] = base + j * gap;
                     n += divisor - 1;
                 }
             }
@@ -404,27 +464,36 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     const double keptColumnPitch = columnPitch;
     const double keptRowPitch = rowPitch;
 
-    std::vector<std::vector<double>> lines;
+    BorderScratch scratch;
     std::vector<double> columnsFound;
     std::vector<double> rowsFound;
+    tagPOINT farCorners[6];
     for (int k = 0; k < 6; ++k) {
         columnPitch = keptColumnPitch;
         rowPitch = keptRowPitch;
         if (!InsideOpen(A, W, H) || !InsideClosed(B, W, H) || !InsideClosed(Dp, W, H) ||
             !InsideClosed(C, W, H))
             return 0;
+        // Only the far corner changes from one pass to the next, and each pass starts from
+        // the same pitches: a pass whose far corner an earlier pass has measured finds no
+        // size, as that one found none (it would have returned), and goes straight on to
+        // the next move.
+        bool measuredBefore = false;
+        for (int j = 0; j < k; ++j)
+            measuredBefore = measuredBefore || (farCorners[j].x == B.x && farCorners[j].y == B.y);
+        farCorners[k] = B;
         const Direction ab = FromPoints(A, B);
         const Direction bd = FromPoints(B, Dp);
         const Direction db = FromPoints(Dp, B);
         const Direction ba = FromPoints(B, A);
         const int m = int(std::max(columnPitch, rowPitch) + 0.5);
         const int n = m <= 6 ? m : 7;
-        CollectBorderTransitions(bitmap, &lines, A, ab, bd, lengthCD, columnPitch, iteration, n);
-        ChooseTransitionCount(lines, &columnsFound);
-        CollectBorderTransitions(bitmap, &lines, Dp, db, ba, lengthAC, rowPitch, iteration, n);
-        ChooseTransitionCount(lines, &rowsFound);
-        BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B), DistanceEuclidean(Dp, B),
-                         columnPitch, rowPitch);
+        if (!measuredBefore) {
+            ReadBorderPositions(bitmap, &scratch, A, ab, bd, lengthCD, columnPitch, n, &columnsFound);
+            ReadBorderPositions(bitmap, &scratch, Dp, db, ba, lengthAC, rowPitch, n, &rowsFound);
+            BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B),
+                             DistanceEuclidean(Dp, B), columnPitch, rowPitch);
+        }
         if (!timingInfos.empty()) {
             const TimingInfo& first = timingInfos.front();
             columnPitch = first.columnPitch;

@@ -2,6 +2,7 @@
 // the transition count, and the regularisation of measured module boundaries.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "core/geometry/Geometry.h"
@@ -13,6 +14,17 @@ void CollectBorderTransitions(const Bitmap* bitmap, std::vector<std::vector<doub
                               double moduleSize, int extra, int count);
 int ChooseTransitionCount(const std::vector<std::vector<double>>& lines,
                           std::vector<double>* positions);
+// CollectBorderTransitions followed by ChooseTransitionCount, giving the same count and
+// positions; the distances are worked out only for the lines that are averaged. The scratch
+// keeps its storage from one border to the next.
+struct BorderScratch {
+    std::vector<std::vector<double>> lines;
+    std::vector<size_t> counts;
+    std::vector<size_t> averaged;
+};
+int ReadBorderPositions(const Bitmap* bitmap, BorderScratch* scratch, tagPOINT start,
+                        Direction along, Direction across, double length, double moduleSize,
+                        int count, std::vector<double>* positions);
 double TrimmedMeanSpacing(const std::vector<double>& positions);
 int RegularizeTransitions(std::vector<double>* positions, double* pitch, double length);
 void FillMissingTransitions(std::vector<double>* positions, int expected, double pitch,

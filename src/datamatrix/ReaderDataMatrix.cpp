@@ -9,6 +9,7 @@
 
 #include "core/ecc/DecodeConfidence.h"
 #include "core/geometry/LineWalkers.h"
+#include "core/util/BitWords.h"
 #include "core/util/StatusCodes.h"
 #include "core/util/TextString.h"
 
@@ -30,6 +31,63 @@ inline int RawInk(const Bitmap* bitmap, int x, int y)
 {
     const uint8_t byte = bitmap->rows[intptr_t(y) * bitmap->stride + (x >> 3)];
     return ((byte >> (7 - (x & 7))) & 1) ^ ((bitmap->flags >> 1) & 1);
+}
+
+// The most pixels InkBits hands over at once.
+constexpr int kBitsAtOnce = 57;
+
+// The ink of pixels from .. end - 1 of row y (0 <= from < end <= width, at most kBitsAtOnce
+// of them): pixel from in bit 63, the next in bit 62 and so on, lower bits clear. Only bytes
+// of the bitmap are read: eight at once where they lie inside it, else the row's own.
+inline uint64_t InkBits(const Bitmap* bitmap, int y, int from, int end)
+{
+    const intptr_t firstByte = intptr_t(y) * bitmap->stride + (from >> 3);
+    const bool eightInside = firstByte + 8 <= intptr_t(bitmap->stride) * bitmap->height;
+    uint64_t word = LoadBitWord(bitmap->rows + firstByte,
+                                eightInside ? 8 : ((end - 1) >> 3) - (from >> 3) + 1);
+    if ((bitmap->flags >> 1) & 1)
+        word = ~word;
+    return (word << (from & 7)) & (~uint64_t(0) << (64 - (end - from)));
+}
+
+inline int LeadingZeros(uint64_t v) // v != 0
+{
+    return __builtin_clzll(v);
+}
+
+inline int TrailingZeros(uint64_t v) // v != 0
+{
+    return __builtin_ctzll(v);
+}
+
+// The first pixel of row y in from .. end - 1 whose ink is `ink`, else end; from itself
+// when from >= end.
+inline int NextPixel(const Bitmap* bitmap, int y, int from, int end, bool ink)
+{
+    for (int x = from; x < end; x += kBitsAtOnce) {
+        const int stop = end - x < kBitsAtOnce ? end : x + kBitsAtOnce;
+        uint64_t bits = InkBits(bitmap, y, x, stop);
+        if (!ink)
+            bits = ~bits & (~uint64_t(0) << (64 - (stop - x)));
+        if (bits != 0)
+            return x + LeadingZeros(bits);
+    }
+    return from < end ? end : from;
+}
+
+// The last pixel of row y in first .. from whose ink is `ink`, else first - 1; from itself
+// when from < first.
+inline int PreviousPixel(const Bitmap* bitmap, int y, int from, int first, bool ink)
+{
+    for (int x = from; x >= first; x -= kBitsAtOnce) {
+        const int start = x - first + 1 < kBitsAtOnce ? first : x - kBitsAtOnce + 1;
+        uint64_t bits = InkBits(bitmap, y, start, x + 1);
+        if (!ink)
+            bits = ~bits & (~uint64_t(0) << (64 - (x + 1 - start)));
+        if (bits != 0)
+            return start + 63 - TrailingZeros(bits);
+    }
+    return from >= first ? first - 1 : from;
 }
 
 } // namespace
@@ -71,7 +129,7 @@ int32_t ReaderDataMatrix::Read(const RecognizerOptions* options, const Bitmap* b
     decodedQuads.clear();
     locatedOnly.clear();
     failedPlaces.clear();
-    failedCodewords.clear();
+    failedCodewords.Clear();
     unlocatedTraces.clear();
     unlocatedBitmap = nullptr;
     const int32_t status = ScanImage(copy, bitmap);
@@ -123,11 +181,11 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
         if (y2 >= bitmap->height)
             return 0;
         if (scan->leftToRight) {
+            const int last = right - c;
             int x = scan->x;
-            while (x <= right - c) {
-                while (x <= right - c && !RawInk(bitmap, x, y))
-                    ++x;
-                if (x > right - c)
+            while (x <= last) {
+                x = NextPixel(bitmap, y, x, last + 1, true);
+                if (x > last)
                     break;
                 if (x + 1 >= bitmap->width || !RawInk(bitmap, x + 1, y)) {
                     x += 2;
@@ -138,33 +196,30 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                     // pass: a window ending at x never sees a left edge that leans right,
                     // which hid the outer edge of the L over a whole range of rotations.
                     const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
-                    const int hi = x + h + 1 < right - c ? x + h + 1 : right - c;
-                    for (int t = lo; t <= hi;) {
-                        if (t + 1 >= bitmap->width || !RawInk(bitmap, t, y2)) {
-                            ++t;
-                            continue;
-                        }
+                    const int hi = x + h + 1 < last ? x + h + 1 : last;
+                    // Background positions are passed over at once, as the one-pixel
+                    // steps past them would; an ink position is tested and the walk goes
+                    // on two pixels further.
+                    for (int t = NextPixel(bitmap, y2, lo, hi + 1, true); t <= hi;
+                         t = NextPixel(bitmap, y2, t + 2, hi + 1, true)) {
                         if (RawInk(bitmap, t + 1, y2) && TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
                             *first = tagPOINT{x, y};
                             *second = tagPOINT{t, y2};
                             scan->x = x + 2;
                             return 1;
                         }
-                        t += 2;
                     }
                 }
-                x += 2;
-                while (x <= right - c && RawInk(bitmap, x, y))
-                    ++x;
+                x = NextPixel(bitmap, y, x + 2, last + 1, false);
             }
             scan->leftToRight = 0;
             scan->x = right - 1;
         }
+        const int firstX = left + c - 1;
         int x = scan->x;
-        while (x >= left + c - 1) {
-            while (x >= left + c - 1 && !RawInk(bitmap, x, y))
-                --x;
-            if (x < left + c - 1)
+        while (x >= firstX) {
+            x = PreviousPixel(bitmap, y, x, firstX, true);
+            if (x < firstX)
                 break;
             if (x - 1 < 0 || !RawInk(bitmap, x - 1, y)) {
                 x -= 2;
@@ -173,23 +228,17 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
             if (!IsInsideFoundSymbol(x, y)) {
                 const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
                 const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
-                for (int t = hi; t >= lo;) {
-                    if (t - 1 < 0 || !RawInk(bitmap, t, y2)) {
-                        --t;
-                        continue;
-                    }
+                for (int t = PreviousPixel(bitmap, y2, hi, lo, true); t >= lo;
+                     t = PreviousPixel(bitmap, y2, t - 2, lo, true)) {
                     if (RawInk(bitmap, t - 1, y2) && TraceRightEdgeDown(bitmap, x, y, t, y2)) {
                         *first = tagPOINT{t, y2};
                         *second = tagPOINT{x, y};
                         scan->x = x - 2;
                         return 1;
                     }
-                    t -= 2;
                 }
             }
-            x -= 2;
-            while (x >= left + c - 1 && RawInk(bitmap, x, y))
-                --x;
+            x = PreviousPixel(bitmap, y, x - 2, firstX, false);
         }
         scan->leftToRight = 1;
         scan->x = left;
@@ -290,6 +339,23 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
         if (SampleAndDecode(bitmap, &symbol) == 0)
             return 0;
     }
+    // An attempt depends on its four corners alone (the size candidates stay as located),
+    // so one whose corners repeat those of a failed attempt fails again. The offset (0, 0)
+    // puts corners 0, 2 and 3 back where the first five attempts had them, and its corner 1
+    // positions include theirs (P and its four one-step shifts, all neighbours of P).
+    const tagPOINT firstFive[5] = {P, shifted[0], shifted[1], shifted[2], shifted[3]};
+    auto repeatsFirstFive = [&](const tagPOINT* k) {
+        for (int i : {0, 2, 3})
+            if (k[i].x != located[i].x || k[i].y != located[i].y)
+                return false;
+        for (const tagPOINT& t : firstFive)
+            if (t.x == k[1].x && t.y == k[1].y)
+                return true;
+        return false;
+    };
+    auto attempt = [&]() {
+        return !repeatsFirstFive(symbol.corners) && SampleAndDecode(bitmap, &symbol) == 0;
+    };
     for (const auto& offset : kCornerOffsets) {
         const int dx = offset[0], dy = offset[1];
         symbol.corners[0] = tagPOINT{located[0].x + dx, located[0].y + dy};
@@ -297,11 +363,11 @@ int32_t ReaderDataMatrix::DecodeCandidate(const RecognizerOptions& options, cons
         symbol.corners[3] = tagPOINT{located[3].x + dx, located[3].y + dy};
         const tagPOINT centre{P.x + dx, P.y + dy};
         symbol.corners[1] = centre;
-        if (SampleAndDecode(bitmap, &symbol) == 0)
+        if (attempt())
             return 0;
         for (const auto& ring : kRingOffsets) {
             symbol.corners[1] = tagPOINT{centre.x + ring[0], centre.y + ring[1]};
-            if (SampleAndDecode(bitmap, &symbol) == 0)
+            if (attempt())
                 return 0;
         }
     }

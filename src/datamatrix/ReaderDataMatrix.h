@@ -16,6 +16,7 @@
 #include "core/image/Bitmap.h"
 #include "datamatrix/DataMatrixDecodeResult.h"
 #include "datamatrix/DataMatrixSymbol.h"
+#include "datamatrix/FailedCodewordSet.h"
 #include "datamatrix/TimingInfo.h"
 #include "core/result/BarcodeResult.h"
 #include "core/result/RecognizerOptions.h"
@@ -120,6 +121,7 @@ private:
     // The codeword buffer of one sampling, allocated on first use; each sampling clears the
     // bytes of its size.
     std::unique_ptr<uint8_t[]> codewordBuffer;
+    std::vector<uint8_t> sampledCodewords; // the buffer as sampled, while it is corrected
     int32_t minimumArm = 16;
     BarcodeResultList results;
     int32_t checkWords = 0;
@@ -180,8 +182,8 @@ private:
     int32_t LocateFromTrace(const Bitmap* bitmap, const TracedL& traced, DataMatrixSymbol* symbol);
     mutable ArmTraces armTraces;
     bool IsFailedPlace(const FailedPlace& place) const;
-    // Codewords (after a byte for the size) that failed correction or decoding in this run.
-    std::unordered_set<std::string> failedCodewords;
+    // Codewords (with their size) that failed correction or decoding in this run.
+    FailedCodewordSet failedCodewords;
     bool IsFailedPlace(const DataMatrixSymbol& symbol) const;
 };
 

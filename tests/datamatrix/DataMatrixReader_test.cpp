@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "core/geometry/LineWalkers.h"
 #include "core/image/Image.h"
 #include "core/util/StatusCodes.h"
 #include "datamatrix/DataMatrixTiming.h"
@@ -238,6 +240,62 @@ TEST(DataMatrixTimingHelpers, TransitionCountAndSpacing)
     EXPECT_DOUBLE_EQ(TrimmedMeanSpacing({0, 1, 5, 9, 13, 30}), 4.0);
 }
 
+TEST(DataMatrixTimingHelpers, BorderPositionsAsCollectedAndChosen)
+{
+    // ReadBorderPositions works out the distances of the averaged lines only; count and
+    // positions must be those of CollectBorderTransitions and ChooseTransitionCount, to the
+    // bit. Dashes of random widths across the lines, with speckle, give lines of equal and
+    // of differing counts, on every side of the 7 .. 144 window.
+    std::mt19937 rng(11);
+    int chosenSome = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        const int width = 160 + int(rng() % 200), height = 120 + int(rng() % 160);
+        const int stride = (width + 7) / 8 + 1;
+        std::vector<uint8_t> bytes(size_t(stride) * height, 0);
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        // Alternating runs of 1 .. longest pixels, a few of them flipped.
+        const unsigned longest = frame % 3 == 0 ? 2 : 9;
+        const unsigned speckle = unsigned(frame % 4) * 3;
+        std::vector<bool> dash(size_t(width) + height);
+        bool ink = false;
+        for (size_t i = 0; i < dash.size(); ink = !ink) {
+            const size_t run = 1 + rng() % longest;
+            for (size_t k = 0; k < run && i < dash.size(); ++k, ++i)
+                dash[i] = ink != (rng() % 100 < speckle);
+        }
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (dash[size_t(x + y / 5)] != ((flags & kBitmapInkIsZero) != 0))
+                    bytes[size_t(y) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
+            }
+        BorderScratch scratch;
+        for (int trial = 0; trial < 40; ++trial) {
+            const tagPOINT start{int(rng() % width), int(rng() % height)};
+            const Direction along(int(rng() % 41) - 20, int(rng() % 9) - 4);
+            const Direction across(int(rng() % 9) - 4, int(rng() % 21) - 10);
+            if (!along.IsNonZero() || !across.IsNonZero())
+                continue;
+            const double length = 20.0 + rng() % 300;
+            const double moduleSize = 1.0 + rng() % 12;
+            const int count = 1 + int(rng() % 7);
+            std::vector<std::vector<double>> lines;
+            CollectBorderTransitions(&bitmap, &lines, start, along, across, length, moduleSize, 0,
+                                     count);
+            std::vector<double> expected;
+            const int expectedCount = ChooseTransitionCount(lines, &expected);
+            std::vector<double> positions{-1.0};
+            SCOPED_TRACE(::testing::Message() << "frame " << frame << " trial " << trial);
+            ASSERT_EQ(ReadBorderPositions(&bitmap, &scratch, start, along, across, length,
+                                          moduleSize, count, &positions),
+                      expectedCount);
+            ASSERT_EQ(positions, expected);
+            chosenSome += expectedCount > 0;
+        }
+    }
+    EXPECT_GT(chosenSome, 100);
+}
+
 TEST(DataMatrixTimingHelpers, TimingInfosOnlyForSizesOfTheTable)
 {
     std::vector<TimingInfo> infos;
@@ -277,6 +335,134 @@ namespace {
 }
 
 } // namespace
+
+// The candidate scan as plainly stated, one pixel at a time; the candidates in order.
+std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect region)
+{
+    auto ink = [&b](int x, int y) {
+        return ((b.rows[size_t(y) * b.stride + x / 8] >> (7 - x % 8)) & 1) != ((b.flags >> 1) & 1);
+    };
+    const int c = int(16 / 1.4142), h = c / 2;
+    std::vector<std::array<tagPOINT, 2>> out;
+    for (int y = region.top; y <= region.bottom - c && y + h < b.height; y += h) {
+        const int y2 = y + h;
+        for (int x = region.left; x <= region.right - c;) {
+            while (x <= region.right - c && !ink(x, y))
+                ++x;
+            if (x > region.right - c)
+                break;
+            if (x + 1 >= b.width || !ink(x + 1, y)) {
+                x += 2;
+                continue;
+            }
+            const int lo = std::max(x - h - 1, 0), hi = std::min(x + h + 1, region.right - c);
+            bool found = false;
+            for (int t = lo; t <= hi && !found;) {
+                if (t + 1 >= b.width || !ink(t, y2)) {
+                    ++t;
+                    continue;
+                }
+                found = ink(t + 1, y2) && TraceLeftEdgeDown(&b, x, y, t, y2);
+                if (found)
+                    out.push_back({tagPOINT{x, y}, tagPOINT{t, y2}});
+                t += 2;
+            }
+            // After a candidate the scan resumes two pixels on, else past the ink run.
+            x += 2;
+            while (!found && x <= region.right - c && ink(x, y))
+                ++x;
+        }
+        for (int x = region.right - 1; x >= region.left + c - 1;) {
+            while (x >= region.left + c - 1 && !ink(x, y))
+                --x;
+            if (x < region.left + c - 1)
+                break;
+            if (x - 1 < 0 || !ink(x - 1, y)) {
+                x -= 2;
+                continue;
+            }
+            const int hi = std::min(x + h + 1, region.right - 1);
+            const int lo = std::max(x - h - 1, region.left + c);
+            bool found = false;
+            for (int t = hi; t >= lo && !found;) {
+                if (t - 1 < 0 || !ink(t, y2)) {
+                    --t;
+                    continue;
+                }
+                found = ink(t - 1, y2) && TraceRightEdgeDown(&b, x, y, t, y2);
+                if (found)
+                    out.push_back({tagPOINT{t, y2}, tagPOINT{x, y}});
+                t -= 2;
+            }
+            x -= 2;
+            while (!found && x >= region.left + c - 1 && ink(x, y))
+                --x;
+        }
+    }
+    return out;
+}
+
+TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
+{
+    // The scan reads a word of row bits at a time. On speckled and blocky bitmaps of odd
+    // widths, in both polarities, over the whole bitmap and over regions, every candidate
+    // must come in the order of the plain scan. The reader's own results are left empty (no
+    // symbol), so no found symbol hides a place.
+    std::mt19937 rng(21);
+    size_t compared = 0;
+    for (int frame = 0; frame < 40; ++frame) {
+        const int width = 30 + int(rng() % 300), height = 24 + int(rng() % 120);
+        const int stride = (width + 7) / 8 + int(rng() % 3);
+        std::vector<uint8_t> bytes(size_t(stride) * height);
+        for (uint8_t& v : bytes)
+            v = uint8_t(rng());
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        // Blocks of ink on most frames, so that real edges (and long runs) occur.
+        const int blocks = frame % 4 == 0 ? 0 : 6;
+        for (int k = 0; k < blocks; ++k) {
+            const int bx = int(rng() % width), by = int(rng() % height);
+            const int bw = 3 + int(rng() % 60), bh = 3 + int(rng() % 60);
+            const bool blockInk = rng() % 2 == 0;
+            for (int y = by; y < std::min(height, by + bh); ++y)
+                for (int x = bx; x < std::min(width, bx + bw); ++x) {
+                    const bool bit = blockInk != ((flags & kBitmapInkIsZero) != 0);
+                    uint8_t& byte = bytes[size_t(y) * stride + x / 8];
+                    const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                    byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+                }
+        }
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        IntRect region{0, 0, width, height};
+        if (frame % 3 == 1)
+            region = IntRect{int(rng() % (width / 3)), int(rng() % (height / 3)),
+                             width - int(rng() % (width / 3)), height - int(rng() % (height / 3))};
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height
+                                          << " region " << region.left << "," << region.top
+                                          << " " << region.right << "," << region.bottom);
+        RecognizerOptions options{};
+        options.region = frame % 3 == 1 ? region : IntRect{0, 0, 0, 0};
+        ReaderDataMatrix reader;
+        BarcodeResultList results;
+        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+        results.Clear();
+        DataMatrixScanState scan;
+        scan.x = region.left;
+        scan.y = region.top;
+        std::vector<std::array<tagPOINT, 2>> found;
+        tagPOINT first{0, 0}, second{0, 0};
+        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+            found.push_back({first, second});
+        const auto expected = PlainCandidates(bitmap, region);
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
+                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
+            }
+        compared += found.size();
+    }
+    EXPECT_GT(compared, 300u);
+}
 
 TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
 {

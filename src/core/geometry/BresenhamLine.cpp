@@ -190,8 +190,14 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         return RowInk(rows + py * stride, px, inkFlip);
     };
     int64_t x = start.x, y = start.y;
+    // Line pixels past the walk's position already read as background: `clear` of them,
+    // the last at (fx, fy) with the stepper `front` as it stands there. A walk that crosses
+    // gap after gap by side probes thus reads each line pixel once.
+    int clear = 0;
+    FollowStepper front = stepper;
+    int64_t fx = x, fy = y;
     for (;;) {
-        if (lineInk(x, y)) {
+        if (clear == 0 && lineInk(x, y)) {
             stepper.Step(&x, &y);
             continue;
         }
@@ -200,12 +206,43 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         if (!prepared)
             prepare();
         // Gap: walk on (sharing the error term) until the line or a side pixel shows ink,
-        // giving up after more than `tolerance` steps. The line pixel, one read, is tested
-        // before the side probes: the step crosses when either shows ink.
+        // giving up after more than `tolerance` steps; the walk goes on one step past the
+        // pixel that crossed. Whichever pixel crosses, the walk visits the same line pixels
+        // in the same order, and a gap that meets line ink within `tolerance` steps is
+        // crossed in any case (a side crossing before it only starts a shorter gap that
+        // still reaches that ink). So the line pixels, one read each, are looked at first,
+        // and the side probes only when the line shows no ink on the whole stretch.
+        if (clear == 0) {
+            front = stepper;
+            fx = x;
+            fy = y;
+        }
+        bool lineCrossed = false;
+        while (clear < tolerance) {
+            front.Step(&fx, &fy);
+            ++clear;
+            if (lineInk(fx, fy)) {
+                lineCrossed = true;
+                break;
+            }
+        }
+        if (lineCrossed) {
+            // The walk goes on one step past that ink pixel, with the stepper as it stands
+            // there.
+            x = fx;
+            y = fy;
+            stepper = front;
+            stepper.Step(&x, &y);
+            clear = 0;
+            continue;
+        }
+        // Every line pixel of the stretch is background: the first side probe that shows
+        // ink decides where the walk goes on.
         int64_t gx = x, gy = y;
         bool crossed = false;
-        for (int steps = 0;;) {
-            if (lineInk(gx, gy) || anySide(Point(gx, gy))) {
+        int steps = 0;
+        for (;;) {
+            if (anySide(Point(gx, gy))) {
                 crossed = true;
                 break;
             }
@@ -218,6 +255,9 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         x = gx;
         y = gy;
         stepper.Step(&x, &y);
+        // The walk moved steps + 1 pixels on; the pixels read beyond its new position stay
+        // known (the new position itself is one of them while any remain).
+        clear = clear > steps + 1 ? clear - (steps + 1) : 0;
     }
     *out = Point(x, y);
 }

@@ -308,6 +308,14 @@ tagPOINT MovePointAlong(tagPOINT p, Direction d, int distance)
 
 void MovePointEuclidean(tagPOINT* out, int x, int y, Direction d, double distance)
 {
+    // A move by 0 adds a signed zero to each coordinate before the rounding, whatever the
+    // direction, so its length is not worked out (the finder traces move by 0 on every
+    // step of their first pass).
+    if (distance == 0.0) {
+        out->x = RoundToInt(double(x));
+        out->y = RoundToInt(double(y));
+        return;
+    }
     double length = std::hypot(double(d.dx), double(d.dy));
     if (length == 0)
         length = 1.0;

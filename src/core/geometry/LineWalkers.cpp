@@ -318,6 +318,23 @@ int SampleAlongLine(const Bitmap* bitmap, const tagPOINT* start, const Direction
 int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
                                const TransitionWalk& walk)
 {
+    const int kept = CollectTransitionPixels(bitmap, x, y, d, walk);
+    if (kept > 0)
+        TransitionDistances(x, y, walk.out);
+    return kept;
+}
+
+void TransitionDistances(int x, int y, std::vector<double>* pairs)
+{
+    const size_t kept = pairs->size() / 2;
+    for (size_t i = 0; i < kept; ++i)
+        (*pairs)[i] = std::hypot(double(x) - (*pairs)[2 * i], double(y) - (*pairs)[2 * i + 1]);
+    pairs->resize(kept);
+}
+
+int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
+                            const TransitionWalk& walk)
+{
     std::vector<double>* out = walk.out;
     if (!out)
         return 0;
@@ -434,9 +451,5 @@ int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
         walkAll(std::false_type{});
     if (inkPhase)
         dropLast();
-    const size_t kept = out->size() / 2;
-    for (size_t i = 0; i < kept; ++i)
-        (*out)[i] = std::hypot(double(x) - (*out)[2 * i], double(y) - (*out)[2 * i + 1]);
-    out->resize(kept);
-    return static_cast<int>(out->size());
+    return static_cast<int>(out->size() / 2);
 }

@@ -63,3 +63,10 @@ struct TransitionWalk {
 // number of distances left in walk.out.
 int CollectTransitionDistances(const Bitmap* bitmap, int x, int y, Direction* d,
                                const TransitionWalk& walk);
+// The same walk with the distances left unworked: walk.out holds the pixels of the colour
+// changes as pairs (x, then y) and the return value is their number. TransitionDistances
+// turns such pairs into the distances from (x, y), as CollectTransitionDistances gives them;
+// a caller that uses the distances of some lines only works them out for those.
+int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
+                            const TransitionWalk& walk);
+void TransitionDistances(int x, int y, std::vector<double>* pairs);

@@ -47,6 +47,27 @@ TEST(MovePointTest, EuclideanRoundsAndIgnoresZeroDirection)
     EXPECT_EQ(out.x, 0);
 }
 
+TEST(MovePointTest, EuclideanMoveByZeroRoundsAsAnyOtherMove)
+{
+    // A move by 0 is answered without the direction's length; it must round as the plain
+    // formula does, also where rounding moves a negative coordinate (-3 + 0.5 truncates to
+    // -2), for a zero direction and for -0.0.
+    const Direction directions[] = {Direction(), Direction(3, 4), Direction(-1, 0),
+                                    Direction(-5, -7), Direction(0, -2)};
+    const tagPOINT starts[] = {{0, 0}, {7, 12}, {-3, 5}, {4, -9}, {INT_MIN, INT_MAX}};
+    for (const Direction& d : directions)
+        for (const tagPOINT& p : starts)
+            for (double distance : {0.0, -0.0}) {
+                double length = std::hypot(double(d.dx), double(d.dy));
+                if (length == 0)
+                    length = 1.0;
+                tagPOINT out{99, 99};
+                MovePointEuclidean(&out, p.x, p.y, d, distance);
+                EXPECT_EQ(out.x, RoundToInt(p.x + d.dx * distance / length)) << p.x << " " << d.dx;
+                EXPECT_EQ(out.y, RoundToInt(p.y + d.dy * distance / length)) << p.y << " " << d.dy;
+            }
+}
+
 TEST(DistanceTest, Measures)
 {
     EXPECT_EQ(DistanceL1({1, 2}, {-3, 5}), 7);
