@@ -33,6 +33,15 @@ void ReleaseMap(CodeAbstract::EdgeMap& map)
         ReleaseAll(entry.second);
 }
 
+// The pixels of a hit's elementCount runs from runs[first].
+int HitWidth(const int* runs, int first, int elementCount)
+{
+    int g = 0;
+    for (int i = first; i < first + elementCount; ++i)
+        g += runs[i];
+    return g;
+}
+
 bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
 {
     const int h = lineX / 2;
@@ -150,14 +159,23 @@ void CodeAbstract::DeleteResults()
 Edge* CodeAbstract::AddDetection(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
                                  int angle, int pattern, uint8_t orientation, int threshold, int stripe)
 {
-    return Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, orientation, threshold, stripe).edge;
+    Rectangle rect;
+    const int g = HitWidth(runs, first, elementCount);
+    if (!HitRectangle(lineX, lineY, offset, g, angle, &rect))
+        return nullptr;
+    return Record(rect, g, elementCount, angle, pattern, orientation, threshold, stripe).edge;
 }
 
 void CodeAbstract::AddPartnerDetections(int lineX, int lineY, const int* runs, int first, int offset, int elementCount,
                                         int angle, int pattern, int threshold, int stripe)
 {
-    const Recorded a = Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, 1, threshold, stripe);
-    const Recorded b = Record(lineX, lineY, runs, first, offset, elementCount, angle, pattern, 0, threshold, stripe);
+    // Both orientations record the same rectangle of the line.
+    Rectangle rect;
+    const int g = HitWidth(runs, first, elementCount);
+    if (!HitRectangle(lineX, lineY, offset, g, angle, &rect))
+        return;
+    const Recorded a = Record(rect, g, elementCount, angle, pattern, 1, threshold, stripe);
+    const Recorded b = Record(rect, g, elementCount, angle, pattern, 0, threshold, stripe);
     if (a.single >= 0 && b.single >= 0) {
         SingleHit& hitA = singleHits[static_cast<size_t>(a.single)];
         SingleHit& hitB = singleHits[static_cast<size_t>(b.single)];
@@ -210,17 +228,9 @@ Edge* CodeAbstract::MakeSingle(int index)
     return hit.made;
 }
 
-CodeAbstract::Recorded CodeAbstract::Record(int lineX, int lineY, const int* runs, int first, int offset,
-                                            int elementCount, int angle, int pattern, uint8_t orientation,
-                                            int threshold, int stripe)
+CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int elementCount, int angle,
+                                            int pattern, uint8_t orientation, int threshold, int stripe)
 {
-    int g = 0;
-    for (int i = first; i < first + elementCount; ++i)
-        g += runs[i];
-    const int s = offset;
-    Rectangle rect;
-    if (!HitRectangle(lineX, lineY, s, g, angle, &rect))
-        return {nullptr, -1, false};
     std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;

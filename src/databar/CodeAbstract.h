@@ -151,8 +151,9 @@ private:
         int single;
         bool fresh;
     };
-    Recorded Record(int lineX, int lineY, const int* runs, int first, int offset, int elementCount, int angle,
-                    int pattern, uint8_t orientation, int threshold, int stripe);
+    // Records a hit that covers `rect` on its line, `g` pixels along the line.
+    Recorded Record(const Rectangle& rect, int g, int elementCount, int angle, int pattern, uint8_t orientation,
+                    int threshold, int stripe);
     // The edge of a single hit, made on first use together with its partner's.
     Edge* MakeSingle(int index);
     // The edge in an open list slot: a slot of a single hit whose edge was made since (as the
