@@ -59,40 +59,10 @@ void CheckPatternWidths(int i, int* widths)
     }
 }
 
-// The check patterns as a tree of module widths (1 to 3), one level per element, so a
-// window leaves the match at the first element no pattern continues with.
-struct CheckTree {
-    static constexpr int kMaxNodes = 89 * 14 + 1;
-    // child[n][m - 1]: the node after width m at node n, 0 for none (node 0 is the root and
-    // never a child). At the last level the entry holds the pattern's index plus one instead.
-    int child[kMaxNodes][3] = {};
-};
-
-const CheckTree& CheckPatternTree()
-{
-    static const CheckTree tree = [] {
-        CheckTree t;
-        int nodes = 1;
-        for (int i = 0; i < 89; ++i) {
-            int digits[14];
-            CheckPatternWidths(i, digits);
-            int n = 0;
-            for (int k = 0; k < 13; ++k) {
-                int& next = t.child[n][digits[k] - 1];
-                if (next == 0)
-                    next = nodes++;
-                n = next;
-            }
-            t.child[n][digits[13] - 1] = i + 1;
-        }
-        return t;
-    }();
-    return tree;
-}
-
-// The same patterns as a tree of pairs of module widths, one level per two elements, for
-// the batched match: a round of the walk then steps two elements, which halves the rounds
-// (and the keeping of the windows still in the walk) that the windows go through.
+// The check patterns as a tree of pairs of module widths (1 to 3 each), one level per two
+// elements, so a window leaves the match at the first pair no pattern continues with; a
+// round of the batched walk steps two elements, which halves the rounds (and the keeping
+// of the windows still in the walk) that the windows go through.
 struct CheckPairTree {
     static constexpr int kMaxNodes = 89 * 7 + 1;
     // child[n][3 * (m1 - 1) + (m2 - 1)]: the node after widths m1, m2 at node n, 0 for none;
@@ -153,13 +123,15 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
     // comparing with multiples of the total rather than by a division per element: adding
     // roundUp (total - total / 2 - 1) to a non-negative scaled width makes its quotient the
     // rounded one, 4 is read as 3 and 5 or more fails. Both the range test of an element
-    // and its rounding only ever reject, so an element is tested as the walk reaches it,
-    // all its reasons to reject at once with the end of its branch in the pattern tree.
+    // and its rounding only ever reject, so a pair of elements is tested as the walk reaches
+    // it, all its reasons to reject at once with the end of its branch in the pattern tree.
     const int roundUp = total - total / 2 - 1;
     const int twice = 2 * total, thrice = 3 * total, fivefold = 5 * total;
-    const CheckTree& tree = CheckPatternTree();
+    const CheckPairTree& tree = CheckPatternPairTree();
     int node = 0;
     int carry = 0;
+    bool outside = false;
+    int pair = 0;
     for (int i = 0; i < 14; ++i) {
         const int run = q[i];
         const int scaled = 18 * run + carry;
@@ -170,15 +142,19 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
         // Out of range: the run outside total / 24 .. total / 4 (integer divisions, ends
         // included), a rounded width of 5 or more, or a rounding debt that pushes the
         // element below no modules. Any of them fits no pattern.
-        const bool outside = (24 * (run + 1) <= total) | (4 * run > total) | (rounded >= fivefold) | (scaled <= -total);
+        outside |= (24 * (run + 1) <= total) | (4 * run > total) | (rounded >= fivefold) | (scaled <= -total);
         carry = scaled - m * total;
-        const int next = tree.child[node][m - 1];
+        pair = 3 * pair + m - 1;
+        if (i % 2 == 0)
+            continue;
+        const int next = tree.child[node][pair];
         if (i == 13)
             return outside ? -1 : next - 1;
         // One test for the walk's end, whichever reason ends it.
         if (outside | (next == 0))
             return -1;
         node = next;
+        pair = 0;
     }
     return -1;
 }
