@@ -74,7 +74,13 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
             // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
             const int q12 = runs[i + 12], q13 = runs[i + 13];
-            const bool inside = (24 * (q12 + 1) > f) & (f >= 12 * q12) & (24 * (q13 + 1) > f) & (f >= 12 * q13);
+            // Every check pattern has 16 modules before its two last 1-module elements, so a
+            // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
+            // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
+            // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
+            const bool lastOne = 18 * q13 > f - f / 2 - 1;
+            const bool inside =
+                (24 * (q12 + 1) > f) & (f >= 12 * q12) & (24 * (q13 + 1) > f) & (f >= 12 * q13) & lastOne;
             starts[passing] = i;
             totals[passing] = f;
             passing += inside;

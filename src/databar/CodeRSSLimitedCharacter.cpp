@@ -62,30 +62,32 @@ void CheckPatternWidths(int i, int* widths)
 // The check patterns as a tree of pairs of module widths (1 to 3 each), one level per two
 // elements, so a window leaves the match at the first pair no pattern continues with; a
 // round of the batched walk steps two elements, which halves the rounds (and the keeping
-// of the windows still in the walk) that the windows go through.
+// of the windows still in the walk) that the windows go through. A node is kept as the
+// start of its row of nine children, so a step adds the pair's place to it and reads one
+// entry; the rows are short integers, which keeps the tree within a few kilobytes.
 struct CheckPairTree {
     static constexpr int kMaxNodes = 89 * 7 + 1;
-    // child[n][3 * (m1 - 1) + (m2 - 1)]: the node after widths m1, m2 at node n, 0 for none;
-    // at the last level the pattern's index plus one.
-    int child[kMaxNodes][9] = {};
+    // child[row + 3 * (m1 - 1) + (m2 - 1)]: the row of the node after widths m1, m2 at the
+    // node of that row, 0 for none; at the last level the pattern's index plus one.
+    int16_t child[kMaxNodes * 9] = {};
 };
 
 const CheckPairTree& CheckPatternPairTree()
 {
     static const CheckPairTree tree = [] {
         CheckPairTree t;
-        int nodes = 1;
+        int rows = 1;
         for (int i = 0; i < 89; ++i) {
             int digits[14];
             CheckPatternWidths(i, digits);
-            int n = 0;
+            int row = 0;
             for (int k = 0; k < 12; k += 2) {
-                int& next = t.child[n][3 * (digits[k] - 1) + digits[k + 1] - 1];
+                int16_t& next = t.child[row + 3 * (digits[k] - 1) + digits[k + 1] - 1];
                 if (next == 0)
-                    next = nodes++;
-                n = next;
+                    next = static_cast<int16_t>(9 * rows++);
+                row = next;
             }
-            t.child[n][3 * (digits[12] - 1) + digits[13] - 1] = i + 1;
+            t.child[row + 3 * (digits[12] - 1) + digits[13] - 1] = static_cast<int16_t>(i + 1);
         }
         return t;
     }();
@@ -128,7 +130,7 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
     const int roundUp = total - total / 2 - 1;
     const int twice = 2 * total, thrice = 3 * total, fivefold = 5 * total;
     const CheckPairTree& tree = CheckPatternPairTree();
-    int node = 0;
+    int row = 0;
     int carry = 0;
     bool outside = false;
     int pair = 0;
@@ -147,13 +149,13 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
         pair = 3 * pair + m - 1;
         if (i % 2 == 0)
             continue;
-        const int next = tree.child[node][pair];
+        const int next = tree.child[row + pair];
         if (i == 13)
             return outside ? -1 : next - 1;
         // One test for the walk's end, whichever reason ends it.
         if (outside | (next == 0))
             return -1;
-        node = next;
+        row = next;
         pair = 0;
     }
     return -1;
@@ -170,46 +172,57 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // The range test of the runs depends on no other step and only rejects, so it is made
     // once, on the windows that reach a pattern.
     // A scaled width s rounds to 2 or more modules when s + roundUp >= 2 * total, that is
-    // s >= 2 * total - roundUp; the window keeps these bounds rather than the total alone.
+    // s >= two = 2 * total - roundUp. The walk keeps every scaled width less `two`: such a
+    // width x rounds to 2 or more when x >= 0 and to 3 or more when x >= total, and fits no
+    // pattern (5 or more, or a rounding debt below no modules) unless low <= x < 3 * total,
+    // which is one unsigned comparison. The carry keeps the same offset, so a window needs
+    // no bounds of its own beyond its total and `low`.
     constexpr int kBatch = 64;
     count = std::min(count, kBatch);
-    const CheckPairTree& tree = CheckPatternPairTree();
+    const int16_t* tree = CheckPatternPairTree().child;
     struct Walk {
-        const int* runs;
+        int start;
         int window;
-        int node;
-        int carry;
+        int row;    // the row of the window's node in the pair tree
+        int carry;  // less `two`
         int total;
-        int two;   // scaled widths from here on round to 2 modules or more
-        int three;
-        int five;  // from here on to 5 or more: no pattern
+        int low;
     } walks[kBatch];
+    // One round: the window's next two elements rounded as MatchCheck rounds them, the carry
+    // passed on, and one step down the pair tree; false once the window fits no pattern.
+    auto step = [runs, tree](Walk& w, int i) {
+        const int t = w.total;
+        const int first = 18 * runs[w.start + i] + w.carry;
+        const int firstTwo = first >= 0, firstThree = first >= t;
+        const int second = 18 * runs[w.start + i + 1] + first - (1 + firstTwo + firstThree) * t;
+        const int secondTwo = second >= 0, secondThree = second >= t;
+        const unsigned span = static_cast<unsigned>(3 * t - w.low);
+        const bool outside =
+            (static_cast<unsigned>(first - w.low) >= span) | (static_cast<unsigned>(second - w.low) >= span);
+        const int next = tree[w.row + 3 * (firstTwo + firstThree) + secondTwo + secondThree];
+        w.row = next;
+        w.carry = second - (1 + secondTwo + secondThree) * t;
+        // At the last level `next` is the pattern's index plus one, 0 for none.
+        return !outside & (next != 0);
+    };
+    // The first round is taken as each window is set up, so a window that ends there is
+    // never stored and loaded again.
     int alive = 0;
     for (int k = 0; k < count; ++k) {
         const int t = totals[k];
-        const int roundUp = t - t / 2 - 1;
-        walks[alive] = {runs + starts[k], k, 0, 0, t, 2 * t - roundUp, 3 * t - roundUp, 5 * t - roundUp};
-        alive += t > 0;
+        const int two = 2 * t - (t - t / 2 - 1);
+        Walk w = {starts[k], k, 0, -two, t, -t - two + 1};
+        const bool inside = (t > 0) & step(w, 0);
+        walks[alive] = w;
+        alive += inside;
     }
-    for (int i = 0; i < 14 && alive > 0; i += 2) {
+    for (int i = 2; i < 14 && alive > 0; i += 2) {
         int kept = 0;
         for (int a = 0; a < alive; ++a) {
             Walk w = walks[a];
-            // Each element rounded as MatchCheck rounds it, the carry passed on.
-            const int first = 18 * w.runs[i] + w.carry;
-            const int firstTwo = first >= w.two, firstThree = first >= w.three;
-            const int carry = first - (1 + firstTwo + firstThree) * w.total;
-            const int second = 18 * w.runs[i + 1] + carry;
-            const int secondTwo = second >= w.two, secondThree = second >= w.three;
-            // A rounded width of 5 or more, or a rounding debt that pushes an element below
-            // no modules, fits no pattern.
-            const bool outside = (first >= w.five) | (first <= -w.total) | (second >= w.five) | (second <= -w.total);
-            const int next = tree.child[w.node][3 * (firstTwo + firstThree) + secondTwo + secondThree];
-            w.node = next;
-            w.carry = second - (1 + secondTwo + secondThree) * w.total;
+            const bool inside = step(w, i);
             walks[kept] = w;
-            // At the last level `next` is the pattern's index plus one, 0 for none.
-            kept += !outside & (next != 0);
+            kept += inside;
         }
         alive = kept;
     }
@@ -217,13 +230,14 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     for (int a = 0; a < alive; ++a) {
         // Every run between total / 24 and total / 4 (integer divisions, ends included).
         const Walk& w = walks[a];
+        const int* q = runs + w.start;
         bool inRange = true;
         for (int k = 0; k < 14; ++k)
-            inRange = inRange && 24 * (w.runs[k] + 1) > w.total && 4 * w.runs[k] <= w.total;
+            inRange = inRange && 24 * (q[k] + 1) > w.total && 4 * q[k] <= w.total;
         if (!inRange)
             continue;
         matched[found] = w.window;
-        checks[found] = w.node - 1;
+        checks[found] = w.row - 1;
         ++found;
     }
     return found;

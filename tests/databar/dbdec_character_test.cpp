@@ -144,9 +144,8 @@ TEST(DataBarCharacter, LimitedCheckShapesAreMatchedOnlyExactly)
     }
 }
 
-// The check-shape match written plainly: every run's range tested first, each element
-// rounded by division with its remainder carried, the widths looked up among the patterns.
-int PlainMatchCheck(const int* q)
+// The check patterns as widths-as-decimal-digits to check index.
+const std::map<uint64_t, int>& CheckPatternTable()
 {
     static const std::map<uint64_t, int> patterns = [] {
         std::map<uint64_t, int> table;
@@ -171,6 +170,28 @@ int PlainMatchCheck(const int* q)
         fill(0, 4);
         return table;
     }();
+    return patterns;
+}
+
+// The 14 module widths of check pattern `index`.
+std::vector<int> CheckWidths(int index)
+{
+    for (const auto& [key, check] : CheckPatternTable())
+        if (check == index) {
+            std::vector<int> widths(14);
+            uint64_t digits = key;
+            for (int k = 13; k >= 0; --k, digits /= 10)
+                widths[static_cast<size_t>(k)] = static_cast<int>(digits % 10);
+            return widths;
+        }
+    return {};
+}
+
+// The check-shape match written plainly: every run's range tested first, each element
+// rounded by division with its remainder carried, the widths looked up among the patterns.
+int PlainMatchCheck(const int* q)
+{
+    const std::map<uint64_t, int>& patterns = CheckPatternTable();
     int total = 0;
     for (int i = 0; i < 14; ++i)
         total += q[i];
@@ -233,9 +254,9 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
         totals.clear();
         expectedChecks.clear();
     };
-    for (int trial = 0; trial < 400000; ++trial) {
+    for (int trial = 0; trial < 500000; ++trial) {
         int q[14];
-        switch (trial % 4) {
+        switch (trial % 5) {
         case 0:  // noise runs
             for (int& r : q)
                 r = uniform(0, 6);
@@ -251,10 +272,22 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
             for (int& r : q)
                 r = uniform(1, 3) == 1 ? uniform(1, 4) : uniform(20, 60);
             break;
-        default:  // large runs
+        case 3:  // large runs
             for (int& r : q)
                 r = uniform(1, 400);
             break;
+        default: {  // a pattern of the table at some scale with a few runs moved, up to a module
+                    // narrower or two wider: widths near 4 modules and rounding debts
+            const std::vector<int> widths = CheckWidths(uniform(0, 88));
+            const int scale = uniform(2, 14);
+            for (int i = 0; i < 14; ++i)
+                q[i] = widths[static_cast<size_t>(i)] * scale;
+            for (int moved = uniform(1, 5); moved > 0; --moved) {
+                int& r = q[uniform(0, 13)];
+                r = std::max(0, r + uniform(-scale, 2 * scale));
+            }
+            break;
+        }
         }
         int total = 0;
         for (int r : q)
@@ -271,6 +304,45 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
             matchBatch();
     }
     EXPECT_GT(matched, 1000);
+}
+
+// Windows whose rounding meets a limit exactly: an element rounding to 4 modules just below
+// 5 (read as 3) or at 5, and a rounding debt just above or at a whole total below no
+// modules. Each match answers as the plain rounding does, alone and in a batch.
+TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
+{
+    struct Case {
+        std::vector<int> runs;
+        int check;
+    };
+    const Case cases[] = {
+        {{2, 2, 4, 2, 3, 2, 2, 2, 2, 6, 10, 2, 2, 2}, 1},   // 4 modules, just below 5
+        {{2, 2, 2, 2, 2, 2, 2, 2, 4, 10, 4, 2, 2, 2}, 2},   // 4 modules, just below 5
+        {{3, 3, 3, 3, 3, 6, 4, 3, 3, 6, 13, 3, 3, 2}, -1},  // 5 modules
+        {{2, 1, 1, 2, 2, 2, 2, 2, 2, 9, 6, 6, 2, 2}, 1},    // debt one pixel short of the total
+        {{2, 6, 2, 1, 2, 1, 2, 6, 4, 1, 8, 2, 2, 2}, 20},   // debt one pixel short of the total
+        {{2, 2, 2, 2, 2, 1, 2, 2, 5, 6, 10, 5, 2, 2}, -1},  // debt of the whole total
+    };
+    std::vector<int> batch, starts, totals, expected;
+    for (const Case& c : cases) {
+        int total = 0;
+        for (int r : c.runs)
+            total += r;
+        ASSERT_EQ(PlainMatchCheck(c.runs.data()), c.check);
+        EXPECT_EQ(CodeRSSLimited::MatchCheck(c.runs.data(), 0), c.check);
+        EXPECT_EQ(CodeRSSLimited::MatchCheck(c.runs.data(), 0, total), c.check);
+        starts.push_back(static_cast<int>(batch.size()));
+        batch.insert(batch.end(), c.runs.begin(), c.runs.end());
+        totals.push_back(total);
+        expected.push_back(c.check);
+    }
+    int found[64], checks[64];
+    const int n = CodeRSSLimited::MatchChecks(batch.data(), static_cast<int>(starts.size()), starts.data(),
+                                              totals.data(), found, checks);
+    std::vector<int> answered(starts.size(), -1);
+    for (int k = 0; k < n; ++k)
+        answered[static_cast<size_t>(found[k])] = checks[k];
+    EXPECT_EQ(answered, expected);
 }
 
 TEST(DataBarCharacter, UnreadableCharactersAreRejected)
