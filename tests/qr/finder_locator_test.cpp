@@ -401,51 +401,6 @@ PlainGraph PlainTrace(const Bitmap& b, tagPOINT start, int total, int reach)
     return g;
 }
 
-TEST(FinderLocator, TraceMatchesThePlainRunGraph)
-{
-    for (const int density : {2, 3, 5}) {
-        std::mt19937 rng(31 + density);
-        const int width = 96, height = 72;
-        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
-        for (auto& v : ink)
-            v = rng() % density == 0 ? 1 : 0;
-        const std::vector<uint8_t> m = FinderModules();
-        for (int y = 0; y < 21; ++y)
-            for (int x = 0; x < 21; ++x)
-                ink[static_cast<size_t>(30 + y) * width + 40 + x] = m[(y / 3) * 7 + x / 3];
-        OwnedBitmap b = BitmapFromInk(width, height, ink);
-        RowRunCache rows;
-        rows.Reset(&b.bitmap, 0, 0, width - 1, height - 1);
-        ContourTrace trace;
-        PixelRunList runs(64);
-        int traced = 0, pruned = 0;
-        for (int y = 0; y < height; ++y) {
-            runs.ScanRow(&b.bitmap, 0, y, width);
-            const FinderRunSequence sequence(&runs, 0);
-            const FinderRunIterator end = FinderRunSequence::End(sequence);
-            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
-                const tagQRCandidateRun c = FinderRunIterator::Get(it);
-                SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
-                const PlainGraph plain = PlainTrace(b.bitmap, c.firstStart, c.total, 2 * c.total);
-                trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total, &rows);
-                ASSERT_EQ(trace.nodes.size(), plain.nodes.size());
-                for (size_t i = 0; i < plain.nodes.size(); ++i) {
-                    const ContourTrace::GraphNode& n = trace.nodes[i];
-                    ASSERT_EQ(std::vector<int>({n.startX, n.endX, n.row, n.aboveFirst, n.aboveLast, n.belowFirst,
-                                                n.belowLast}),
-                              plain.nodes[i])
-                        << "node " << i;
-                }
-                EXPECT_EQ(trace.linkCount, plain.linkCount);
-                ++traced;
-                pruned += plain.prunedRows > 0 ? 1 : 0;
-            }
-        }
-        EXPECT_GT(traced, 20);
-        EXPECT_GT(pruned, 5) << traced;  // traces whose sets leave nodes of a row out
-    }
-}
-
 // The outline walk as plainly stated: each node's links listed (above, then below, each in
 // increasing index), the link to take searched among them at every step, the steps turned
 // into pixels one by one.
@@ -524,12 +479,13 @@ std::vector<tagPOINT> PlainOutline(const ContourTrace& trace)
     return outline;
 }
 
-// Every link a node keeps is to an overlapping node of the row it names and is kept by that
-// node too, and the walk over the kept link ranges gives the outline of the plain walk, on
-// the traces of every finder group of speckled frames of several densities.
+// The run graph is the plainly stated one, every link a node keeps is to an overlapping node
+// of the row it names and is kept by that node too, and the walk over the kept link ranges
+// gives the outline of the plain walk, on the traces of every finder group of speckled frames
+// of several densities.
 TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
 {
-    int traced = 0, outlined = 0;
+    int traced = 0, outlined = 0, pruned = 0;
     for (int density : {2, 3, 4}) {
         std::mt19937 rng(100 + density);
         const int width = 160, height = 120;
@@ -547,6 +503,16 @@ TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
                 const tagQRCandidateRun c = FinderRunIterator::Get(it);
                 SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
                 trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+                const PlainGraph graph = PlainTrace(b.bitmap, c.firstStart, c.total, 2 * c.total);
+                ASSERT_EQ(trace.nodes.size(), graph.nodes.size());
+                for (size_t i = 0; i < graph.nodes.size(); ++i) {
+                    const ContourTrace::GraphNode& n = trace.nodes[i];
+                    ASSERT_EQ(std::vector<int>({n.startX, n.endX, n.row, n.aboveFirst, n.aboveLast, n.belowFirst,
+                                                n.belowLast}),
+                              graph.nodes[i])
+                        << "node " << i;
+                }
+                pruned += graph.prunedRows > 0 ? 1 : 0;
                 int links = 0;
                 for (const ContourTrace::GraphNode& n : trace.nodes) {
                     const auto check = [&](int first, int last, int row, bool above) {
@@ -576,6 +542,7 @@ TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
     }
     EXPECT_GT(traced, 100);
     EXPECT_GT(outlined, 20);
+    EXPECT_GT(pruned, 20);  // traces whose sets leave some nodes of a row behind
 }
 
 TEST(FinderLocator, PatternWithoutSeparatorIsRejected)
