@@ -1174,33 +1174,34 @@ constexpr uint32_t CodewordsByModules[PDF417PatternCount + 1] = {
     0xfd0d773, 0xfd43afa, 0xfd61afb, 0xfd85779, 0xfda1b00, 0x0000fff,
 };
 
+namespace {
+
+// The index of wanted among the n > 0 sorted, distinct keys key(0) .. key(n - 1), or -1. The
+// halving steps are selects rather than branches: the keys read off noise are a coin toss at
+// each of the twelve steps, and a mispredicted branch at every step costs more than the search.
+template <class KeyAt, class Key>
+int IndexOfKey(int n, Key wanted, KeyAt key)
+{
+    int base = 0;
+    for (int length = n; length > 1;) {
+        const int half = length / 2;
+        base = key(base + half - 1) < wanted ? base + half : base;
+        length -= half;
+    }
+    return key(base) == wanted ? base : -1;
+}
+
+} // namespace
+
 int LookupCodewordByModules(int key17)
 {
-    int low = 0, high = PDF417PatternCount - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        const int key = static_cast<int>(CodewordsByModules[mid] >> 12);
-        if (key == key17)
-            return static_cast<int>(CodewordsByModules[mid]);
-        if (key < key17)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return static_cast<int>(CodewordsByModules[PDF417PatternCount]);
+    const int at = IndexOfKey(PDF417PatternCount, key17,
+                              [](int i) { return static_cast<int>(CodewordsByModules[i] >> 12); });
+    return static_cast<int>(CodewordsByModules[at >= 0 ? at : PDF417PatternCount]);
 }
 
 int LookupCodewordByEdgeSums(uint32_t key)
 {
-    int low = 0, high = PDF417PatternCount - 1;
-    while (low <= high) {
-        const int mid = (low + high) / 2;
-        if (CodewordsByEdgeSums[mid].key == key)
-            return static_cast<int>(CodewordsByEdgeSums[mid].word);
-        if (CodewordsByEdgeSums[mid].key < key)
-            low = mid + 1;
-        else
-            high = mid - 1;
-    }
-    return PDF417WordNone;
+    const int at = IndexOfKey(PDF417PatternCount, key, [](int i) { return CodewordsByEdgeSums[i].key; });
+    return at >= 0 ? static_cast<int>(CodewordsByEdgeSums[at].word) : PDF417WordNone;
 }

@@ -74,7 +74,6 @@ ContourTrace::ContourTrace()
 {
     nodes.reserve(kInitialRoom);
     parent.reserve(kInitialRoom);
-    rank.reserve(kInitialRoom);
     outline.reserve(kInitialRoom);
     steps_.reserve(kInitialRoom);
 }
@@ -96,7 +95,6 @@ inline int ContourTrace::AddNode(int startX, int endX, int row)
     const int index = static_cast<int>(nodes.size());
     nodes.push_back(GraphNode{startX, endX, row, index});
     parent.push_back(index);
-    rank.push_back(0);
     return index;
 }
 
@@ -106,7 +104,6 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
     nodes.clear();
     linkCount = 0;
     parent.clear();
-    rank.clear();
     outline.clear();
     colour = 0;
 
@@ -160,14 +157,23 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             int32_t GraphNode::*const intoLast = direction > 0 ? &GraphNode::belowLast : &GraphNode::aboveLast;
             int32_t GraphNode::*const backFirst = direction > 0 ? &GraphNode::aboveFirst : &GraphNode::belowFirst;
             int32_t GraphNode::*const backLast = direction > 0 ? &GraphNode::aboveLast : &GraphNode::belowLast;
+            // The root of p's set is carried from link to link: a union only ever moves it to
+            // the other set's root, and only when that one is older.
             int j0 = currentBegin;
             for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
                 while (j0 < currentEnd && nodes[j0].endX < ps)
                     ++j0;
                 int j = j0;
+                int root = -1;
                 for (; j < currentEnd && nodes[j].startX <= pe; ++j) {
-                    Unite(p, j);
+                    if (root < 0)
+                        root = Find(p);
+                    const int other = Find(j);
+                    if (other != root) {
+                        parent[std::max(root, other)] = std::min(root, other);
+                        root = std::min(root, other);
+                    }
                     GraphNode& current = nodes[j];
                     if (current.*backLast < 0)
                         current.*backFirst = p;
@@ -183,11 +189,14 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             // Keep the nodes from the first in node e's set to the last in node f's.
             const int setE = Find(e);
             const int setF = Find(f);
+            // A node without a link to the previous row is a set of its own, never node e's or
+            // node f's, and is passed over without a search.
+            int32_t GraphNode::*const linked = backLast;
             int from = currentBegin;
-            while (from < currentEnd && Find(from) != setE)
+            while (from < currentEnd && (nodes[from].*linked < 0 || Find(from) != setE))
                 ++from;
             int to = currentEnd - 1;
-            while (to >= from && Find(to) != setF)
+            while (to >= from && (nodes[to].*linked < 0 || Find(to) != setF))
                 --to;
             if (from >= currentEnd || to < from)
                 break;

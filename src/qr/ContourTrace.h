@@ -107,8 +107,10 @@ public:
     // Fills outline with the boundary pixels of node 0's part of the graph, clockwise.
     void WalkOutline();
 
-    // Union-find over node indices with path compression and union by rank; defined here so
-    // that the trace's inner loops inline them.
+    // Union-find over node indices with path compression; a union hangs the younger root
+    // under the older, so a set's root is its earliest node. Only whether two nodes share a
+    // root is ever asked, which any union rule answers alike. Defined here so that the
+    // trace's inner loops inline them.
     int Find(int node)
     {
         int root = node;
@@ -125,20 +127,14 @@ public:
     {
         a = Find(a);
         b = Find(b);
-        if (a == b)
-            return;
-        if (rank[a] < rank[b])
-            std::swap(a, b);
-        parent[b] = a;
-        if (rank[a] == rank[b])
-            ++rank[a];
+        if (a != b)
+            parent[std::max(a, b)] = std::min(a, b);
     }
 
     int32_t colour = 0;
     std::vector<GraphNode> nodes;
     int32_t linkCount = 0;  // links of all nodes: two for every overlapping pair
     std::vector<int32_t> parent;
-    std::vector<int32_t> rank;
     std::vector<tagPOINT> outline;
 
 private:

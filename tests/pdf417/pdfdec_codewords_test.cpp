@@ -81,6 +81,41 @@ TEST(PdfdecTables, TellingRows)
     EXPECT_EQ(LookupCodewordByModules(0x7fffffff), 4095);
 }
 
+// Both lookups against a scan of the whole table, for every key of the table, the keys just
+// beside each (misses between and around the entries) and the extremes of the key type.
+TEST(PdfdecTables, LookupsMatchAScanOfTheTable)
+{
+    const auto scanEdges = [](uint32_t key) {
+        for (const PDF417EdgeSumEntry& e : CodewordsByEdgeSums)
+            if (e.key == key)
+                return static_cast<int>(e.word);
+        return PDF417WordNone;
+    };
+    const auto scanModules = [](int key17) {
+        for (int i = 0; i < PDF417PatternCount; ++i)
+            if (static_cast<int>(CodewordsByModules[i] >> 12) == key17)
+                return static_cast<int>(CodewordsByModules[i]);
+        return static_cast<int>(CodewordsByModules[PDF417PatternCount]);
+    };
+    std::vector<uint32_t> edgeKeys = {0u, 1u, 0xffffffffu, 0x7fffffffu};
+    std::vector<int> moduleKeys = {0, 1, -1, 0x7fffffff, -0x7fffffff - 1};
+    for (int i = 0; i < PDF417PatternCount; ++i) {
+        const uint32_t e = CodewordsByEdgeSums[i].key;
+        edgeKeys.insert(edgeKeys.end(), {e - 1, e, e + 1});
+        const int m = static_cast<int>(CodewordsByModules[i] >> 12);
+        moduleKeys.insert(moduleKeys.end(), {m - 1, m, m + 1});
+    }
+    int hits = 0;
+    for (uint32_t key : edgeKeys) {
+        const int expected = scanEdges(key);
+        hits += expected != PDF417WordNone ? 1 : 0;
+        ASSERT_EQ(LookupCodewordByEdgeSums(key), expected) << std::hex << key;
+    }
+    for (int key : moduleKeys)
+        ASSERT_EQ(LookupCodewordByModules(key), scanModules(key)) << std::hex << key;
+    EXPECT_GE(hits, PDF417PatternCount);
+}
+
 // Every row of zint symbols: the module table names the row's cluster, the row indicators
 // carry the symbol's size, and classifying the module widths gives the same word.
 TEST(PdfdecTables, ZintRowsReadThroughBothTables)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "core/geometry/PixelRun.h"
@@ -304,6 +305,102 @@ TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
     }
 }
 
+// The run graph as plainly stated: a row's runs of the region's colour read pixel by pixel,
+// every overlapping pair of the kept previous nodes and the new ones linked and joined in a
+// union-find by rank, and a row's kept nodes searched for node 0's and the last start node's
+// sets over the whole row.
+struct PlainGraph {
+    std::vector<std::vector<int>> nodes;  // startX, endX, row, aboveFirst, aboveLast, belowFirst, belowLast
+    int linkCount = 0;
+    int prunedRows = 0;  // rows whose kept nodes are fewer than the nodes made
+};
+
+PlainGraph PlainTrace(const Bitmap& b, tagPOINT start, int total, int reach)
+{
+    const auto bit = [&b](int x, int y) { return (b.rows[static_cast<size_t>(y) * b.stride + x / 8] >> (7 - x % 8)) & 1; };
+    // The runs of bit value `value` of row y that meet x0 .. x1, clipped to it.
+    const auto runs = [&](int y, int x0, int x1, int value) {
+        std::vector<std::pair<int, int>> out;
+        for (int x = x0; x <= x1;) {
+            if (bit(x, y) != value) {
+                ++x;
+                continue;
+            }
+            const int from = x;
+            while (x <= x1 && bit(x, y) == value)
+                ++x;
+            out.emplace_back(from, x - 1);
+        }
+        return out;
+    };
+    PlainGraph g;
+    std::vector<int> parent, rank;
+    const auto find = [&parent](int n) {
+        while (parent[n] != n)
+            n = parent[n];
+        return n;
+    };
+    const auto add = [&](int x0, int x1, int row) {
+        g.nodes.push_back({x0, x1, row, 0, -1, 0, -1});
+        parent.push_back(static_cast<int>(parent.size()));
+        rank.push_back(0);
+    };
+    const int value = bit(start.x, start.y);
+    for (const auto& run : runs(start.y, start.x, std::min(b.width - 1, start.x + total - 1), value))
+        add(run.first, run.second, start.y);
+    const int f = static_cast<int>(g.nodes.size()) - 1;
+    for (int direction : {1, -1}) {
+        int begin = 0, end = f + 1;
+        const int stop = direction > 0 ? std::min(b.height, start.y + reach) : std::max(-1, start.y - reach);
+        for (int r = start.y + direction; r != stop; r += direction) {
+            const int firstStart = g.nodes[begin][0], lastEnd = g.nodes[end - 1][1];
+            const int x0 = std::max(0, firstStart - 10), x1 = std::min(b.width, lastEnd + 10) - 1;
+            if (x1 < x0)
+                break;
+            const int current = static_cast<int>(g.nodes.size());
+            for (const auto& run : runs(r, x0, x1, value))
+                if (run.second >= firstStart && run.first <= lastEnd)
+                    add(run.first, run.second, r);
+            const int currentEnd = static_cast<int>(g.nodes.size());
+            if (current == currentEnd)
+                break;
+            const int into = direction > 0 ? 5 : 3, back = direction > 0 ? 3 : 5;
+            for (int p = begin; p < end; ++p)
+                for (int j = current; j < currentEnd; ++j) {
+                    if (g.nodes[j][0] > g.nodes[p][1] || g.nodes[j][1] < g.nodes[p][0])
+                        continue;
+                    int a = find(p), c = find(j);
+                    if (a != c) {
+                        if (rank[a] < rank[c])
+                            std::swap(a, c);
+                        parent[c] = a;
+                        rank[a] += rank[a] == rank[c] ? 1 : 0;
+                    }
+                    for (auto [node, side, other] : {std::tuple{p, into, j}, std::tuple{j, back, p}}) {
+                        auto& n = g.nodes[node];
+                        if (n[side + 1] < 0)
+                            n[side] = other;
+                        n[side + 1] = other;
+                    }
+                    g.linkCount += 2;
+                }
+            int from = -1, to = -1;
+            for (int j = current; j < currentEnd; ++j) {
+                if (from < 0 && find(j) == find(0))
+                    from = j;
+                if (find(j) == find(f))
+                    to = j;
+            }
+            if (from < 0 || to < from)
+                break;
+            g.prunedRows += to - from + 1 < currentEnd - current ? 1 : 0;
+            begin = from;
+            end = to + 1;
+        }
+    }
+    return g;
+}
+
 // The outline walk as plainly stated: each node's links listed (above, then below, each in
 // increasing index), the link to take searched among them at every step, the steps turned
 // into pixels one by one.
@@ -382,12 +479,13 @@ std::vector<tagPOINT> PlainOutline(const ContourTrace& trace)
     return outline;
 }
 
-// Every link a node keeps is to an overlapping node of the row it names and is kept by that
-// node too, and the walk over the kept link ranges gives the outline of the plain walk, on
-// the traces of every finder group of speckled frames of several densities.
+// The run graph is the plainly stated one, every link a node keeps is to an overlapping node
+// of the row it names and is kept by that node too, and the walk over the kept link ranges
+// gives the outline of the plain walk, on the traces of every finder group of speckled frames
+// of several densities.
 TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
 {
-    int traced = 0, outlined = 0;
+    int traced = 0, outlined = 0, pruned = 0;
     for (int density : {2, 3, 4}) {
         std::mt19937 rng(100 + density);
         const int width = 160, height = 120;
@@ -405,6 +503,16 @@ TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
                 const tagQRCandidateRun c = FinderRunIterator::Get(it);
                 SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
                 trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+                const PlainGraph graph = PlainTrace(b.bitmap, c.firstStart, c.total, 2 * c.total);
+                ASSERT_EQ(trace.nodes.size(), graph.nodes.size());
+                for (size_t i = 0; i < graph.nodes.size(); ++i) {
+                    const ContourTrace::GraphNode& n = trace.nodes[i];
+                    ASSERT_EQ(std::vector<int>({n.startX, n.endX, n.row, n.aboveFirst, n.aboveLast, n.belowFirst,
+                                                n.belowLast}),
+                              graph.nodes[i])
+                        << "node " << i;
+                }
+                pruned += graph.prunedRows > 0 ? 1 : 0;
                 int links = 0;
                 for (const ContourTrace::GraphNode& n : trace.nodes) {
                     const auto check = [&](int first, int last, int row, bool above) {
@@ -434,6 +542,7 @@ TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
     }
     EXPECT_GT(traced, 100);
     EXPECT_GT(outlined, 20);
+    EXPECT_GT(pruned, 20);  // traces whose sets leave some nodes of a row behind
 }
 
 TEST(FinderLocator, PatternWithoutSeparatorIsRejected)
