@@ -838,6 +838,8 @@ int32_t BuildGroups(PostalDeadlineTime deadline, const RecognizerOptions* option
     const IntRect& region = options->region;
     BlobList blobs;
     BlobCalculator calculator;
+    // Specks are deleted below as soon as they are met; the labeller leaves them out.
+    calculator.SetSmallestBlob(kMinBlobSize);
     if (region.top < region.bottom && region.left < region.right)
         calculator.FindBlobsInRect(bitmap, region.left, region.top, region.right, region.bottom, &blobs);
     else

@@ -164,9 +164,10 @@ void BlobCalculator::Close(BlobCalcTrans* part, int32_t row, BlobList* out)
         LeaveChain(part);
     } else if (part->chainNext) {
         part->chainNext->AbsorbLinked();
-    } else if (Blob* blob = MakeBlob(part)) {
+    } else if (KeepsBox(part->top, part->bottom, part->left, part->right)) {
         // The last open part of its region: the region is complete.
-        out->Append(blob);
+        if (Blob* blob = MakeBlob(part))
+            out->Append(blob);
     }
     Release(part);
 }
@@ -278,6 +279,8 @@ void BlobCalculator::CloseRegions(int32_t y, BlobList* out)
     }
     for (size_t k = closing_.size(); k-- > 0;) {
         const Region& region = regions_[closing_[k]];
+        if (!KeepsBox(region.top, y, region.left, region.right))
+            continue;
         if (Blob* blob = NewBlob(region.top, y, region.left, region.right))
             out->Append(blob);
     }

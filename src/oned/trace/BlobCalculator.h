@@ -73,6 +73,10 @@ public:
     void FindBlobsInRect(const Bitmap* image, int32_t left, int32_t top, int32_t right,
                          int32_t bottom, BlobList* out);
     void FindBlobs(const Bitmap* image, BlobList* out);
+    // Regions whose width + height (bottom - top + right - left) is below size are labelled
+    // as usual but give no blob, for a caller that would delete such specks at once; 0, the
+    // default, keeps every region.
+    void SetSmallestBlob(int32_t size) { smallestBlob_ = size; }
 
     // Null when memory runs out. Reuses the parts of closed regions.
     virtual BlobCalcTrans* NewComponent(int32_t row, int32_t runStart, int32_t runEnd);
@@ -92,6 +96,12 @@ public:
     int32_t clipBottom = 0;
 
 private:
+    bool KeepsBox(int32_t top, int32_t bottom, int32_t left, int32_t right) const
+    {
+        return int64_t{bottom} - top + (int64_t{right} - left) >= smallestBlob_;
+    }
+
+    int32_t smallestBlob_ = 0;
     // One region of the plain labelling: a union-find node whose root holds the box so far.
     struct Region {
         int32_t parent; // itself at the root

@@ -144,6 +144,37 @@ TEST(BlobLabelling, PlainLabellingMatchesPartByPartAndFloodFill)
     }
 }
 
+// A smallest blob size leaves out exactly the regions whose width + height is below it, and
+// every other blob comes as it would without it, in the same order, on both labelling paths.
+TEST(BlobLabelling, SmallestBlobLeavesOutOnlyTheSpecks)
+{
+    std::mt19937 rng(977);
+    for (int round = 0; round < 200; ++round) {
+        const int width = 1 + int(rng() % 200);
+        const int height = 1 + int(rng() % 40);
+        TestBitmap bm(width, height, round % 2 ? kBitmapInkIsZero : 0);
+        bm.Randomise(rng, 20 + int(rng() % 50));
+        for (int smallest : {0, 1, 2, 5, 11, 30}) {
+            BlobCalculator all, plain;
+            PartByPartCalculator partByPart;
+            plain.SetSmallestBlob(smallest);
+            partByPart.SetSmallestBlob(smallest);
+            BlobList allList, plainList, partList;
+            all.FindBlobs(&bm.bitmap, &allList);
+            plain.FindBlobs(&bm.bitmap, &plainList);
+            partByPart.FindBlobs(&bm.bitmap, &partList);
+            std::vector<Box> expected;
+            for (const Box& box : Boxes(allList)) {
+                const auto [left, top, right, bottom] = box;
+                if ((bottom - top) + (right - left) >= smallest)
+                    expected.push_back(box);
+            }
+            ASSERT_EQ(Boxes(plainList), expected) << "round " << round << " smallest " << smallest;
+            ASSERT_EQ(Boxes(partList), expected) << "round " << round << " smallest " << smallest;
+        }
+    }
+}
+
 struct ShapeCase {
     const char* name;
     std::vector<const char*> rows; // '#' ink
