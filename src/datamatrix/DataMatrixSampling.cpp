@@ -286,9 +286,11 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             }
         }
         symbol->ReleaseModuleMap();
-        ExpandCorners(*symbol, &decodeResult);
-        if (status == 0)
+        // The decoding reads no corners, so they are worked out for a decoded symbol only.
+        if (status == 0) {
+            ExpandCorners(*symbol, &decodeResult);
             return AddResult(decodeResult);
+        }
     }
     return status;
 }
