@@ -142,7 +142,6 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     const int rows = symbol.rows;
     const int columns = symbol.columns;
     const Grid grid(symbol.corners);
-    const int32_t* map = DataMatrixModuleMap(*symbol.size).data();
     const int innerColumns = columns - 2;
     const int total = symbol.size->TotalCodewords();
     // The column part of every sample point, x0 + (v / T) x top, is the same on every row
@@ -171,19 +170,23 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     const double* const partY = columnY.data();
     size_t nextBand = 0;
     // The inner loop reads the row bytes itself, as BitmapInkAt does, once the pixel is known
-    // to lie inside the bitmap's one-pixel margin. Ink and background are about equally
-    // likely, so the bit is masked in rather than branched on; map entries of 0 (and a
-    // light module) OR nothing into codeword 0.
+    // to lie inside the bitmap's one-pixel margin. Each module's ink goes into a byte of its
+    // own, and the codewords are gathered afterwards through the size's list of the modules
+    // of each codeword: OR-ing every module straight into its codeword chained each store to
+    // the one before it, as neighbouring modules mostly belong to the same codeword.
     const double xLimit = double(bitmap->width - 1);
     const double yLimit = double(bitmap->height - 1);
     const uint8_t* rows8 = bitmap->rows;
     const intptr_t stride = bitmap->stride;
     const int inkFlip = (bitmap->flags >> 1) & 1;
-    // One module: the pixel's bit masked into its codeword.
-    auto sample = [&](int x, int y, int32_t e) {
-        const int ink = ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip;
-        if ((e >> 8) < total)
-            codewords[e >> 8] |= static_cast<uint8_t>(e & -ink);
+    const size_t moduleCount = size_t(rows - 2) * size_t(innerColumns);
+    // One byte per module, and one more for the bits that no module carries (always light).
+    moduleInk.resize(moduleCount + 1);
+    uint8_t* const ink = moduleInk.data();
+    ink[moduleCount] = 0;
+    auto inkAt = [&](int x, int y) {
+        return static_cast<uint8_t>(
+            ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip);
     };
     for (int r = 1; r <= rows - 2; ++r) {
         if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
@@ -191,25 +194,36 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
         double rowX, rowY;
         grid.RowTerm(u, &rowX, &rowY);
-        const int32_t* mapRow = map + size_t(r - 1) * innerColumns - 1;
+        uint8_t* const inkRow = ink + size_t(r - 1) * innerColumns - 1;
         // Adding the row part keeps the order of the column parts (rounding is monotonic),
         // so when the extremes lie inside the margin every point of the row does, and the
         // row is sampled without a test per point. Not-a-number extremes fail the test.
         if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
             maxY + rowY < yLimit) {
             for (int c = 1; c <= columns - 2; ++c)
-                sample(static_cast<int>(partX[c] + rowX), static_cast<int>(partY[c] + rowY),
-                       mapRow[c]);
+                inkRow[c] = inkAt(static_cast<int>(partX[c] + rowX),
+                                  static_cast<int>(partY[c] + rowY));
             continue;
         }
         for (int c = 1; c <= columns - 2; ++c) {
             // Truncated towards zero, a pixel lies in 1 .. limit - 1 exactly when the point
-            // lies in [1, limit); a point that is not a number fails both tests.
+            // lies in [1, limit); a point that is not a number fails both tests. Points
+            // outside read as light modules.
             const double px = partX[c] + rowX;
             const double py = partY[c] + rowY;
-            if (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
-                sample(static_cast<int>(px), static_cast<int>(py), mapRow[c]);
+            inkRow[c] = (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
+                            ? inkAt(static_cast<int>(px), static_cast<int>(py))
+                            : 0;
         }
+    }
+    const uint32_t* modules = DataMatrixCodewordModules(*symbol.size).data();
+    for (int k = 0; k < total; ++k, modules += 8) {
+        const unsigned value =
+            (unsigned(ink[modules[0]]) << 7) | (unsigned(ink[modules[1]]) << 6) |
+            (unsigned(ink[modules[2]]) << 5) | (unsigned(ink[modules[3]]) << 4) |
+            (unsigned(ink[modules[4]]) << 3) | (unsigned(ink[modules[5]]) << 2) |
+            (unsigned(ink[modules[6]]) << 1) | unsigned(ink[modules[7]]);
+        codewords[k] |= static_cast<uint8_t>(value);
     }
 }
 
@@ -272,9 +286,11 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
             }
         }
         symbol->ReleaseModuleMap();
-        ExpandCorners(*symbol, &decodeResult);
-        if (status == 0)
+        // The decoding reads no corners, so they are worked out for a decoded symbol only.
+        if (status == 0) {
+            ExpandCorners(*symbol, &decodeResult);
             return AddResult(decodeResult);
+        }
     }
     return status;
 }

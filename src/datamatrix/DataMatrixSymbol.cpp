@@ -206,6 +206,28 @@ const std::vector<int32_t>& DataMatrixModuleMap(const DataMatrixSizeInfo& info)
     return cached;
 }
 
+const std::vector<uint32_t>& DataMatrixCodewordModules(const DataMatrixSizeInfo& info)
+{
+    thread_local std::array<std::vector<uint32_t>, kDataMatrixSizes.size()> inverted;
+    std::vector<uint32_t>& cached = inverted[size_t(&info - kDataMatrixSizes.data())];
+    if (cached.empty()) {
+        const std::vector<int32_t>& map = DataMatrixModuleMap(info);
+        const size_t total = size_t(info.TotalCodewords());
+        cached.assign(total * 8, uint32_t(map.size()));
+        for (size_t m = 0; m < map.size(); ++m) {
+            const int32_t e = map[m];
+            const size_t codeword = size_t(e >> 8);
+            if (e == 0 || codeword >= total)
+                continue;
+            // Each entry carries one bit: 0x80 is bit 0 of the codeword's eight.
+            for (int bit = 0; bit < 8; ++bit)
+                if ((e & 0xFF) == (0x80 >> bit))
+                    cached[codeword * 8 + size_t(bit)] = uint32_t(m);
+        }
+    }
+    return cached;
+}
+
 int DataMatrixSymbol::BuildModuleMap(int32_t mapRows, int32_t mapColumns)
 {
     const DataMatrixSizeInfo* info = FindDataMatrixSize(mapRows, mapColumns);

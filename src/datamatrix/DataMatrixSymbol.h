@@ -54,6 +54,11 @@ const DataMatrixSizeInfo* FindDataMatrixSize(int32_t rows, int32_t columns);
 // thread and kept.
 const std::vector<int32_t>& DataMatrixModuleMap(const DataMatrixSizeInfo& info);
 
+// The modules of every codeword of a size, as indices into its module map: eight per
+// codeword, most significant bit first; an index of the map's length stands for a bit that
+// no module carries. Built once per thread from the module map and kept.
+const std::vector<uint32_t>& DataMatrixCodewordModules(const DataMatrixSizeInfo& info);
+
 // Codeword buffer of one sampling: (rows x columns) / 8 + 1 bytes, 2593 for 144 x 144.
 inline constexpr int32_t kMaxCodewordBuffer = (144 * 144) / 8 + 1;
 

@@ -118,6 +118,7 @@ private:
     std::vector<double> measured;
     std::vector<double> columnX;
     std::vector<double> columnY;
+    std::vector<uint8_t> moduleInk; // the ink of each module of one sampling
     // The codeword buffer of one sampling, allocated on first use; each sampling clears the
     // bytes of its size.
     std::unique_ptr<uint8_t[]> codewordBuffer;

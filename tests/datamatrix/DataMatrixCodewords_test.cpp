@@ -40,6 +40,20 @@ TEST(DataMatrixPlacement, EveryCodewordBitIsPlacedExactlyOnce)
     }
 }
 
+TEST(DataMatrixPlacement, CodewordModulesListTheModulesOfEachBit)
+{
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
+        SCOPED_TRACE(std::to_string(info.rows) + "x" + std::to_string(info.columns));
+        const std::vector<int32_t>& map = DataMatrixModuleMap(info);
+        const std::vector<uint32_t>& modules = DataMatrixCodewordModules(info);
+        ASSERT_EQ(modules.size(), size_t(info.TotalCodewords()) * 8);
+        for (size_t i = 0; i < modules.size(); ++i) {
+            ASSERT_LT(modules[i], map.size()) << "bit " << i << " has no module";
+            EXPECT_EQ(map[modules[i]], int32_t((i / 8) * 256 + (0x80 >> (i % 8)))) << "bit " << i;
+        }
+    }
+}
+
 TEST(DataMatrixPlacement, AlignmentPatternsAndUnknownSizes)
 {
     DataMatrixSymbol symbol;

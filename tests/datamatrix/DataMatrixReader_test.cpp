@@ -572,7 +572,12 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
     std::vector<uint8_t> bits(size_t(stride) * height);
     for (uint8_t& b : bits)
         b = uint8_t(rng());
-    for (const auto& [rows, columns] : {std::pair{24, 24}, std::pair{26, 26}, std::pair{16, 48}}) {
+    // Sizes with each of the placement's corner patterns, and rectangles of one and two
+    // regions across.
+    for (const auto& [rows, columns] :
+         {std::pair{10, 10}, std::pair{12, 12}, std::pair{14, 14}, std::pair{16, 16},
+          std::pair{24, 24}, std::pair{26, 26}, std::pair{8, 18}, std::pair{12, 26},
+          std::pair{16, 48}}) {
         const DataMatrixSizeInfo* size = FindDataMatrixSize(rows, columns);
         ASSERT_NE(size, nullptr);
         const std::vector<int32_t>& map = DataMatrixModuleMap(*size);
