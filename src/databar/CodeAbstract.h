@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,8 +102,18 @@ public:
 
     EdgeMap& ClosedEdgesA() { return closedA; }
     EdgeMap& ClosedEdgesB() { return closedB; }
-    EdgeMap& OpenEdgesA() { return openA; }
-    EdgeMap& OpenEdgesB() { return openB; }
+    // The open lists as the scan leaves them after each line: entries closed in place since
+    // the last compaction are taken out first.
+    EdgeMap& OpenEdgesA()
+    {
+        SettleOpen(true);
+        return openA;
+    }
+    EdgeMap& OpenEdgesB()
+    {
+        SettleOpen(false);
+        return openB;
+    }
 
 protected:
     uint8_t busy = 0;
@@ -178,13 +189,32 @@ private:
     // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
     // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
     // edge of its kind in the list's order, instead of the whole list.
+    // Closing visits only the entries that may close on the line: closeAt[k] is a line before
+    // which entry k stays open (while no entry's last line lies beyond the line closed). An
+    // entry that closes is left in place as a closed slot (a null slot, mean width -1) and
+    // unlinked from its chain when a hit's walk meets it; the list is compacted once the
+    // closed slots outnumber the open ones, and whenever it is read from outside the scan.
     struct OpenSide {
         std::vector<OpenEntry> entries;
+        std::vector<int> closeAt;
         std::array<int, 256> last;
+        size_t closedSlots = 0;
+        int latestLine = INT_MIN;  // no open entry's last line lies beyond it
         OpenSide() { last.fill(-1); }
         // Links every entry into its bucket's chain afresh.
         void Chain();
+        void Append(const OpenEntry& entry, bool hasEdge);
+        // After entry k took a rectangle or its single hit was made an edge.
+        void Renew(size_t k, bool hasEdge);
     };
+    // The first line on which an entry may close: one mean width past its last line, or its
+    // reach while it holds a single hit.
+    static int CloseBound(const OpenEntry& entry, bool hasEdge);
+    static bool IsClosedSlot(const OpenEntry& entry) { return entry.meanWidth < 0; }
+    // Takes the closed slots out of an open list, keeping the order of the rest, and settles
+    // every slot whose single hit was made an edge.
+    void Compact(std::vector<Edge*>& open, OpenSide& side);
+    void SettleOpen(bool orientation);
     static uint64_t KindTag(int angle, int pattern, int threshold);
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
