@@ -146,6 +146,10 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
     const int total = e[0] + e[1] + e[2];
     if (total <= 0 || e[0] < 0 || e[1] < 0 || e[2] < 0)
         return -1;
+    // The first element rounds to 5 modules or more, which no finder has, once its share of
+    // the 13 modules is 5 or more before rounding: rejected without the divisions.
+    if (13 * e[0] >= 5 * total)
+        return -1;
     int carry = 0;
     auto round = [&](int pixels) {
         int scaled = 13 * pixels + carry;
