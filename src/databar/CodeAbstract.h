@@ -183,7 +183,28 @@ private:
         }
         return slot;
     }
-    std::vector<SingleHit> singleHits;
+    // The held hits of a scan, kept in blocks: a noisy frame holds tens of thousands, and
+    // blocks neither move the hits held so far as more come nor are given back between the
+    // directions of a read.
+    class SingleHitStore {
+    public:
+        size_t size() const { return count; }
+        SingleHit& operator[](size_t i) { return blocks[i / kBlock][i % kBlock]; }
+        void push_back(const SingleHit& hit)
+        {
+            if (count == blocks.size() * kBlock)
+                blocks.push_back(std::make_unique<SingleHit[]>(kBlock));
+            blocks[count / kBlock][count % kBlock] = hit;
+            ++count;
+        }
+        void clear() { count = 0; }
+
+    private:
+        static constexpr size_t kBlock = 1024;
+        std::vector<std::unique_ptr<SingleHit[]>> blocks;
+        size_t count = 0;
+    };
+    SingleHitStore singleHits;
     int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
     bool deferSingleHits = false;
     // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
