@@ -104,6 +104,7 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     openB.clear();
     openEntriesA.clear();
     openEntriesB.clear();
+    ForgetLists();
     singleHits.clear();
     unsettled = 0;
     deferSingleHits = false;
@@ -124,6 +125,7 @@ void CodeAbstract::ReleaseLineEdges()
         ReleaseMap(*map);
     openEntriesA.clear();
     openEntriesB.clear();
+    ForgetLists();
     singleHits.clear();
     unsettled = 0;
 }
@@ -233,7 +235,8 @@ Edge* CodeAbstract::MakeSingle(int index)
 CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int elementCount, int angle,
                                             int pattern, uint8_t orientation, int threshold, int stripe)
 {
-    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    StripeLists& lists = ListsOf(orientation, stripe);
+    std::vector<Edge*>& open = *lists.open;
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
@@ -356,24 +359,28 @@ CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
     return entry;
 }
 
-CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
+CodeAbstract::StripeLists& CodeAbstract::FindLists(bool orientation, int stripe)
 {
-    OpenSide& side = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
-    std::vector<OpenEntry>& entries = side.entries;
-    // The lists change only here, in CloseEdges and when they are released, and their edges
-    // only take rectangles through AddDetection; a list changed in any other way has its
-    // entries taken afresh. (A held single hit lives in its entry alone: lists holding one
-    // are changed by the scan only.)
-    if (entries.size() != open.size()) {
-        entries.clear();
-        side.closeAt.clear();
-        side.closedSlots = 0;
-        side.latestLine = INT_MIN;
-        for (const Edge* e : open)
-            side.Append(EntryOf(e), true);
-        side.Chain();
-    }
-    return side;
+    StripeLists& lists = lastLists[orientation ? 1 : 0];
+    lists.open = &(orientation ? openA : openB)[stripe];
+    lists.side = &(orientation ? openEntriesA : openEntriesB)[stripe];
+    lists.stripe = stripe;
+    return lists;
+}
+
+void CodeAbstract::Reenter(const std::vector<Edge*>& open, OpenSide& side)
+{
+    // The lists change only in AddDetection, in CloseEdges and when they are released, and
+    // their edges only take rectangles through AddDetection; a list changed in any other way
+    // has its entries taken afresh. (A held single hit lives in its entry alone: lists
+    // holding one are changed by the scan only.)
+    side.entries.clear();
+    side.closeAt.clear();
+    side.closedSlots = 0;
+    side.latestLine = INT_MIN;
+    for (const Edge* e : open)
+        side.Append(EntryOf(e), true);
+    side.Chain();
 }
 
 int CodeAbstract::CloseBound(const OpenEntry& entry, bool hasEdge)
@@ -419,7 +426,7 @@ int CodeAbstract::ScanWithOwnFinders(int lineX, int lineY, int runCount, const i
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
-    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    std::vector<Edge*>& open = *ListsOf(orientation, stripe).open;
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;

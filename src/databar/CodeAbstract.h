@@ -107,11 +107,13 @@ public:
     EdgeMap& OpenEdgesA()
     {
         SettleOpen(true);
+        ForgetLists();
         return openA;
     }
     EdgeMap& OpenEdgesB()
     {
         SettleOpen(false);
+        ForgetLists();
         return openB;
     }
 
@@ -239,10 +241,35 @@ private:
     static uint64_t KindTag(int angle, int pattern, int threshold);
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
-    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
+    // The entries of an open list, taken afresh when the list was changed from outside.
+    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
+    {
+        OpenSide& side = *ListsOf(orientation, stripe).side;
+        if (side.entries.size() != open.size())
+            Reenter(open, side);
+        return side;
+    }
+    static void Reenter(const std::vector<Edge*>& open, OpenSide& side);
 
     std::map<int, OpenSide> openEntriesA;
     std::map<int, OpenSide> openEntriesB;
+
+    // The open list and its entries of the stripe last used, per orientation: every hit and
+    // every closing asks for them, and the map nodes stay put until the maps are cleared or
+    // handed out (when this is forgotten).
+    struct StripeLists {
+        int stripe = 0;
+        std::vector<Edge*>* open = nullptr;
+        OpenSide* side = nullptr;
+    };
+    std::array<StripeLists, 2> lastLists;
+    StripeLists& ListsOf(bool orientation, int stripe)
+    {
+        StripeLists& lists = lastLists[orientation ? 1 : 0];
+        return lists.open != nullptr && lists.stripe == stripe ? lists : FindLists(orientation, stripe);
+    }
+    StripeLists& FindLists(bool orientation, int stripe);
+    void ForgetLists() { lastLists = {}; }
 
     // The edges the scan makes, many thousands on a noisy frame, are built in blocks rather
     // than as one heap object each; like every edge of the decoder they live as long as it.

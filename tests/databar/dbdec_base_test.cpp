@@ -208,6 +208,34 @@ TEST(DataBarBase, OpenAndClosedEdgesFollowThePlainWalk)
     }
 }
 
+// Hits and closings of several stripes in turn: each stripe's edges grow, close and stay in
+// its own lists.
+TEST(DataBarBase, HitsKeepToTheirStripe)
+{
+    PlainDecoder decoder(18, 3);
+    auto hit = [&](int stripe, int x, int y) {
+        const int runs[2] = {x, 10};
+        return decoder.AddDetection(0, y, runs, 1, x, 1, 90, 7, 1, 128, stripe);
+    };
+    Edge* edges[3] = {};
+    for (int y = 0; y < 4; ++y)
+        for (int stripe : {0, 2, 1}) {
+            Edge* e = hit(stripe, 40 * stripe, 10 * stripe + y);
+            if (y == 0)
+                edges[stripe] = e;
+            EXPECT_EQ(e, edges[stripe]) << "stripe " << stripe << " row " << y;
+            decoder.CloseEdges(10 * stripe + y, true, stripe);
+        }
+    decoder.CloseEdges(30, true, 1);  // far past stripe 1's edge
+    for (int stripe = 0; stripe < 3; ++stripe) {
+        ASSERT_EQ(edges[stripe]->RectangleCount(), 4) << stripe;
+        const bool closed = stripe == 1;
+        ASSERT_EQ(decoder.OpenEdgesA()[stripe].size(), closed ? 0u : 1u) << stripe;
+        ASSERT_EQ(decoder.ClosedEdgesA()[stripe].size(), closed ? 1u : 0u) << stripe;
+        EXPECT_EQ(closed ? decoder.ClosedEdgesA()[stripe][0] : decoder.OpenEdgesA()[stripe][0], edges[stripe]);
+    }
+}
+
 TEST(DataBarBase, StripeMaps)
 {
     struct Case {
