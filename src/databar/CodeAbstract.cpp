@@ -441,39 +441,15 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
         const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
         return distance < entry.meanWidth && (e != nullptr || line < entry.reach);
     };
-    if (line < side.latestLine) {
-        // A line behind an entry's last one (never so in a scan, whose lines only advance):
-        // every entry is judged, and the list compacted.
-        size_t kept = 0;
-        for (size_t k = 0; k < open.size(); ++k) {
-            OpenEntry& entry = entries[k];
-            if (IsClosedSlot(entry))
-                continue;
-            Edge* e = SlotEdge(open, entry, k);
-            if (staysOpen(entry, e)) {
-                entries[kept] = entry;
-                side.closeAt[kept] = CloseBound(entry, e != nullptr);
-                open[kept++] = e;
-            } else if (e != nullptr) {
-                closed.push_back(e);
-            }
-        }
-        open.resize(kept);
-        entries.resize(kept);
-        side.closeAt.resize(kept);
-        side.closedSlots = 0;
-        side.latestLine = INT_MIN;
-        for (const OpenEntry& entry : entries)
-            side.latestLine = std::max(side.latestLine, entry.lastLine);
-        side.Chain();
-        return;
-    }
-    // No entry lies beyond the line, so one stays open on every line before its bound: only
-    // the entries whose bound the line has reached are judged, in the list's order.
+    // While no entry lies beyond the line, one stays open on every line before its bound, so
+    // only the entries whose bound the line has reached are judged, in the list's order. A
+    // line behind an entry's last one (never so in a scan, whose lines only advance) has
+    // every entry judged, and the list compacted.
+    const bool everyEntry = line < side.latestLine;
     const int* closeAt = side.closeAt.data();
     const size_t listed = open.size();
     for (size_t k = 0; k < listed; ++k) {
-        if (closeAt[k] > line)
+        if (closeAt[k] > line && !everyEntry)
             continue;
         OpenEntry& entry = entries[k];
         if (IsClosedSlot(entry))
@@ -491,8 +467,13 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
         side.closeAt[k] = INT_MAX;
         ++side.closedSlots;
     }
-    if (2 * side.closedSlots > open.size())
+    if (everyEntry || 2 * side.closedSlots > open.size())
         Compact(open, side);
+    if (everyEntry) {
+        side.latestLine = INT_MIN;
+        for (const OpenEntry& kept : entries)
+            side.latestLine = std::max(side.latestLine, kept.lastLine);
+    }
 }
 
 void CodeAbstract::Compact(std::vector<Edge*>& open, OpenSide& side)
