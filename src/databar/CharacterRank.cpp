@@ -146,6 +146,10 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
     const int total = e[0] + e[1] + e[2];
     if (total <= 0 || e[0] < 0 || e[1] < 0 || e[2] < 0)
         return -1;
+    // The first element rounds to 5 modules or more, which no finder has, once its share of
+    // the 13 modules is 5 or more before rounding: rejected without the divisions.
+    if (13 * e[0] >= 5 * total)
+        return -1;
     int carry = 0;
     auto round = [&](int pixels) {
         int scaled = 13 * pixels + carry;
@@ -196,36 +200,45 @@ void FinderWindows::Build(const int* runs, int runCount)
         coded.resize(static_cast<size_t>(count) + 1);
         sums.resize(static_cast<size_t>(count) + 1);
     }
-    sums[0] = 0;
-    for (int k = 0; k < count; ++k)
-        sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)] + runs[k];
+    // The arrays are distinct, which the compiler is told, so that it keeps the running
+    // values in registers rather than reading them back after every store.
+    const int n = count;
+    int* __restrict sum = sums.data();
+    int running = 0;
+    sum[0] = 0;
+    for (int k = 0; k < n; ++k) {
+        running += runs[k];
+        sum[k + 1] = running;
+    }
     // The ratio tests of all windows first, without a branch per window (on noise a window
     // passes one of them at random) and apart from the listing of the windows that pass
     // one, so that the compiler can test several windows at once; then the codes of those.
-    int* order = inOrder.data();
-    int* mirror = mirrored.data();
+    int* __restrict order = inOrder.data();
+    int* __restrict mirror = mirrored.data();
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
         order[i] = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
         mirror[i] = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
     }
     int passing = 0;
+    int* __restrict listed = coded.data();
     for (size_t i = 0; i < windows; ++i) {
-        coded[static_cast<size_t>(passing)] = static_cast<int>(i);
+        listed[passing] = static_cast<int>(i);
         passing += (order[i] & mirror[i]) == 0;
     }
+    int withCode = 0;
     for (int k = 0; k < passing; ++k) {
-        const int i = coded[static_cast<size_t>(k)];
-        const size_t at = static_cast<size_t>(i);
-        const int a = inOrder[at] == 0 ? FinderCode(runs, i, 1) : -1;
-        const int b = mirrored[at] == 0 ? FinderCode(runs, i + 2, 0) : -1;
-        inOrder[at] = a;
-        mirrored[at] = b;
+        const int i = listed[k];
+        const int a = order[i] == 0 ? FinderCode(runs, i, 1) : -1;
+        const int b = mirror[i] == 0 ? FinderCode(runs, i + 2, 0) : -1;
+        order[i] = a;
+        mirror[i] = b;
         // Listed, without a branch, unless both codes are -1; the list is rewritten in place
         // behind the reading position.
-        coded[static_cast<size_t>(codedCount)] = i;
-        codedCount += (a & b) >= 0;
+        listed[withCode] = i;
+        withCode += (a & b) >= 0;
     }
+    codedCount = withCode;
 }
 
 }  // namespace veltro

@@ -104,6 +104,7 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
     openB.clear();
     openEntriesA.clear();
     openEntriesB.clear();
+    ForgetLists();
     singleHits.clear();
     unsettled = 0;
     deferSingleHits = false;
@@ -118,10 +119,13 @@ void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
 
 void CodeAbstract::ReleaseLineEdges()
 {
+    SettleOpen(true);
+    SettleOpen(false);
     for (EdgeMap* map : {&closedA, &closedB, &openA, &openB})
         ReleaseMap(*map);
     openEntriesA.clear();
     openEntriesB.clear();
+    ForgetLists();
     singleHits.clear();
     unsettled = 0;
 }
@@ -231,7 +235,8 @@ Edge* CodeAbstract::MakeSingle(int index)
 CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int elementCount, int angle,
                                             int pattern, uint8_t orientation, int threshold, int stripe)
 {
-    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    StripeLists& lists = ListsOf(orientation, stripe);
+    std::vector<Edge*>& open = *lists.open;
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
@@ -239,8 +244,14 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
     const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
-    for (int k = bucketLast; k >= 0; k = entries[static_cast<size_t>(k)].previous) {
+    for (int* link = &bucketLast; *link >= 0;) {
+        const int k = *link;
         OpenEntry& entry = entries[static_cast<size_t>(k)];
+        if (IsClosedSlot(entry)) {
+            *link = entry.previous;
+            continue;
+        }
+        link = &entry.previous;
         if (entry.tag != tag || !(entry.meanWidth > narrowest && entry.meanWidth < widest))
             continue;
         Edge* e = SlotEdge(open, entry, static_cast<size_t>(k));
@@ -268,10 +279,12 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         const OpenEntry now = EntryOf(e);
         entry.lastLine = now.lastLine;
         entry.meanWidth = now.meanWidth;
+        side.Renew(static_cast<size_t>(k), true);
         return {e, -1, false};
     }
     open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
     entries.reserve(entries.size() + 1);
+    side.closeAt.reserve(entries.size() + 1);
     if (deferSingleHits) {
         singleHits.push_back({rect, angle, pattern, threshold, elementCount, orientation, -1, nullptr});
         const int index = static_cast<int>(singleHits.size()) - 1;
@@ -286,15 +299,16 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         const int divisor = GapDivisor();
         const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
         open.push_back(nullptr);
-        entries.push_back({tag, lastLine, meanWidth, bucketLast, index, reach});
+        side.Append({tag, lastLine, meanWidth, bucketLast, index, reach}, false);
         bucketLast = static_cast<int>(entries.size()) - 1;
         return {nullptr, index, true};
     }
     Edge* created = NewScanEdge(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
                                 elementCount, threshold);
     open.push_back(created);
-    entries.push_back(EntryOf(created));
-    entries.back().previous = bucketLast;
+    OpenEntry entry = EntryOf(created);
+    entry.previous = bucketLast;
+    side.Append(entry, true);
     bucketLast = static_cast<int>(entries.size()) - 1;
     return {created, -1, false};
 }
@@ -345,27 +359,56 @@ CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
     return entry;
 }
 
-CodeAbstract::OpenSide& CodeAbstract::OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
+CodeAbstract::StripeLists& CodeAbstract::FindLists(bool orientation, int stripe)
 {
-    OpenSide& side = orientation ? openEntriesA[stripe] : openEntriesB[stripe];
-    std::vector<OpenEntry>& entries = side.entries;
-    // The lists change only here, in CloseEdges and when they are released, and their edges
-    // only take rectangles through AddDetection; a list changed in any other way has its
-    // entries taken afresh. (A held single hit lives in its entry alone: lists holding one
-    // are changed by the scan only.)
-    if (entries.size() != open.size()) {
-        entries.clear();
-        for (const Edge* e : open)
-            entries.push_back(EntryOf(e));
-        side.Chain();
-    }
-    return side;
+    StripeLists& lists = lastLists[orientation ? 1 : 0];
+    lists.open = &(orientation ? openA : openB)[stripe];
+    lists.side = &(orientation ? openEntriesA : openEntriesB)[stripe];
+    lists.stripe = stripe;
+    return lists;
+}
+
+void CodeAbstract::Reenter(const std::vector<Edge*>& open, OpenSide& side)
+{
+    // The lists change only in AddDetection, in CloseEdges and when they are released, and
+    // their edges only take rectangles through AddDetection; a list changed in any other way
+    // has its entries taken afresh. (A held single hit lives in its entry alone: lists
+    // holding one are changed by the scan only.)
+    side.entries.clear();
+    side.closeAt.clear();
+    side.closedSlots = 0;
+    side.latestLine = INT_MIN;
+    for (const Edge* e : open)
+        side.Append(EntryOf(e), true);
+    side.Chain();
+}
+
+int CodeAbstract::CloseBound(const OpenEntry& entry, bool hasEdge)
+{
+    const long long past = static_cast<long long>(entry.lastLine) + entry.meanWidth;
+    const int bound = past > INT_MAX ? INT_MAX : static_cast<int>(past);
+    return hasEdge ? bound : std::min(bound, entry.reach);
+}
+
+void CodeAbstract::OpenSide::Append(const OpenEntry& entry, bool hasEdge)
+{
+    entries.push_back(entry);
+    closeAt.push_back(CloseBound(entry, hasEdge));
+    latestLine = std::max(latestLine, entry.lastLine);
+}
+
+void CodeAbstract::OpenSide::Renew(size_t k, bool hasEdge)
+{
+    closeAt[k] = CloseBound(entries[k], hasEdge);
+    latestLine = std::max(latestLine, entries[k].lastLine);
 }
 
 void CodeAbstract::OpenSide::Chain()
 {
     last.fill(-1);
     for (size_t k = 0; k < entries.size(); ++k) {
+        if (IsClosedSlot(entries[k]))
+            continue;
         int& bucket = last[KindBucket(entries[k].tag)];
         entries[k].previous = bucket;
         bucket = static_cast<int>(k);
@@ -383,35 +426,87 @@ int CodeAbstract::ScanWithOwnFinders(int lineX, int lineY, int runCount, const i
 
 void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 {
-    std::vector<Edge*>& open = orientation ? openA[stripe] : openB[stripe];
+    std::vector<Edge*>& open = *ListsOf(orientation, stripe).open;
     std::vector<Edge*>& closed = orientation ? closedA[stripe] : closedB[stripe];
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
-    // Runs on every line: the open list and its entries are compacted in place, in order.
     // An edge stays open while its last rectangle lies closer to the line than its mean
-    // width (Edge::ReachesLine, read from the entry).
+    // width (Edge::ReachesLine, read from the entry). A single hit that closes was joined by
+    // no other and neither was its partner, which closes on the same line (the same
+    // rectangle): an edge of one rectangle, which the edge assembly of a single stripe drops
+    // unread, so it is dropped here. The scan goes on with the lines after this one, so a
+    // single hit out of every later hit's reach (and its partner with it, of the same reach)
+    // is dropped as well.
+    auto staysOpen = [line](const OpenEntry& entry, const Edge* e) {
+        const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
+        return distance < entry.meanWidth && (e != nullptr || line < entry.reach);
+    };
+    // While no entry lies beyond the line, one stays open on every line before its bound, so
+    // only the entries whose bound the line has reached are judged, in the list's order. A
+    // line behind an entry's last one (never so in a scan, whose lines only advance) has
+    // every entry judged, and the list compacted.
+    const bool everyEntry = line < side.latestLine;
+    const int* closeAt = side.closeAt.data();
+    const size_t listed = open.size();
+    for (size_t k = 0; k < listed; ++k) {
+        if (closeAt[k] > line && !everyEntry)
+            continue;
+        OpenEntry& entry = entries[k];
+        if (IsClosedSlot(entry))
+            continue;
+        Edge* e = SlotEdge(open, entry, k);
+        if (staysOpen(entry, e)) {
+            side.closeAt[k] = CloseBound(entry, e != nullptr);
+            continue;
+        }
+        if (e != nullptr)
+            closed.push_back(e);
+        open[k] = nullptr;
+        entry.meanWidth = -1;
+        entry.single = -1;
+        side.closeAt[k] = INT_MAX;
+        ++side.closedSlots;
+    }
+    if (everyEntry || 2 * side.closedSlots > open.size())
+        Compact(open, side);
+    if (everyEntry) {
+        side.latestLine = INT_MIN;
+        for (const OpenEntry& kept : entries)
+            side.latestLine = std::max(side.latestLine, kept.lastLine);
+    }
+}
+
+void CodeAbstract::Compact(std::vector<Edge*>& open, OpenSide& side)
+{
+    std::vector<OpenEntry>& entries = side.entries;
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
         OpenEntry& entry = entries[k];
+        if (IsClosedSlot(entry))
+            continue;
         Edge* e = SlotEdge(open, entry, k);
-        const int distance = entry.lastLine > line ? entry.lastLine - line : line - entry.lastLine;
-        // A single hit that closes was joined by no other and neither was its partner, which
-        // closes on the same line (the same rectangle): an edge of one rectangle, which the
-        // edge assembly of a single stripe drops unread, so it is dropped here. The scan goes
-        // on with the lines after this one, so a single hit out of every later hit's reach
-        // (and its partner with it, of the same reach) is dropped as well.
-        if (distance < entry.meanWidth && (e != nullptr || line < entry.reach)) {
-            entries[kept] = entry;
-            open[kept++] = e;
-        } else if (e != nullptr) {
-            closed.push_back(e);
-        }
+        entries[kept] = entry;
+        side.closeAt[kept] = side.closeAt[k];
+        open[kept++] = e;
     }
-    const bool anyClosed = kept != open.size();
     open.resize(kept);
     entries.resize(kept);
-    if (anyClosed)
-        side.Chain();
+    side.closeAt.resize(kept);
+    side.closedSlots = 0;
+    side.Chain();
+}
+
+void CodeAbstract::SettleOpen(bool orientation)
+{
+    EdgeMap& map = orientation ? openA : openB;
+    for (auto& [stripe, side] : orientation ? openEntriesA : openEntriesB) {
+        auto list = map.find(stripe);
+        // A list changed from outside has its entries taken afresh when the scan next uses it.
+        if (list == map.end() || list->second.size() != side.entries.size())
+            continue;
+        if (side.closedSlots > 0 || unsettled > 0)
+            Compact(list->second, side);
+    }
 }
 
 bool CodeAbstract::ContinuesEdge(EdgeMap& map, int stripe, int angle, int threshold, int pattern, int width,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -101,8 +102,20 @@ public:
 
     EdgeMap& ClosedEdgesA() { return closedA; }
     EdgeMap& ClosedEdgesB() { return closedB; }
-    EdgeMap& OpenEdgesA() { return openA; }
-    EdgeMap& OpenEdgesB() { return openB; }
+    // The open lists as the scan leaves them after each line: entries closed in place since
+    // the last compaction are taken out first.
+    EdgeMap& OpenEdgesA()
+    {
+        SettleOpen(true);
+        ForgetLists();
+        return openA;
+    }
+    EdgeMap& OpenEdgesB()
+    {
+        SettleOpen(false);
+        ForgetLists();
+        return openB;
+    }
 
 protected:
     uint8_t busy = 0;
@@ -172,26 +185,91 @@ private:
         }
         return slot;
     }
-    std::vector<SingleHit> singleHits;
+    // The held hits of a scan, kept in blocks: a noisy frame holds tens of thousands, and
+    // blocks neither move the hits held so far as more come nor are given back between the
+    // directions of a read.
+    class SingleHitStore {
+    public:
+        size_t size() const { return count; }
+        SingleHit& operator[](size_t i) { return blocks[i / kBlock][i % kBlock]; }
+        void push_back(const SingleHit& hit)
+        {
+            if (count == blocks.size() * kBlock)
+                blocks.push_back(std::make_unique<SingleHit[]>(kBlock));
+            blocks[count / kBlock][count % kBlock] = hit;
+            ++count;
+        }
+        void clear() { count = 0; }
+
+    private:
+        static constexpr size_t kBlock = 1024;
+        std::vector<std::unique_ptr<SingleHit[]>> blocks;
+        size_t count = 0;
+    };
+    SingleHitStore singleHits;
     int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
     bool deferSingleHits = false;
     // The entries of one open list, chained per bucket of kinds (256 buckets by tag) from
     // the last entry of each bucket: a hit follows its bucket's chain, which holds every open
     // edge of its kind in the list's order, instead of the whole list.
+    // Closing visits only the entries that may close on the line: closeAt[k] is a line before
+    // which entry k stays open (while no entry's last line lies beyond the line closed). An
+    // entry that closes is left in place as a closed slot (a null slot, mean width -1) and
+    // unlinked from its chain when a hit's walk meets it; the list is compacted once the
+    // closed slots outnumber the open ones, and whenever it is read from outside the scan.
     struct OpenSide {
         std::vector<OpenEntry> entries;
+        std::vector<int> closeAt;
         std::array<int, 256> last;
+        size_t closedSlots = 0;
+        int latestLine = INT_MIN;  // no open entry's last line lies beyond it
         OpenSide() { last.fill(-1); }
         // Links every entry into its bucket's chain afresh.
         void Chain();
+        void Append(const OpenEntry& entry, bool hasEdge);
+        // After entry k took a rectangle or its single hit was made an edge.
+        void Renew(size_t k, bool hasEdge);
     };
+    // The first line on which an entry may close: one mean width past its last line, or its
+    // reach while it holds a single hit.
+    static int CloseBound(const OpenEntry& entry, bool hasEdge);
+    static bool IsClosedSlot(const OpenEntry& entry) { return entry.meanWidth < 0; }
+    // Takes the closed slots out of an open list, keeping the order of the rest, and settles
+    // every slot whose single hit was made an edge.
+    void Compact(std::vector<Edge*>& open, OpenSide& side);
+    void SettleOpen(bool orientation);
     static uint64_t KindTag(int angle, int pattern, int threshold);
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
-    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe);
+    // The entries of an open list, taken afresh when the list was changed from outside.
+    OpenSide& OpenEntries(const std::vector<Edge*>& open, bool orientation, int stripe)
+    {
+        OpenSide& side = *ListsOf(orientation, stripe).side;
+        if (side.entries.size() != open.size())
+            Reenter(open, side);
+        return side;
+    }
+    static void Reenter(const std::vector<Edge*>& open, OpenSide& side);
 
     std::map<int, OpenSide> openEntriesA;
     std::map<int, OpenSide> openEntriesB;
+
+    // The open list and its entries of the stripe last used, per orientation: every hit and
+    // every closing asks for them, and the map nodes stay put until the maps are cleared or
+    // handed out (when this is forgotten).
+    struct StripeLists {
+        int stripe = 0;
+        std::vector<Edge*>* open = nullptr;
+        OpenSide* side = nullptr;
+    };
+    std::array<StripeLists, 2> lastLists;
+    StripeLists& ListsOf(bool orientation, int stripe)
+    {
+        StripeLists& lists = lastLists[orientation ? 1 : 0];
+        return lists.open != nullptr && lists.stripe == stripe ? lists : FindLists(orientation, stripe);
+    }
+    StripeLists& FindLists(bool orientation, int stripe);
+    void ForgetLists() { lastLists = {}; }
 
     // The edges the scan makes, many thousands on a noisy frame, are built in blocks rather
     // than as one heap object each; like every edge of the decoder they live as long as it.

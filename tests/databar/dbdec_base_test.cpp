@@ -3,6 +3,8 @@
 // overlapping results.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -89,6 +91,149 @@ TEST(DataBarBase, EdgesCloseOnceTheScanPassesThem)
     EXPECT_TRUE(decoder.OpenEdgesA()[0].empty());
     ASSERT_EQ(decoder.ClosedEdgesA()[0].size(), 1u);
     EXPECT_EQ(decoder.ClosedEdgesA()[0][0], e);
+}
+
+namespace {
+
+// Hits joining open edges and edges closing, walked plainly: every open edge of the list,
+// newest first, and every edge closed by ReachesLine on every call.
+struct PlainEdgeLists {
+    std::vector<std::unique_ptr<Edge>> owned;
+    std::vector<Edge*> open[2];
+    std::vector<Edge*> closed[2];
+
+    void Hit(int x, int y, int width, int pattern, int orientation)
+    {
+        const Rectangle r{x, y, width, 1};
+        std::vector<Edge*>& list = open[orientation];
+        for (size_t k = list.size(); k-- > 0;) {
+            Edge* e = list[k];
+            const int mean = e->MeanWidth();
+            if (e->GetPattern() != pattern || !(mean > width * 3 / 4 && mean < width * 4 / 3))
+                continue;
+            if (!e->Continues(r, false, 2))
+                continue;
+            e->AddRectangle(r);
+            return;
+        }
+        owned.push_back(std::make_unique<Edge>(90, pattern, r, static_cast<uint8_t>(orientation), 0.0, 1, 128));
+        list.push_back(owned.back().get());
+    }
+    void Close(int line, int orientation)
+    {
+        std::vector<Edge*> kept;
+        for (Edge* e : open[orientation])
+            (e->ReachesLine(line) ? kept : closed[orientation]).push_back(e);
+        open[orientation].swap(kept);
+    }
+};
+
+std::vector<std::vector<int>> Described(const std::vector<Edge*>& closed, const std::vector<Edge*>& open,
+                                        size_t leastRectangles)
+{
+    std::vector<std::vector<int>> out;
+    for (const std::vector<Edge*>* list : {&closed, &open})
+        for (const Edge* e : *list) {
+            // A list slot without an edge holds a single hit, never a grown edge.
+            if (e == nullptr && leastRectangles < 2)
+                out.push_back({-1});
+            if (e == nullptr || static_cast<size_t>(e->RectangleCount()) < leastRectangles)
+                continue;
+            std::vector<int> d{e->GetPattern(), e->GetOrientation()};
+            for (int i = 0; i < e->RectangleCount(); ++i)
+                d.insert(d.end(), {e->RectangleAt(i)->x, e->RectangleAt(i)->y, e->RectangleAt(i)->width});
+            out.push_back(d);
+        }
+    return out;
+}
+
+}  // namespace
+
+// Over many lines of tracks that drift and change width among scattered hits of a few kinds
+// (so that closing edges leave gaps among open ones of their kind), the edges the decoder
+// keeps open and closes, and their order, are those of the plain walk; and so are the grown
+// edges when single hits are held. Now and then the edges are closed against a line behind
+// the scan as well.
+TEST(DataBarBase, OpenAndClosedEdgesFollowThePlainWalk)
+{
+    for (int trial = 0; trial < 12; ++trial) {
+        for (const bool hold : {false, true}) {
+            std::mt19937 replay(static_cast<uint32_t>(100 + trial));
+            PlainDecoder decoder;
+            decoder.DeferSingleHits(hold);
+            PlainEdgeLists plain;
+            struct Track {
+                int x, width, pattern;
+            };
+            std::vector<Track> tracks;
+            for (int y = 0; y < 300; y += 1 + std::uniform_int_distribution<int>(0, 2)(replay)) {
+                auto draw = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(replay); };
+                if (draw(0, 3) == 0)
+                    tracks.push_back({draw(0, 400), draw(6, 40), draw(1, 3)});
+                if (!tracks.empty() && draw(0, 4) == 0)
+                    tracks.erase(tracks.begin() + draw(0, static_cast<int>(tracks.size()) - 1));
+                std::vector<Track> hits;
+                for (Track& t : tracks) {
+                    t.x += draw(-1, 1);
+                    t.width = std::max(5, t.width + draw(-2, 2));
+                    if (draw(0, 5) != 0)
+                        hits.push_back(t);
+                }
+                for (int k = draw(0, 8); k > 0; --k)
+                    hits.push_back({draw(0, 400), draw(5, 40), draw(1, 3)});
+                for (const Track& h : hits)
+                    for (int orientation : {1, 0}) {
+                        if (draw(0, 3) == 0)
+                            continue;
+                        const int runs[2] = {h.x, h.width};
+                        decoder.AddDetection(0, y, runs, 1, h.x, 1, 90, h.pattern, static_cast<uint8_t>(orientation),
+                                             128, 0);
+                        plain.Hit(h.x, y, h.width, h.pattern, orientation);
+                    }
+                const int line = draw(0, 20) == 0 ? y - draw(1, 30) : y;
+                for (int orientation : {1, 0}) {
+                    decoder.CloseEdges(line, orientation == 1, 0);
+                    plain.Close(line, orientation);
+                }
+            }
+            const size_t least = hold ? 2 : 1;
+            EXPECT_EQ(Described(decoder.ClosedEdgesA()[0], decoder.OpenEdgesA()[0], least),
+                      Described(plain.closed[1], plain.open[1], least))
+                << "trial " << trial << (hold ? " held" : "");
+            EXPECT_EQ(Described(decoder.ClosedEdgesB()[0], decoder.OpenEdgesB()[0], least),
+                      Described(plain.closed[0], plain.open[0], least))
+                << "trial " << trial << (hold ? " held" : "");
+            EXPECT_GT(plain.closed[1].size(), 100u);
+        }
+    }
+}
+
+// Hits and closings of several stripes in turn: each stripe's edges grow, close and stay in
+// its own lists.
+TEST(DataBarBase, HitsKeepToTheirStripe)
+{
+    PlainDecoder decoder(18, 3);
+    auto hit = [&](int stripe, int x, int y) {
+        const int runs[2] = {x, 10};
+        return decoder.AddDetection(0, y, runs, 1, x, 1, 90, 7, 1, 128, stripe);
+    };
+    Edge* edges[3] = {};
+    for (int y = 0; y < 4; ++y)
+        for (int stripe : {0, 2, 1}) {
+            Edge* e = hit(stripe, 40 * stripe, 10 * stripe + y);
+            if (y == 0)
+                edges[stripe] = e;
+            EXPECT_EQ(e, edges[stripe]) << "stripe " << stripe << " row " << y;
+            decoder.CloseEdges(10 * stripe + y, true, stripe);
+        }
+    decoder.CloseEdges(30, true, 1);  // far past stripe 1's edge
+    for (int stripe = 0; stripe < 3; ++stripe) {
+        ASSERT_EQ(edges[stripe]->RectangleCount(), 4) << stripe;
+        const bool closed = stripe == 1;
+        ASSERT_EQ(decoder.OpenEdgesA()[stripe].size(), closed ? 0u : 1u) << stripe;
+        ASSERT_EQ(decoder.ClosedEdgesA()[stripe].size(), closed ? 1u : 0u) << stripe;
+        EXPECT_EQ(closed ? decoder.ClosedEdgesA()[stripe][0] : decoder.OpenEdgesA()[stripe][0], edges[stripe]);
+    }
 }
 
 TEST(DataBarBase, StripeMaps)

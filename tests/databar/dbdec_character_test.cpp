@@ -97,6 +97,70 @@ TEST(DataBarCharacter, FinderShapes)
     }
 }
 
+// The finder shape code of three runs against the element-by-element rounding with carry
+// of 13 modules, on random widths of every share (a first element of 5 modules and more
+// included), read in order and mirrored.
+TEST(DataBarCharacter, FinderCodeIsTheRoundingWithCarry)
+{
+    auto plain = [](const int* e) {
+        const int total = e[0] + e[1] + e[2];
+        if (total <= 0)
+            return -1;
+        int m[3], carry = 0;
+        for (int k = 0; k < 3; ++k) {
+            const int scaled = 13 * e[k] + carry;
+            m[k] = scaled / total;
+            carry = scaled % total;
+            if (m[k] == 0 || carry > total / 2) {
+                ++m[k];
+                carry -= total;
+            }
+            if (k == 0) {
+                if (m[0] >= 5)
+                    return -1;
+                if (m[0] == 4) {
+                    m[0] = 3;
+                    carry += total;
+                }
+            } else if (k == 1) {
+                if (m[1] >= 10)
+                    return -1;
+                if (m[1] == 9) {
+                    m[1] = 8;
+                    carry += total;
+                }
+            }
+        }
+        if (m[2] > 10)
+            return -1;
+        if (m[2] == 10) {
+            m[2] = 9;
+            ++m[1];
+        } else if (m[2] == 1) {
+            m[2] = 2;
+            --m[1];
+        }
+        return 100 * m[0] + 10 * m[1] + m[2];
+    };
+    std::mt19937 rng(41);
+    int rejectedFirst = 0, coded = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int scale = std::uniform_int_distribution<int>(1, 60)(rng);
+        int e[3];
+        for (int& x : e)
+            x = std::uniform_int_distribution<int>(0, scale)(rng);
+        const int expected = plain(e);
+        EXPECT_EQ(FinderCode(e, 0, 1), expected) << e[0] << " " << e[1] << " " << e[2];
+        const int mirrored[3] = {e[2], e[1], e[0]};
+        EXPECT_EQ(FinderCode(mirrored, 0, 0), expected) << e[0] << " " << e[1] << " " << e[2];
+        const int total = e[0] + e[1] + e[2];
+        rejectedFirst += total > 0 && 13 * e[0] >= 5 * total;
+        coded += expected >= 0;
+    }
+    EXPECT_GT(rejectedFirst, 1000);
+    EXPECT_GT(coded, 1000);
+}
+
 TEST(DataBarCharacter, LimitedCheckShapes)
 {
     const std::vector<int> first = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1};
