@@ -230,8 +230,12 @@ void ContourTrace::WalkOutline()
     int currentNode = 0;
     int previousNode = 0;
     int side = kLeft;
+    // Each step gives at most its run's width in pixels; the sum bounds the outline. Every
+    // recorded step is the current run of exactly one pass of this loop.
+    size_t room = 0;
     for (;;) {
         const GraphNode& node = nodes[currentNode];
+        room += static_cast<size_t>(node.endX - node.startX) + 1;
         // Links to one neighbouring row are consecutive indices, made in increasing order, so
         // the last (first) link below (above) the previous run's index is the one next to it.
         int next;
@@ -272,13 +276,12 @@ void ContourTrace::WalkOutline()
     // Turn the steps into boundary pixels: along each run's row from where the walk entered
     // it to the end that faces the next run, which is the whole width where the walk turns
     // back into the row it came from.
-    // Each step gives at most its run's width in pixels: the outline is sized once for that
-    // and cut back to what was written.
-    size_t room = 0;
-    for (const LinkNode& step : steps)
-        room += static_cast<size_t>(nodes[step.node].endX - nodes[step.node].startX) + 1;
-    outline.resize(room);
-    tagPOINT* const begin = outline.data();
+    // The pixels are written to scratch sized for the room the steps may need and copied to
+    // the outline once their number is known. That bound is often several times the outline,
+    // and sizing the outline itself to it would clear all of it on every walk.
+    if (pixels_.size() < room)
+        pixels_.resize(room);
+    tagPOINT* const begin = pixels_.data();
     tagPOINT* out = begin;
     int lastX = nodes[0].startX;
     for (size_t k = 0; k < steps.size(); ++k) {
@@ -309,8 +312,8 @@ void ContourTrace::WalkOutline()
         }
         out += count;
     }
-    outline.resize(static_cast<size_t>(out - begin));
-    if (outline.size() > 1 && outline.front().x == outline.back().x &&
-        outline.front().y == outline.back().y)
-        outline.pop_back();
+    // The last pixel is dropped when the walk closed on the first one.
+    if (out - begin > 1 && begin->x == out[-1].x && begin->y == out[-1].y)
+        --out;
+    outline.assign(begin, out);
 }

@@ -147,6 +147,9 @@ private:
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     std::vector<int32_t> scannedStarts_;
     std::vector<LinkNode> steps_;
+    // The walk's pixels before they are copied to outline. It only ever grows, so the room a
+    // walk asks for is cleared once for all later walks rather than again for each one.
+    std::vector<tagPOINT> pixels_;
 };
 
 // Inclusive intervals [a0, a1] and [b0, b1] overlap.
