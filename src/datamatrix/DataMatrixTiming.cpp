@@ -425,6 +425,19 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     Direction ca = FromPoints(C, A);
     const int g = int((columnPitch - 1 - iteration) * 0.5);
 
+    // Corners A, Dp and C keep the places worked out here for the rest of the locate, and
+    // one outside the bitmap fails the first pass's test, after which nothing else can
+    // succeed. So each is tested as soon as it is known, cheapest first: the first arm's end
+    // needs one walk and none of the others' results, while the second arm's end needs four
+    // (those that run furthest on a noisy frame, out to its border).
+
+    // End of the first arm.
+    tagPOINT Z = MovePointAlong(A, cd, int(columnPitch * 0.5));
+    Z = MovePointAlong(Dense(bitmap, Z, ca, gapTolerance), ac, 1);
+    A = Cross(Z, cd, A, ac);
+    if (!InsideOpen(A, W, H))
+        return 0;
+
     // End of the second arm.
     Dp = Dense(bitmap, Dp, cd, g);
     tagPOINT X = MovePointAlong(Dp, dc, iteration + 1);
@@ -436,11 +449,8 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     Y = MovedPointEuclidean(Y, ac, rowPitch * 0.5);
     Y = Dense(bitmap, Y, cd, gapTolerance);
     Dp = Cross(X, cd, Y, ac);
-
-    // End of the first arm.
-    tagPOINT Z = MovePointAlong(A, cd, int(columnPitch * 0.5));
-    Z = MovePointAlong(Dense(bitmap, Z, ca, gapTolerance), ac, 1);
-    A = Cross(Z, cd, A, ac);
+    if (!InsideClosed(Dp, W, H))
+        return 0;
 
     // Vertex.
     tagPOINT V = MovePointAlong(C, cd, int(columnPitch * 0.5));
