@@ -100,6 +100,27 @@ INSTANTIATE_TEST_SUITE_P(Messages, DataMatrixRead, ::testing::ValuesIn(Messages(
                          [](const ::testing::TestParamInfo<Message>& info) { return std::string(info.param.name); });
 
 // Any angle: nearly every symbol is read, and a text reported is always the right one. The
+// A symbol whose quiet zone the frame cuts to two modules or none puts every corner of
+// the L and the far corner within a few pixels of the frame's edges, where the locate tests
+// each corner it works out against the bitmap.
+TEST(DataMatrixReadFrameEdge, SymbolsCloseToEveryEdgeRead)
+{
+    auto symbol = dmtest::EncodeDataMatrix("Close to the edge 0123456789");
+    ASSERT_TRUE(symbol.has_value());
+    for (int quiet : {0, 1, 2})
+        for (double moduleSize : {3.0, 5.0})
+            for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+                dmtest::RenderOptions options;
+                options.moduleSize = moduleSize;
+                options.angleDegrees = angle;
+                options.quietModules = quiet;
+                const auto text = dmtest::ReadFrame(dmtest::RenderSymbol(*symbol, options));
+                EXPECT_EQ(text, std::optional<std::string>("Close to the edge 0123456789"))
+                    << quiet << " quiet modules, " << moduleSize << " px at " << angle
+                    << " degrees: " << Shown(text);
+            }
+}
+
 // angles 65 and 330 put the outer edge of the solid arm at a slant that the scan for left
 // edges once missed entirely.
 TEST(DataMatrixReadAngles, ArbitraryAnglesReadNearlyAlwaysAndNeverWrongly)
