@@ -5,12 +5,14 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "support/GreyRender.h"
 
 namespace {
 
@@ -119,6 +121,33 @@ TEST(DataMatrixReadFrameEdge, SymbolsCloseToEveryEdgeRead)
                     << quiet << " quiet modules, " << moduleSize << " px at " << angle
                     << " degrees: " << Shown(text);
             }
+}
+
+// Large symbols at 2 px per module turned by 200 degrees: the column count read off the
+// dashed border is no size's until it is regularised, and only then do the rows make a size.
+TEST(DataMatrixReadSmall, LargeSymbolsWhoseColumnsReadRightOnlyOnceRegularised)
+{
+    for (int size : {16, 20}) {
+        const std::string data = "EQ " + std::to_string(size) + " 0123456789 ABCDEFGHIJ";
+        auto symbol = dmtest::EncodeDataMatrix(data, size);
+        ASSERT_TRUE(symbol.has_value());
+        const double modulePx = 2.0;
+        testsupport::SceneOptions scene;
+        scene.width = std::max(320, int(symbol->width * modulePx * 1.6) + 40);
+        scene.height = std::max(240, int(symbol->rows * modulePx * 1.6) + 40);
+        scene.noise = 4.0;
+        scene.gradient = 0.15;
+        const testsupport::GreyFrame grey = testsupport::RenderScene(
+            {testsupport::PlaceSymbol(symbol->rows, symbol->width, symbol->modules,
+                                      scene.width / 2.0, scene.height / 2.0, modulePx, 200.0)},
+            scene);
+        dmtest::Frame frame{grey.width, grey.height, {}};
+        for (int y = 0; y < grey.height; ++y)
+            for (int x = 0; x < grey.width; ++x)
+                frame.pixels.push_back(grey.At(x, y));
+        const auto text = dmtest::ReadFrame(frame);
+        EXPECT_EQ(text, std::optional<std::string>(data)) << "size " << size << ": " << Shown(text);
+    }
 }
 
 // angles 65 and 330 put the outer edge of the solid arm at a slant that the scan for left
