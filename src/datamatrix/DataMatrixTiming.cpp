@@ -328,10 +328,58 @@ int AddTimingInfo(std::vector<TimingInfo>* infos, const std::vector<double>& col
     return 1;
 }
 
-void ReaderDataMatrix::BuildTimingInfos(std::vector<TimingInfo>* infos,
-                                        const std::vector<double>& columnsIn,
-                                        const std::vector<double>& rowsIn, double lengthTop,
-                                        double lengthRight, double columnPitch, double rowPitch)
+namespace {
+
+// One border's boundaries as the timing infos pair them up: those beyond the reach of the
+// symbol left out, then regularised once with the pitch of their own spacing (the given
+// pitch when they are too few to have one) and once with the given pitch.
+struct RegularizedBorder {
+    std::vector<double> own;
+    std::vector<double> given;
+    double ownPitch = 0.0;
+    double givenPitch = 0.0;
+};
+
+double BorderLimit(double lengthTop, double lengthRight)
+{
+    return std::max(lengthTop, lengthRight) + 10.0;
+}
+
+void RegularizeBorder(const std::vector<double>& positions, double length, double limit,
+                      double pitch, RegularizedBorder* out)
+{
+    out->own = positions;
+    while (out->own.size() > 1 && out->own.back() > limit)
+        out->own.pop_back();
+    const double spacing = TrimmedMeanSpacing(out->own);
+    out->ownPitch = spacing < 0.0 ? pitch : spacing;
+    out->given = out->own;
+    out->givenPitch = pitch;
+    RegularizeTransitions(&out->own, &out->ownPitch, length);
+    RegularizeTransitions(&out->given, &out->givenPitch, length);
+}
+
+bool IsColumnCountOfASize(size_t columns)
+{
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes)
+        if (size_t(info.columns) == columns)
+            return true;
+    return false;
+}
+
+// Whether any timing info can come of the columns, whatever rows are read: a size is found
+// by its column count together with its row count, and the column counts on offer are the
+// measured one and those of its two regularisations.
+bool ColumnsCanMakeASize(const std::vector<double>& columnsIn, const RegularizedBorder& columns)
+{
+    return IsColumnCountOfASize(columnsIn.size()) || IsColumnCountOfASize(columns.own.size()) ||
+           IsColumnCountOfASize(columns.given.size());
+}
+
+// The timing infos of the measured boundaries, the columns already regularised.
+void PairTimingInfos(std::vector<TimingInfo>* infos, const std::vector<double>& columnsIn,
+                     const std::vector<double>& rowsIn, const RegularizedBorder& cols,
+                     double lengthTop, double lengthRight, double rowPitch)
 {
     infos->clear();
     if (columnsIn.empty() && rowsIn.empty())
@@ -340,37 +388,37 @@ void ReaderDataMatrix::BuildTimingInfos(std::vector<TimingInfo>* infos,
     const int rows = int(rowsIn.size());
     if (FindDataMatrixSize(rows, columns) != nullptr)
         AddTimingInfo(infos, columnsIn, rowsIn, lengthTop / columns, lengthRight / rows);
-
-    std::vector<double> cols = columnsIn;
-    std::vector<double> rws = rowsIn;
-    const double limit = std::max(lengthTop, lengthRight) + 10.0;
-    while (cols.size() > 1 && cols.back() > limit)
-        cols.pop_back();
-    while (rws.size() > 1 && rws.back() > limit)
-        rws.pop_back();
-    double pc = TrimmedMeanSpacing(cols);
-    double pr = TrimmedMeanSpacing(rws);
-    if (pc < 0.0)
-        pc = columnPitch;
-    if (pr < 0.0)
-        pr = rowPitch;
-    std::vector<double> c1 = cols, r1 = rws, c2 = cols, r2 = rws;
-    double pc1 = pc, pr1 = pr, pc2 = columnPitch, pr2 = rowPitch;
-    RegularizeTransitions(&c1, &pc1, lengthTop);
-    RegularizeTransitions(&r1, &pr1, lengthRight);
-    RegularizeTransitions(&c2, &pc2, lengthTop);
-    RegularizeTransitions(&r2, &pr2, lengthRight);
+    RegularizedBorder rws;
+    RegularizeBorder(rowsIn, lengthRight, BorderLimit(lengthTop, lengthRight), rowPitch, &rws);
     const struct {
         const std::vector<double>* c;
         const std::vector<double>* r;
         double pc;
         double pr;
-    } pairs[4] = {{&c1, &r1, pc1, pr1}, {&c1, &r2, pc1, pr2}, {&c2, &r1, pc2, pr1},
-                  {&c2, &r2, pc2, pr2}};
+    } pairs[4] = {{&cols.own, &rws.own, cols.ownPitch, rws.ownPitch},
+                  {&cols.own, &rws.given, cols.ownPitch, rws.givenPitch},
+                  {&cols.given, &rws.own, cols.givenPitch, rws.ownPitch},
+                  {&cols.given, &rws.given, cols.givenPitch, rws.givenPitch}};
     for (const auto& pair : pairs) {
         if (FindDataMatrixSize(int(pair.r->size()), int(pair.c->size())) != nullptr)
             AddTimingInfo(infos, *pair.c, *pair.r, pair.pc, pair.pr);
     }
+}
+
+} // namespace
+
+void ReaderDataMatrix::BuildTimingInfos(std::vector<TimingInfo>* infos,
+                                        const std::vector<double>& columnsIn,
+                                        const std::vector<double>& rowsIn, double lengthTop,
+                                        double lengthRight, double columnPitch, double rowPitch)
+{
+    infos->clear();
+    if (columnsIn.empty() && rowsIn.empty())
+        return;
+    RegularizedBorder cols;
+    RegularizeBorder(columnsIn, lengthTop, BorderLimit(lengthTop, lengthRight), columnPitch,
+                     &cols);
+    PairTimingInfos(infos, columnsIn, rowsIn, cols, lengthTop, lengthRight, rowPitch);
 }
 
 int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOINT Q,
@@ -425,6 +473,19 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     Direction ca = FromPoints(C, A);
     const int g = int((columnPitch - 1 - iteration) * 0.5);
 
+    // Corners A, Dp and C keep the places worked out here for the rest of the locate, and
+    // one outside the bitmap fails the first pass's test, after which nothing else can
+    // succeed. So each is tested as soon as it is known, cheapest first: the first arm's end
+    // needs one walk and none of the others' results, while the second arm's end needs four
+    // (those that run furthest on a noisy frame, out to its border).
+
+    // End of the first arm.
+    tagPOINT Z = MovePointAlong(A, cd, int(columnPitch * 0.5));
+    Z = MovePointAlong(Dense(bitmap, Z, ca, gapTolerance), ac, 1);
+    A = Cross(Z, cd, A, ac);
+    if (!InsideOpen(A, W, H))
+        return 0;
+
     // End of the second arm.
     Dp = Dense(bitmap, Dp, cd, g);
     tagPOINT X = MovePointAlong(Dp, dc, iteration + 1);
@@ -436,11 +497,8 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     Y = MovedPointEuclidean(Y, ac, rowPitch * 0.5);
     Y = Dense(bitmap, Y, cd, gapTolerance);
     Dp = Cross(X, cd, Y, ac);
-
-    // End of the first arm.
-    tagPOINT Z = MovePointAlong(A, cd, int(columnPitch * 0.5));
-    Z = MovePointAlong(Dense(bitmap, Z, ca, gapTolerance), ac, 1);
-    A = Cross(Z, cd, A, ac);
+    if (!InsideClosed(Dp, W, H))
+        return 0;
 
     // Vertex.
     tagPOINT V = MovePointAlong(C, cd, int(columnPitch * 0.5));
@@ -467,6 +525,7 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
     BorderScratch scratch;
     std::vector<double> columnsFound;
     std::vector<double> rowsFound;
+    RegularizedBorder regularColumns;
     tagPOINT farCorners[6];
     for (int k = 0; k < 6; ++k) {
         columnPitch = keptColumnPitch;
@@ -490,9 +549,18 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
         const int n = m <= 6 ? m : 7;
         if (!measuredBefore) {
             ReadBorderPositions(bitmap, &scratch, A, ab, bd, lengthCD, columnPitch, n, &columnsFound);
-            ReadBorderPositions(bitmap, &scratch, Dp, db, ba, lengthAC, rowPitch, n, &rowsFound);
-            BuildTimingInfos(&timingInfos, columnsFound, rowsFound, DistanceEuclidean(A, B),
-                             DistanceEuclidean(Dp, B), columnPitch, rowPitch);
+            const double lengthTop = DistanceEuclidean(A, B);
+            const double lengthRight = DistanceEuclidean(Dp, B);
+            RegularizeBorder(columnsFound, lengthTop, BorderLimit(lengthTop, lengthRight),
+                             columnPitch, &regularColumns);
+            // Columns that no size can have leave the pass without a size, whatever the
+            // other border reads, so that border is read only when they might.
+            timingInfos.clear();
+            if (ColumnsCanMakeASize(columnsFound, regularColumns)) {
+                ReadBorderPositions(bitmap, &scratch, Dp, db, ba, lengthAC, rowPitch, n, &rowsFound);
+                PairTimingInfos(&timingInfos, columnsFound, rowsFound, regularColumns, lengthTop,
+                                lengthRight, rowPitch);
+            }
         }
         if (!timingInfos.empty()) {
             const TimingInfo& first = timingInfos.front();

@@ -5,12 +5,14 @@
 
 #include <zint.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "support/GreyRender.h"
 
 namespace {
 
@@ -100,6 +102,54 @@ INSTANTIATE_TEST_SUITE_P(Messages, DataMatrixRead, ::testing::ValuesIn(Messages(
                          [](const ::testing::TestParamInfo<Message>& info) { return std::string(info.param.name); });
 
 // Any angle: nearly every symbol is read, and a text reported is always the right one. The
+// A symbol whose quiet zone the frame cuts to two modules or none puts every corner of
+// the L and the far corner within a few pixels of the frame's edges, where the locate tests
+// each corner it works out against the bitmap.
+TEST(DataMatrixReadFrameEdge, SymbolsCloseToEveryEdgeRead)
+{
+    auto symbol = dmtest::EncodeDataMatrix("Close to the edge 0123456789");
+    ASSERT_TRUE(symbol.has_value());
+    for (int quiet : {0, 1, 2})
+        for (double moduleSize : {3.0, 5.0})
+            for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+                dmtest::RenderOptions options;
+                options.moduleSize = moduleSize;
+                options.angleDegrees = angle;
+                options.quietModules = quiet;
+                const auto text = dmtest::ReadFrame(dmtest::RenderSymbol(*symbol, options));
+                EXPECT_EQ(text, std::optional<std::string>("Close to the edge 0123456789"))
+                    << quiet << " quiet modules, " << moduleSize << " px at " << angle
+                    << " degrees: " << Shown(text);
+            }
+}
+
+// Large symbols at 2 px per module turned by 200 degrees: the column count read off the
+// dashed border is no size's until it is regularised, and only then do the rows make a size.
+TEST(DataMatrixReadSmall, LargeSymbolsWhoseColumnsReadRightOnlyOnceRegularised)
+{
+    for (int size : {16, 20}) {
+        const std::string data = "EQ " + std::to_string(size) + " 0123456789 ABCDEFGHIJ";
+        auto symbol = dmtest::EncodeDataMatrix(data, size);
+        ASSERT_TRUE(symbol.has_value());
+        const double modulePx = 2.0;
+        testsupport::SceneOptions scene;
+        scene.width = std::max(320, int(symbol->width * modulePx * 1.6) + 40);
+        scene.height = std::max(240, int(symbol->rows * modulePx * 1.6) + 40);
+        scene.noise = 4.0;
+        scene.gradient = 0.15;
+        const testsupport::GreyFrame grey = testsupport::RenderScene(
+            {testsupport::PlaceSymbol(symbol->rows, symbol->width, symbol->modules,
+                                      scene.width / 2.0, scene.height / 2.0, modulePx, 200.0)},
+            scene);
+        dmtest::Frame frame{grey.width, grey.height, {}};
+        for (int y = 0; y < grey.height; ++y)
+            for (int x = 0; x < grey.width; ++x)
+                frame.pixels.push_back(grey.At(x, y));
+        const auto text = dmtest::ReadFrame(frame);
+        EXPECT_EQ(text, std::optional<std::string>(data)) << "size " << size << ": " << Shown(text);
+    }
+}
+
 // angles 65 and 330 put the outer edge of the solid arm at a slant that the scan for left
 // edges once missed entirely.
 TEST(DataMatrixReadAngles, ArbitraryAnglesReadNearlyAlwaysAndNeverWrongly)
