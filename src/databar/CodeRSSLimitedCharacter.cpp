@@ -180,29 +180,25 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     constexpr int kBatch = 64;
     count = std::min(count, kBatch);
     const int16_t* tree = CheckPatternPairTree().child;
-    // A window's bounds follow from its total: `two` is total + total / 2 + 1, so `low` is
-    // -(2 * total + total / 2) and the span from it up to 3 * total is 5 * total + total / 2.
-    // They are taken afresh each round rather than kept, which keeps a window in the walk to
-    // four integers, moved in one piece.
     struct Walk {
         int start;
+        int window;
         int row;    // the row of the window's node in the pair tree
         int carry;  // less `two`
         int total;
+        int low;
     } walks[kBatch];
     // One round: the window's next two elements rounded as MatchCheck rounds them, the carry
     // passed on, and one step down the pair tree; false once the window fits no pattern.
     auto step = [runs, tree](Walk& w, int i) {
         const int t = w.total;
-        const int half = t >> 1;  // t / 2 for the positive totals walked
-        const int low = -2 * t - half;
-        const unsigned span = static_cast<unsigned>(5 * t + half);
         const int first = 18 * runs[w.start + i] + w.carry;
         const int firstTwo = first >= 0, firstThree = first >= t;
         const int second = 18 * runs[w.start + i + 1] + first - (1 + firstTwo + firstThree) * t;
         const int secondTwo = second >= 0, secondThree = second >= t;
+        const unsigned span = static_cast<unsigned>(3 * t - w.low);
         const bool outside =
-            (static_cast<unsigned>(first - low) >= span) | (static_cast<unsigned>(second - low) >= span);
+            (static_cast<unsigned>(first - w.low) >= span) | (static_cast<unsigned>(second - w.low) >= span);
         const int next = tree[w.row + 3 * (firstTwo + firstThree) + secondTwo + secondThree];
         w.row = next;
         w.carry = second - (1 + secondTwo + secondThree) * t;
@@ -214,7 +210,8 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     int alive = 0;
     for (int k = 0; k < count; ++k) {
         const int t = totals[k];
-        Walk w = {starts[k], 0, -(t + t / 2 + 1), t};
+        const int two = 2 * t - (t - t / 2 - 1);
+        Walk w = {starts[k], k, 0, -two, t, -t - two + 1};
         const bool inside = (t > 0) & step(w, 0);
         walks[alive] = w;
         alive += inside;
@@ -229,26 +226,19 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         }
         alive = kept;
     }
-    // The windows still in the walk are some of the listed ones in their order; a window is
-    // found again by its start and total, which decide its outcome (two windows alike in
-    // both end alike).
     int found = 0;
-    int window = 0;
     for (int a = 0; a < alive; ++a) {
         // Every run between total / 24 and total / 4 (integer divisions, ends included).
         const Walk& w = walks[a];
-        while (starts[window] != w.start || totals[window] != w.total)
-            ++window;
         const int* q = runs + w.start;
         bool inRange = true;
         for (int k = 0; k < 14; ++k)
             inRange = inRange && 24 * (q[k] + 1) > w.total && 4 * q[k] <= w.total;
-        if (inRange) {
-            matched[found] = window;
-            checks[found] = w.row - 1;
-            ++found;
-        }
-        ++window;
+        if (!inRange)
+            continue;
+        matched[found] = w.window;
+        checks[found] = w.row - 1;
+        ++found;
     }
     return found;
 }

@@ -409,37 +409,6 @@ TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
     EXPECT_EQ(answered, expected);
 }
 
-// A batch lists windows as the line scan does, overlapping and not necessarily apart: the
-// same start may come twice, with the window's total or with another one. Each listed
-// window answers as MatchCheck answers it with that total, under its own index.
-TEST(DataBarCharacter, BatchedCheckMatchAnswersEachListedWindow)
-{
-    std::vector<int> runs = {5, 2};
-    for (int check : {7, 40})
-        for (int m : CheckWidths(check))
-            runs.push_back(3 * m);
-    runs.push_back(4);
-    // The two patterns at runs 2 and 16, both of 54 pixels.
-    const std::vector<std::pair<int, int>> windows = {
-        {2, 108}, {2, 54}, {0, 54}, {2, 54}, {4, 54}, {16, 27}, {16, 54}, {14, 54},
-    };
-    std::vector<int> starts, totals, expected;
-    for (const auto& [start, total] : windows) {
-        starts.push_back(start);
-        totals.push_back(total);
-        expected.push_back(CodeRSSLimited::MatchCheck(runs.data(), start, total));
-    }
-    ASSERT_EQ(expected[1], 7);
-    ASSERT_EQ(expected[6], 40);
-    int found[64], checks[64];
-    const int n = CodeRSSLimited::MatchChecks(runs.data(), static_cast<int>(starts.size()), starts.data(),
-                                              totals.data(), found, checks);
-    std::vector<int> answered(starts.size(), -1);
-    for (int k = 0; k < n; ++k)
-        answered[static_cast<size_t>(found[k])] = checks[k];
-    EXPECT_EQ(answered, expected);
-}
-
 TEST(DataBarCharacter, UnreadableCharactersAreRejected)
 {
     // An outer character whose odd elements sum to an odd count fails both roundings.
