@@ -35,6 +35,31 @@ namespace veltro {
 // mirrored from index+2 for orientation 0. -1 when they round to no finder shape.
 int FinderCode(const int* runs, int index, uint8_t orientation);
 
+// The place of a finder code in a decoder's list of finder codes, -1 for a code not in it:
+// one table entry per code FinderCode can answer (e1 at most 3, e2 at most 9, so below
+// 400) instead of a search through the list for every coded window.
+class FinderCodeIndex {
+public:
+    static constexpr int kCodes = 400;
+    template <size_t N>
+    constexpr explicit FinderCodeIndex(const int (&codes)[N]) : index{}
+    {
+        for (int8_t& i : index)
+            i = -1;
+        // The first place of a code listed twice, as a search from the front finds it.
+        for (size_t k = N; k-- > 0;)
+            if (codes[k] >= 0 && codes[k] < kCodes)
+                index[codes[k]] = static_cast<int8_t>(k);
+    }
+    constexpr int operator()(int code) const
+    {
+        return static_cast<unsigned>(code) < static_cast<unsigned>(kCodes) ? index[code] : -1;
+    }
+
+private:
+    int8_t index[kCodes];
+};
+
 // Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide
 // elements to its two narrow outer ones; written without the division the scan would do
 // for every window of every line.
