@@ -3,6 +3,7 @@
 // its inverse, and the rounding of pixel widths to module widths.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -95,6 +96,29 @@ public:
         int Mirrored(int i) const
         {
             return reversed ? windows->inOrder[windows->count - 5 - i] : windows->mirrored[i];
+        }
+        // Visits the coded windows in line order a batch at a time, for scans that record few
+        // of them, at random: keep(i, noted) notes in noted[0..1] what window i holds and
+        // answers whether it is recorded, computed without a branch; record(i, noted) then
+        // follows for the kept windows of the batch, in their order.
+        template <class Keep, class Record>
+        void SortCoded(const Keep& keep, const Record& record) const
+        {
+            constexpr int kBatch = 64;
+            int windowOf[kBatch];
+            int noted[kBatch][2];
+            const int coded = CodedCount();
+            for (int first = 0; first < coded; first += kBatch) {
+                const int end = std::min(coded, first + kBatch);
+                int found = 0;
+                for (int k = first; k < end; ++k) {
+                    const int i = Coded(k);
+                    windowOf[found] = i;
+                    found += keep(i, noted[found]) ? 1 : 0;
+                }
+                for (int f = 0; f < found; ++f)
+                    record(windowOf[f], noted[f]);
+            }
         }
         // The runs of the profile the windows were coded from, and that profile's pixel sums:
         // Sums()[k] the pixels of its runs[0..k) (read forwards whichever way the view reads).

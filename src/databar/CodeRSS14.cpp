@@ -36,34 +36,22 @@ int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int
     // A window starting at a light run is a finder in pattern order, one starting at a dark
     // run a mirrored finder (its match read from i + 2 backwards).
     const int from = runs[0] == 0 ? 1 : 0;
-    // On a noisy line most coded windows are the finder of no symbol, at random: a batch of
-    // windows is sorted out first without a branch per window (FinderOfCode answers -1 for
-    // the code -1 of a window coded only the other way), and the finders it holds are then
-    // recorded in line order.
-    constexpr int kBatch = 64;
-    int windowOf[kBatch], finderOf[kBatch];
-    const int coded = finders.CodedCount();
-    for (int first = 0; first < coded; first += kBatch) {
-        const int end = std::min(coded, first + kBatch);
-        int found = 0;
-        for (int k = first; k < end; ++k) {
-            const int i = finders.Coded(k);
+    // On a noisy line most coded windows are the finder of no symbol, at random: they are
+    // sorted out without a branch per window (FinderOfCode answers -1 for the code -1 of a
+    // window coded only the other way), and the finders recorded in line order.
+    finders.SortCoded(
+        [&](int i, int* noted) {
             // The code in pattern order from a light run, the mirrored one from a dark run.
             const int inOrder = finders.InOrder(i), mirrored = finders.Mirrored(i);
-            const int code = inOrder + (mirrored - inOrder) * (i & 1);
-            const int finder = FinderOfCode(code);
-            windowOf[found] = i;
-            finderOf[found] = finder;
-            found += (i >= from) & (finder >= 0);
-        }
-        for (int f = 0; f < found; ++f) {
-            const int i = windowOf[f];
+            noted[0] = FinderOfCode(inOrder + (mirrored - inOrder) * (i & 1));
+            return (i >= from) & (noted[0] >= 0);
+        },
+        [&](int i, const int* noted) {
             const int* q = runs + i;
-            AddDetection(lineX, lineY, runs, i, finders.Offset(i), 5, angle, finderOf[f], i % 2 == 0 ? 1 : 0,
-                         threshold, stripe);
+            AddDetection(lineX, lineY, runs, i, finders.Offset(i), 5, angle, noted[0], i % 2 == 0 ? 1 : 0, threshold,
+                         stripe);
             smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
-        }
-    }
+        });
     return smallest;
 }
 

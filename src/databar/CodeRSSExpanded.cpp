@@ -39,35 +39,25 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
         return smallest;
     const int from = runs[0] == 0 ? 1 : 0;
     // On a noisy line most coded windows are no finder of this decoder either way, at
-    // random: a batch of windows is sorted out first without a branch per window
-    // (FinderOfCode answers -1 for the code -1 of a way the window is not coded), and the
-    // windows holding a finder are then recorded in line order.
-    constexpr int kBatch = 64;
-    int windowOf[kBatch], inOrderOf[kBatch], mirroredOf[kBatch];
-    const int coded = finders.CodedCount();
-    for (int first = 0; first < coded; first += kBatch) {
-        const int end = std::min(coded, first + kBatch);
-        int found = 0;
-        for (int k = first; k < end; ++k) {
-            const int i = finders.Coded(k);
-            const int inOrder = FinderOfCode(finders.InOrder(i));
-            const int mirrored = FinderOfCode(finders.Mirrored(i));
-            windowOf[found] = i;
-            inOrderOf[found] = inOrder;
-            mirroredOf[found] = mirrored;
-            found += (i >= from) & ((inOrder >= 0) | (mirrored >= 0));
-        }
-        for (int f = 0; f < found; ++f) {
-            const int i = windowOf[f];
+    // random: they are sorted out without a branch per window (FinderOfCode answers -1 for
+    // the code -1 of a way the window is not coded), and the windows holding a finder
+    // recorded in line order.
+    finders.SortCoded(
+        [&](int i, int* noted) {
+            noted[0] = FinderOfCode(finders.InOrder(i));
+            noted[1] = FinderOfCode(finders.Mirrored(i));
+            return (i >= from) & ((noted[0] >= 0) | (noted[1] >= 0));
+        },
+        [&](int i, const int* noted) {
             const int offset = finders.Offset(i);
             const int* q = runs + i;
-            if (const int v = inOrderOf[f]; v >= 0) {
+            if (const int v = noted[0]; v >= 0) {
                 if (i % 2 == 0)
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 1, threshold, stripe);
                 else
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 0, threshold, stripe);
             }
-            if (const int v = mirroredOf[f]; v >= 0) {
+            if (const int v = noted[1]; v >= 0) {
                 if (i % 2 == 1)
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 0, threshold, stripe);
                 else if (v != 0)
@@ -75,8 +65,7 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
             }
             // A window holding a finder either way counts, recorded or not.
             smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
-        }
-    }
+        });
     return smallest;
 }
 
