@@ -128,7 +128,25 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
 
 int BarReader::MergeSinglePixelRuns(const int* runs, int count, int* out) {
     int written = 0;
-    for (int i = 0; i < count;) {
+    int i = 0;
+    if (count > 0) {
+        out[written++] = runs[0];
+        i = 1;
+    }
+    // From each dark run (odd index) the profile goes on either with a one-pixel light run,
+    // which joins the dark runs on both sides into one followed by the next light run, or
+    // with a light run kept as it is: two runs are written either way, and the next dark run
+    // lies four or two runs on. The choice is made by arithmetic rather than by a branch, as
+    // on noisy lines the one-pixel runs come at random; the last runs, where the four would
+    // pass the end, take the plain loop below.
+    while (i + 3 < count) {
+        const int merge = runs[i + 1] == 1;
+        out[written] = runs[i] + merge * (1 + runs[i + 2]);
+        out[written + 1] = runs[i + 1 + 2 * merge];
+        written += 2;
+        i += 2 + 2 * merge;
+    }
+    while (i < count) {
         if (i % 2 == 1 && i + 1 < count && runs[i + 1] == 1) {
             out[written++] = runs[i] + 1 + runs[i + 2];
             i += 3;

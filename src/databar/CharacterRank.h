@@ -3,6 +3,7 @@
 // its inverse, and the rounding of pixel widths to module widths.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -34,6 +35,31 @@ namespace veltro {
 // as the code 100*e1 + 10*e2 + e3; the runs are read from `index` for orientation 1 and
 // mirrored from index+2 for orientation 0. -1 when they round to no finder shape.
 int FinderCode(const int* runs, int index, uint8_t orientation);
+
+// The place of a finder code in a decoder's list of finder codes, -1 for a code not in it:
+// one table entry per code FinderCode can answer (e1 at most 3, e2 at most 9, so below
+// 400) instead of a search through the list for every coded window.
+class FinderCodeIndex {
+public:
+    static constexpr int kCodes = 400;
+    template <size_t N>
+    constexpr explicit FinderCodeIndex(const int (&codes)[N]) : index{}
+    {
+        for (int8_t& i : index)
+            i = -1;
+        // The first place of a code listed twice, as a search from the front finds it.
+        for (size_t k = N; k-- > 0;)
+            if (codes[k] >= 0 && codes[k] < kCodes)
+                index[codes[k]] = static_cast<int8_t>(k);
+    }
+    constexpr int operator()(int code) const
+    {
+        return static_cast<unsigned>(code) < static_cast<unsigned>(kCodes) ? index[code] : -1;
+    }
+
+private:
+    int8_t index[kCodes];
+};
 
 // Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide
 // elements to its two narrow outer ones; written without the division the scan would do
@@ -70,6 +96,29 @@ public:
         int Mirrored(int i) const
         {
             return reversed ? windows->inOrder[windows->count - 5 - i] : windows->mirrored[i];
+        }
+        // Visits the coded windows in line order a batch at a time, for scans that record few
+        // of them, at random: keep(i, noted) notes in noted[0..1] what window i holds and
+        // answers whether it is recorded, computed without a branch; record(i, noted) then
+        // follows for the kept windows of the batch, in their order.
+        template <class Keep, class Record>
+        void SortCoded(const Keep& keep, const Record& record) const
+        {
+            constexpr int kBatch = 64;
+            int windowOf[kBatch];
+            int noted[kBatch][2];
+            const int coded = CodedCount();
+            for (int first = 0; first < coded; first += kBatch) {
+                const int end = std::min(coded, first + kBatch);
+                int found = 0;
+                for (int k = first; k < end; ++k) {
+                    const int i = Coded(k);
+                    windowOf[found] = i;
+                    found += keep(i, noted[found]) ? 1 : 0;
+                }
+                for (int f = 0; f < found; ++f)
+                    record(windowOf[f], noted[f]);
+            }
         }
         // The runs of the profile the windows were coded from, and that profile's pixel sums:
         // Sums()[k] the pixels of its runs[0..k) (read forwards whichever way the view reads).

@@ -6,6 +6,7 @@
 #include "databar/CharacterRank.h"
 
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -35,21 +36,22 @@ int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int
     // A window starting at a light run is a finder in pattern order, one starting at a dark
     // run a mirrored finder (its match read from i + 2 backwards).
     const int from = runs[0] == 0 ? 1 : 0;
-    for (int k = 0; k < finders.CodedCount(); ++k) {
-        const int i = finders.Coded(k);
-        if (i < from)
-            continue;
-        const int code = i % 2 == 0 ? finders.InOrder(i) : finders.Mirrored(i);
-        if (code < 0)
-            continue;
-        const int finder = FinderOfCode(code);
-        if (finder < 0)
-            continue;
-        const int* q = runs + i;
-        AddDetection(lineX, lineY, runs, i, finders.Offset(i), 5, angle, finder, i % 2 == 0 ? 1 : 0, threshold,
-                     stripe);
-        smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
-    }
+    // On a noisy line most coded windows are the finder of no symbol, at random: they are
+    // sorted out without a branch per window (FinderOfCode answers -1 for the code -1 of a
+    // window coded only the other way), and the finders recorded in line order.
+    finders.SortCoded(
+        [&](int i, int* noted) {
+            // The code in pattern order from a light run, the mirrored one from a dark run.
+            const int inOrder = finders.InOrder(i), mirrored = finders.Mirrored(i);
+            noted[0] = FinderOfCode(inOrder + (mirrored - inOrder) * (i & 1));
+            return (i >= from) & (noted[0] >= 0);
+        },
+        [&](int i, const int* noted) {
+            const int* q = runs + i;
+            AddDetection(lineX, lineY, runs, i, finders.Offset(i), 5, angle, noted[0], i % 2 == 0 ? 1 : 0, threshold,
+                         stripe);
+            smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
+        });
     return smallest;
 }
 

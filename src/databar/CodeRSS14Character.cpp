@@ -54,10 +54,8 @@ int CodeRSS14::MatchFinder(const int* runs, int index, uint8_t orientation)
 
 int CodeRSS14::FinderOfCode(int code)
 {
-    for (int i = 0; i < 9; ++i)
-        if (kFinderCodes[i] == code)
-            return i;
-    return -1;
+    static constexpr FinderCodeIndex kIndex(kFinderCodes);
+    return kIndex(code);
 }
 
 int CodeRSS14::RSSValue(const int* widths, int widest, bool noNarrow)

@@ -38,39 +38,34 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
     if (runs == nullptr || runCount < 5)
         return smallest;
     const int from = runs[0] == 0 ? 1 : 0;
-    for (int k = 0; k < finders.CodedCount(); ++k) {
-        const int i = finders.Coded(k);
-        if (i < from)
-            continue;
-        const int inOrder = finders.InOrder(i);
-        const int mirrored = finders.Mirrored(i);
-        const int offset = finders.Offset(i);
-        const int* q = runs + i;
-        const int total = q[0] + q[1] + q[2] + q[3] + q[4];
-        bool matched = false;
-        if (inOrder >= 0) {
-            const int v = FinderOfCode(inOrder);
-            if (v >= 0) {
-                matched = true;
+    // On a noisy line most coded windows are no finder of this decoder either way, at
+    // random: they are sorted out without a branch per window (FinderOfCode answers -1 for
+    // the code -1 of a way the window is not coded), and the windows holding a finder
+    // recorded in line order.
+    finders.SortCoded(
+        [&](int i, int* noted) {
+            noted[0] = FinderOfCode(finders.InOrder(i));
+            noted[1] = FinderOfCode(finders.Mirrored(i));
+            return (i >= from) & ((noted[0] >= 0) | (noted[1] >= 0));
+        },
+        [&](int i, const int* noted) {
+            const int offset = finders.Offset(i);
+            const int* q = runs + i;
+            if (const int v = noted[0]; v >= 0) {
                 if (i % 2 == 0)
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 1, threshold, stripe);
                 else
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 0, threshold, stripe);
             }
-        }
-        if (mirrored >= 0) {
-            const int v = FinderOfCode(mirrored);
-            if (v >= 0) {
-                matched = true;
+            if (const int v = noted[1]; v >= 0) {
                 if (i % 2 == 1)
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 0, threshold, stripe);
                 else if (v != 0)
                     AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 1, threshold, stripe);
             }
-        }
-        if (matched)
-            smallest = std::min(smallest, total);
-    }
+            // A window holding a finder either way counts, recorded or not.
+            smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
+        });
     return smallest;
 }
 

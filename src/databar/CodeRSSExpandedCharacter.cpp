@@ -62,10 +62,8 @@ int CodeRSSExpanded::MatchFinder(const int* runs, int index, uint8_t orientation
 
 int CodeRSSExpanded::FinderOfCode(int code)
 {
-    for (int i = 0; i < 6; ++i)
-        if (kFinderCodes[i] == code)
-            return i;
-    return -1;
+    static constexpr FinderCodeIndex kIndex(kFinderCodes);
+    return kIndex(code);
 }
 
 int CodeRSSExpanded::RSSValue(const int* widths, int widest, bool noNarrow)

@@ -3,6 +3,7 @@
 // result texts, votes and the small text helpers.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <map>
 #include <random>
@@ -94,6 +95,34 @@ TEST(DataBarCharacter, FinderShapes)
         EXPECT_EQ(CodeRSSExpanded::MatchFinder(runs.data(), 0, 1), c.expanded);
         std::vector<int> mirrored(runs.rbegin(), runs.rend());
         EXPECT_EQ(CodeRSS14::MatchFinder(mirrored.data(), 0, 0), c.omni);
+    }
+}
+
+// The finder of a shape code, over every code a window can have and beyond: each finder's
+// first three module widths give its index, every other code (negative ones and very large
+// ones included) none.
+TEST(DataBarCharacter, FinderOfEveryCode)
+{
+    struct Case {
+        const char* decoder;
+        int (*finderOf)(int);
+        std::vector<std::vector<int>> finders;  // first three module widths, by index
+    };
+    const Case cases[] = {
+        {"omnidirectional", CodeRSS14::FinderOfCode,
+         {{3, 8, 2}, {3, 5, 5}, {3, 3, 7}, {3, 1, 9}, {2, 7, 4}, {2, 5, 6}, {2, 3, 8}, {1, 5, 7}, {1, 3, 9}}},
+        {"Expanded", CodeRSSExpanded::FinderOfCode, {{1, 8, 4}, {3, 6, 4}, {3, 4, 6}, {3, 2, 8}, {2, 6, 5}, {2, 2, 9}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<int> expected(1200, -1);
+        for (size_t k = 0; k < c.finders.size(); ++k) {
+            const std::vector<int>& m = c.finders[k];
+            expected[static_cast<size_t>(100 * m[0] + 10 * m[1] + m[2])] = static_cast<int>(k);
+        }
+        for (int code = 0; code < 1200; ++code)
+            ASSERT_EQ(c.finderOf(code), expected[static_cast<size_t>(code)]) << c.decoder << " code " << code;
+        for (int code : {-1, -100, -399, INT_MIN, INT_MAX, 1 << 16})
+            EXPECT_EQ(c.finderOf(code), -1) << c.decoder << " code " << code;
     }
 }
 

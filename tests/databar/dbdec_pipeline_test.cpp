@@ -598,6 +598,99 @@ std::unique_ptr<CodeAbstract> DecoderOf(int type)
 
 }  // namespace
 
+// The finder scans of long lines (hundreds of coded windows, some lines starting dark),
+// read forwards and through the backward view: every window holding a finder of the
+// decoder, and only those, is recorded where it lies with its finder and orientation, and
+// the narrowest of them is answered, as a plain walk over the coded windows finds them.
+TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
+{
+    const std::vector<int> shapes[] = {{3, 8, 2, 1, 1}, {1, 1, 2, 8, 3}, {1, 8, 4, 1, 1}, {1, 1, 4, 8, 1},
+                                       {2, 2, 9, 1, 1}, {1, 1, 9, 2, 2}, {1, 3, 9, 1, 1}, {1, 1, 9, 3, 1}};
+    std::mt19937 rng(17);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    using Hit = std::vector<int>;  // pattern, orientation, x, width
+    auto recorded = [](CodeAbstract& d) {
+        std::vector<Hit> hits;
+        for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB()})
+            for (Edge* e : (*map)[0])
+                for (int k = 0; k < e->RectangleCount(); ++k)
+                    hits.push_back({e->GetPattern(), e->GetOrientation(), e->RectangleAt(k)->x,
+                                    e->RectangleAt(k)->width});
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    };
+    int coded = 0, found = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        std::vector<int> runs;
+        if (trial % 3 == 0)
+            runs.push_back(0);
+        while (runs.size() < 1500) {
+            if (uniform(0, 7) == 0) {
+                const int scale = uniform(1, 4);
+                for (int m : shapes[uniform(0, 7)])
+                    runs.push_back(m * scale + (uniform(0, 4) == 0 ? uniform(-1, 1) : 0));
+            } else {
+                runs.push_back(uniform(1, 6));
+            }
+        }
+        if (runs.size() % 2 == 0)
+            runs.push_back(0);
+        const int n = static_cast<int>(runs.size());
+        const std::vector<int> reversed(runs.rbegin(), runs.rend());
+        FinderWindows windows;
+        windows.Build(runs.data(), n);
+        coded += windows.Forward().CodedCount();
+        const int far = 5000;
+        for (bool backward : {false, true}) {
+            const std::vector<int>& line = backward ? reversed : runs;
+            const FinderWindows::View view = backward ? windows.Backward() : windows.Forward();
+            const int angle = backward ? 270 : 90;
+            for (bool omni : {true, false}) {
+                std::unique_ptr<CodeAbstract> d;
+                if (omni)
+                    d = std::make_unique<CodeRSS14>(1);
+                else
+                    d = std::make_unique<CodeRSSExpanded>(1);
+                std::vector<Hit> expected;
+                int narrowest = INT_MAX;
+                const int from = line[0] == 0 ? 1 : 0;
+                for (int k = 0; k < view.CodedCount(); ++k) {
+                    const int i = view.Coded(k);
+                    if (i < from)
+                        continue;
+                    const int g = line[i] + line[i + 1] + line[i + 2] + line[i + 3] + line[i + 4];
+                    const int x = backward ? far - view.Offset(i) - g + 1 : view.Offset(i);
+                    bool any = false;
+                    if (omni) {
+                        const int finder = CodeRSS14::FinderOfCode(i % 2 == 0 ? view.InOrder(i) : view.Mirrored(i));
+                        if (finder >= 0) {
+                            expected.push_back({finder, i % 2 == 0 ? 1 : 0, x, g});
+                            any = true;
+                        }
+                    } else {
+                        const int v = CodeRSSExpanded::FinderOfCode(view.InOrder(i));
+                        const int w = CodeRSSExpanded::FinderOfCode(view.Mirrored(i));
+                        if (v >= 0)
+                            expected.push_back(i % 2 == 0 ? Hit{v, 1, x, g} : Hit{v + 8, 0, x, g});
+                        if (w >= 0 && (i % 2 == 1 || w != 0))
+                            expected.push_back(i % 2 == 1 ? Hit{w, 0, x, g} : Hit{w + 8, 1, x, g});
+                        any = v >= 0 || w >= 0;
+                    }
+                    if (any)
+                        narrowest = std::min(narrowest, g);
+                }
+                std::sort(expected.begin(), expected.end());
+                const int answered = d->ScanLineWithFinders(backward ? far : 0, 0, n, line.data(), view, angle, 128, 0);
+                ASSERT_EQ(answered, narrowest) << "trial " << trial << (omni ? " omni" : " expanded");
+                ASSERT_EQ(recorded(*d), expected) << "trial " << trial << (omni ? " omni" : " expanded");
+                found += static_cast<int>(expected.size());
+            }
+        }
+    }
+    EXPECT_GT(coded, 60 * 128);  // several batches of coded windows per line
+    EXPECT_GT(found, 1000);
+}
+
 // A decoder handed the backward view of a line's windows finds what it finds when it scans
 // the reversed line itself: the same edges, rectangles and narrowest hit, on real symbols
 // (scanned right to left, as the reader scans rows both ways) with noise around them. The

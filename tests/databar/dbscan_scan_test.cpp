@@ -64,6 +64,42 @@ TEST(DbscanLine, RowProfilesStartLightAndMergeOnePixelGaps) {
     }
 }
 
+// The merge of one-pixel light gaps, run by run: a dark run (odd index) followed by a light
+// run of one pixel is joined with that run and the dark run after it.
+std::vector<int> PlainMerge(const std::vector<int>& runs) {
+    std::vector<int> out;
+    const size_t n = runs.size();
+    for (size_t i = 0; i < n;) {
+        if (i % 2 == 1 && i + 1 < n && runs[i + 1] == 1) {
+            out.push_back(runs[i] + 1 + (i + 2 < n ? runs[i + 2] : 0));
+            i += 3;
+        } else {
+            out.push_back(runs[i]);
+            ++i;
+        }
+    }
+    return out;
+}
+
+// Profiles of every length up to 40 (the last runs included, where a gap may close the
+// profile), with one-pixel runs common and in chains, each in an exactly sized buffer
+// holding the profile's terminating 0.
+TEST(DbscanLine, OnePixelGapMergeOfRandomProfilesIsThePlainMerge) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> run(1, 3);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int count = trial % 41;
+        std::vector<int> runs(static_cast<size_t>(count) + 1, 0);
+        for (int k = 0; k < count; ++k)
+            runs[static_cast<size_t>(k)] = k == 0 && trial % 3 == 0 ? 0 : run(rng);
+        const std::vector<int> profile(runs.begin(), runs.begin() + count);
+        std::vector<int> merged(static_cast<size_t>(count) + 1, -1);
+        const int m = BarReader::MergeSinglePixelRuns(runs.data(), count, merged.data());
+        ASSERT_EQ(Runs(merged.data(), m), PlainMerge(profile)) << "trial " << trial;
+        ASSERT_EQ(merged[static_cast<size_t>(m)], 0) << "trial " << trial;
+    }
+}
+
 TEST(DbscanLine, ColumnProfileReadsTopToBottomOrBack) {
     Canvas canvas(2, 5);
     canvas.Set(1, 0);
