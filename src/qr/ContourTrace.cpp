@@ -169,11 +169,7 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 for (; j < currentEnd && nodes[j].startX <= pe; ++j) {
                     if (root < 0)
                         root = Find(p);
-                    const int other = Find(j);
-                    if (other != root) {
-                        parent[std::max(root, other)] = std::min(root, other);
-                        root = std::min(root, other);
-                    }
+                    root = UniteRoots(root, Find(j));
                     GraphNode& current = nodes[j];
                     if (current.*backLast < 0)
                         current.*backFirst = p;

@@ -123,12 +123,14 @@ public:
         }
         return root;
     }
-    void Unite(int a, int b)
+    // Joins the sets of two roots, hanging the younger under the older; returns the root
+    // of the joined set.
+    int UniteRoots(int a, int b)
     {
-        a = Find(a);
-        b = Find(b);
-        if (a != b)
-            parent[std::max(a, b)] = std::min(a, b);
+        if (a == b)
+            return a;
+        parent[std::max(a, b)] = std::min(a, b);
+        return std::min(a, b);
     }
 
     int32_t colour = 0;

@@ -646,11 +646,7 @@ TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
             const FinderWindows::View view = backward ? windows.Backward() : windows.Forward();
             const int angle = backward ? 270 : 90;
             for (bool omni : {true, false}) {
-                std::unique_ptr<CodeAbstract> d;
-                if (omni)
-                    d = std::make_unique<CodeRSS14>(1);
-                else
-                    d = std::make_unique<CodeRSSExpanded>(1);
+                std::unique_ptr<CodeAbstract> d = DecoderOf(omni ? BARCODE_DBAR_OMN : BARCODE_DBAR_EXP);
                 std::vector<Hit> expected;
                 int narrowest = INT_MAX;
                 const int from = line[0] == 0 ? 1 : 0;
