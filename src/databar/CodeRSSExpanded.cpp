@@ -42,10 +42,11 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
     // random: they are sorted out without a branch per window (FinderOfCode answers -1 for
     // the code -1 of a way the window is not coded), and the windows holding a finder
     // recorded in line order.
+    const FinderCodeIndex& finderOf = FinderIndex();
     finders.SortCoded(
         [&](int i, int* noted) {
-            noted[0] = FinderOfCode(finders.InOrder(i));
-            noted[1] = FinderOfCode(finders.Mirrored(i));
+            noted[0] = finderOf(finders.InOrder(i));
+            noted[1] = finderOf(finders.Mirrored(i));
             return (i >= from) & ((noted[0] >= 0) | (noted[1] >= 0));
         },
         [&](int i, const int* noted) {
