@@ -448,9 +448,18 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
     const bool everyEntry = line < side.latestLine;
     const int* closeAt = side.closeAt.data();
     const size_t listed = open.size();
+    // The entries due are listed first, without a branch per entry (on a noisy frame a few
+    // of some fifty fall due on a line, at random places); judging an entry changes only its
+    // own bound and slot, so the list holds whatever the judging does.
+    if (dueEntries.size() < listed)
+        dueEntries.resize(listed);
+    size_t dueCount = 0;
     for (size_t k = 0; k < listed; ++k) {
-        if (closeAt[k] > line && !everyEntry)
-            continue;
+        dueEntries[dueCount] = k;
+        dueCount += everyEntry || closeAt[k] <= line;
+    }
+    for (size_t d = 0; d < dueCount; ++d) {
+        const size_t k = dueEntries[d];
         OpenEntry& entry = entries[k];
         if (IsClosedSlot(entry))
             continue;
