@@ -60,13 +60,13 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
-    // Windows start at the light runs from `start`; they are tested 64 at a time for their
-    // last two runs, without a branch per window (on noise about half pass, at random), and
-    // the windows that pass are matched together, their hits recorded in line order.
+    // Windows start at the light runs from `start`; they are tested a batch at a time for
+    // their last two runs, without a branch per window (on noise about half pass, at random),
+    // and the windows that pass are matched together, their hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
-    int starts[64], totals[64], matched[64], checks[64];
-    for (int first = 0; first < windows; first += 64) {
-        const int count = std::min(64, windows - first);
+    int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
+    for (int first = 0; first < windows; first += kMatchBatch) {
+        const int count = std::min(kMatchBatch, windows - first);
         int passing = 0;
         for (int w = 0; w < count; ++w) {
             const int i = start + 2 * (first + w);
