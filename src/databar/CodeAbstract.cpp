@@ -488,15 +488,18 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 void CodeAbstract::Compact(std::vector<Edge*>& open, OpenSide& side)
 {
     std::vector<OpenEntry>& entries = side.entries;
+    // Every slot is copied down and the closed ones overwritten by the next, without a branch
+    // per slot (on noise the closed slots lie at random); a closed slot holds no single hit,
+    // so SlotEdge leaves it as it is.
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
         OpenEntry& entry = entries[k];
-        if (IsClosedSlot(entry))
-            continue;
         Edge* e = SlotEdge(open, entry, k);
+        const bool closedSlot = IsClosedSlot(entry);
         entries[kept] = entry;
         side.closeAt[kept] = side.closeAt[k];
-        open[kept++] = e;
+        open[kept] = e;
+        kept += !closedSlot;
     }
     open.resize(kept);
     entries.resize(kept);
