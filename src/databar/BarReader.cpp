@@ -139,6 +139,28 @@ int BarReader::MergeSinglePixelRuns(const int* runs, int count, int* out) {
     // lies four or two runs on. The choice is made by arithmetic rather than by a branch, as
     // on noisy lines the one-pixel runs come at random; the last runs, where the four would
     // pass the end, take the plain loop below.
+    // Two dark runs are taken a round: the second lies two or four runs after the first, and
+    // both places are read before the first choice is known, so that a round waits for one
+    // comparison rather than for a load that depends on the one before.
+    while (i + 7 < count) {
+        const int firstMerge = runs[i + 1] == 1;
+        const int r2 = runs[i + 2], r3 = runs[i + 3], r4 = runs[i + 4], r5 = runs[i + 5], r6 = runs[i + 6],
+                  r7 = runs[i + 7];
+        // Choices by arithmetic, a + m * (b - a) for m of 0 or 1, which the compiler keeps
+        // free of branches.
+        out[written] = runs[i] + firstMerge * (1 + r2);
+        out[written + 1] = runs[i + 1] + firstMerge * (r3 - runs[i + 1]);
+        // The second dark run j = i + 2 + 2 * firstMerge and the runs after it.
+        const int dark = r2 + firstMerge * (r4 - r2);
+        const int gap = r3 + firstMerge * (r5 - r3);
+        const int next = r4 + firstMerge * (r6 - r4);
+        const int light = r5 + firstMerge * (r7 - r5);
+        const int secondMerge = gap == 1;
+        out[written + 2] = dark + secondMerge * (1 + next);
+        out[written + 3] = gap + secondMerge * (light - gap);
+        written += 4;
+        i += 4 + 2 * firstMerge + 2 * secondMerge;
+    }
     while (i + 3 < count) {
         const int merge = runs[i + 1] == 1;
         out[written] = runs[i] + merge * (1 + runs[i + 2]);

@@ -146,47 +146,44 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
     const int total = e[0] + e[1] + e[2];
     if (total <= 0 || e[0] < 0 || e[1] < 0 || e[2] < 0)
         return -1;
+    // Each element is rounded to modules, 13 * pixels + carry over the total, the remainder
+    // carried on; a remainder above half the total rounds up, and so does a quotient of 0.
+    // The windows coded on a noisy line pass and fail these steps at random, so the steps
+    // are taken by arithmetic and the reasons to fail gathered, not branched on.
     // The first element rounds to 5 modules or more, which no finder has, once its share of
-    // the 13 modules is 5 or more before rounding: rejected without the divisions.
-    if (13 * e[0] >= 5 * total)
-        return -1;
-    int carry = 0;
-    auto round = [&](int pixels) {
-        int scaled = 13 * pixels + carry;
-        int m = scaled / total;
-        int r = scaled % total;
-        if (m == 0 || r > total / 2) {
-            ++m;
-            r -= total;
-        }
-        carry = r;
-        return m;
-    };
-    int m1 = round(e[0]);
-    if (m1 >= 5)
-        return -1;
-    if (m1 == 4) {
-        m1 = 3;
-        carry += total;
-    }
-    int m2 = round(e[1]);
-    if (m2 >= 10)
-        return -1;
-    if (m2 == 9) {
-        m2 = 8;
-        carry += total;
-    }
-    int m3 = round(e[2]);
-    if (m3 > 10)
-        return -1;
-    if (m3 == 10) {
-        m3 = 9;
-        ++m2;
-    } else if (m3 == 1) {
-        m3 = 2;
-        --m2;
-    }
-    return 100 * m1 + 10 * m2 + m3;
+    // the 13 modules is 5 or more before rounding; below that its quotient is at most 4 and
+    // is found by comparing with multiples of the total rather than by a division.
+    const int first = 13 * e[0];
+    bool fails = first >= 5 * total;
+    int m1 = (first >= total) + (first >= 2 * total) + (first >= 3 * total) + (first >= 4 * total);
+    int carry = first - m1 * total;
+    const int half = total / 2;
+    const int firstUp = (m1 == 0) | (carry > half);
+    m1 += firstUp;
+    carry -= firstUp * total;
+    fails |= m1 >= 5;
+    // A first element of 4 modules is read as 3, its module handed to the carry.
+    const int firstClamped = m1 == 4;
+    m1 -= firstClamped;
+    carry += firstClamped * total;
+    const int second = 13 * e[1] + carry;
+    int m2 = second / total;
+    const int secondUp = (m2 == 0) | (second % total > half);
+    m2 += secondUp;
+    fails |= m2 >= 10;
+    m2 -= m2 == 9;
+    // Each carry is the scaled pixels so far less the modules so far times the total (a
+    // clamped width hands its module back to the carry), and the three elements make the
+    // total: the third scaled width is (13 - m1 - m2) * total, which rounds to exactly
+    // 13 - m1 - m2 modules without a division. With m1 <= 3 and m2 <= 8 that is 2 or more,
+    // so neither the rounding up of a 0 nor the widening of a 1-module third element arises;
+    // a third element of 10 is read as 9, its module handed to the second.
+    int m3 = 13 - m1 - m2;
+    fails |= m3 > 10;
+    const int thirdClamped = m3 == 10;
+    m3 -= thirdClamped;
+    m2 += thirdClamped;
+    return fails ? -1 : 100 * m1 + 10 * m2 + m3;
 }
 
 void FinderWindows::Build(const int* runs, int runCount)

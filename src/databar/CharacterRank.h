@@ -50,15 +50,18 @@ public:
         // The first place of a code listed twice, as a search from the front finds it.
         for (size_t k = N; k-- > 0;)
             if (codes[k] >= 0 && codes[k] < kCodes)
-                index[codes[k]] = static_cast<int8_t>(k);
+                index[codes[k] + 1] = static_cast<int8_t>(k);
     }
     constexpr int operator()(int code) const
     {
-        return static_cast<unsigned>(code) < static_cast<unsigned>(kCodes) ? index[code] : -1;
+        // Entry 0 answers for the code -1 and the last entry for every code out of range, so
+        // the scans' windows (most of them -1 or no finder, at random) take no branch.
+        const unsigned place = static_cast<unsigned>(code) + 1U;
+        return index[place < kCodes + 1U ? place : kCodes + 1U];
     }
 
 private:
-    int8_t index[kCodes];
+    int8_t index[kCodes + 2];
 };
 
 // Whether wide / narrow (integer division) lies in 4..9, the ratio of a finder's two wide

@@ -448,9 +448,18 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
     const bool everyEntry = line < side.latestLine;
     const int* closeAt = side.closeAt.data();
     const size_t listed = open.size();
+    // The entries due are listed first, without a branch per entry (on a noisy frame a few
+    // of some fifty fall due on a line, at random places); judging an entry changes only its
+    // own bound and slot, so the list holds whatever the judging does.
+    if (dueEntries.size() < listed)
+        dueEntries.resize(listed);
+    size_t dueCount = 0;
     for (size_t k = 0; k < listed; ++k) {
-        if (closeAt[k] > line && !everyEntry)
-            continue;
+        dueEntries[dueCount] = k;
+        dueCount += everyEntry || closeAt[k] <= line;
+    }
+    for (size_t d = 0; d < dueCount; ++d) {
+        const size_t k = dueEntries[d];
         OpenEntry& entry = entries[k];
         if (IsClosedSlot(entry))
             continue;
@@ -479,15 +488,18 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
 void CodeAbstract::Compact(std::vector<Edge*>& open, OpenSide& side)
 {
     std::vector<OpenEntry>& entries = side.entries;
+    // Every slot is copied down and the closed ones overwritten by the next, without a branch
+    // per slot (on noise the closed slots lie at random); a closed slot holds no single hit,
+    // so SlotEdge leaves it as it is.
     size_t kept = 0;
     for (size_t k = 0; k < open.size(); ++k) {
         OpenEntry& entry = entries[k];
-        if (IsClosedSlot(entry))
-            continue;
         Edge* e = SlotEdge(open, entry, k);
+        const bool closedSlot = IsClosedSlot(entry);
         entries[kept] = entry;
         side.closeAt[kept] = side.closeAt[k];
-        open[kept++] = e;
+        open[kept] = e;
+        kept += !closedSlot;
     }
     open.resize(kept);
     entries.resize(kept);

@@ -251,6 +251,7 @@ private:
     }
     static void Reenter(const std::vector<Edge*>& open, OpenSide& side);
 
+    std::vector<size_t> dueEntries;  // CloseEdges: the entries of a list judged on the line
     std::map<int, OpenSide> openEntriesA;
     std::map<int, OpenSide> openEntriesB;
 

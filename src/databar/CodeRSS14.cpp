@@ -39,11 +39,12 @@ int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int
     // On a noisy line most coded windows are the finder of no symbol, at random: they are
     // sorted out without a branch per window (FinderOfCode answers -1 for the code -1 of a
     // window coded only the other way), and the finders recorded in line order.
+    const FinderCodeIndex& finderOf = FinderIndex();
     finders.SortCoded(
         [&](int i, int* noted) {
             // The code in pattern order from a light run, the mirrored one from a dark run.
             const int inOrder = finders.InOrder(i), mirrored = finders.Mirrored(i);
-            noted[0] = FinderOfCode(inOrder + (mirrored - inOrder) * (i & 1));
+            noted[0] = finderOf(inOrder + (mirrored - inOrder) * (i & 1));
             return (i >= from) & (noted[0] >= 0);
         },
         [&](int i, const int* noted) {

@@ -36,6 +36,8 @@ public:
     static int MatchFinder(const int* runs, int index, uint8_t orientation);
     // Finder index of a FinderCode, or -1.
     static int FinderOfCode(int code);
+    // The table FinderOfCode reads, for scans that look up every coded window.
+    static const FinderCodeIndex& FinderIndex();
     // value*100 + checksum part of a character of `modules` (16 outer, 15 inner) from its 8
     // pixel widths; variant 1..4 selects the checksum weights. -1 when unreadable.
     static int DecodeCharacter(int modules, int variant, const int* widths);

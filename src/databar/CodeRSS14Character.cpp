@@ -52,11 +52,13 @@ int CodeRSS14::MatchFinder(const int* runs, int index, uint8_t orientation)
     return FinderOfCode(FinderCode(runs, index, orientation));
 }
 
-int CodeRSS14::FinderOfCode(int code)
+const FinderCodeIndex& CodeRSS14::FinderIndex()
 {
     static constexpr FinderCodeIndex kIndex(kFinderCodes);
-    return kIndex(code);
+    return kIndex;
 }
+
+int CodeRSS14::FinderOfCode(int code) { return FinderIndex()(code); }
 
 int CodeRSS14::RSSValue(const int* widths, int widest, bool noNarrow)
 {

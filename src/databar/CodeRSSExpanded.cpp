@@ -42,27 +42,28 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
     // random: they are sorted out without a branch per window (FinderOfCode answers -1 for
     // the code -1 of a way the window is not coded), and the windows holding a finder
     // recorded in line order.
+    const FinderCodeIndex& finderOf = FinderIndex();
     finders.SortCoded(
         [&](int i, int* noted) {
-            noted[0] = FinderOfCode(finders.InOrder(i));
-            noted[1] = FinderOfCode(finders.Mirrored(i));
+            noted[0] = finderOf(finders.InOrder(i));
+            noted[1] = finderOf(finders.Mirrored(i));
             return (i >= from) & ((noted[0] >= 0) | (noted[1] >= 0));
         },
         [&](int i, const int* noted) {
             const int offset = finders.Offset(i);
             const int* q = runs + i;
-            if (const int v = noted[0]; v >= 0) {
-                if (i % 2 == 0)
-                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 1, threshold, stripe);
-                else
-                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 0, threshold, stripe);
-            }
-            if (const int v = noted[1]; v >= 0) {
-                if (i % 2 == 1)
-                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v, 0, threshold, stripe);
-                else if (v != 0)
-                    AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8, 1, threshold, stripe);
-            }
+            // From a light run both hits are of orientation 1, the window in order giving finder
+            // v and the mirrored one finder v + 8 (none for finder 0); from a dark run both are
+            // of orientation 0, the window in order giving v + 8 and the mirrored one v. The
+            // parities of the recorded windows come at random, so the hits follow them by
+            // arithmetic rather than by a branch.
+            const int odd = i & 1;
+            const uint8_t orientation = static_cast<uint8_t>(1 - odd);
+            if (const int v = noted[0]; v >= 0)
+                AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8 * odd, orientation, threshold, stripe);
+            if (const int v = noted[1]; v >= 0 && (odd | (v != 0)))
+                AddDetection(lineX, lineY, runs, i, offset, 5, angle, v + 8 * (1 - odd), orientation, threshold,
+                             stripe);
             // A window holding a finder either way counts, recorded or not.
             smallest = std::min(smallest, q[0] + q[1] + q[2] + q[3] + q[4]);
         });

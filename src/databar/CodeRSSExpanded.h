@@ -41,6 +41,8 @@ public:
     static int MatchFinder(const int* runs, int index, uint8_t orientation);
     // Finder index of a FinderCode, or -1.
     static int FinderOfCode(int code);
+    // The table FinderOfCode reads, for scans that look up every coded window.
+    static const FinderCodeIndex& FinderIndex();
     // Value 0..4095 of a data character from its 8 pixel widths, or -1.
     static int DecodeCharacter(const int* widths);
     static int RSSValue(const int* widths, int widest, bool noNarrow);

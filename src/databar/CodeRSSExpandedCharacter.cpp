@@ -60,11 +60,13 @@ int CodeRSSExpanded::MatchFinder(const int* runs, int index, uint8_t orientation
     return FinderOfCode(FinderCode(runs, index, orientation));
 }
 
-int CodeRSSExpanded::FinderOfCode(int code)
+const FinderCodeIndex& CodeRSSExpanded::FinderIndex()
 {
     static constexpr FinderCodeIndex kIndex(kFinderCodes);
-    return kIndex(code);
+    return kIndex;
 }
+
+int CodeRSSExpanded::FinderOfCode(int code) { return FinderIndex()(code); }
 
 int CodeRSSExpanded::RSSValue(const int* widths, int widest, bool noNarrow)
 {

@@ -60,27 +60,29 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
-    // Windows start at the light runs from `start`; they are tested 64 at a time for their
-    // last two runs, without a branch per window (on noise about half pass, at random), and
-    // the windows that pass are matched together, their hits recorded in line order.
+    // Windows start at the light runs from `start`; they are tested a batch at a time for
+    // their last two runs, without a branch per window (on noise about half pass, at random),
+    // and the windows that pass are matched together, their hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
-    int starts[64], totals[64], matched[64], checks[64];
-    for (int first = 0; first < windows; first += 64) {
-        const int count = std::min(64, windows - first);
+    int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
+    for (int first = 0; first < windows; first += kMatchBatch) {
+        const int count = std::min(kMatchBatch, windows - first);
         int passing = 0;
         for (int w = 0; w < count; ++w) {
             const int i = start + 2 * (first + w);
             const int f = offsetOf(i + 14) - offsetOf(i);
             // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
-            // tested without dividing: x < f/24 exactly when 24 * (x + 1) <= f, x > f/12 when f < 12 * x.
+            // tested without dividing: x >= f/24 exactly when 24 * x >= f - 23, x <= f/12 when
+            // 24 * x <= 2 * f, so 24 * x - (f - 23) lies in 0 .. f + 23, one unsigned comparison.
             const int q12 = runs[i + 12], q13 = runs[i + 13];
+            const unsigned lowest = static_cast<unsigned>(f - 23), span = static_cast<unsigned>(f + 23);
             // Every check pattern has 16 modules before its two last 1-module elements, so a
             // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
             // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
             // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
             const bool lastOne = 18 * q13 > f - f / 2 - 1;
-            const bool inside =
-                (24 * (q12 + 1) > f) & (f >= 12 * q12) & (24 * (q13 + 1) > f) & (f >= 12 * q13) & lastOne;
+            const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
+                                (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
             starts[passing] = i;
             totals[passing] = f;
             passing += inside;

@@ -38,9 +38,11 @@ public:
     static int MatchCheck(const int* runs, int index);
     // The same with the 14 runs' total already known (the line scan slides it along).
     static int MatchCheck(const int* runs, int index, int total);
-    // MatchCheck of up to 64 windows at once, window k starting at run starts[k] with total
-    // totals[k]: lists the windows that match, in their order, in matched[] with their
-    // check indices in checks[], and answers how many.
+    // MatchCheck of up to kMatchBatch windows at once, window k starting at run starts[k]
+    // with total totals[k]: lists the windows that match, in their order, in matched[] with
+    // their check indices in checks[], and answers how many. A batch holds the windows of a
+    // noisy 640-pixel line, so that each of its rounds ends once per line.
+    static constexpr int kMatchBatch = 128;
     static int MatchChecks(const int* runs, int count, const int* starts, const int* totals, int* matched,
                            int* checks);
     // value*100 + checksum part of a 26-module data character from its 14 pixel widths

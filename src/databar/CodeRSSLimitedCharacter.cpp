@@ -177,7 +177,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // pattern (5 or more, or a rounding debt below no modules) unless low <= x < 3 * total,
     // which is one unsigned comparison. The carry keeps the same offset, so a window needs
     // no bounds of its own beyond its total and `low`.
-    constexpr int kBatch = 64;
+    constexpr int kBatch = kMatchBatch;
     count = std::min(count, kBatch);
     const int16_t* tree = CheckPatternPairTree().child;
     struct Walk {

@@ -113,15 +113,16 @@ bool Edge::NearLast(const Rectangle& last, int angle, int q, const Rectangle& r)
     const bool rows = FitsAlongRows(angle);
     const int g = rows ? std::abs(r.y - last.y) : std::abs(r.x - last.x);
     const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
-    if (g > q) return false;
-    return !(g > 5 && 4 * g < 3 * s);
+    // Tested without a branch, as is MeetsLast: on a noisy frame the hits a held hit is
+    // tested against pass and fail at random.
+    return (g <= q) & !((g > 5) & (4 * g < 3 * s));
 }
 
 bool Edge::MeetsLast(const Rectangle& last, int angle, int q, const Rectangle& r, bool tight) {
     const bool rows = FitsAlongRows(angle);
     if (!tight) {
-        if (rows) return r.x < last.x + last.width && last.x < r.x + r.width;
-        return r.y < last.y + last.height && last.y < r.y + r.height;
+        if (rows) return (r.x < last.x + last.width) & (last.x < r.x + r.width);
+        return (r.y < last.y + last.height) & (last.y < r.y + r.height);
     }
     const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
     const int sizeGap = rows ? std::abs(r.width - last.width) : std::abs(r.height - last.height);
@@ -157,7 +158,7 @@ bool Edge::ContinuesAlone(const Rectangle& first, int angle, const Rectangle& r,
     if (divisor == 0) return false;
     // The mean width of an edge of one rectangle is that rectangle's width across the line.
     const int q = (IsRowAngle(angle) ? first.width : first.height) / divisor;
-    return NearLast(first, angle, q, r) && MeetsLast(first, angle, q, r, tight);
+    return NearLast(first, angle, q, r) & MeetsLast(first, angle, q, r, tight);
 }
 
 bool Edge::Fit(int /*symbologyId*/) {

@@ -60,6 +60,14 @@ void IntenseDefault::GetRow(int y, int* values) const {
 
 namespace {
 
+// The 64 bits of x in the opposite order.
+uint64_t ReverseBits(uint64_t x) {
+    x = __builtin_bswap64(x);
+    x = ((x >> 4) & 0x0F0F0F0F0F0F0F0FULL) | ((x & 0x0F0F0F0F0F0F0F0FULL) << 4);
+    x = ((x >> 2) & 0x3333333333333333ULL) | ((x & 0x3333333333333333ULL) << 2);
+    return ((x >> 1) & 0x5555555555555555ULL) | ((x & 0x5555555555555555ULL) << 1);
+}
+
 // Run lengths of one line of bits (first pixel in the top bit of its first byte, ink as 1
 // bits once xored with flip), 64 pixels at a time: the bits where a pixel differs from the
 // one before mark where runs start, so the work follows the number of runs rather than of
@@ -80,11 +88,16 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
         inkCount += __builtin_popcountll(word);
         uint64_t changes = (word ^ ((word >> 1) | (previous << 63))) & inside;
         previous = word & 1;
-        while (changes != 0) {
-            const int bit = __builtin_clzll(changes);
+        // With the bits reversed the first pixel's change is the lowest set bit, and taking
+        // it off (x & (x - 1)) does not wait for the count of zeros as taking off the highest
+        // one does: on a noisy line, with a run every two or three pixels, that wait was the
+        // line's cost.
+        uint64_t fromFirst = ReverseBits(changes);
+        while (fromFirst != 0) {
+            const int bit = __builtin_ctzll(fromFirst);
             runs[n++] = p + bit - start;
             start = p + bit;
-            changes &= ~(1ULL << (63 - bit));
+            fromFirst &= fromFirst - 1;
         }
     }
     runs[n] = length - start;

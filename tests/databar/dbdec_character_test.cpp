@@ -333,7 +333,7 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
     std::vector<int> batch;
     std::vector<int> starts, totals, expectedChecks;
     auto matchBatch = [&]() {
-        int found[64], checks[64];
+        int found[CodeRSSLimited::kMatchBatch], checks[CodeRSSLimited::kMatchBatch];
         const int n = CodeRSSLimited::MatchChecks(batch.data(), static_cast<int>(starts.size()), starts.data(),
                                                   totals.data(), found, checks);
         std::vector<int> answered(starts.size(), -1);
@@ -393,7 +393,7 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
         batch.insert(batch.end(), q, q + 14);
         totals.push_back(total);
         expectedChecks.push_back(expected);
-        if (starts.size() == 64 || trial % 1000 == 999)
+        if (starts.size() == CodeRSSLimited::kMatchBatch || trial % 1000 == 999)
             matchBatch();
     }
     EXPECT_GT(matched, 1000);
