@@ -318,17 +318,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 ++previous;
             int32_t label = -1;
             for (size_t j = previous; j < current && labelled[j].startX <= x + n; ++j) {
-                // The label is a root here, so a previous run that already carries it needs no
-                // search; neither does one whose label is still a root of its own.
-                int32_t other = labelled[j].label;
-                if (other == label)
-                    continue;
-                if (alias[static_cast<size_t>(other)] != other) {
-                    // The root is written back: every label of a region resolves to the same
-                    // kept region, and the next run of this row that touches it finds it at once.
-                    other = Owner(other);
-                    labelled[j].label = other;
-                }
+                const int32_t other = Owner(labelled[j].label);
                 if (label < 0) {
                     label = other;
                 } else if (other != label) {
