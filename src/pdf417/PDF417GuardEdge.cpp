@@ -2,6 +2,7 @@
 // dark-ray and ink-run tests, the walk to the stop pattern or quiet zone, and the start and
 // stop template matchers.
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -33,6 +34,26 @@ struct MajorWalk {
         if (steep)
             return tagPOINT{int(start.x + 0.5 + i * ratio), int(start.y + i * majorSign)};
         return tagPOINT{int(start.x + i * majorSign), int(start.y + 0.5 + i * ratio)};
+    }
+    // The first step i > 0 at which the walk lies outside [1, width) x [1, height), the start
+    // lying inside. Both coordinates of At(i) are monotonic in i (a product with a fixed
+    // ratio, a constant added and the truncation are each monotonic), so the steps inside
+    // are those before it; the major coordinate leaves within width + height steps.
+    long FirstStepOutside(int width, int height) const
+    {
+        const auto inside = [&](long i) {
+            const tagPOINT q = At(i);
+            return q.x >= 1 && q.x < width && q.y >= 1 && q.y < height;
+        };
+        long in = 0, out = long(width) + height + 1;
+        while (out - in > 1) {
+            const long mid = in + (out - in) / 2;
+            if (inside(mid))
+                in = mid;
+            else
+                out = mid;
+        }
+        return out;
     }
 };
 
@@ -225,13 +246,18 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
     bool ink = BitmapInkAt(bitmap, p->x, p->y) != 0;
     long runStart = 0;  // the step of the current run's first pixel: walk.At(0) is p itself
     bool runRead = false;
-    for (long i = 1;; ++i) {
+    // The walk ends without a find at the first step outside; the steps before it are read
+    // without a test of their own.
+    const long outside = walk.FirstStepOutside(bitmap->width, bitmap->height);
+    const uint8_t* const rows = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const unsigned invert = (static_cast<unsigned>(bitmap->flags) >> 1) & 1;
+    for (long i = 1; i < outside; ++i) {
         const tagPOINT q = walk.At(i);
-        if (!(q.x >= 1 && q.x < bitmap->width && q.y >= 1 && q.y < bitmap->height))
-            return 0;
         // A new run starts where the colour changes; kept without a branch on the colour,
         // since through noise it changes every pixel or two and only a long run matters.
-        const bool qInk = BitmapInkAt(bitmap, q.x, q.y) != 0;
+        const unsigned byte = rows[q.y * stride + (q.x >> 3)];
+        const bool qInk = (((byte >> (7 - (q.x & 7))) & 1) ^ invert) != 0;
         const bool same = qInk == ink;
         ink = qInk;
         runStart = same ? runStart : i;
@@ -257,6 +283,7 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
             return 1;
         }
     }
+    return 0;
 }
 
 int ReaderPDF417::TraceGuardEdge(const Bitmap* bitmap, tagPOINT a, tagPOINT b, int angle, int kind,
