@@ -297,18 +297,22 @@ int32_t BlobGroupCluster::BuildLinks()
                 scored.push_back(Scored{earlier, later, score});
         });
     }
+    // Into list order by two counting passes: by the later group, then, keeping that order
+    // within each group, by the earlier one. A pair is found once, so no two are equal.
     std::vector<uint32_t> start(n + 1, 0);
-    for (const Scored& s : scored)
-        ++start[s.earlier + 1];
-    for (size_t i = 0; i < n; ++i)
-        start[i + 1] += start[i];
-    std::vector<Scored> ordered(scored.size());
-    for (const Scored& s : scored)
-        ordered[start[s.earlier]++] = s;
-    // start[i] is now where the links of group i + 1 begin.
-    for (size_t i = 0, from = 0; i < n; from = start[i++])
-        std::sort(ordered.begin() + from, ordered.begin() + start[i],
-                  [](const Scored& a, const Scored& b) { return a.later < b.later; });
+    std::vector<Scored> byLater(scored.size());
+    auto distribute = [&](const std::vector<Scored>& from, std::vector<Scored>& to, auto key) {
+        std::fill(start.begin(), start.end(), 0);
+        for (const Scored& s : from)
+            ++start[key(s) + 1];
+        for (size_t i = 0; i < n; ++i)
+            start[i + 1] += start[i];
+        for (const Scored& s : from)
+            to[start[key(s)]++] = s;
+    };
+    distribute(scored, byLater, [](const Scored& s) { return s.later; });
+    std::vector<Scored>& ordered = scored;
+    distribute(byLater, ordered, [](const Scored& s) { return s.earlier; });
     links.reserve(links.size() + ordered.size());
     for (const Scored& s : ordered)
         links.push_back(BlobGroupLink{order[s.earlier], order[s.later], s.score, NextLinkId()});

@@ -45,7 +45,9 @@ public:
     int64_t AreaPerBlob() const
     {
         const int64_t count = std::max<int64_t>(1, BlobCount());
-        return std::max<int64_t>(1, int64_t{Height()} * Width() / count);
+        const int64_t area = int64_t{Height()} * Width();
+        // Most groups that are scored hold one blob, whose quotient needs no division.
+        return std::max<int64_t>(1, count == 1 ? area : area / count);
     }
 
     // The next id a group will take; the counter is process-wide and never reset.
@@ -79,5 +81,6 @@ inline int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
     const int64_t smaller = std::min(pa, pb);
     if (larger > 32 * smaller)
         return 0;
-    return larger / smaller;
+    // Boxes of near one size are common, and below twice the smaller the whole ratio is 1.
+    return larger < 2 * smaller ? 1 : larger / smaller;
 }

@@ -101,6 +101,40 @@ TEST(BlobGroupGeometry, GroupsOfVeryDifferentAreaPerBlobNeverLink)
     EXPECT_EQ(AreaRatio(*wide, *small), 32);
 }
 
+TEST(BlobGroupGeometry, AreaRatioIsTheWholeQuotientOfTheAreasPerBlob)
+{
+    // Boxes whose areas per blob meet at 1, just below and at 2, and at 32 and 33 times
+    // each other, held as groups of one to four blobs.
+    struct Box {
+        int width, height, blobs;
+    };
+    const Box boxes[] = {{1, 1, 1}, {2, 2, 1}, {7, 1, 1}, {4, 2, 1}, {3, 5, 1}, {8, 4, 2},
+                         {6, 6, 3}, {11, 3, 1}, {8, 16, 4}, {4, 8, 1}, {33, 1, 1}, {5, 20, 1},
+                         {40, 40, 4}, {0, 9, 1}, {9, 9, 3}, {16, 8, 1}};
+    std::vector<std::unique_ptr<BlobGroup>> groups;
+    for (const Box& box : boxes) {
+        groups.push_back(GroupOf(0, 0, box.width, box.height));
+        for (int k = 1; k < box.blobs; ++k)
+            groups.back()->blobs.Append(new Blob());
+        const int64_t plain = std::max<int64_t>(1, int64_t{box.width} * box.height / box.blobs);
+        EXPECT_EQ(groups.back()->AreaPerBlob(), plain) << box.width << "x" << box.height << "/" << box.blobs;
+    }
+    int ones = 0, twos = 0, zeros = 0;
+    for (const auto& a : groups)
+        for (const auto& b : groups) {
+            const int64_t pa = a->AreaPerBlob(), pb = b->AreaPerBlob();
+            const int64_t larger = std::max(pa, pb), smaller = std::min(pa, pb);
+            const int64_t plain = larger > 32 * smaller ? 0 : larger / smaller;
+            EXPECT_EQ(AreaRatio(*a, *b), plain) << pa << " against " << pb;
+            ones += plain == 1;
+            twos += plain == 2;
+            zeros += plain == 0;
+        }
+    EXPECT_GT(ones, 0);
+    EXPECT_GT(twos, 0);
+    EXPECT_GT(zeros, 0);
+}
+
 TEST(BlobGroupGeometry, MergeAlongTheRowSpansBothGroups)
 {
     auto a = GroupOf(0, 0, 4, 20);
