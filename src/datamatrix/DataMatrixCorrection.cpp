@@ -41,6 +41,13 @@ int InitGF256Tables()
     return 256;
 }
 
+// The row of products v x for 0 <= v < 256: alpha^255 = 1 has the identity row.
+const uint8_t gfZeroRow[256] = {};
+inline const uint8_t* TimesRow(int x)
+{
+    return x == 0 ? gfZeroRow : gfTimesRoot[(gfLog[x] + 254) % 255];
+}
+
 inline int Mul(int a, int b)
 {
     if (a == 0 || b == 0)
@@ -152,9 +159,11 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     // block within t = n / 2 errors of a codeword has the error locator for it, of degree
     // L = the error count; L never falls, so a length past t fails the block at once, as
     // does a sigma whose degree falls short of L (the locator of L errors has degree L).
-    int logS[256];
+    // Products with a syndrome or a step factor go through the product-table row of that
+    // value (a zero row for 0), one look-up each and no test for zero.
+    const uint8_t* syndromeRows[256];
     for (int k = 0; k < n; ++k)
-        logS[k] = syndromes[k] != 0 ? gfLog[syndromes[k]] : -1;
+        syndromeRows[k] = TimesRow(syndromes[k]);
     uint8_t sigma[257];
     uint8_t previous[257]; // the recurrence before the last length change
     uint8_t saved[257];
@@ -168,22 +177,20 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     for (int k = 0; k < n; ++k) {
         int discrepancy = syndromes[k];
         for (int i = 1; i <= recurrence; ++i)
-            if (sigma[i] != 0 && logS[k - i] >= 0)
-                discrepancy ^= gfExp[gfLog[sigma[i]] + logS[k - i]];
+            discrepancy ^= syndromeRows[k - i][sigma[i]];
         if (discrepancy == 0) {
             ++shift;
             continue;
         }
         // sigma -= (discrepancy / previous discrepancy) x^shift previous.
-        const int factorLog = gfLog[gfExp[gfLog[discrepancy] - previousLog + 255]];
+        const uint8_t* const factorRow = TimesRow(gfExp[gfLog[discrepancy] - previousLog + 255]);
         if (previousDegree + shift > n)
             return -1;
         const bool grows = 2 * recurrence <= k;
         if (grows)
             std::memcpy(saved, sigma, size_t(recurrence) + 1);
         for (int i = 0; i <= previousDegree; ++i)
-            if (previous[i] != 0)
-                sigma[i + shift] ^= gfExp[gfLog[previous[i]] + factorLog];
+            sigma[i + shift] ^= factorRow[previous[i]];
         if (grows) {
             const int oldLength = recurrence;
             recurrence = k + 1 - recurrence;
