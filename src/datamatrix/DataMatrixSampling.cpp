@@ -83,7 +83,7 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     const int columns = symbol.columns;
     const int width = bitmap->width;
     const int height = bitmap->height;
-    bandPositions.clear();
+    bandCount = 0;
     if (int(columnPositions.size()) != columns || int(rowPositions.size()) != rows)
         return false;
     const Grid grid(symbol.corners);
@@ -105,7 +105,12 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         // The distances are worked out only when their number fits the size.
         if (CollectTransitionPixels(bitmap, start.x, start.y, &along, walk) == columns) {
             TransitionDistances(start.x, start.y, &measured);
-            bandPositions.emplace_back(r, measured);
+            // The entries keep their storage from one sampling to the next.
+            if (bandCount == bandPositions.size())
+                bandPositions.emplace_back();
+            bandPositions[bandCount].first = r;
+            bandPositions[bandCount].second = measured;
+            ++bandCount;
             columnPositions = measured;
         }
     }
@@ -189,7 +194,7 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
             ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip);
     };
     for (int r = 1; r <= rows - 2; ++r) {
-        if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
+        if (nextBand < bandCount && bandPositions[nextBand].first == r)
             columnTerms(bandPositions[nextBand++].second);
         const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
         double rowX, rowY;
