@@ -635,3 +635,88 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
     }
 }
 
+
+TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
+{
+    // Random bits of varying density under grids that lie mostly on the bitmap, sizes below
+    // 32 rows (no band is measured again): the L test agrees with a plain count of the ink
+    // under all of its points, at least half of rows + columns - 3, also where the count
+    // lands on the threshold or one short of it.
+    std::mt19937 rng(31);
+    const int width = 120, height = 100;
+    const int stride = (width + 7) / 8;
+    std::vector<uint8_t> bits(size_t(stride) * height);
+    int passed = 0, failed = 0, onThreshold = 0;
+    for (const auto& [rows, columns] :
+         {std::pair{10, 10}, std::pair{12, 12}, std::pair{18, 18}, std::pair{26, 26},
+          std::pair{8, 18}, std::pair{12, 36}, std::pair{16, 48}}) {
+        for (int round = 0; round < 300; ++round) {
+            const unsigned density = 30 + rng() % 41; // percent of ink
+            for (uint8_t& b : bits) {
+                b = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    b = uint8_t((b << 1) | (rng() % 100 < density ? 1 : 0));
+            }
+            Bitmap bitmap{};
+            bitmap.flags = 0;
+            bitmap.width = width;
+            bitmap.height = height;
+            bitmap.stride = stride;
+            bitmap.planes = 1;
+            bitmap.bitsPerPixel = 1;
+            bitmap.rows = bits.data();
+            auto coordinate = [&](int span) { return int(rng() % unsigned(span + 20)) - 10; };
+            DataMatrixSymbol symbol;
+            for (tagPOINT& k : symbol.corners)
+                k = tagPOINT{coordinate(width), coordinate(height)};
+            TimingInfo info;
+            const double columnPitch = 0.5 + (rng() % 40) / 10.0, rowPitch = 0.5 + (rng() % 40) / 10.0;
+            for (int c = 0; c < columns; ++c)
+                info.columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
+            for (int r = 0; r < rows; ++r)
+                info.rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
+            info.columnPitch = columnPitch;
+            info.rowPitch = rowPitch;
+            ReaderDataMatrix reader;
+            reader.SetTimingInfos({info});
+            // Sets the reader's positions and the symbol's size; the random bits decode to
+            // nothing.
+            reader.SampleAndDecode(&bitmap, &symbol);
+            ASSERT_EQ(symbol.rows, rows);
+
+            const tagPOINT* k = symbol.corners;
+            const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
+            const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
+            const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
+            if (!(T > 0.0 && S > 0.0))
+                continue;
+            const std::vector<double>& cp = info.columnPositions;
+            const std::vector<double>& rp = info.rowPositions;
+            auto inkAt = [&](double v, double u) {
+                const double a = v / T, b = (S - u) / S;
+                const double px = (k[0].x + a * topX) + b * sideX;
+                const double py = (k[0].y + a * topY) + b * sideY;
+                if (!(px > -1e9 && px < 1e9 && py > -1e9 && py < 1e9))
+                    return 0;
+                const int x = int(px), y = int(py);
+                return (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(&bitmap, x, y))
+                           ? 1
+                           : 0;
+            };
+            int hits = 0;
+            for (int i = 1; i <= rows - 1; ++i)
+                hits += inkAt((cp[0] + cp[1]) / 2.0, (rp[i - 1] + rp[i]) / 2.0);
+            for (int c = 1; c <= columns - 2; ++c)
+                hits += inkAt((cp[c] + cp[c + 1]) / 2.0, (rp[0] + rp[1]) / 2.0);
+            const int points = rows + columns - 3;
+            const bool expected = 2 * hits >= points;
+            onThreshold += (2 * hits == points || 2 * hits == points - 1 || 2 * hits == points - 2);
+            (expected ? passed : failed) += 1;
+            ASSERT_EQ(reader.SolidLUnderGrid(&bitmap, symbol), expected)
+                << rows << "x" << columns << " round " << round << ": " << hits << " of " << points;
+        }
+    }
+    EXPECT_GT(passed, 50);
+    EXPECT_GT(failed, 50);
+    EXPECT_GT(onThreshold, 50);
+}
