@@ -116,6 +116,8 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     const int points = rows + columns - 3;
     int hits = 0;
     int left = points; // points not yet read
+    // Known once half are ink, or once too few are left to make half.
+    auto decided = [&] { return 2 * hits >= points || 2 * (hits + left) < points; };
     auto inkAt = [&](double px, double py) {
         int x, y;
         Grid::Truncate(px, py, &x, &y);
@@ -124,20 +126,16 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     double fixedX, fixedY;
     grid.ColumnTerm((columnPositions[0] + columnPositions[1]) / 2.0, &fixedX, &fixedY);
     for (int i = 1; i <= rows - 1; ++i, --left) {
-        if (2 * hits >= points)
-            return true;
-        if (2 * (hits + left) < points)
-            return false;
+        if (decided())
+            return 2 * hits >= points;
         double rowX, rowY;
         grid.RowTerm((rowPositions[i - 1] + rowPositions[i]) / 2.0, &rowX, &rowY);
         hits += inkAt(fixedX + rowX, fixedY + rowY);
     }
     grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
     for (int c = 1; c <= columns - 2; ++c, --left) {
-        if (2 * hits >= points)
-            return true;
-        if (2 * (hits + left) < points)
-            return false;
+        if (decided())
+            return 2 * hits >= points;
         double columnX, columnY;
         grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX, &columnY);
         hits += inkAt(columnX + fixedX, columnY + fixedY);

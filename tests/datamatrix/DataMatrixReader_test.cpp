@@ -561,6 +561,62 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
         EXPECT_EQ(symbol.moduleMap, nullptr);
     }
 }
+namespace {
+
+// A bitmap over caller-owned bits.
+Bitmap BitsBitmap(std::vector<uint8_t>& bits, int width, int height, int stride, int32_t flags)
+{
+    Bitmap bitmap{};
+    bitmap.flags = flags;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.stride = stride;
+    bitmap.planes = 1;
+    bitmap.bitsPerPixel = 1;
+    bitmap.rows = bits.data();
+    return bitmap;
+}
+
+// A random grid of one size over the bitmap, set up on the reader: corners up to `overhang`
+// pixels off the bitmap, module boundaries at pitches of 0.5 .. 0.5 + (pitchSteps - 1) / 10
+// pixels with a little jitter. Sampling it once sets the reader's positions and the symbol's
+// size (random bits decode to nothing).
+void RandomGrid(std::mt19937& rng, int rows, int columns, const Bitmap& bitmap, int overhang,
+                int pitchSteps, ReaderDataMatrix* reader, DataMatrixSymbol* symbol,
+                TimingInfo* info)
+{
+    const int width = bitmap.width, height = bitmap.height;
+    auto coordinate = [&](int span) {
+        return int(rng() % unsigned(span + 2 * overhang)) - overhang;
+    };
+    for (tagPOINT& k : symbol->corners)
+        k = tagPOINT{coordinate(width), coordinate(height)};
+    const double columnPitch = 0.5 + (rng() % unsigned(pitchSteps)) / 10.0;
+    const double rowPitch = 0.5 + (rng() % unsigned(pitchSteps)) / 10.0;
+    for (int c = 0; c < columns; ++c)
+        info->columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
+    for (int r = 0; r < rows; ++r)
+        info->rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
+    info->columnPitch = columnPitch;
+    info->rowPitch = rowPitch;
+    reader->SetTimingInfos({*info});
+    reader->SampleAndDecode(&bitmap, symbol);
+}
+
+// The grid point at v along the top from corner 0 and u along the right side from corner 2,
+// worked out on its own.
+void PlainPoint(const tagPOINT* k, double v, double u, double* px, double* py)
+{
+    const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
+    const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
+    const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
+    const double a = v / T, b = (S - u) / S;
+    *px = (k[0].x + a * topX) + b * sideX;
+    *py = (k[0].y + a * topY) + b * sideY;
+}
+
+} // namespace
+
 TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
 {
     // Random bits and grids that run partly off the bitmap, so that rows lie wholly inside,
@@ -583,47 +639,22 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
         const std::vector<int32_t>& map = DataMatrixModuleMap(*size);
         const int total = size->TotalCodewords();
         for (int round = 0; round < 60; ++round) {
-            Bitmap bitmap{};
-            bitmap.flags = (round & 1) ? 2 : 0;
-            bitmap.width = width;
-            bitmap.height = height;
-            bitmap.stride = stride;
-            bitmap.planes = 1;
-            bitmap.bitsPerPixel = 1;
-            bitmap.rows = bits.data();
-            auto coordinate = [&](int span) { return int(rng() % unsigned(span + 80)) - 40; };
-            DataMatrixSymbol symbol;
-            for (tagPOINT& k : symbol.corners)
-                k = tagPOINT{coordinate(width), coordinate(height)};
-            TimingInfo info;
-            const double columnPitch = 0.5 + (rng() % 60) / 10.0, rowPitch = 0.5 + (rng() % 60) / 10.0;
-            for (int c = 0; c < columns; ++c)
-                info.columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
-            for (int r = 0; r < rows; ++r)
-                info.rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
-            info.columnPitch = columnPitch;
-            info.rowPitch = rowPitch;
+            Bitmap bitmap = BitsBitmap(bits, width, height, stride, (round & 1) ? 2 : 0);
             ReaderDataMatrix reader;
-            reader.SetTimingInfos({info});
-            // Sets the reader's positions and the symbol's size; the random bits decode to
-            // nothing.
-            reader.SampleAndDecode(&bitmap, &symbol);
+            DataMatrixSymbol symbol;
+            TimingInfo info;
+            RandomGrid(rng, rows, columns, bitmap, 40, 60, &reader, &symbol, &info);
             ASSERT_EQ(symbol.size, size);
 
             std::vector<uint8_t> sampled(size_t(total), 0), plain(size_t(total), 0);
             reader.SampleDataModules(&bitmap, symbol, sampled.data());
-            const tagPOINT* k = symbol.corners;
-            const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
-            const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
-            const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
             const std::vector<double>& cp = info.columnPositions;
             const std::vector<double>& rp = info.rowPositions;
             for (int r = 1; r <= rows - 2; ++r)
                 for (int c = 1; c <= columns - 2; ++c) {
-                    const double a = ((cp[c] + cp[c + 1]) / 2.0) / T;
-                    const double b = (S - (rp[rows - 1 - r] + rp[rows - r]) / 2.0) / S;
-                    const double px = (k[0].x + a * topX) + b * sideX;
-                    const double py = (k[0].y + a * topY) + b * sideY;
+                    double px, py;
+                    PlainPoint(symbol.corners, (cp[c] + cp[c + 1]) / 2.0,
+                               (rp[rows - 1 - r] + rp[rows - r]) / 2.0, &px, &py);
                     if (!(px >= 1.0 && px < width - 1 && py >= 1.0 && py < height - 1))
                         continue;
                     const int32_t e = map[size_t(r - 1) * (columns - 2) + (c - 1)];
@@ -657,45 +688,19 @@ TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
                 for (int bit = 0; bit < 8; ++bit)
                     b = uint8_t((b << 1) | (rng() % 100 < density ? 1 : 0));
             }
-            Bitmap bitmap{};
-            bitmap.flags = 0;
-            bitmap.width = width;
-            bitmap.height = height;
-            bitmap.stride = stride;
-            bitmap.planes = 1;
-            bitmap.bitsPerPixel = 1;
-            bitmap.rows = bits.data();
-            auto coordinate = [&](int span) { return int(rng() % unsigned(span + 20)) - 10; };
-            DataMatrixSymbol symbol;
-            for (tagPOINT& k : symbol.corners)
-                k = tagPOINT{coordinate(width), coordinate(height)};
-            TimingInfo info;
-            const double columnPitch = 0.5 + (rng() % 40) / 10.0, rowPitch = 0.5 + (rng() % 40) / 10.0;
-            for (int c = 0; c < columns; ++c)
-                info.columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
-            for (int r = 0; r < rows; ++r)
-                info.rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
-            info.columnPitch = columnPitch;
-            info.rowPitch = rowPitch;
+            Bitmap bitmap = BitsBitmap(bits, width, height, stride, 0);
             ReaderDataMatrix reader;
-            reader.SetTimingInfos({info});
-            // Sets the reader's positions and the symbol's size; the random bits decode to
-            // nothing.
-            reader.SampleAndDecode(&bitmap, &symbol);
+            DataMatrixSymbol symbol;
+            TimingInfo info;
+            RandomGrid(rng, rows, columns, bitmap, 10, 40, &reader, &symbol, &info);
             ASSERT_EQ(symbol.rows, rows);
 
-            const tagPOINT* k = symbol.corners;
-            const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
-            const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
-            const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
-            if (!(T > 0.0 && S > 0.0))
-                continue;
             const std::vector<double>& cp = info.columnPositions;
             const std::vector<double>& rp = info.rowPositions;
+            // A grid without a top or a side has no point that is a number: no ink.
             auto inkAt = [&](double v, double u) {
-                const double a = v / T, b = (S - u) / S;
-                const double px = (k[0].x + a * topX) + b * sideX;
-                const double py = (k[0].y + a * topY) + b * sideY;
+                double px, py;
+                PlainPoint(symbol.corners, v, u, &px, &py);
                 if (!(px > -1e9 && px < 1e9 && py > -1e9 && py < 1e9))
                     return 0;
                 const int x = int(px), y = int(py);
