@@ -41,6 +41,13 @@ int InitGF256Tables()
     return 256;
 }
 
+// The row of products v x for 0 <= v < 256: alpha^255 = 1 has the identity row.
+const uint8_t gfZeroRow[256] = {};
+inline const uint8_t* TimesRow(int x)
+{
+    return x == 0 ? gfZeroRow : gfTimesRoot[(gfLog[x] + 254) % 255];
+}
+
 inline int Mul(int a, int b)
 {
     if (a == 0 || b == 0)
@@ -142,84 +149,65 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     if (n <= 0)
         return 0;
 
-    // All n syndromes go into the key equation and into the final test: a block whose top
-    // syndromes happen to be zero must not be solved (or accepted) against fewer of them.
-    Poly s;
-    if (Syndromes(block, length, n, s.c))
+    // All n syndromes go into the locator's recurrence and into the final test: a block whose
+    // top syndromes happen to be zero must not be solved (or accepted) against fewer of them.
+    int syndromes[256];
+    if (Syndromes(block, length, n, syndromes))
         return 0;
-    s.degree = n - 1;
-    s.Trim();
 
-    // Extended Euclid on x^n and S(x) until the remainder's degree falls below n / 2. Each
-    // step divides the previous remainder in its own storage and forms the next t in the
-    // storage of the one before, so the four polynomials change roles by pointer instead of
-    // being copied.
-    Poly polys[4];
-    Poly* rPrev = &polys[0];
-    Poly* r = &polys[1];
-    Poly* tPrev = &polys[2]; // 0
-    Poly* t = &polys[3];
-    rPrev->degree = n;
-    for (int i = 0; i < n; ++i)
-        rPrev->c[i] = 0;
-    rPrev->c[n] = 1;
-    *r = s;
-    t->degree = 0;
-    t->c[0] = 1;
-    Poly q;
-    while (r->degree >= n / 2) {
-        if (r->degree < 0)
-            return -1;
-        Poly& rem = *rPrev;
-        const int leadInverse = Div(1, r->c[r->degree]);
-        q.degree = rem.degree - r->degree;
-        if (q.degree < 0)
-            return -1;
-        for (int i = 0; i <= q.degree; ++i)
-            q.c[i] = 0;
-        // The divisor's coefficients as logarithms (-1 for zero), taken once for the whole
-        // division rather than at every product.
-        int logR[257];
-        for (int i = 0; i <= r->degree; ++i)
-            logR[i] = r->c[i] != 0 ? gfLog[r->c[i]] : -1;
-        while (rem.degree >= r->degree && rem.degree >= 0) {
-            const int shift = rem.degree - r->degree;
-            const int factor = Mul(rem.c[rem.degree], leadInverse);
-            q.c[shift] ^= factor;
-            if (factor != 0) {
-                const int logFactor = gfLog[factor];
-                for (int i = 0; i <= r->degree; ++i)
-                    if (logR[i] >= 0)
-                        rem.c[i + shift] ^= gfExp[logFactor + logR[i]];
-            }
-            rem.Trim();
+    // Berlekamp-Massey: the shortest recurrence sigma (constant term 1) of S_1 .. S_n. A
+    // block within t = n / 2 errors of a codeword has the error locator for it, of degree
+    // L = the error count; L never falls, so a length past t fails the block at once, as
+    // does a sigma whose degree falls short of L (the locator of L errors has degree L).
+    // Products with a syndrome or a step factor go through the product-table row of that
+    // value (a zero row for 0), one look-up each and no test for zero.
+    const uint8_t* syndromeRows[256];
+    for (int k = 0; k < n; ++k)
+        syndromeRows[k] = TimesRow(syndromes[k]);
+    uint8_t sigma[257];
+    uint8_t previous[257]; // the recurrence before the last length change
+    uint8_t saved[257];
+    std::memset(sigma, 0, size_t(n) + 1);
+    std::memset(previous, 0, size_t(n) + 1);
+    sigma[0] = previous[0] = 1;
+    int recurrence = 0;     // L
+    int previousDegree = 0; // of previous
+    int shift = 1;          // steps since previous was saved
+    int previousLog = 0;    // log of the discrepancy when previous was saved
+    for (int k = 0; k < n; ++k) {
+        int discrepancy = syndromes[k];
+        for (int i = 1; i <= recurrence; ++i)
+            discrepancy ^= syndromeRows[k - i][sigma[i]];
+        if (discrepancy == 0) {
+            ++shift;
+            continue;
         }
-        q.Trim();
-        // t_new = tPrev - q * t, in tPrev's storage.
-        Poly& tNew = *tPrev;
-        if (q.degree >= 0 && t->degree >= 0) {
-            if (q.degree + t->degree > 256)
+        // sigma -= (discrepancy / previous discrepancy) x^shift previous.
+        const uint8_t* const factorRow = TimesRow(gfExp[gfLog[discrepancy] - previousLog + 255]);
+        if (previousDegree + shift > n)
+            return -1;
+        const bool grows = 2 * recurrence <= k;
+        if (grows)
+            std::memcpy(saved, sigma, size_t(recurrence) + 1);
+        for (int i = 0; i <= previousDegree; ++i)
+            sigma[i + shift] ^= factorRow[previous[i]];
+        if (grows) {
+            const int oldLength = recurrence;
+            recurrence = k + 1 - recurrence;
+            if (2 * recurrence > n)
                 return -1;
-            if (tNew.degree < q.degree + t->degree) {
-                for (int i = tNew.degree + 1; i <= q.degree + t->degree; ++i)
-                    tNew.c[i] = 0;
-                tNew.degree = q.degree + t->degree;
-            }
-            for (int i = 0; i <= q.degree; ++i)
-                for (int j = 0; j <= t->degree; ++j)
-                    tNew.c[i + j] ^= Mul(q.c[i], t->c[j]);
-            tNew.Trim();
+            std::memcpy(previous, saved, size_t(oldLength) + 1);
+            std::memset(previous + oldLength + 1, 0, size_t(n - oldLength));
+            previousDegree = oldLength;
+            previousLog = gfLog[discrepancy];
+            shift = 1;
+        } else {
+            ++shift;
         }
-        // (rPrev, r) <- (r, rem) and (tPrev, t) <- (t, tNew).
-        std::swap(rPrev, r);
-        std::swap(tPrev, t);
     }
-    if (t->degree < 1 || t->c[0] == 0 || 2 * t->degree > n)
+    const int degree = recurrence;
+    if (degree < 1 || sigma[degree] == 0)
         return -1;
-    const int norm = Div(1, t->c[0]);
-    Poly& sigma = *t;
-    for (int i = 0; i <= sigma.degree; ++i)
-        sigma.c[i] = Mul(sigma.c[i], norm);
 
     // Chien search: root alpha^m is an error at byte m + length - 256 (alpha^255 = 1 is the
     // last byte). Roots that fall before the block are of no use, so only the exponents of
@@ -233,10 +221,7 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     // sigma(alpha^m) by Horner's rule through the product-table row of alpha^m, four
     // positions at a time so that their chains of look-ups overlap.
     const int firstM = 256 - length > 1 ? 256 - length : 1;
-    const int degree = sigma.degree;
-    uint8_t coefficients[257];
-    for (int k = 0; k <= degree; ++k)
-        coefficients[k] = static_cast<uint8_t>(sigma.c[k]);
+    const uint8_t* const coefficients = sigma;
     for (int m = firstM; m <= 255; m += 4) {
         // Positions m .. 255 remain; fewer than the missing roots cannot make a correction.
         if (used + (256 - m) < degree)
@@ -268,16 +253,24 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
             ++used;
         }
     }
-    if (used != sigma.degree)
-        return sigma.degree - used;
+    if (used != degree)
+        return degree - used;
 
-    Poly omega = *r;
-    for (int i = 0; i <= omega.degree; ++i)
-        omega.c[i] = Mul(omega.c[i], norm);
+    // omega = S sigma mod x^n; for a block within reach of a codeword its terms of degree
+    // L and above vanish, and for any other block the final test fails whatever they are.
+    Poly omega;
+    omega.degree = degree - 1;
+    for (int i = 0; i < degree; ++i) {
+        int v = 0;
+        for (int j = 0; j <= i; ++j)
+            v ^= Mul(sigma[j], syndromes[i - j]);
+        omega.c[i] = v;
+    }
+    omega.Trim();
     Poly derivative;
-    derivative.degree = sigma.degree - 1;
-    for (int i = 1; i <= sigma.degree; ++i)
-        derivative.c[i - 1] = (i & 1) ? sigma.c[i] : 0;
+    derivative.degree = degree - 1;
+    for (int i = 1; i <= degree; ++i)
+        derivative.c[i - 1] = (i & 1) ? sigma[i] : 0;
     derivative.Trim();
     int values[128];
     for (int i = 0; i < used; ++i) {

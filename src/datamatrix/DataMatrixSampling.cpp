@@ -31,15 +31,9 @@ struct Grid {
         S = std::hypot(sideX, sideY);
     }
     bool Usable() const { return T > 0.0 && S > 0.0; }
-    // v along the top from c0, u along the right side from c2; truncated towards zero.
-    void Pixel(double v, double u, int* x, int* y) const
-    {
-        double columnX, columnY, rowX, rowY;
-        ColumnTerm(v, &columnX, &columnY);
-        RowTerm(u, &rowX, &rowY);
-        Truncate(columnX + rowX, columnY + rowY, x, y);
-    }
-    // The two parts of a point: c0 + (v / T) x top, and ((S - u) / S) x side.
+    // The two parts of the point at v along the top from c0 and u along the right side from
+    // c2: c0 + (v / T) x top, and ((S - u) / S) x side; the pixel is their sum, truncated
+    // towards zero.
     void ColumnTerm(double v, double* px, double* py) const
     {
         const double a = v / T;
@@ -83,7 +77,7 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     const int columns = symbol.columns;
     const int width = bitmap->width;
     const int height = bitmap->height;
-    bandPositions.clear();
+    bandCount = 0;
     if (int(columnPositions.size()) != columns || int(rowPositions.size()) != rows)
         return false;
     const Grid grid(symbol.corners);
@@ -105,30 +99,48 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         // The distances are worked out only when their number fits the size.
         if (CollectTransitionPixels(bitmap, start.x, start.y, &along, walk) == columns) {
             TransitionDistances(start.x, start.y, &measured);
-            bandPositions.emplace_back(r, measured);
+            // The entries keep their storage from one sampling to the next.
+            if (bandCount == bandPositions.size())
+                bandPositions.emplace_back();
+            bandPositions[bandCount].first = r;
+            bandPositions[bandCount].second = measured;
+            ++bandCount;
             columnPositions = measured;
         }
     }
 
-    // The solid L: column 0 at rows 1 .. rows - 1 and the bottom row at columns 1 .. columns - 2.
+    // The solid L: column 0 at rows 1 .. rows - 1 and the bottom row at columns 1 .. columns - 2,
+    // of which at least half must be ink. Each line shares one part of its points (the
+    // column's, the row's), worked out once, and the test ends as soon as its outcome is
+    // known.
+    const int points = rows + columns - 3;
     int hits = 0;
-    const double vL = (columnPositions[0] + columnPositions[1]) / 2.0;
-    for (int i = 1; i <= rows - 1; ++i) {
-        const double u = (rowPositions[i - 1] + rowPositions[i]) / 2.0;
+    int left = points; // points not yet read
+    // Known once half are ink, or once too few are left to make half.
+    auto decided = [&] { return 2 * hits >= points || 2 * (hits + left) < points; };
+    auto inkAt = [&](double px, double py) {
         int x, y;
-        grid.Pixel(vL, u, &x, &y);
-        if (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y))
-            ++hits;
+        Grid::Truncate(px, py, &x, &y);
+        return x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y);
+    };
+    double fixedX, fixedY;
+    grid.ColumnTerm((columnPositions[0] + columnPositions[1]) / 2.0, &fixedX, &fixedY);
+    for (int i = 1; i <= rows - 1; ++i, --left) {
+        if (decided())
+            return 2 * hits >= points;
+        double rowX, rowY;
+        grid.RowTerm((rowPositions[i - 1] + rowPositions[i]) / 2.0, &rowX, &rowY);
+        hits += inkAt(fixedX + rowX, fixedY + rowY);
     }
-    const double u0 = (rowPositions[0] + rowPositions[1]) / 2.0;
-    for (int c = 1; c <= columns - 2; ++c) {
-        const double v = (columnPositions[c] + columnPositions[c + 1]) / 2.0;
-        int x, y;
-        grid.Pixel(v, u0, &x, &y);
-        if (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y))
-            ++hits;
+    grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
+    for (int c = 1; c <= columns - 2; ++c, --left) {
+        if (decided())
+            return 2 * hits >= points;
+        double columnX, columnY;
+        grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX, &columnY);
+        hits += inkAt(columnX + fixedX, columnY + fixedY);
     }
-    return 2 * hits >= rows + columns - 3;
+    return 2 * hits >= points;
 }
 
 // Samples the data modules into codewords through the module map, with the column positions
@@ -189,7 +201,7 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
             ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip);
     };
     for (int r = 1; r <= rows - 2; ++r) {
-        if (nextBand < bandPositions.size() && bandPositions[nextBand].first == r)
+        if (nextBand < bandCount && bandPositions[nextBand].first == r)
             columnTerms(bandPositions[nextBand++].second);
         const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
         double rowX, rowY;

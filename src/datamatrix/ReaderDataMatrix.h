@@ -114,7 +114,8 @@ private:
     // whose re-measured column positions replace the located ones (and those), and the
     // column parts of the sample points.
     std::vector<double> locatedColumns;
-    std::vector<std::pair<int, std::vector<double>>> bandPositions;
+    std::vector<std::pair<int, std::vector<double>>> bandPositions; // the first bandCount
+    size_t bandCount = 0;
     std::vector<double> measured;
     std::vector<double> columnX;
     std::vector<double> columnY;

@@ -561,6 +561,62 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
         EXPECT_EQ(symbol.moduleMap, nullptr);
     }
 }
+namespace {
+
+// A bitmap over caller-owned bits.
+Bitmap BitsBitmap(std::vector<uint8_t>& bits, int width, int height, int stride, int32_t flags)
+{
+    Bitmap bitmap{};
+    bitmap.flags = flags;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.stride = stride;
+    bitmap.planes = 1;
+    bitmap.bitsPerPixel = 1;
+    bitmap.rows = bits.data();
+    return bitmap;
+}
+
+// A random grid of one size over the bitmap, set up on the reader: corners up to `overhang`
+// pixels off the bitmap, module boundaries at pitches of 0.5 .. 0.5 + (pitchSteps - 1) / 10
+// pixels with a little jitter. Sampling it once sets the reader's positions and the symbol's
+// size (random bits decode to nothing).
+void RandomGrid(std::mt19937& rng, int rows, int columns, const Bitmap& bitmap, int overhang,
+                int pitchSteps, ReaderDataMatrix* reader, DataMatrixSymbol* symbol,
+                TimingInfo* info)
+{
+    const int width = bitmap.width, height = bitmap.height;
+    auto coordinate = [&](int span) {
+        return int(rng() % unsigned(span + 2 * overhang)) - overhang;
+    };
+    for (tagPOINT& k : symbol->corners)
+        k = tagPOINT{coordinate(width), coordinate(height)};
+    const double columnPitch = 0.5 + (rng() % unsigned(pitchSteps)) / 10.0;
+    const double rowPitch = 0.5 + (rng() % unsigned(pitchSteps)) / 10.0;
+    for (int c = 0; c < columns; ++c)
+        info->columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
+    for (int r = 0; r < rows; ++r)
+        info->rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
+    info->columnPitch = columnPitch;
+    info->rowPitch = rowPitch;
+    reader->SetTimingInfos({*info});
+    reader->SampleAndDecode(&bitmap, symbol);
+}
+
+// The grid point at v along the top from corner 0 and u along the right side from corner 2,
+// worked out on its own.
+void PlainPoint(const tagPOINT* k, double v, double u, double* px, double* py)
+{
+    const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
+    const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
+    const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
+    const double a = v / T, b = (S - u) / S;
+    *px = (k[0].x + a * topX) + b * sideX;
+    *py = (k[0].y + a * topY) + b * sideY;
+}
+
+} // namespace
+
 TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
 {
     // Random bits and grids that run partly off the bitmap, so that rows lie wholly inside,
@@ -583,47 +639,22 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
         const std::vector<int32_t>& map = DataMatrixModuleMap(*size);
         const int total = size->TotalCodewords();
         for (int round = 0; round < 60; ++round) {
-            Bitmap bitmap{};
-            bitmap.flags = (round & 1) ? 2 : 0;
-            bitmap.width = width;
-            bitmap.height = height;
-            bitmap.stride = stride;
-            bitmap.planes = 1;
-            bitmap.bitsPerPixel = 1;
-            bitmap.rows = bits.data();
-            auto coordinate = [&](int span) { return int(rng() % unsigned(span + 80)) - 40; };
-            DataMatrixSymbol symbol;
-            for (tagPOINT& k : symbol.corners)
-                k = tagPOINT{coordinate(width), coordinate(height)};
-            TimingInfo info;
-            const double columnPitch = 0.5 + (rng() % 60) / 10.0, rowPitch = 0.5 + (rng() % 60) / 10.0;
-            for (int c = 0; c < columns; ++c)
-                info.columnPositions.push_back(c * columnPitch + (rng() % 10) / 20.0);
-            for (int r = 0; r < rows; ++r)
-                info.rowPositions.push_back(r * rowPitch + (rng() % 10) / 20.0);
-            info.columnPitch = columnPitch;
-            info.rowPitch = rowPitch;
+            Bitmap bitmap = BitsBitmap(bits, width, height, stride, (round & 1) ? 2 : 0);
             ReaderDataMatrix reader;
-            reader.SetTimingInfos({info});
-            // Sets the reader's positions and the symbol's size; the random bits decode to
-            // nothing.
-            reader.SampleAndDecode(&bitmap, &symbol);
+            DataMatrixSymbol symbol;
+            TimingInfo info;
+            RandomGrid(rng, rows, columns, bitmap, 40, 60, &reader, &symbol, &info);
             ASSERT_EQ(symbol.size, size);
 
             std::vector<uint8_t> sampled(size_t(total), 0), plain(size_t(total), 0);
             reader.SampleDataModules(&bitmap, symbol, sampled.data());
-            const tagPOINT* k = symbol.corners;
-            const double topX = double(k[1].x) - k[0].x, topY = double(k[1].y) - k[0].y;
-            const double sideX = double(k[2].x) - k[1].x, sideY = double(k[2].y) - k[1].y;
-            const double T = std::hypot(topX, topY), S = std::hypot(sideX, sideY);
             const std::vector<double>& cp = info.columnPositions;
             const std::vector<double>& rp = info.rowPositions;
             for (int r = 1; r <= rows - 2; ++r)
                 for (int c = 1; c <= columns - 2; ++c) {
-                    const double a = ((cp[c] + cp[c + 1]) / 2.0) / T;
-                    const double b = (S - (rp[rows - 1 - r] + rp[rows - r]) / 2.0) / S;
-                    const double px = (k[0].x + a * topX) + b * sideX;
-                    const double py = (k[0].y + a * topY) + b * sideY;
+                    double px, py;
+                    PlainPoint(symbol.corners, (cp[c] + cp[c + 1]) / 2.0,
+                               (rp[rows - 1 - r] + rp[rows - r]) / 2.0, &px, &py);
                     if (!(px >= 1.0 && px < width - 1 && py >= 1.0 && py < height - 1))
                         continue;
                     const int32_t e = map[size_t(r - 1) * (columns - 2) + (c - 1)];
@@ -635,3 +666,62 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
     }
 }
 
+
+TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
+{
+    // Random bits of varying density under grids that lie mostly on the bitmap, sizes below
+    // 32 rows (no band is measured again): the L test agrees with a plain count of the ink
+    // under all of its points, at least half of rows + columns - 3, also where the count
+    // lands on the threshold or one short of it.
+    std::mt19937 rng(31);
+    const int width = 120, height = 100;
+    const int stride = (width + 7) / 8;
+    std::vector<uint8_t> bits(size_t(stride) * height);
+    int passed = 0, failed = 0, onThreshold = 0;
+    for (const auto& [rows, columns] :
+         {std::pair{10, 10}, std::pair{12, 12}, std::pair{18, 18}, std::pair{26, 26},
+          std::pair{8, 18}, std::pair{12, 36}, std::pair{16, 48}}) {
+        for (int round = 0; round < 300; ++round) {
+            const unsigned density = 30 + rng() % 41; // percent of ink
+            for (uint8_t& b : bits) {
+                b = 0;
+                for (int bit = 0; bit < 8; ++bit)
+                    b = uint8_t((b << 1) | (rng() % 100 < density ? 1 : 0));
+            }
+            Bitmap bitmap = BitsBitmap(bits, width, height, stride, 0);
+            ReaderDataMatrix reader;
+            DataMatrixSymbol symbol;
+            TimingInfo info;
+            RandomGrid(rng, rows, columns, bitmap, 10, 40, &reader, &symbol, &info);
+            ASSERT_EQ(symbol.rows, rows);
+
+            const std::vector<double>& cp = info.columnPositions;
+            const std::vector<double>& rp = info.rowPositions;
+            // A grid without a top or a side has no point that is a number: no ink.
+            auto inkAt = [&](double v, double u) {
+                double px, py;
+                PlainPoint(symbol.corners, v, u, &px, &py);
+                if (!(px > -1e9 && px < 1e9 && py > -1e9 && py < 1e9))
+                    return 0;
+                const int x = int(px), y = int(py);
+                return (x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(&bitmap, x, y))
+                           ? 1
+                           : 0;
+            };
+            int hits = 0;
+            for (int i = 1; i <= rows - 1; ++i)
+                hits += inkAt((cp[0] + cp[1]) / 2.0, (rp[i - 1] + rp[i]) / 2.0);
+            for (int c = 1; c <= columns - 2; ++c)
+                hits += inkAt((cp[c] + cp[c + 1]) / 2.0, (rp[0] + rp[1]) / 2.0);
+            const int points = rows + columns - 3;
+            const bool expected = 2 * hits >= points;
+            onThreshold += (2 * hits == points || 2 * hits == points - 1 || 2 * hits == points - 2);
+            (expected ? passed : failed) += 1;
+            ASSERT_EQ(reader.SolidLUnderGrid(&bitmap, symbol), expected)
+                << rows << "x" << columns << " round " << round << ": " << hits << " of " << points;
+        }
+    }
+    EXPECT_GT(passed, 50);
+    EXPECT_GT(failed, 50);
+    EXPECT_GT(onThreshold, 50);
+}
