@@ -124,12 +124,13 @@ SideTest<Checked, Inside> MakeSideTest(Checked checked, Inside inside)
 }
 
 // The walk of FollowInkLine. Every step moves the major coordinate one pixel on, so the
-// walk's distance from start along the major axis only grows; once it reaches maxSteps the
-// end lies at least that far and the walk gives up (false, out = where it stood). True when
-// the walk ended short of maxSteps, out its end.
-template <typename SideCounts>
+// walk's distance from start along the major axis only grows. A bounded walk gives up once
+// that distance reaches maxSteps, as the end then lies at least that far (false, out = where
+// it stood); true when the walk ended short of maxSteps, out its end. An unbounded walk
+// always gives true.
+template <bool kBounded = false, typename SideCounts>
 bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
-            SideCounts sideCounts, int64_t maxSteps = INT64_MAX)
+            SideCounts sideCounts, int64_t maxSteps = 0)
 {
     if (!out || !bitmap)
         return true;
@@ -201,7 +202,9 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     FollowStepper front = stepper;
     int64_t fx = x, fy = y;
     const int64_t startMajor = stepper.shallow ? x : y;
-    auto reached = [&] { return std::llabs((stepper.shallow ? x : y) - startMajor) >= maxSteps; };
+    auto reached = [&] {
+        return kBounded && std::llabs((stepper.shallow ? x : y) - startMajor) >= maxSteps;
+    };
     for (;;) {
         if (reached()) {
             *out = Point(x, y);
@@ -381,11 +384,12 @@ int BresenhamLine::SubPixelLine(FPixel start, FPixel end, std::vector<FPixel>* o
 
 namespace {
 
+template <bool kBounded>
 bool FollowPlain(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
                  int64_t maxSteps)
 {
     const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
-    return Follow(out, start, d, bitmap, tolerance,
+    return Follow<kBounded>(out, start, d, bitmap, tolerance,
                   MakeSideTest([bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; },
                                [flip](const uint8_t* row, int64_t x) { return RowInk(row, x, flip); }),
                   maxSteps);
@@ -395,13 +399,13 @@ bool FollowPlain(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitma
 
 void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance)
 {
-    FollowPlain(out, start, d, bitmap, tolerance, INT64_MAX);
+    FollowPlain<false>(out, start, d, bitmap, tolerance, 0);
 }
 
 int FollowInkLineWithin(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
                         int tolerance, int maxSteps)
 {
-    return FollowPlain(out, start, d, bitmap, tolerance, maxSteps) ? 1 : 0;
+    return FollowPlain<true>(out, start, d, bitmap, tolerance, maxSteps) ? 1 : 0;
 }
 
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
