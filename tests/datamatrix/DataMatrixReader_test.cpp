@@ -464,6 +464,102 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
     EXPECT_GT(compared, 300u);
 }
 
+TEST(DataMatrixReaderCandidates, LocatingTraceDropsOnlyTheLsLocatingRejects)
+{
+    // For a locating caller the L trace stops as soon as the L is certain to fail locating's
+    // tests of arm C-Dp and thickness, measuring the thickness only as far as that decides.
+    // For every candidate on speckled and blocky bitmaps and on a symbol at several angles,
+    // both thickness variants and several minimum arms, the trace must give just what the
+    // full trace gives, or -1 for an L whose full trace has arm C-Dp shorter than the minimum
+    // arm or 10 pixels, or a thickness above an eighth of it plus one pixel.
+    std::vector<dmtest::Frame> pictures;
+    std::mt19937 rng(33);
+    for (int k = 0; k < 6; ++k) {
+        dmtest::Frame f;
+        f.width = 160 + 40 * k;
+        f.height = 120;
+        f.pixels.resize(size_t(f.width) * f.height);
+        for (uint8_t& v : f.pixels)
+            v = rng() % 2 ? 40 : 210; // speckle
+        for (int b = 0; b < 2 * k; ++b) { // and dark or light blocks of several sizes
+            const int bx = int(rng() % f.width), by = int(rng() % f.height);
+            const int bw = 4 + int(rng() % 50), bh = 4 + int(rng() % 50);
+            const uint8_t level = rng() % 2 ? 30 : 230;
+            for (int y = by; y < std::min(f.height, by + bh); ++y)
+                for (int x = bx; x < std::min(f.width, bx + bw); ++x)
+                    f.pixels[size_t(y) * f.width + x] = level;
+        }
+        pictures.push_back(std::move(f));
+    }
+    auto undecodable = UndecodableSymbol("Locating trace");
+    ASSERT_TRUE(undecodable.has_value());
+    for (double angle : {0.0, 23.0, 45.0}) {
+        dmtest::RenderOptions render;
+        render.moduleSize = 3.0;
+        render.angleDegrees = angle;
+        pictures.push_back(dmtest::RenderSymbol(*undecodable, render));
+    }
+    int same = 0, dropped = 0;
+    for (const dmtest::Frame& picture : pictures) {
+        BitmapFrame frame(picture);
+        for (int minimumArm : {10, 16, 24}) {
+            ReaderDataMatrix reader;
+            RecognizerOptions options{};
+            BarcodeResultList unused;
+            ASSERT_EQ(reader.Read(&options, &frame.bitmap, &unused), StatusOk); // sets the region
+            unused.Clear();
+            reader.SetMinimumArm(minimumArm);
+            DataMatrixScanState scan;
+            tagPOINT first{0, 0}, second{0, 0};
+            while (reader.FindNextCandidate(&frame.bitmap, &scan, &first, &second)) {
+                for (int variant : {0, 1}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << picture.width << "x" << picture.height << " arm " << minimumArm
+                                 << " candidate " << first.x << "," << first.y << " " << second.x
+                                 << "," << second.y << " variant " << variant);
+                    tagPOINT full[4], bounded[4];
+                    double fullLengths[3], boundedLengths[3];
+                    int32_t fullPass[2], boundedPass[2];
+                    const int32_t plain = reader.TraceFinderL(
+                        &frame.bitmap, first, second, &full[0], &full[1], &full[2], &full[3],
+                        &fullLengths[0], &fullLengths[1], &fullLengths[2], &fullPass[0],
+                        &fullPass[1], variant);
+                    const int32_t locating = reader.TraceFinderL(
+                        &frame.bitmap, first, second, &bounded[0], &bounded[1], &bounded[2],
+                        &bounded[3], &boundedLengths[0], &boundedLengths[1], &boundedLengths[2],
+                        &boundedPass[0], &boundedPass[1], variant, true);
+                    if (plain == 0) {
+                        ASSERT_EQ(locating, 0);
+                        continue;
+                    }
+                    ASSERT_EQ(plain, 1);
+                    if (locating == 1) {
+                        for (int i = 0; i < 4; ++i) {
+                            ASSERT_EQ(bounded[i].x, full[i].x) << i;
+                            ASSERT_EQ(bounded[i].y, full[i].y) << i;
+                        }
+                        for (int i = 0; i < 3; ++i)
+                            ASSERT_EQ(boundedLengths[i], fullLengths[i]) << i;
+                        ASSERT_EQ(boundedPass[0], fullPass[0]);
+                        ASSERT_EQ(boundedPass[1], fullPass[1]);
+                        ++same;
+                        continue;
+                    }
+                    ASSERT_EQ(locating, -1);
+                    ASSERT_EQ(boundedPass[1], fullPass[1]); // the tolerance is still given
+                    const double cd = fullLengths[0], thickness = fullLengths[2];
+                    ASSERT_TRUE(minimumArm > cd || cd < 10.0 || thickness > cd * 0.125 + 1.0)
+                        << "C-Dp " << cd << " thickness " << thickness;
+                    ++dropped;
+                }
+            }
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(same, 50);
+    EXPECT_GT(dropped, 500);
+}
+
 TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
 {
     // A candidate's two thickness variants share their arm trace inside DecodeCandidate. Every
