@@ -464,6 +464,61 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
     EXPECT_GT(compared, 300u);
 }
 
+TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
+{
+    // Steep edges at every slope the search window allows, each row's edge pixel jittered and
+    // a few pixels flipped, so that many lower ends pass the first rows of their traces and
+    // fail or pass on later ones, in both polarities: the candidates must come as the plain
+    // scan finds them.
+    std::mt19937 rng(8);
+    size_t compared = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        const int width = 90 + int(rng() % 200), height = 40 + int(rng() % 60);
+        const int stride = (width + 7) / 8 + 1;
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        std::vector<uint8_t> bytes(size_t(stride) * height);
+        auto set = [&](int x, int y, bool ink) {
+            const bool bit = ink != ((flags & kBitmapInkIsZero) != 0);
+            uint8_t& byte = bytes[size_t(y) * stride + x / 8];
+            const uint8_t mask = uint8_t(0x80 >> (x % 8));
+            byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+        };
+        // Bands of ink about 12 pixels wide, each leaning by -1.2 .. 1.2 pixels a row.
+        std::vector<double> lean;
+        for (int band = 0; band * 24 < width; ++band)
+            lean.push_back((int(rng() % 25) - 12) / 10.0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int band = x / 24;
+                const double edge = band * 24 + 6 + lean[size_t(band)] * (y % 20) +
+                                    int(rng() % 3) - 1;
+                const bool inBand = x >= edge && x < edge + 12;
+                set(x, y, inBand != (rng() % 23 == 0));
+            }
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height);
+        RecognizerOptions options{};
+        ReaderDataMatrix reader;
+        BarcodeResultList results;
+        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+        results.Clear();
+        DataMatrixScanState scan;
+        std::vector<std::array<tagPOINT, 2>> found;
+        tagPOINT first{0, 0}, second{0, 0};
+        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+            found.push_back({first, second});
+        const auto expected = PlainCandidates(bitmap, IntRect{0, 0, width, height});
+        ASSERT_EQ(found.size(), expected.size());
+        for (size_t i = 0; i < found.size(); ++i)
+            for (int k = 0; k < 2; ++k) {
+                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
+                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
+            }
+        compared += found.size();
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
 TEST(DataMatrixReaderCandidates, LocatingTraceDropsOnlyTheLsLocatingRejects)
 {
     // For a locating caller the L trace stops as soon as the L is certain to fail locating's

@@ -208,16 +208,28 @@ bool EdgeRowFailsAt(const EdgeRowTable<kLeft>& table, const Bitmap* b, int64_t x
     return EdgeRowFails<kLeft>(I, x, r, previous, b->width);
 }
 
+// A row whose pixels lie inside the bitmap is looked up; one next to its border (the
+// neighbours two columns aside and the row above may lie outside) is read through the
+// checked ink test.
+template <bool kLeft>
+const EdgeRowTable<kLeft>& EdgeRows()
+{
+    static const EdgeRowTable<kLeft> table;
+    return table;
+}
+
+double EdgeTraceStep(int x0, int y0, int x1, int y1)
+{
+    return double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+}
+
 template <bool kLeft>
 int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
     if (!bitmap || y1 <= y0)
         return 0;
-    // A row whose pixels lie inside the bitmap is looked up; one next to its border (the
-    // neighbours two columns aside and the row above may lie outside) is read through the
-    // checked ink test.
-    static const EdgeRowTable<kLeft> table;
-    const double step = double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+    const EdgeRowTable<kLeft>& table = EdgeRows<kLeft>();
+    const double step = EdgeTraceStep(x0, y0, x1, y1);
     double position = x0 + 0.5;
     int64_t previous = x0;
     for (int64_t r = int64_t{y0} + 1; r <= y1; ++r) {
@@ -327,6 +339,23 @@ int SkipRunAlong(const Bitmap* bitmap, tagPOINT* p, const Direction* d, int want
             return 1;
         }
     }
+}
+
+bool TraceLeftEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous)
+{
+    return EdgeRowFailsAt(EdgeRows<true>(), bitmap, x, r, previous);
+}
+
+bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous)
+{
+    return EdgeRowFailsAt(EdgeRows<false>(), bitmap, x, r, previous);
+}
+
+int64_t EdgeTraceFirstColumn(int x0, int y0, int x1, int y1)
+{
+    double position = x0 + 0.5;
+    position += EdgeTraceStep(x0, y0, x1, y1);
+    return static_cast<int64_t>(position);
 }
 
 int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
