@@ -402,6 +402,33 @@ std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect re
     return out;
 }
 
+// Reads the bitmap with the options, which sets the region the scan covers, then scans it
+// from the region's corner: the candidates must be those of the plain scan, in its order.
+// Adds their number to *compared.
+void ExpectScanAsPlain(const Bitmap& bitmap, const RecognizerOptions& options, IntRect region,
+                       size_t* compared)
+{
+    ReaderDataMatrix reader;
+    BarcodeResultList results;
+    ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+    results.Clear();
+    DataMatrixScanState scan;
+    scan.x = region.left;
+    scan.y = region.top;
+    std::vector<std::array<tagPOINT, 2>> found;
+    tagPOINT first{0, 0}, second{0, 0};
+    while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+        found.push_back({first, second});
+    const auto expected = PlainCandidates(bitmap, region);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
+            ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
+        }
+    *compared += found.size();
+}
+
 TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
 {
     // The scan reads a word of row bits at a time. On speckled and blocky bitmaps of odd
@@ -441,25 +468,7 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
                                           << " " << region.right << "," << region.bottom);
         RecognizerOptions options{};
         options.region = frame % 3 == 1 ? region : IntRect{0, 0, 0, 0};
-        ReaderDataMatrix reader;
-        BarcodeResultList results;
-        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
-        results.Clear();
-        DataMatrixScanState scan;
-        scan.x = region.left;
-        scan.y = region.top;
-        std::vector<std::array<tagPOINT, 2>> found;
-        tagPOINT first{0, 0}, second{0, 0};
-        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
-            found.push_back({first, second});
-        const auto expected = PlainCandidates(bitmap, region);
-        ASSERT_EQ(found.size(), expected.size());
-        for (size_t i = 0; i < found.size(); ++i)
-            for (int k = 0; k < 2; ++k) {
-                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
-                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
-            }
-        compared += found.size();
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, options, region, &compared));
     }
     EXPECT_GT(compared, 300u);
 }
@@ -497,24 +506,8 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
             }
         const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
         SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height);
-        RecognizerOptions options{};
-        ReaderDataMatrix reader;
-        BarcodeResultList results;
-        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
-        results.Clear();
-        DataMatrixScanState scan;
-        std::vector<std::array<tagPOINT, 2>> found;
-        tagPOINT first{0, 0}, second{0, 0};
-        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
-            found.push_back({first, second});
-        const auto expected = PlainCandidates(bitmap, IntRect{0, 0, width, height});
-        ASSERT_EQ(found.size(), expected.size());
-        for (size_t i = 0; i < found.size(); ++i)
-            for (int k = 0; k < 2; ++k) {
-                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
-                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
-            }
-        compared += found.size();
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, RecognizerOptions{},
+                                                  IntRect{0, 0, width, height}, &compared));
     }
     EXPECT_GT(compared, 1000u);
 }
