@@ -218,11 +218,6 @@ const EdgeRowTable<kLeft>& EdgeRows()
     return table;
 }
 
-double EdgeTraceStep(int x0, int y0, int x1, int y1)
-{
-    return double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
-}
-
 template <bool kLeft>
 int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
@@ -349,13 +344,6 @@ bool TraceLeftEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t p
 bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous)
 {
     return EdgeRowFailsAt(EdgeRows<false>(), bitmap, x, r, previous);
-}
-
-int64_t EdgeTraceFirstColumn(int x0, int y0, int x1, int y1)
-{
-    double position = x0 + 0.5;
-    position += EdgeTraceStep(x0, y0, x1, y1);
-    return static_cast<int64_t>(position);
 }
 
 int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
