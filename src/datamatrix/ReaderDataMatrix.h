@@ -62,8 +62,8 @@ public:
 
     // Finder tracing and border fitting. TraceFinderL gives 1 for a traced L and 0 when an
     // arm stays shorter than the minimum; with rejectUnlocatable it gives -1, as soon as that
-    // is certain, for an L whose arm lengths and thickness LocateSymbol would reject (the
-    // outputs, the tolerance apart, are then left unset).
+    // is certain, for an L whose arm lengths and thickness LocateSymbol would reject (of the
+    // outputs only iteration and tolerance are then set).
     int32_t TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A, tagPOINT* B,
                          tagPOINT* Dp, tagPOINT* C, double* lengthCD, double* lengthAC,
                          double* thickness, int32_t* iteration, int32_t* tolerance,
