@@ -1,6 +1,7 @@
 // Geometry on the 1-bit image around the finder: tracing the solid L from a candidate edge
 // (vertex, arm ends, arm lengths and thickness), fitting a border line through its outermost
 // ink pixels, and re-fitting one corner as the crossing of the two borders that meet there.
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -15,6 +16,14 @@ tagPOINT Follow(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance)
     tagPOINT out = p;
     FollowInkLine(&out, p, d, bitmap, tolerance);
     return out;
+}
+
+// The end of the ink line from p along d, as Follow gives it, when it lies fewer than
+// maxSteps major-axis steps from p; false when it lies that far or further.
+bool FollowWithin(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance, int maxSteps,
+                  tagPOINT* end)
+{
+    return FollowInkLineWithin(end, p, d, bitmap, tolerance, maxSteps) != 0;
 }
 
 Direction Turned(Direction d)
@@ -164,7 +173,8 @@ bool ReaderDataMatrix::TraceArmEnds(const Bitmap* bitmap, tagPOINT* pIn, tagPOIN
 int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A,
                                        tagPOINT* B, tagPOINT* Dp, tagPOINT* C, double* lengthCD,
                                        double* lengthAC, double* thickness, int32_t* iteration,
-                                       int32_t* tolerance, int32_t variant) const
+                                       int32_t* tolerance, int32_t variant,
+                                       bool rejectUnlocatable) const
 {
     *iteration = -1;
     *tolerance = 0;
@@ -181,10 +191,41 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         tagPOINT a = ends[0], b = ends[1], c = ends[2], dp = ends[3];
         const Direction e2 = FromPoints(c, dp);
         const Direction e4 = FromPoints(dp, c);
+        // The measurement leaves c and dp alone, so the length of arm C-Dp is known before it.
+        const double armCD = DistanceEuclidean(c, dp);
+        // For a caller that only locates, some outcomes are decided before the thickness is
+        // fully known. The first pass is the last when its thickness or arm C-Dp is at most 5
+        // pixels; the last pass's L is of no use to locating when arm C-Dp is shorter than the
+        // minimum arm or 10 pixels, or the arm C-A thicker than an eighth of it plus one pixel.
+        // A first pass with arm C-Dp longer than 5 pixels thus only needs to know whether the
+        // thickness exceeds 5 pixels, and a last pass only whether it exceeds the eighth.
+        const bool lastPass = it == 1 || armCD <= 5.0;
+        if (rejectUnlocatable && lastPass && (minimumArm > armCD || armCD < 10.0))
+            return -1;
+        const double decisive = lastPass ? armCD * 0.125 + 1.0 : 5.0;
+        // The two follows of a measurement start at the same point and walk opposite ways
+        // along one line (e4 is e2 reversed, so they step on the same major axis): ends na
+        // and nb major-axis steps out lie at least na + nb apart, and the one-pixel steps
+        // back move each end by at most sqrt(2). A follow of stepLimit steps or more thus
+        // leaves the ends more than stepLimit - 3 apart: the thickness (distance + 1) exceeds
+        // `decisive`, and the width exceeds tolerance + 1, which ends the walk of variant 1.
+        const int stepLimit = std::max(int(decisive) + 3, tol + 4);
+        bool thick = false;
         auto measure = [&]() {
             b = a;
-            a = MovePointAlong(Follow(bitmap, a, e4, 1), e2, 1);
-            b = MovePointAlong(Follow(bitmap, b, e2, 1), e4, 1);
+            if (rejectUnlocatable) {
+                tagPOINT end;
+                if (!FollowWithin(bitmap, a, e4, 1, stepLimit, &end) ||
+                    !FollowWithin(bitmap, b, e2, 1, stepLimit, &b)) {
+                    thick = true;
+                    return;
+                }
+                a = MovePointAlong(end, e2, 1);
+                b = MovePointAlong(b, e4, 1);
+            } else {
+                a = MovePointAlong(Follow(bitmap, a, e4, 1), e2, 1);
+                b = MovePointAlong(Follow(bitmap, b, e2, 1), e4, 1);
+            }
             *thickness = DistanceEuclidean(a, b) + 1.0;
         };
         if (variant == 0) {
@@ -192,7 +233,8 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         } else {
             int steps = 0;
             *thickness = DistanceEuclidean(a, b) + 1.0;
-            while (true) {
+            // A measurement found too thick is the last of the walk (see stepLimit).
+            while (!thick) {
                 const double w = DistanceEuclidean(a, b);
                 if (steps > 0 && (w >= tol + 1 || steps > tol + 1))
                     break;
@@ -202,8 +244,13 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
                 ++steps;
             }
         }
+        if (thick) {
+            if (lastPass)
+                return -1;
+            continue;
+        }
         *lengthAC = DistanceEuclidean(a, c);
-        *lengthCD = DistanceEuclidean(c, dp);
+        *lengthCD = armCD;
         *A = a;
         *B = b;
         *C = c;

@@ -427,11 +427,15 @@ int32_t ReaderDataMatrix::LocateSymbol(const Bitmap* bitmap, tagPOINT P, tagPOIN
     TracedL traced;
     tagPOINT* k = traced.corners;
     timingInfos.clear();
-    if (!TraceFinderL(bitmap, P, Q, &k[0], &k[1], &k[2], &k[3], &traced.lengthCD,
-                      &traced.lengthAC, &traced.thickness, &traced.iteration, &traced.tolerance,
-                      variant))
+    const int32_t trace =
+        TraceFinderL(bitmap, P, Q, &k[0], &k[1], &k[2], &k[3], &traced.lengthCD,
+                     &traced.lengthAC, &traced.thickness, &traced.iteration, &traced.tolerance,
+                     variant, true);
+    if (trace == 0)
         return 0;
     gapTolerance = traced.tolerance;
+    if (trace < 0)
+        return 0;
     // Everything after the trace depends on the traced L and the bitmap alone, so an L that
     // failed to locate once in this scan fails again, whichever candidate edge or thickness
     // variant traced it (other edges of the same mark often trace the same L).

@@ -90,6 +90,84 @@ inline int PreviousPixel(const Bitmap* bitmap, int y, int from, int first, bool 
     return from >= first ? first - 1 : from;
 }
 
+// The ink of pixels lo .. hi of row y (lo <= hi), where the scan looks for the lower end of
+// an edge: read at once when they fit one word, pixel by pixel otherwise.
+class RowWindow {
+public:
+    RowWindow(const Bitmap* bitmap, int y, int lo, int hi)
+        : bitmap_(bitmap), y_(y), lo_(lo), hi_(hi), inWord_(hi - lo + 1 <= kBitsAtOnce)
+    {
+        if (inWord_)
+            bits_ = InkBits(bitmap, y, lo, hi + 1);
+    }
+    // Ink at t, lo <= t <= hi.
+    bool Ink(int t) const
+    {
+        return inWord_ ? ((bits_ >> (63 - (t - lo_))) & 1u) != 0 : RawInk(bitmap_, t, y_) != 0;
+    }
+    // As NextPixel over from .. hi for ink: the first ink pixel, else hi + 1; from itself
+    // when from > hi.
+    int Next(int from) const
+    {
+        if (!inWord_)
+            return NextPixel(bitmap_, y_, from, hi_ + 1, true);
+        if (from > hi_)
+            return from;
+        const uint64_t rest = bits_ & (~uint64_t(0) >> (from - lo_));
+        return rest != 0 ? lo_ + LeadingZeros(rest) : hi_ + 1;
+    }
+    // As PreviousPixel over lo .. from for ink: the last ink pixel, else lo - 1; from itself
+    // when from < lo.
+    int Previous(int from) const
+    {
+        if (!inWord_)
+            return PreviousPixel(bitmap_, y_, from, lo_, true);
+        if (from < lo_)
+            return from;
+        const uint64_t rest = bits_ & (~uint64_t(0) << (63 - (from - lo_)));
+        return rest != 0 ? lo_ + 63 - TrailingZeros(rest) : lo_ - 1;
+    }
+
+private:
+    const Bitmap* bitmap_;
+    int y_, lo_, hi_;
+    bool inWord_;
+    uint64_t bits_ = 0;
+};
+
+// The first row of the edge traces from (x, y) down to row y2. The trace's test of that row
+// depends on the column where the line crosses it alone (the row above is crossed at x
+// itself), and a lower end t of the search window lies at most h + 1 columns from x, h =
+// y2 - y rows down, so that column is x - 1, x or x + 1 (for h = 5, the minimum arm's, the
+// line moves at most 1.2 columns a row). Each of the three is tested once for all the lower
+// ends, and one whose first row fails is not traced: the trace would fail on that row. Any
+// other column is left to the trace.
+class FirstEdgeRow {
+public:
+    using RowFails = bool (*)(const Bitmap*, int64_t, int64_t, int64_t);
+    FirstEdgeRow(const Bitmap* bitmap, int x, int y, int y2, RowFails rowFails)
+        : bitmap_(bitmap), x_(x), y_(y), y2_(y2), rowFails_(rowFails)
+    {
+    }
+    // False when the trace from (x, y) to (t, y2) fails on its first row.
+    bool MayHold(int t)
+    {
+        const int64_t column = EdgeTraceFirstColumn(x_, y_, t, y2_);
+        const int64_t k = column - x_ + 1;
+        if (k < 0 || k > 2)
+            return true; // left to the trace
+        if (known_[k] < 0)
+            known_[k] = rowFails_(bitmap_, column, int64_t{y_} + 1, x_) ? 0 : 1;
+        return known_[k] != 0;
+    }
+
+private:
+    const Bitmap* bitmap_;
+    int x_, y_, y2_;
+    RowFails rowFails_;
+    int8_t known_[3] = {-1, -1, -1};
+};
+
 } // namespace
 
 ReaderDataMatrix::ReaderDataMatrix() = default;
@@ -199,10 +277,12 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                     const int hi = x + h + 1 < last ? x + h + 1 : last;
                     // Background positions are passed over at once, as the one-pixel
                     // steps past them would; an ink position is tested and the walk goes
-                    // on two pixels further.
-                    for (int t = NextPixel(bitmap, y2, lo, hi + 1, true); t <= hi;
-                         t = NextPixel(bitmap, y2, t + 2, hi + 1, true)) {
-                        if (RawInk(bitmap, t + 1, y2) && TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
+                    // on two pixels further. The window holds t + 1 of the last t too.
+                    const RowWindow window(bitmap, y2, lo, hi + 1);
+                    FirstEdgeRow firstRow(bitmap, x, y, y2, TraceLeftEdgeRowFails);
+                    for (int t = window.Next(lo); t <= hi; t = window.Next(t + 2)) {
+                        if (window.Ink(t + 1) && firstRow.MayHold(t) &&
+                            TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
                             *first = tagPOINT{x, y};
                             *second = tagPOINT{t, y2};
                             scan->x = x + 2;
@@ -228,9 +308,12 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
             if (!IsInsideFoundSymbol(x, y)) {
                 const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
                 const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
-                for (int t = PreviousPixel(bitmap, y2, hi, lo, true); t >= lo;
-                     t = PreviousPixel(bitmap, y2, t - 2, lo, true)) {
-                    if (RawInk(bitmap, t - 1, y2) && TraceRightEdgeDown(bitmap, x, y, t, y2)) {
+                // The window holds t - 1 of the first t too.
+                const RowWindow window(bitmap, y2, lo - 1, hi);
+                FirstEdgeRow firstRow(bitmap, x, y, y2, TraceRightEdgeRowFails);
+                for (int t = window.Previous(hi); t >= lo; t = window.Previous(t - 2)) {
+                    if (window.Ink(t - 1) && firstRow.MayHold(t) &&
+                        TraceRightEdgeDown(bitmap, x, y, t, y2)) {
                         *first = tagPOINT{t, y2};
                         *second = tagPOINT{x, y};
                         scan->x = x - 2;

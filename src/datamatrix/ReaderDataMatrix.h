@@ -60,11 +60,14 @@ public:
     int32_t AddResult(const DataMatrixDecodeResult& decodeResult);
     int32_t AddLocatedResult(const RecognizerOptions& options, const DataMatrixSymbol& symbol);
 
-    // Finder tracing and border fitting.
+    // Finder tracing and border fitting. TraceFinderL gives 1 for a traced L and 0 when an
+    // arm stays shorter than the minimum; with rejectUnlocatable it gives -1, as soon as that
+    // is certain, for an L whose arm lengths and thickness LocateSymbol would reject (of the
+    // outputs only iteration and tolerance are then set).
     int32_t TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOINT Q, tagPOINT* A, tagPOINT* B,
                          tagPOINT* Dp, tagPOINT* C, double* lengthCD, double* lengthAC,
                          double* thickness, int32_t* iteration, int32_t* tolerance,
-                         int32_t variant) const;
+                         int32_t variant, bool rejectUnlocatable = false) const;
     // One trace pass up to the thickness measurement: the grown edge P -> Q and the arm ends
     // {a, b, c, dp}; false when the edge stays shorter than the minimum arm.
     bool TraceArmEnds(const Bitmap* bitmap, tagPOINT* P, tagPOINT* Q, int iteration,

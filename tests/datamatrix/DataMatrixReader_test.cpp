@@ -402,6 +402,33 @@ std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect re
     return out;
 }
 
+// Reads the bitmap with the options, which sets the region the scan covers, then scans it
+// from the region's corner: the candidates must be those of the plain scan, in its order.
+// Adds their number to *compared.
+void ExpectScanAsPlain(const Bitmap& bitmap, const RecognizerOptions& options, IntRect region,
+                       size_t* compared)
+{
+    ReaderDataMatrix reader;
+    BarcodeResultList results;
+    ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+    results.Clear();
+    DataMatrixScanState scan;
+    scan.x = region.left;
+    scan.y = region.top;
+    std::vector<std::array<tagPOINT, 2>> found;
+    tagPOINT first{0, 0}, second{0, 0};
+    while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+        found.push_back({first, second});
+    const auto expected = PlainCandidates(bitmap, region);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
+            ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
+        }
+    *compared += found.size();
+}
+
 TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
 {
     // The scan reads a word of row bits at a time. On speckled and blocky bitmaps of odd
@@ -441,27 +468,144 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
                                           << " " << region.right << "," << region.bottom);
         RecognizerOptions options{};
         options.region = frame % 3 == 1 ? region : IntRect{0, 0, 0, 0};
-        ReaderDataMatrix reader;
-        BarcodeResultList results;
-        ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
-        results.Clear();
-        DataMatrixScanState scan;
-        scan.x = region.left;
-        scan.y = region.top;
-        std::vector<std::array<tagPOINT, 2>> found;
-        tagPOINT first{0, 0}, second{0, 0};
-        while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
-            found.push_back({first, second});
-        const auto expected = PlainCandidates(bitmap, region);
-        ASSERT_EQ(found.size(), expected.size());
-        for (size_t i = 0; i < found.size(); ++i)
-            for (int k = 0; k < 2; ++k) {
-                ASSERT_EQ(found[i][k].x, expected[i][k].x) << i;
-                ASSERT_EQ(found[i][k].y, expected[i][k].y) << i;
-            }
-        compared += found.size();
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, options, region, &compared));
     }
     EXPECT_GT(compared, 300u);
+}
+
+TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
+{
+    // Steep edges at every slope the search window allows, each row's edge pixel jittered and
+    // a few pixels flipped, so that many lower ends pass the first rows of their traces and
+    // fail or pass on later ones, in both polarities: the candidates must come as the plain
+    // scan finds them.
+    std::mt19937 rng(8);
+    size_t compared = 0;
+    for (int frame = 0; frame < 24; ++frame) {
+        const int width = 90 + int(rng() % 200), height = 40 + int(rng() % 60);
+        const int stride = (width + 7) / 8 + 1;
+        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
+        std::vector<uint8_t> bytes(size_t(stride) * height);
+        auto set = [&](int x, int y, bool ink) {
+            const bool bit = ink != ((flags & kBitmapInkIsZero) != 0);
+            uint8_t& byte = bytes[size_t(y) * stride + x / 8];
+            const uint8_t mask = uint8_t(0x80 >> (x % 8));
+            byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+        };
+        // Bands of ink about 12 pixels wide, each leaning by -1.2 .. 1.2 pixels a row.
+        std::vector<double> lean;
+        for (int band = 0; band * 24 < width; ++band)
+            lean.push_back((int(rng() % 25) - 12) / 10.0);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const int band = x / 24;
+                const double edge = band * 24 + 6 + lean[size_t(band)] * (y % 20) +
+                                    int(rng() % 3) - 1;
+                const bool inBand = x >= edge && x < edge + 12;
+                set(x, y, inBand != (rng() % 23 == 0));
+            }
+        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height);
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, RecognizerOptions{},
+                                                  IntRect{0, 0, width, height}, &compared));
+    }
+    EXPECT_GT(compared, 1000u);
+}
+
+TEST(DataMatrixReaderCandidates, LocatingTraceDropsOnlyTheLsLocatingRejects)
+{
+    // For a locating caller the L trace stops as soon as the L is certain to fail locating's
+    // tests of arm C-Dp and thickness, measuring the thickness only as far as that decides.
+    // For every candidate on speckled and blocky bitmaps and on a symbol at several angles,
+    // both thickness variants and several minimum arms, the trace must give just what the
+    // full trace gives, or -1 for an L whose full trace has arm C-Dp shorter than the minimum
+    // arm or 10 pixels, or a thickness above an eighth of it plus one pixel.
+    std::vector<dmtest::Frame> pictures;
+    std::mt19937 rng(33);
+    for (int k = 0; k < 6; ++k) {
+        dmtest::Frame f;
+        f.width = 160 + 40 * k;
+        f.height = 120;
+        f.pixels.resize(size_t(f.width) * f.height);
+        for (uint8_t& v : f.pixels)
+            v = rng() % 2 ? 40 : 210; // speckle
+        for (int b = 0; b < 2 * k; ++b) { // and dark or light blocks of several sizes
+            const int bx = int(rng() % f.width), by = int(rng() % f.height);
+            const int bw = 4 + int(rng() % 50), bh = 4 + int(rng() % 50);
+            const uint8_t level = rng() % 2 ? 30 : 230;
+            for (int y = by; y < std::min(f.height, by + bh); ++y)
+                for (int x = bx; x < std::min(f.width, bx + bw); ++x)
+                    f.pixels[size_t(y) * f.width + x] = level;
+        }
+        pictures.push_back(std::move(f));
+    }
+    auto undecodable = UndecodableSymbol("Locating trace");
+    ASSERT_TRUE(undecodable.has_value());
+    for (double angle : {0.0, 23.0, 45.0}) {
+        dmtest::RenderOptions render;
+        render.moduleSize = 3.0;
+        render.angleDegrees = angle;
+        pictures.push_back(dmtest::RenderSymbol(*undecodable, render));
+    }
+    int same = 0, dropped = 0;
+    for (const dmtest::Frame& picture : pictures) {
+        BitmapFrame frame(picture);
+        for (int minimumArm : {10, 16, 24}) {
+            ReaderDataMatrix reader;
+            RecognizerOptions options{};
+            BarcodeResultList unused;
+            ASSERT_EQ(reader.Read(&options, &frame.bitmap, &unused), StatusOk); // sets the region
+            unused.Clear();
+            reader.SetMinimumArm(minimumArm);
+            DataMatrixScanState scan;
+            tagPOINT first{0, 0}, second{0, 0};
+            while (reader.FindNextCandidate(&frame.bitmap, &scan, &first, &second)) {
+                for (int variant : {0, 1}) {
+                    SCOPED_TRACE(::testing::Message()
+                                 << picture.width << "x" << picture.height << " arm " << minimumArm
+                                 << " candidate " << first.x << "," << first.y << " " << second.x
+                                 << "," << second.y << " variant " << variant);
+                    tagPOINT full[4], bounded[4];
+                    double fullLengths[3], boundedLengths[3];
+                    int32_t fullPass[2], boundedPass[2];
+                    const int32_t plain = reader.TraceFinderL(
+                        &frame.bitmap, first, second, &full[0], &full[1], &full[2], &full[3],
+                        &fullLengths[0], &fullLengths[1], &fullLengths[2], &fullPass[0],
+                        &fullPass[1], variant);
+                    const int32_t locating = reader.TraceFinderL(
+                        &frame.bitmap, first, second, &bounded[0], &bounded[1], &bounded[2],
+                        &bounded[3], &boundedLengths[0], &boundedLengths[1], &boundedLengths[2],
+                        &boundedPass[0], &boundedPass[1], variant, true);
+                    if (plain == 0) {
+                        ASSERT_EQ(locating, 0);
+                        continue;
+                    }
+                    ASSERT_EQ(plain, 1);
+                    if (locating == 1) {
+                        for (int i = 0; i < 4; ++i) {
+                            ASSERT_EQ(bounded[i].x, full[i].x) << i;
+                            ASSERT_EQ(bounded[i].y, full[i].y) << i;
+                        }
+                        for (int i = 0; i < 3; ++i)
+                            ASSERT_EQ(boundedLengths[i], fullLengths[i]) << i;
+                        ASSERT_EQ(boundedPass[0], fullPass[0]);
+                        ASSERT_EQ(boundedPass[1], fullPass[1]);
+                        ++same;
+                        continue;
+                    }
+                    ASSERT_EQ(locating, -1);
+                    ASSERT_EQ(boundedPass[1], fullPass[1]); // the tolerance is still given
+                    const double cd = fullLengths[0], thickness = fullLengths[2];
+                    ASSERT_TRUE(minimumArm > cd || cd < 10.0 || thickness > cd * 0.125 + 1.0)
+                        << "C-Dp " << cd << " thickness " << thickness;
+                    ++dropped;
+                }
+            }
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(same, 50);
+    EXPECT_GT(dropped, 500);
 }
 
 TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)

@@ -123,12 +123,17 @@ SideTest<Checked, Inside> MakeSideTest(Checked checked, Inside inside)
     return SideTest<Checked, Inside>{checked, inside};
 }
 
-template <typename SideCounts>
-void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
-            SideCounts sideCounts)
+// The walk of FollowInkLine. Every step moves the major coordinate one pixel on, so the
+// walk's distance from start along the major axis only grows. A bounded walk gives up once
+// that distance reaches maxSteps, as the end then lies at least that far (false, out = where
+// it stood); true when the walk ended short of maxSteps, out its end. An unbounded walk
+// always gives true.
+template <bool kBounded = false, typename SideCounts>
+bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
+            SideCounts sideCounts, int64_t maxSteps = 0)
 {
     if (!out || !bitmap)
-        return;
+        return true;
     FollowStepper stepper(d);
     Direction probe;
     probe.SetRotated90(d);
@@ -196,7 +201,15 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     int clear = 0;
     FollowStepper front = stepper;
     int64_t fx = x, fy = y;
+    const int64_t startMajor = stepper.shallow ? x : y;
+    auto reached = [&] {
+        return kBounded && std::llabs((stepper.shallow ? x : y) - startMajor) >= maxSteps;
+    };
     for (;;) {
+        if (reached()) {
+            *out = Point(x, y);
+            return false;
+        }
         if (clear == 0 && lineInk(x, y)) {
             stepper.Step(&x, &y);
             continue;
@@ -260,6 +273,7 @@ void Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         clear = clear > steps + 1 ? clear - (steps + 1) : 0;
     }
     *out = Point(x, y);
+    return !reached();
 }
 
 } // namespace
@@ -368,12 +382,30 @@ int BresenhamLine::SubPixelLine(FPixel start, FPixel end, std::vector<FPixel>* o
     return 1;
 }
 
-void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance)
+namespace {
+
+template <bool kBounded>
+bool FollowPlain(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance,
+                 int64_t maxSteps)
 {
     const int flip = (bitmap != nullptr ? bitmap->flags >> 1 : 0) & 1;
-    Follow(out, start, d, bitmap, tolerance,
-           MakeSideTest([bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; },
-                        [flip](const uint8_t* row, int64_t x) { return RowInk(row, x, flip); }));
+    return Follow<kBounded>(out, start, d, bitmap, tolerance,
+                  MakeSideTest([bitmap](tagPOINT p) { return Ink(bitmap, p.x, p.y) != 0; },
+                               [flip](const uint8_t* row, int64_t x) { return RowInk(row, x, flip); }),
+                  maxSteps);
+}
+
+} // namespace
+
+void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance)
+{
+    FollowPlain<false>(out, start, d, bitmap, tolerance, 0);
+}
+
+int FollowInkLineWithin(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
+                        int tolerance, int maxSteps)
+{
+    return FollowPlain<true>(out, start, d, bitmap, tolerance, maxSteps) ? 1 : 0;
 }
 
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,

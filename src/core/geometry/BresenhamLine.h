@@ -33,6 +33,11 @@ public:
 // background pixels when the gap itself ends on ink or ink lies within `tolerance` pixels to
 // either side; out = the first background pixel of the gap that could not be crossed.
 void FollowInkLine(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, int tolerance);
+// FollowInkLine for a caller that only needs to know whether the end lies fewer than maxSteps
+// major-axis steps from start: 1 when it does (out = the end, as FollowInkLine gives it),
+// else 0, the walk having stopped maxSteps or more steps on (out = where it stopped).
+int FollowInkLineWithin(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,
+                        int tolerance, int maxSteps);
 // The same, except that a side pixel counts only when it is ink and at least minInk of the 3 x 3
 // block around it are ink.
 void FollowInkLineDense(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap,

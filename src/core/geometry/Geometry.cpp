@@ -290,6 +290,15 @@ tagPOINT MovePointAlong(tagPOINT p, Direction d, int distance)
             y -= n;
     } else if (d.dy == 0) {
         x += d.dx > 0 ? n : -n;
+    } else if (n == 1 || n == -1) {
+        // With both components non-zero each is smaller than s, so n * d / s truncates to 0,
+        // the whole step is lost and it is recomputed with m = 2n: a component moves by its
+        // sign exactly when twice its size reaches s (it never reaches 2s). So no division.
+        const int64_t s = Abs64(d.dx) + Abs64(d.dy);
+        if (2 * Abs64(d.dx) >= s)
+            x += d.dx > 0 ? n : -n;
+        if (2 * Abs64(d.dy) >= s)
+            y += d.dy > 0 ? n : -n;
     } else {
         const int64_t s = Abs64(d.dx) + Abs64(d.dy);
         int64_t sx = n * d.dx / s;

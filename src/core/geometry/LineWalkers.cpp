@@ -128,11 +128,11 @@ int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int in
     }
 }
 
-// One row of an edge trace: the tests of a left edge, or of a right edge when mirrored.
-bool LeftEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
+// One row of an edge trace: the tests of a left edge, or of a right edge when mirrored,
+// written once over the ink of the pixels around (x, r) and the bitmap width.
+template <typename InkAt>
+bool LeftEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
 {
-    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
-    const int64_t width = b->width;
     if (I(x, r))
         return (x >= 2 && I(x - 1, r) && I(x - 2, r)) ||
                (x >= 2 && I(x - 1, r) && previous >= x && I(x - 2, r - 1)) ||
@@ -142,10 +142,9 @@ bool LeftEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
            (x + 1 < width && !I(x + 1, r - 1));
 }
 
-bool RightEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
+template <typename InkAt>
+bool RightEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
 {
-    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
-    const int64_t width = b->width;
     if (I(x, r))
         return (x + 2 < width && I(x + 1, r) && I(x + 2, r)) ||
                (x + 2 < width && I(x + 1, r) && previous <= x && I(x + 2, r - 1)) ||
@@ -155,20 +154,83 @@ bool RightEdgeRowFails(const Bitmap* b, int64_t x, int64_t r, int64_t previous)
            (x >= 1 && !I(x - 1, r - 1));
 }
 
-template <typename RowFails>
-int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1, RowFails rowFails)
+template <bool kLeft, typename InkAt>
+bool EdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
+{
+    return kLeft ? LeftEdgeRowFails(I, x, r, previous, width)
+                 : RightEdgeRowFails(I, x, r, previous, width);
+}
+
+// A row test reads pixels of rows r and r - 1 in the four columns from x - 2 (left edge) or
+// x - 1 (right edge) on, and compares the previous column with x only as less, equal or
+// greater. Where those four columns lie inside the bitmap every bound the test checks holds,
+// so there its answer depends on eight pixels and that comparison alone: an entry of a table
+// built from the test itself.
+template <bool kLeft>
+struct EdgeRowTable {
+    static constexpr int64_t kFirstColumn = kLeft ? 2 : 1; // x - first of the four columns
+    EdgeRowTable()
+    {
+        for (int order = 0; order < 3; ++order)
+            for (unsigned row = 0; row < 16; ++row)
+                for (unsigned above = 0; above < 16; ++above) {
+                    // Columns 0 .. 3 of a bitmap four pixels wide, rows 0 (above) and 1.
+                    auto ink = [row, above](int64_t u, int64_t v) {
+                        return (((v == 1 ? row : above) >> (3 - u)) & 1u) != 0;
+                    };
+                    const int64_t x = kFirstColumn;
+                    fails[order][row][above] = EdgeRowFails<kLeft>(ink, x, 1, x + order - 1, 4);
+                }
+    }
+    bool fails[3][16][16];
+};
+
+// The ink of pixels first .. first + 3 of a row, first in bit 3 (all four inside the row).
+unsigned FourPixels(const uint8_t* row, int64_t first, unsigned inkFlip)
+{
+    const unsigned word = (unsigned(row[first >> 3]) << 8) | row[(first + 3) >> 3];
+    return ((word >> (12 - (first & 7))) & 15u) ^ inkFlip;
+}
+
+template <bool kLeft>
+bool EdgeRowFailsAt(const EdgeRowTable<kLeft>& table, const Bitmap* b, int64_t x, int64_t r,
+                    int64_t previous)
+{
+    const int64_t first = x - EdgeRowTable<kLeft>::kFirstColumn;
+    if (first >= 0 && first + 3 < b->width && r >= 1 && r < b->height) {
+        const unsigned inkFlip = ((b->flags >> 1) & 1) != 0 ? 15u : 0u;
+        const uint8_t* row = b->rows + intptr_t(r) * b->stride;
+        const int order = previous < x ? 0 : (previous == x ? 1 : 2);
+        return table.fails[order][FourPixels(row, first, inkFlip)]
+                          [FourPixels(row - b->stride, first, inkFlip)];
+    }
+    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
+    return EdgeRowFails<kLeft>(I, x, r, previous, b->width);
+}
+
+// A row whose pixels lie inside the bitmap is looked up; one next to its border (the
+// neighbours two columns aside and the row above may lie outside) is read through the
+// checked ink test.
+template <bool kLeft>
+const EdgeRowTable<kLeft>& EdgeRows()
+{
+    static const EdgeRowTable<kLeft> table;
+    return table;
+}
+
+template <bool kLeft>
+int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
     if (!bitmap || y1 <= y0)
         return 0;
-    // Every pixel is read through the checked ink test: the neighbours two columns aside and
-    // the row above may lie outside the bitmap.
-    const double step = double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+    const EdgeRowTable<kLeft>& table = EdgeRows<kLeft>();
+    const double step = EdgeTraceStep(x0, y0, x1, y1);
     double position = x0 + 0.5;
     int64_t previous = x0;
     for (int64_t r = int64_t{y0} + 1; r <= y1; ++r) {
         position += step;
         const int64_t x = static_cast<int64_t>(position);
-        if (rowFails(bitmap, x, r, previous))
+        if (EdgeRowFailsAt(table, bitmap, x, r, previous))
             return 0;
         previous = x;
     }
@@ -274,14 +336,24 @@ int SkipRunAlong(const Bitmap* bitmap, tagPOINT* p, const Direction* d, int want
     }
 }
 
+bool TraceLeftEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous)
+{
+    return EdgeRowFailsAt(EdgeRows<true>(), bitmap, x, r, previous);
+}
+
+bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous)
+{
+    return EdgeRowFailsAt(EdgeRows<false>(), bitmap, x, r, previous);
+}
+
 int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
-    return TraceEdge(bitmap, x0, y0, x1, y1, LeftEdgeRowFails);
+    return TraceEdge<true>(bitmap, x0, y0, x1, y1);
 }
 
 int TraceRightEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
-    return TraceEdge(bitmap, x0, y0, x1, y1, RightEdgeRowFails);
+    return TraceEdge<false>(bitmap, x0, y0, x1, y1);
 }
 
 int SeekBackgroundRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse)

@@ -39,6 +39,22 @@ int SkipRunAlong(const Bitmap* bitmap, tagPOINT* p, const Direction* d, int want
 // ink, else 0; 0 as well when y1 <= y0. Pixels outside the bitmap read as background.
 int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
 int TraceRightEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
+// The row test of those traces: true when row r, which the line crosses at column x after
+// crossing the row above at column `previous`, shows no left (right) edge of ink there.
+bool TraceLeftEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous);
+bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous);
+// The columns the traces' line (x0, y0) - (x1, y1) moves by per row (y1 > y0), and the
+// column at which it crosses row y0 + 1; inline, as the candidate scan asks for it often.
+inline double EdgeTraceStep(int x0, int y0, int x1, int y1)
+{
+    return double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+}
+inline int64_t EdgeTraceFirstColumn(int x0, int y0, int x1, int y1)
+{
+    double position = x0 + 0.5;
+    position += EdgeTraceStep(x0, y0, x1, y1);
+    return static_cast<int64_t>(position);
+}
 
 // Walks from *p along *d (negated in place when reverse != 0) to a run of 4 background (ink)
 // pixels, keeping a one-pixel margin inside the bitmap. Returns 1 with *p = the run's first

@@ -368,4 +368,47 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
     EXPECT_EQ(compared, 2 * 6 * (300 + 200));
 }
 
+TEST(FollowInkLineTest, BoundedWalkTellsWhetherTheEndLiesWithinTheLimit)
+{
+    // Against the plain walk's end: 1 and that end exactly when it lies fewer than the limit's
+    // major-axis steps from the start, 0 otherwise, on sparse to solid ink, for limits from 0
+    // to beyond the bitmap and walks that start outside it.
+    std::mt19937 rng(11);
+    const Direction directions[] = {{1, 0}, {0, -1}, {3, 1}, {-2, 5}, {7, -3}, {-4, -4}, {11, 1}};
+    int within = 0, beyond = 0;
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int percent : {5, 40, 60, 90, 100}) {
+            TestBitmap t(83, 71, flags);
+            for (int y = 0; y < 71; ++y)
+                for (int x = 0; x < 83; ++x)
+                    t.SetInk(x, y, int(rng() % 100) < percent);
+            for (int trial = 0; trial < 300; ++trial) {
+                const tagPOINT start{int(rng() % 95) - 6, int(rng() % 83) - 6};
+                const Direction d = directions[rng() % std::size(directions)];
+                const int tolerance = int(rng() % 4);
+                const int limit = trial % 10 == 0 ? int(rng() % 200) : int(rng() % 30);
+                SCOPED_TRACE(::testing::Message() << "start " << start << " d " << d.dx << ","
+                                                  << d.dy << " tolerance " << tolerance
+                                                  << " limit " << limit);
+                const tagPOINT end = PlainFollow(t, start, d, tolerance, 0);
+                const bool shallow = std::abs(d.dy) < std::abs(d.dx);
+                const int steps = shallow ? std::abs(end.x - start.x) : std::abs(end.y - start.y);
+                tagPOINT out{-99, -99};
+                const int result = FollowInkLineWithin(&out, start, d, &t.bitmap, tolerance, limit);
+                if (steps < limit) {
+                    ASSERT_EQ(result, 1);
+                    ASSERT_EQ(out, end);
+                    ++within;
+                } else {
+                    ASSERT_EQ(result, 0);
+                    ++beyond;
+                }
+            }
+        }
+    }
+    // Both outcomes are well represented.
+    EXPECT_GT(within, 500);
+    EXPECT_GT(beyond, 500);
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 // the borders, margin-bounded seeks, sampling and transition distances.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,86 @@ TEST(EdgeTraceTest, LinesAtAndBeyondTheBordersReadOnlyInside)
     // Lines wholly outside or far beyond: nothing read out of bounds, and no edge.
     EXPECT_EQ(TraceLeftEdgeDown(&left.bitmap, -40, -30, 90, 70), 0);
     EXPECT_EQ(TraceRightEdgeDown(&right.bitmap, 2000000000, 0, -2000000000, 5), 0);
+}
+
+// The edge traces as their row rules state them, read through the test bitmap's own
+// bounds-checked pixels.
+int PlainEdgeTrace(const TestBitmap& t, bool leftEdge, int x0, int y0, int x1, int y1)
+{
+    if (y1 <= y0)
+        return 0;
+    auto I = [&t](int64_t u, int64_t v) {
+        return u >= INT32_MIN && u <= INT32_MAX && v >= INT32_MIN && v <= INT32_MAX &&
+               t.Ink(int(u), int(v));
+    };
+    const int64_t w = t.bitmap.width;
+    const double step = double(int64_t{x1} - x0) / double(int64_t{y1} - y0);
+    double position = x0 + 0.5;
+    int64_t p = x0;
+    for (int64_t r = int64_t{y0} + 1; r <= y1; ++r) {
+        position += step;
+        const int64_t x = static_cast<int64_t>(position);
+        bool fails;
+        if (leftEdge)
+            fails = I(x, r) ? (x >= 2 && I(x - 1, r) && I(x - 2, r)) ||
+                                  (x >= 2 && I(x - 1, r) && p >= x && I(x - 2, r - 1)) ||
+                                  (x >= 2 && !I(x - 1, r) && p < x && I(x - 2, r)) ||
+                                  (x < p && !I(x + 1, r))
+                            : (x + 1 < w && !I(x + 1, r)) || (x >= 1 && I(x - 1, r)) ||
+                                  (x + 1 < w && !I(x + 1, r - 1));
+        else
+            fails = I(x, r) ? (x + 2 < w && I(x + 1, r) && I(x + 2, r)) ||
+                                  (x + 2 < w && I(x + 1, r) && p <= x && I(x + 2, r - 1)) ||
+                                  (x + 2 < w && !I(x + 1, r) && p > x && I(x + 2, r)) ||
+                                  (p < x && !I(x - 1, r))
+                            : (x >= 1 && !I(x - 1, r)) || (x + 1 < w && I(x + 1, r)) ||
+                                  (x >= 1 && !I(x - 1, r - 1));
+        if (fails)
+            return 0;
+        p = x;
+    }
+    return 1;
+}
+
+TEST(EdgeTraceTest, TracesMatchTheirRowRulesOnEveryPattern)
+{
+    // Short steep lines all over small bitmaps of every ink density, in both polarities and
+    // at every byte offset of the columns: inside, along the borders and partly outside.
+    // Dense random ink alone rarely passes a row, so edges with random defects are mixed in
+    // to carry traces past their first rows.
+    std::mt19937 rng(5);
+    int passed = 0, compared = 0;
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int width : {5, 23, 64}) {
+            for (int pattern = 0; pattern < 12; ++pattern) {
+                TestBitmap t(width, 29, flags);
+                const int percent = pattern * 9;
+                const int edge = int(rng() % width);
+                for (int y = 0; y < 29; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool ink = pattern % 3 == 2 ? (x >= edge + y / 9) != (rng() % 16 == 0)
+                                                          : int(rng() % 100) < percent;
+                        t.SetInk(x, y, ink);
+                    }
+                for (int trial = 0; trial < 400; ++trial) {
+                    const int x0 = int(rng() % (width + 6)) - 3;
+                    const int y0 = int(rng() % 33) - 3;
+                    const int x1 = x0 + int(rng() % 13) - 6;
+                    const int y1 = y0 + int(rng() % 8);
+                    SCOPED_TRACE(::testing::Message() << width << " wide, line " << x0 << ","
+                                                      << y0 << " - " << x1 << "," << y1);
+                    const int left = TraceLeftEdgeDown(&t.bitmap, x0, y0, x1, y1);
+                    const int right = TraceRightEdgeDown(&t.bitmap, x0, y0, x1, y1);
+                    ASSERT_EQ(left, PlainEdgeTrace(t, true, x0, y0, x1, y1));
+                    ASSERT_EQ(right, PlainEdgeTrace(t, false, x0, y0, x1, y1));
+                    passed += left + right;
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 2 * 3 * 12 * 400);
+    EXPECT_GT(passed, 300); // enough traces pass for the comparison to mean something
 }
 
 TEST(SeekRunTest, SeekBackgroundAndInkRuns)

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -31,6 +32,48 @@ TEST(MovePointTest, AlongDirectionInTheL1Measure)
         EXPECT_EQ(p.x, c.end.x) << c.dx << "," << c.dy << " n=" << c.n;
         EXPECT_EQ(p.y, c.end.y) << c.dx << "," << c.dy << " n=" << c.n;
     }
+}
+
+TEST(MovePointTest, AlongMatchesTheL1FormulaForShortAndLongMoves)
+{
+    // The move as stated: n * d / s per component (s = |dx| + |dy|), recomputed with n + loss
+    // when the truncation lost part of the L1 length n; axis directions move by n.
+    auto plain = [](tagPOINT p, int64_t dx, int64_t dy, int64_t n) {
+        int64_t x = p.x, y = p.y;
+        if (dx == 0 || dy == 0) {
+            x += dx > 0 ? n : (dx < 0 ? -n : 0);
+            y += dy > 0 ? n : (dy < 0 ? -n : 0);
+        } else {
+            const int64_t s = std::llabs(dx) + std::llabs(dy);
+            int64_t sx = n * dx / s, sy = n * dy / s;
+            const int64_t loss = n >= 0 ? n - std::llabs(sx) - std::llabs(sy)
+                                        : n + std::llabs(sx) + std::llabs(sy);
+            if (loss != 0) {
+                sx = dx * (n + loss) / s;
+                sy = dy * (n + loss) / s;
+            }
+            x += sx;
+            y += sy;
+        }
+        auto clamp = [](int64_t v) { return int(v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : v); };
+        return tagPOINT{clamp(x), clamp(y)};
+    };
+    const int components[] = {0, 1, -1, 2, -3, 5, 7, -8, 13, 1000, -99999, INT_MAX, -INT_MAX};
+    const tagPOINT starts[] = {{0, 0}, {-7, 12}, {INT_MAX, INT_MIN}};
+    int compared = 0;
+    for (int dx : components)
+        for (int dy : components)
+            for (int n : {-3, -2, -1, 0, 1, 2, 3, 17})
+                for (const tagPOINT& p : starts) {
+                    Direction d;
+                    d.dx = dx, d.dy = dy;
+                    const tagPOINT expected = plain(p, dx, dy, n);
+                    const tagPOINT got = MovePointAlong(p, d, n);
+                    ASSERT_TRUE(got.x == expected.x && got.y == expected.y)
+                        << dx << "," << dy << " n=" << n << " from " << p.x << "," << p.y;
+                    ++compared;
+                }
+    EXPECT_EQ(compared, 13 * 13 * 8 * 3);
 }
 
 TEST(MovePointTest, EuclideanRoundsAndIgnoresZeroDirection)
