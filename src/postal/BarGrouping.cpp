@@ -604,8 +604,12 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
                 ++counts[number];
             }
         }
-        for (size_t number = 0; number < counts.size(); ++number)
-            byGroup[number].reserve(counts[number]);
+        size_t room = 0;
+        for (size_t number = 0; number < counts.size(); ++number) {
+            byGroup[number] = ListSpan{static_cast<uint32_t>(room), 0, counts[number]};
+            room += counts[number];
+        }
+        listPool.resize(room);
     }
     for (const BlobGroupLink& link : links)
         Enqueue(link, 0);
@@ -674,9 +678,27 @@ void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
         std::push_heap(overflow.begin(), overflow.end());
     }
     if (relistEnd != 2)
-        byGroup[slot.firstGroup].push_back(link.id);
+        ListPush(slot.firstGroup, link.id);
     if (relistEnd != 1)
-        byGroup[slot.secondGroup].push_back(link.id);
+        ListPush(slot.secondGroup, link.id);
+}
+
+void LinkQueue::ListPush(uint32_t number, uint32_t id)
+{
+    ListSpan& list = byGroup[number];
+    if (list.size == list.capacity) {
+        const uint32_t capacity = std::max<uint32_t>(4, 2 * list.capacity);
+        if (size_t{list.start} + list.capacity == listPool.size()) {
+            listPool.resize(size_t{list.start} + capacity);
+        } else {
+            const size_t start = listPool.size();
+            listPool.resize(start + capacity);
+            std::copy_n(listPool.begin() + list.start, list.size, listPool.begin() + static_cast<ptrdiff_t>(start));
+            list.start = static_cast<uint32_t>(start);
+        }
+        list.capacity = capacity;
+    }
+    listPool[size_t{list.start} + list.size++] = id;
 }
 
 void LinkQueue::Settle()
@@ -714,15 +736,17 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     std::vector<Touching>& found = scratchFound;
     found.clear();
     for (const uint32_t n : {na, nb}) {
-        std::vector<uint32_t>& ids = byGroup[n];
-        for (uint32_t id : ids) {
+        ListSpan& list = byGroup[n];
+        const uint32_t* ids = listPool.data() + list.start;
+        for (uint32_t k = 0; k < list.size; ++k) {
+            const uint32_t id = ids[k];
             if (!Held(id))
                 continue;
             const Slot& slot = SlotOf(id);
             if (slot.firstGroup == n || slot.secondGroup == n)
                 found.push_back(Touching{slot.score, id});
         }
-        ids.clear();
+        list.size = 0;
     }
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());

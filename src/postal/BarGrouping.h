@@ -403,8 +403,18 @@ private:
     std::unordered_map<const BlobGroup*, uint32_t> numberByAddress;
     std::vector<const BlobGroup*> groupOfNumber;
     // Ids of the links that touch each group, by group number; ids of links gone since are
-    // skipped.
-    std::vector<std::vector<uint32_t>> byGroup;
+    // skipped. Every list is a span of one shared array, so that the lists of a merge step
+    // lie in one block of memory rather than one allocation a group: the lists of the start
+    // are laid out side by side, and a list that outgrows its span moves to the array's end
+    // with twice the room (the list at the end grows where it is).
+    struct ListSpan {
+        uint32_t start = 0;
+        uint32_t size = 0;
+        uint32_t capacity = 0;
+    };
+    std::vector<uint32_t> listPool;
+    std::vector<ListSpan> byGroup;
+    void ListPush(uint32_t number, uint32_t id);
 
     // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
     struct Touching {
