@@ -226,8 +226,9 @@ TEST(AztecReader, ResultAtAnEarlierResultIsDropped)
         ReaderAztec reader;
         reader.Read(&o, &run.bitmap, &list);
         EXPECT_EQ(list.size(), c.results) << c.offset << " type " << c.earlierType;
-        if (list.size() == 2)
+        if (list.size() == 2) {
             EXPECT_EQ(list.back()->GetType(), 0x20000000);
+        }
     }
 }
 
