@@ -643,8 +643,9 @@ TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
                                plain.LocateSymbol(&frame.bitmap, first, second, &expected, 1);
             for (bool afterBlank : {false, true}) {
                 ReaderDataMatrix reader;
-                if (afterBlank)
+                if (afterBlank) {
                     EXPECT_EQ(reader.DecodeCandidate(options, &blank.bitmap, first, second), -1);
+                }
                 const int32_t status = reader.DecodeCandidate(options, &frame.bitmap, first, second);
                 ASSERT_EQ(status, found ? 0 : -1) << afterBlank;
                 if (!found)

@@ -179,11 +179,13 @@ bool MisreadsExpected(const std::string& folder) {
 
 void ExpectFloorsAndNoMisread(const std::map<std::string, Counts>& counts) {
     for (const auto& [name, c] : counts) {
-        if (!MisreadsExpected(name))
+        if (!MisreadsExpected(name)) {
             EXPECT_EQ(c.misread, 0) << name;
+        }
         const auto floor = kReadFloors.find(name);
-        if (floor != kReadFloors.end())
+        if (floor != kReadFloors.end()) {
             EXPECT_GE(c.read, floor->second) << name;
+        }
     }
 }
 
