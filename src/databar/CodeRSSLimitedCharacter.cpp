@@ -177,8 +177,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // pattern (5 or more, or a rounding debt below no modules) unless low <= x < 3 * total,
     // which is one unsigned comparison. The carry keeps the same offset, so a window needs
     // no bounds of its own beyond its total and `low`.
-    constexpr int kBatch = kMatchBatch;
-    count = std::min(count, kBatch);
+    count = std::min(count, kMatchBatch);
     const int16_t* tree = CheckPatternPairTree().child;
     struct Walk {
         int start;
@@ -187,7 +186,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         int carry;  // less `two`
         int total;
         int low;
-    } walks[kBatch];
+    } walks[kMatchBatch];
     // One round: the window's next two elements rounded as MatchCheck rounds them, the carry
     // passed on, and one step down the pair tree; false once the window fits no pattern.
     auto step = [runs, tree](Walk& w, int i) {

@@ -18,14 +18,6 @@ tagPOINT Follow(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance)
     return out;
 }
 
-// The end of the ink line from p along d, as Follow gives it, when it lies fewer than
-// maxSteps major-axis steps from p; false when it lies that far or further.
-bool FollowWithin(const Bitmap* bitmap, tagPOINT p, Direction d, int tolerance, int maxSteps,
-                  tagPOINT* end)
-{
-    return FollowInkLineWithin(end, p, d, bitmap, tolerance, maxSteps) != 0;
-}
-
 Direction Turned(Direction d)
 {
     Direction t;
@@ -215,8 +207,8 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
             b = a;
             if (rejectUnlocatable) {
                 tagPOINT end;
-                if (!FollowWithin(bitmap, a, e4, 1, stepLimit, &end) ||
-                    !FollowWithin(bitmap, b, e2, 1, stepLimit, &b)) {
+                if (!FollowInkLineWithin(&end, a, e4, bitmap, 1, stepLimit) ||
+                    !FollowInkLineWithin(&b, b, e2, bitmap, 1, stepLimit)) {
                     thick = true;
                     return;
                 }

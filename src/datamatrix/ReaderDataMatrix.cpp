@@ -27,12 +27,6 @@ constexpr int kCornerOffsets[25][2] = {
 constexpr int kRingOffsets[8][2] = {{-1, 0}, {-1, 1}, {0, 1},  {1, 1},
                                     {1, 0},  {1, -1}, {0, -1}, {-1, -1}};
 
-inline int RawInk(const Bitmap* bitmap, int x, int y)
-{
-    const uint8_t byte = bitmap->rows[intptr_t(y) * bitmap->stride + (x >> 3)];
-    return ((byte >> (7 - (x & 7))) & 1) ^ ((bitmap->flags >> 1) & 1);
-}
-
 // The most pixels InkBits hands over at once.
 constexpr int kBitsAtOnce = 57;
 
@@ -103,7 +97,7 @@ public:
     // Ink at t, lo <= t <= hi.
     bool Ink(int t) const
     {
-        return inWord_ ? ((bits_ >> (63 - (t - lo_))) & 1u) != 0 : RawInk(bitmap_, t, y_) != 0;
+        return inWord_ ? ((bits_ >> (63 - (t - lo_))) & 1u) != 0 : BitmapInkInside(bitmap_, t, y_) != 0;
     }
     // As NextPixel over from .. hi for ink: the first ink pixel, else hi + 1; from itself
     // when from > hi.
@@ -265,7 +259,7 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                 x = NextPixel(bitmap, y, x, last + 1, true);
                 if (x > last)
                     break;
-                if (x + 1 >= bitmap->width || !RawInk(bitmap, x + 1, y)) {
+                if (x + 1 >= bitmap->width || !BitmapInkInside(bitmap, x + 1, y)) {
                     x += 2;
                     continue;
                 }
@@ -301,7 +295,7 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
             x = PreviousPixel(bitmap, y, x, firstX, true);
             if (x < firstX)
                 break;
-            if (x - 1 < 0 || !RawInk(bitmap, x - 1, y)) {
+            if (x - 1 < 0 || !BitmapInkInside(bitmap, x - 1, y)) {
                 x -= 2;
                 continue;
             }

@@ -2,7 +2,6 @@
 // dark-ray and ink-run tests, the walk to the stop pattern or quiet zone, and the start and
 // stop template matchers.
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -249,15 +248,11 @@ int ReaderPDF417::FindStopOrQuietZone(const Bitmap* bitmap, tagPOINT* p, Directi
     // The walk ends without a find at the first step outside; the steps before it are read
     // without a test of their own.
     const long outside = walk.FirstStepOutside(bitmap->width, bitmap->height);
-    const uint8_t* const rows = bitmap->rows;
-    const intptr_t stride = bitmap->stride;
-    const unsigned invert = (static_cast<unsigned>(bitmap->flags) >> 1) & 1;
     for (long i = 1; i < outside; ++i) {
         const tagPOINT q = walk.At(i);
         // A new run starts where the colour changes; kept without a branch on the colour,
         // since through noise it changes every pixel or two and only a long run matters.
-        const unsigned byte = rows[q.y * stride + (q.x >> 3)];
-        const bool qInk = (((byte >> (7 - (q.x & 7))) & 1) ^ invert) != 0;
+        const bool qInk = BitmapInkInside(bitmap, q.x, q.y) != 0;
         const bool same = qInk == ink;
         ink = qInk;
         runStart = same ? runStart : i;

@@ -82,15 +82,22 @@ inline bool BitmapContains(const Bitmap* bitmap, const tagPOINT& p)
     return p.x >= 0 && p.x < bitmap->width && p.y >= 0 && p.y < bitmap->height;
 }
 
+// 1 for an ink pixel, 0 for background, for a pixel the caller knows to lie inside the
+// bitmap: one load, one shift, one XOR.
+inline int32_t BitmapInkInside(const Bitmap* bitmap, int32_t x, int32_t y)
+{
+    const uint8_t byte = bitmap->rows[static_cast<intptr_t>(y) * bitmap->stride + (x >> 3)];
+    return ((byte >> (7 - (x & 7))) & 1) ^ ((bitmap->flags >> 1) & 1);
+}
+
 // 1 for an ink pixel, 0 for background or outside the bitmap. The innermost operation of
-// every reader: one bounds test, one load, one shift, one XOR.
+// every reader: one bounds test and the read above.
 inline int32_t BitmapInkAt(const Bitmap* bitmap, int32_t x, int32_t y)
 {
     if (static_cast<uint32_t>(x) >= static_cast<uint32_t>(bitmap->width) ||
         static_cast<uint32_t>(y) >= static_cast<uint32_t>(bitmap->height))
         return 0;
-    const uint8_t byte = bitmap->rows[static_cast<intptr_t>(y) * bitmap->stride + (x >> 3)];
-    return ((byte >> (7 - (x & 7))) & 1) ^ ((bitmap->flags >> 1) & 1);
+    return BitmapInkInside(bitmap, x, y);
 }
 
 inline int32_t BitmapWidth(const Bitmap* bitmap) { return bitmap->width; }
