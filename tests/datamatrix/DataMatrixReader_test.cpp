@@ -706,21 +706,8 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
         EXPECT_EQ(symbol.moduleMap, nullptr);
     }
 }
-namespace {
 
-// A bitmap over caller-owned bits.
-Bitmap BitsBitmap(std::vector<uint8_t>& bits, int width, int height, int stride, int32_t flags)
-{
-    Bitmap bitmap{};
-    bitmap.flags = flags;
-    bitmap.width = width;
-    bitmap.height = height;
-    bitmap.stride = stride;
-    bitmap.planes = 1;
-    bitmap.bitsPerPixel = 1;
-    bitmap.rows = bits.data();
-    return bitmap;
-}
+namespace {
 
 // A random grid of one size over the bitmap, set up on the reader: corners up to `overhang`
 // pixels off the bitmap, module boundaries at pitches of 0.5 .. 0.5 + (pitchSteps - 1) / 10
@@ -784,7 +771,7 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
         const std::vector<int32_t>& map = DataMatrixModuleMap(*size);
         const int total = size->TotalCodewords();
         for (int round = 0; round < 60; ++round) {
-            Bitmap bitmap = BitsBitmap(bits, width, height, stride, (round & 1) ? 2 : 0);
+            Bitmap bitmap{(round & 1) ? kBitmapInkIsZero : 0, width, height, stride, 1, 1, bits.data()};
             ReaderDataMatrix reader;
             DataMatrixSymbol symbol;
             TimingInfo info;
@@ -833,7 +820,7 @@ TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
                 for (int bit = 0; bit < 8; ++bit)
                     b = uint8_t((b << 1) | (rng() % 100 < density ? 1 : 0));
             }
-            Bitmap bitmap = BitsBitmap(bits, width, height, stride, 0);
+            Bitmap bitmap{0, width, height, stride, 1, 1, bits.data()};
             ReaderDataMatrix reader;
             DataMatrixSymbol symbol;
             TimingInfo info;
