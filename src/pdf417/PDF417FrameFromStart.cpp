@@ -64,13 +64,16 @@ int ReaderPDF417::FrameFromStartPattern(const Bitmap* bitmap, int ax, int ay, in
     double rightHeight = 0;
     auto inside = [bitmap](tagPOINT p) { return BitmapContains(bitmap, p); };
 
+    // Guard direction. It depends on the hit alone, so it is traced once for every attempt:
+    // each attempt starts again from it and only the steps after it differ.
+    Direction tracedGuard;
+    if (!TraceGuardEdge(bitmap, a, b, angle, kind, moduleWidth, &traceWidth, &tracedGuard) &&
+        !PDF417GuardByRotation(bitmap, a, b, PDF417ValueStart, &tracedGuard))
+        return 0;
+
     while (true) {
         bool restart = false;
-        // Guard direction.
-        Direction guard;
-        if (!TraceGuardEdge(bitmap, a, b, angle, kind, moduleWidth, &traceWidth, &guard) &&
-            !PDF417GuardByRotation(bitmap, a, b, PDF417ValueStart, &guard))
-            return 0;
+        Direction guard = tracedGuard;
         // Module width.
         tagPOINT P;
         ProjectPointOnLine(&P, a.x, a.y, b.x, b.y, guard);
