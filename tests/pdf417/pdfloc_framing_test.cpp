@@ -99,6 +99,8 @@ namespace {
 // scan lines below it; the stop pattern then disagrees in height, and the second framing must
 // measure the bar across the scratch, bounded by the right edge it already found. A symbol
 // taller than wide must not have its bar refused for being longer than the symbol is wide.
+// Turned a few degrees, each retry must start again from the guard traced along the start
+// pattern, not from the one an earlier attempt refined.
 TEST(FramingRetry, ScratchedWideBarIsMeasuredAcrossTheGap)
 {
     struct Case {
@@ -109,42 +111,45 @@ TEST(FramingRetry, ScratchedWideBarIsMeasuredAcrossTheGap)
         {"wide", "scratched wide bar", 4},
         {"tall", std::string(60, 'T') + " tall and narrow", 1},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Pdf417Symbol s;
-        ASSERT_TRUE(EncodePdf417(c.text, 2, c.columns, &s));
-        // At least a fifth of the height, so that the stop pattern disagrees.
-        const int scratchTop = 2, scratchRows = std::max(4, s.moduleRows / 5);
-        for (int r = scratchTop; r < scratchTop + scratchRows; ++r)
-            for (int m = 0; m < 8; ++m)
-                s.modules[size_t(r) * s.moduleColumns + m] = 0;
-        SceneSetup setup;
-        const auto frame = RenderPdf417(s, setup);
-        Binarised bin = Binarise(frame);
-        ASSERT_TRUE(bin.image);
-        std::vector<_StartStopPattern> hits;
-        ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
-                                              &bin.bitmap, &hits, 0, 8, 0);
-        // The scene centres the symbol; only scan lines below the scratch see the cut bar.
-        const double width = s.moduleColumns * setup.moduleSize, height = s.moduleRows * setup.moduleSize;
-        const double side = std::sqrt(width * width + height * height) + 16 * setup.moduleSize;
-        const double below = side / 2 - height / 2 + (scratchTop + scratchRows) * setup.moduleSize;
-        int tried = 0, framed = 0;
-        for (const auto& h : hits) {
-            if (h.kind != PDF417KindStart || h.ay < below)
-                continue;
-            ++tried;
-            PDF417FrameRecord record{};
-            if (!ReaderPDF417::FrameFromStartPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by, h.direction,
-                                                     h.kind, h.moduleWidth, &record, 1))
-                continue;
-            SCOPED_TRACE(::testing::Message() << "hit at " << h.ax << "," << h.ay);
-            EXPECT_EQ(record.frame.rows, s.rows);
-            EXPECT_EQ(record.frame.columns, s.columns);
-            ++framed;
+    for (const double rotation : {0.0, 2.0, -2.0, 4.0, -4.0, 7.0}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.name << " turned " << rotation);
+            Pdf417Symbol s;
+            ASSERT_TRUE(EncodePdf417(c.text, 2, c.columns, &s));
+            // At least a fifth of the height, so that the stop pattern disagrees.
+            const int scratchTop = 2, scratchRows = std::max(4, s.moduleRows / 5);
+            for (int r = scratchTop; r < scratchTop + scratchRows; ++r)
+                for (int m = 0; m < 8; ++m)
+                    s.modules[size_t(r) * s.moduleColumns + m] = 0;
+            SceneSetup setup;
+            setup.rotation = rotation;
+            const auto frame = RenderPdf417(s, setup);
+            Binarised bin = Binarise(frame);
+            ASSERT_TRUE(bin.image);
+            std::vector<_StartStopPattern> hits;
+            ReaderPDF417::SearchStartStopPatterns(IntRect{0, 0, bin.bitmap.width, bin.bitmap.height},
+                                                  &bin.bitmap, &hits, 0, 8, 0);
+            // The scene centres the symbol; only scan lines below the scratch see the cut bar.
+            const double width = s.moduleColumns * setup.moduleSize, height = s.moduleRows * setup.moduleSize;
+            const double side = std::sqrt(width * width + height * height) + 16 * setup.moduleSize;
+            const double below = side / 2 - height / 2 + (scratchTop + scratchRows) * setup.moduleSize;
+            int tried = 0, framed = 0;
+            for (const auto& h : hits) {
+                if (h.kind != PDF417KindStart || h.ay < below)
+                    continue;
+                ++tried;
+                PDF417FrameRecord record{};
+                if (!ReaderPDF417::FrameFromStartPattern(&bin.bitmap, h.ax, h.ay, h.bx, h.by, h.direction,
+                                                         h.kind, h.moduleWidth, &record, 1))
+                    continue;
+                SCOPED_TRACE(::testing::Message() << "hit at " << h.ax << "," << h.ay);
+                EXPECT_EQ(record.frame.rows, s.rows);
+                EXPECT_EQ(record.frame.columns, s.columns);
+                ++framed;
+            }
+            ASSERT_GT(tried, 0);
+            EXPECT_EQ(framed, tried);
         }
-        ASSERT_GT(tried, 0);
-        EXPECT_EQ(framed, tried);
     }
 }
 
