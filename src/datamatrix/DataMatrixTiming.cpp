@@ -388,6 +388,10 @@ void PairTimingInfos(std::vector<TimingInfo>* infos, const std::vector<double>& 
     const int rows = int(rowsIn.size());
     if (FindDataMatrixSize(rows, columns) != nullptr)
         AddTimingInfo(infos, columnsIn, rowsIn, lengthTop / columns, lengthRight / rows);
+    // The regularised rows pair with the regularised columns alone: when no size has either
+    // of those column counts, no pair is a size whatever the rows, so they are left as read.
+    if (!IsColumnCountOfASize(cols.own.size()) && !IsColumnCountOfASize(cols.given.size()))
+        return;
     RegularizedBorder rws;
     RegularizeBorder(rowsIn, lengthRight, BorderLimit(lengthTop, lengthRight), rowPitch, &rws);
     const struct {

@@ -317,6 +317,91 @@ TEST(DataMatrixTimingHelpers, TimingInfosOnlyForSizesOfTheTable)
     EXPECT_TRUE(infos.empty());
 }
 
+// The size candidates as stated, every step taken: the direct counts, then both borders cut
+// to the limit and regularised with their own and the given pitch, and the four pairs.
+std::vector<TimingInfo> PlainTimingInfos(const std::vector<double>& columns,
+                                         const std::vector<double>& rows, double lengthTop,
+                                         double lengthRight, double columnPitch, double rowPitch)
+{
+    std::vector<TimingInfo> infos;
+    if (columns.empty() && rows.empty())
+        return infos;
+    if (FindDataMatrixSize(int(rows.size()), int(columns.size())) != nullptr)
+        AddTimingInfo(&infos, columns, rows, lengthTop / double(columns.size()),
+                      lengthRight / double(rows.size()));
+    const double limit = std::max(lengthTop, lengthRight) + 10.0;
+    std::vector<double> c = columns, r = rows;
+    while (c.size() > 1 && c.back() > limit)
+        c.pop_back();
+    while (r.size() > 1 && r.back() > limit)
+        r.pop_back();
+    double pc = TrimmedMeanSpacing(c), pr = TrimmedMeanSpacing(r);
+    pc = pc < 0.0 ? columnPitch : pc;
+    pr = pr < 0.0 ? rowPitch : pr;
+    std::vector<double> c1 = c, r1 = r, c2 = c, r2 = r;
+    double pc2 = columnPitch, pr2 = rowPitch;
+    RegularizeTransitions(&c1, &pc, lengthTop);
+    RegularizeTransitions(&r1, &pr, lengthRight);
+    RegularizeTransitions(&c2, &pc2, lengthTop);
+    RegularizeTransitions(&r2, &pr2, lengthRight);
+    const struct {
+        const std::vector<double>& c;
+        const std::vector<double>& r;
+        double pc;
+        double pr;
+    } pairs[4] = {{c1, r1, pc, pr}, {c1, r2, pc, pr2}, {c2, r1, pc2, pr}, {c2, r2, pc2, pr2}};
+    for (const auto& pair : pairs)
+        if (FindDataMatrixSize(int(pair.r.size()), int(pair.c.size())) != nullptr)
+            AddTimingInfo(&infos, pair.c, pair.r, pair.pc, pair.pr);
+    return infos;
+}
+
+TEST(DataMatrixTimingHelpers, TimingInfosMatchThePlainPairingOnRandomBorders)
+{
+    // The boundaries of a size of the table at roughly one pitch, with jitter, missed and
+    // doubled ones, and pitches given a little off: regularisation then gives counts that
+    // are sizes for one pitch and not for the other often enough to test every pair.
+    std::mt19937 rng(1227);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    auto border = [&](int count, double pitch) {
+        std::vector<double> positions;
+        for (int i = 0; i < count; ++i) {
+            const double roll = unit(rng);
+            if (roll < 0.08)
+                continue; // a boundary missed
+            positions.push_back((i + (unit(rng) - 0.5) * 0.4) * pitch + pitch * 0.5);
+            if (roll > 0.95)
+                positions.push_back((i + 0.7) * pitch); // a speck read as a boundary
+        }
+        std::sort(positions.begin(), positions.end());
+        return positions;
+    };
+    int withInfos = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const DataMatrixSizeInfo& size = kDataMatrixSizes[rng() % kDataMatrixSizes.size()];
+        const double columnPitch = 2.0 + unit(rng) * 8.0;
+        const double rowPitch = rng() % 2 == 0 ? columnPitch : 2.0 + unit(rng) * 8.0;
+        const double lengthTop = size.columns * columnPitch * (0.9 + unit(rng) * 0.2);
+        const double lengthRight = size.rows * rowPitch * (0.9 + unit(rng) * 0.2);
+        const std::vector<double> columns = border(size.columns, columnPitch);
+        const std::vector<double> rows = border(size.rows, rowPitch);
+        const double givenColumnPitch = columnPitch * (0.85 + unit(rng) * 0.3);
+        const double givenRowPitch = rowPitch * (0.85 + unit(rng) * 0.3);
+        SCOPED_TRACE(::testing::Message() << "trial " << trial);
+        std::vector<TimingInfo> infos;
+        ReaderDataMatrix::BuildTimingInfos(&infos, columns, rows, lengthTop, lengthRight,
+                                           givenColumnPitch, givenRowPitch);
+        const std::vector<TimingInfo> expected = PlainTimingInfos(
+            columns, rows, lengthTop, lengthRight, givenColumnPitch, givenRowPitch);
+        ASSERT_EQ(infos.size(), expected.size());
+        for (size_t i = 0; i < infos.size(); ++i)
+            EXPECT_TRUE(infos[i] == expected[i]) << "candidate " << i;
+        withInfos += infos.empty() ? 0 : 1;
+    }
+    EXPECT_GT(withInfos, 300);
+    EXPECT_GT(withInfos, 300);
+}
+
 } // namespace
 
 namespace {
