@@ -33,6 +33,13 @@ void ReleaseMap(CodeAbstract::EdgeMap& map)
         ReleaseAll(entry.second);
 }
 
+template <class T>
+void ReserveOneMore(std::vector<T>& list)
+{
+    if (list.size() == list.capacity())
+        list.reserve(list.size() + list.size() / 2 + 16);
+}
+
 // The pixels of a hit's elementCount runs from runs[first].
 int HitWidth(const int* runs, int first, int elementCount)
 {
@@ -282,9 +289,12 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         side.Renew(static_cast<size_t>(k), true);
         return {e, -1, false};
     }
-    open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
-    entries.reserve(entries.size() + 1);
-    side.closeAt.reserve(entries.size() + 1);
+    // Room for one more entry, so that nothing fails between making the edge and listing it;
+    // grown by half again when full, as push_back would grow it, rather than to exactly one
+    // more, which copied the whole list on every hit that made the list longer than before.
+    ReserveOneMore(open);
+    ReserveOneMore(entries);
+    ReserveOneMore(side.closeAt);
     if (deferSingleHits) {
         singleHits.push_back({rect, angle, pattern, threshold, elementCount, orientation, -1, nullptr});
         const int index = static_cast<int>(singleHits.size()) - 1;
