@@ -33,6 +33,13 @@ void ReleaseMap(CodeAbstract::EdgeMap& map)
         ReleaseAll(entry.second);
 }
 
+template <class T>
+void ReserveOneMore(std::vector<T>& list)
+{
+    if (list.size() == list.capacity())
+        list.reserve(list.size() + list.size() / 2 + 16);
+}
+
 // The pixels of a hit's elementCount runs from runs[first].
 int HitWidth(const int* runs, int first, int elementCount)
 {
@@ -241,7 +248,11 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
     std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
     int& bucketLast = side.last[KindBucket(tag)];
-    const bool joinsAny = SymbologyId() == 11 || SymbologyId() == 12;
+    // What the decoder answers for every hit, asked once rather than at every edge tested.
+    const int symbology = SymbologyId();
+    const bool joinsAny = symbology == 11 || symbology == 12;
+    const bool tight = HasTightGap();
+    const int divisor = GapDivisor();
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
     for (int* link = &bucketLast; *link >= 0;) {
@@ -260,7 +271,7 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
             const SingleHit& hit = singleHits[static_cast<size_t>(entry.single)];
             if (hit.angle != angle || hit.pattern != pattern || hit.threshold != threshold)
                 continue;
-            if (!joinsAny && !Edge::ContinuesAlone(hit.rect, angle, rect, HasTightGap(), GapDivisor()))
+            if (!joinsAny && !Edge::ContinuesAlone(hit.rect, angle, rect, tight, divisor))
                 continue;
             // At the place of the single rectangle the edge would ignore the hit and stay as it is.
             if (hit.rect.x == rect.x && hit.rect.y == rect.y)
@@ -272,7 +283,7 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         } else {
             if (e->GetAngle() != angle || e->GetPattern() != pattern || e->GetThreshold() != threshold)
                 continue;
-            if (!joinsAny && !e->Continues(rect, HasTightGap(), GapDivisor()))
+            if (!joinsAny && !e->Continues(rect, tight, divisor))
                 continue;
         }
         e->AddRectangle(rect);
@@ -282,9 +293,12 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         side.Renew(static_cast<size_t>(k), true);
         return {e, -1, false};
     }
-    open.reserve(open.size() + 1);  // so that nothing fails between making the edge and listing it
-    entries.reserve(entries.size() + 1);
-    side.closeAt.reserve(entries.size() + 1);
+    // Room for one more entry, so that nothing fails between making the edge and listing it;
+    // grown by half again when full, as push_back would grow it, rather than to exactly one
+    // more, which copied the whole list on every hit that made the list longer than before.
+    ReserveOneMore(open);
+    ReserveOneMore(entries);
+    ReserveOneMore(side.closeAt);
     if (deferSingleHits) {
         singleHits.push_back({rect, angle, pattern, threshold, elementCount, orientation, -1, nullptr});
         const int index = static_cast<int>(singleHits.size()) - 1;
@@ -296,7 +310,6 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         // width over the gap divisor lines away joins nothing, so once the scan has passed
         // that far the hit can only be dropped, and it is dropped then (CloseEdges).
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
-        const int divisor = GapDivisor();
         const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
         open.push_back(nullptr);
         side.Append({tag, lastLine, meanWidth, bucketLast, index, reach}, false);
