@@ -657,6 +657,8 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
 {
     Slot& slot = SlotOf(link.id);
+    if (Held(link.id))
+        CountStale(slot.score);  // the entry it had is left behind
     slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
@@ -703,13 +705,21 @@ void LinkQueue::ListPush(uint32_t number, uint32_t id)
 
 void LinkQueue::Settle()
 {
+    // Dropping the stale entries in one pass costs a step each, against a sift through the
+    // heap each when they come to the front one by one; the pass waits until they are the
+    // most of the bucket, so that it costs no more than the entries it drops.
+    constexpr size_t kCompactAt = 16;
     for (; lowest < buckets.size(); ++lowest) {
         Bucket& bucket = buckets[lowest];
+        if (bucket.stale >= kCompactAt && 2 * bucket.stale > bucket.Size())
+            bucket.Compact([&](const Waiting& w) { return Live(w.id, w.generation); });
         while (!bucket.Empty()) {
             const Waiting& front = bucket.Front();
             if (Live(front.id, front.generation))
                 return;
             bucket.PopFront();
+            if (bucket.stale > 0)
+                --bucket.stale;
         }
     }
     lowest = kBucketCount;
