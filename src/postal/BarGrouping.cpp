@@ -74,6 +74,19 @@ int AngleBin(double ex, double ey, double offset)
     return static_cast<int>(std::trunc(v));
 }
 
+// Asks for the memory of a group's box, line and blob count ahead of its use; no effect on
+// any value.
+inline void PrefetchGroup(const BlobGroup* g)
+{
+#if defined(__GNUC__) || defined(__clang__)
+    const char* at = reinterpret_cast<const char*>(g);
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + sizeof(BlobGroup) - 1);  // the line of its end, when it spans two
+#else
+    (void)g;
+#endif
+}
+
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
 // What DirectedPass asks for when a line must be refitted before the pair can be scored.
@@ -321,6 +334,12 @@ int32_t BlobGroupCluster::BuildLinks()
 
 int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
 {
+    // The partners of a merged group lie scattered in memory and each score reads two of
+    // them: asking for all of them first overlaps their loads rather than waiting for each.
+    for (const BlobGroupLink& link : list) {
+        PrefetchGroup(link.first);
+        PrefetchGroup(link.second);
+    }
     size_t kept = 0;
     int32_t status = StatusOk;
     for (size_t i = 0; i < list.size(); ++i) {
@@ -657,6 +676,8 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
 {
     Slot& slot = SlotOf(link.id);
+    if (Held(link.id))
+        CountStale(slot.score);  // the entry it had is left behind
     slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
@@ -703,13 +724,21 @@ void LinkQueue::ListPush(uint32_t number, uint32_t id)
 
 void LinkQueue::Settle()
 {
+    // Dropping the stale entries in one pass costs a step each, against a sift through the
+    // heap each when they come to the front one by one; the pass waits until they are the
+    // most of the bucket, so that it costs no more than the entries it drops.
+    constexpr size_t kCompactAt = 16;
     for (; lowest < buckets.size(); ++lowest) {
         Bucket& bucket = buckets[lowest];
+        if (bucket.stale >= kCompactAt && 2 * bucket.stale > bucket.Size())
+            bucket.Compact([&](const Waiting& w) { return Live(w.id, w.generation); });
         while (!bucket.Empty()) {
             const Waiting& front = bucket.Front();
             if (Live(front.id, front.generation))
                 return;
             bucket.PopFront();
+            if (bucket.stale > 0)
+                --bucket.stale;
         }
     }
     lowest = kBucketCount;

@@ -305,12 +305,19 @@ private:
     // the others (links put back after a merge keep their older ids) in a heap. Taking the
     // lower front of the two gives the bucket's lowest id, and most entries leave the
     // bucket by a step along the run rather than through the heap.
+    //
+    // Links taken out leave their entries behind, to be dropped when they come to the front;
+    // most of those wait in the heap, where each drop costs a sift through it. A bucket
+    // counts them, and once they are the most of its entries it drops them all in one pass
+    // (`Compact`), which leaves the same held entries and so the same front.
     struct Bucket {
         std::vector<Waiting> run;  // rising ids from `next` on
         size_t next = 0;
         std::vector<Waiting> heap;
+        size_t stale = 0;  // entries of links no longer held (as far as counted)
 
         bool Empty() const { return next == run.size() && heap.empty(); }
+        size_t Size() const { return run.size() - next + heap.size(); }
         bool FrontInRun() const { return next < run.size() && (heap.empty() || run[next].id < heap.front().id); }
         const Waiting& Front() const { return FrontInRun() ? run[next] : heap.front(); }
         void PopFront()
@@ -334,6 +341,22 @@ private:
             }
             heap.push_back(w);
             std::push_heap(heap.begin(), heap.end());
+        }
+        // Keeps the entries for which live(entry) holds: the run in its order, the heap
+        // rebuilt.
+        template <typename IsLive>
+        void Compact(IsLive&& live)
+        {
+            size_t kept = 0;
+            for (size_t at = next; at < run.size(); ++at)
+                if (live(run[at]))
+                    run[kept++] = run[at];
+            run.resize(kept);
+            next = 0;
+            heap.erase(std::remove_if(heap.begin(), heap.end(), [&](const Waiting& w) { return !live(w); }),
+                       heap.end());
+            std::make_heap(heap.begin(), heap.end());
+            stale = 0;
         }
     };
     struct Entry {
@@ -377,10 +400,17 @@ private:
     }
     bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
     bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
+    // The link's entry stays where it waits, counted as stale in its bucket.
     void TakeOut(uint32_t id)
     {
         heldGeneration[id - firstId] = 0;
         --heldCount;
+        CountStale(SlotOf(id).score);
+    }
+    void CountStale(int32_t score)
+    {
+        if (score >= 0 && static_cast<size_t>(score) < buckets.size())
+            ++buckets[static_cast<size_t>(score)].stale;
     }
     // Drops the entries of links no longer held from the front, so that the front is held.
     void Settle();
