@@ -2,6 +2,7 @@
 #include "core/geometry/Histogram.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -40,6 +41,18 @@ bool HasPixels(const Bitmap* bitmap)
     return bitmap != nullptr && BitmapRows(bitmap) != nullptr;
 }
 
+// A byte's eight pixels spread into the eight byte lanes of a word: lane i holds the bit of
+// pixel i (bit 7 - i).
+constexpr std::array<uint64_t, 256> MakeLaneSpread()
+{
+    std::array<uint64_t, 256> spread{};
+    for (int value = 0; value < 256; ++value)
+        for (int i = 0; i < 8; ++i)
+            spread[value] |= static_cast<uint64_t>((value >> (7 - i)) & 1) << (8 * i);
+    return spread;
+}
+constexpr std::array<uint64_t, 256> kLaneSpread = MakeLaneSpread();
+
 // Ink of a pixel known to lie inside the bitmap.
 class InkInside {
 public:
@@ -63,6 +76,57 @@ public:
         return BitmapColumnInkCount(bitmap_, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
                                     static_cast<int32_t>(yTo));
     }
+    // bins[k] = the ink of column x + k * step over the rows yFrom .. yTo for k < n; pixels
+    // outside the bitmap count nothing.
+    void Columns(int32_t* bins, int64_t n, int64_t x, int step, int64_t yFrom, int64_t yTo) const
+    {
+        std::fill(bins, bins + n, 0);
+        const int64_t xEnd = x + step * (n - 1);
+        const int64_t xFrom = std::max<int64_t>(std::min(x, xEnd), 0);
+        const int64_t xTo = std::min<int64_t>(std::max(x, xEnd), BitmapWidth(bitmap_) - 1);
+        yFrom = std::max<int64_t>(yFrom, 0);
+        yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap_) - 1);
+        if (xFrom > xTo || yFrom > yTo)
+            return;
+        // Column xFrom is bin (xFrom - x) * step; the bins of the next columns follow by step.
+        ColumnsInside(bins + (xFrom - x) * step, step, xFrom, xTo, yFrom, yTo);
+    }
+
+private:
+    // Column counts a byte of each row at a time: the byte's eight pixels are spread into the
+    // eight byte lanes of a 64-bit word and added, so one addition counts eight columns. A
+    // lane holds 255 rows before it is emptied into the totals. out[(c - xFrom) * step] is
+    // column c's count, for the columns and rows given, all inside the bitmap.
+    void ColumnsInside(int32_t* out, int step, int64_t xFrom, int64_t xTo, int64_t yFrom, int64_t yTo) const
+    {
+        constexpr int64_t kChunkBytes = 32;
+        constexpr int64_t kRowsPerLane = 255;
+        const uint8_t flipByte = flip_ ? 0xFF : 0x00;
+        const int64_t lastByte = xTo >> 3;
+        for (int64_t firstByte = xFrom >> 3; firstByte <= lastByte; firstByte += kChunkBytes) {
+            const int64_t bytes = std::min(kChunkBytes, lastByte - firstByte + 1);
+            int32_t totals[kChunkBytes * 8];
+            std::fill(totals, totals + bytes * 8, 0);
+            for (int64_t y = yFrom; y <= yTo; y += kRowsPerLane) {
+                uint64_t lanes[kChunkBytes] = {};
+                const int64_t yEnd = std::min(yTo, y + kRowsPerLane - 1);
+                for (int64_t row = y; row <= yEnd; ++row) {
+                    const uint8_t* p = rows_ + row * stride_ + firstByte;
+                    for (int64_t b = 0; b < bytes; ++b)
+                        lanes[b] += kLaneSpread[p[b] ^ flipByte];
+                }
+                for (int64_t b = 0; b < bytes; ++b)
+                    for (int i = 0; i < 8; ++i)
+                        totals[b * 8 + i] += static_cast<int32_t>((lanes[b] >> (8 * i)) & 0xFF);
+            }
+            const int64_t from = std::max(xFrom, firstByte * 8);
+            const int64_t to = std::min(xTo, (firstByte + bytes) * 8 - 1);
+            for (int64_t c = from; c <= to; ++c)
+                out[(c - xFrom) * step] = totals[c - firstByte * 8];
+        }
+    }
+
+public:
 
 private:
     const Bitmap* bitmap_;
@@ -82,18 +146,6 @@ int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
         return 0;
     return BitmapRowInkCount(bitmap, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
                              static_cast<int32_t>(y));
-}
-
-int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
-{
-    if (x < 0 || x >= BitmapWidth(bitmap))
-        return 0;
-    yFrom = std::max<int64_t>(yFrom, 0);
-    yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap) - 1);
-    if (yTo < yFrom)
-        return 0;
-    return BitmapColumnInkCount(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
-                                static_cast<int32_t>(yTo));
 }
 
 // Ink pixels of one byte of the rows; bytes beyond the pixels of a row and rows outside the
@@ -259,6 +311,32 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     const int cx = sy;
     const int cy = -sx;
     int64_t phase = major / 2;
+    if constexpr (std::is_same_v<CountInside, InkInside>) {
+        // A cross walk takes its first step across once its error term, starting at major / 2,
+        // reaches major: a shallow line's walks that end before it are single column segments
+        // (rows y .. y + cy * (width - 1) of column x), and the bins between two steps of the
+        // line in y are neighbouring columns over the same rows, counted together.
+        if (!steep && major / 2 + (width - 1) * minor < major) {
+            const int64_t rowsFrom = cy > 0 ? 0 : -(width - 1), rowsTo = cy > 0 ? width - 1 : 0;
+            for (int k = 0; k < binCount;) {
+                const int first = k;
+                const int64_t stretchX = x, stretchY = y;
+                bool stepped = false;
+                while (k < binCount && !stepped) {
+                    ++k;
+                    x += sx;
+                    phase += minor;
+                    if (phase >= major) {
+                        phase -= major;
+                        y += sy;
+                        stepped = true;
+                    }
+                }
+                countInside.Columns(bins + first, k - first, stretchX, sx, stretchY + rowsFrom, stretchY + rowsTo);
+            }
+            return;
+        }
+    }
     for (int k = 0; k < binCount; ++k) {
         bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                             countInside)
@@ -308,9 +386,10 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
         return status;
 
     if (dy == 0) {
-        for (int k = 0; k < binCount; ++k)
-            bins[k] = dx > 0 ? InkInColumn(bitmap, x0 + int64_t{k}, int64_t{y0} - width + 1, y0)
-                             : InkInColumn(bitmap, x0 - int64_t{k}, int64_t{y0} + 1, int64_t{y0} + width);
+        if (dx > 0)
+            InkInside(bitmap).Columns(bins.get(), binCount, x0, 1, int64_t{y0} - width + 1, y0);
+        else
+            InkInside(bitmap).Columns(bins.get(), binCount, x0, -1, int64_t{y0} + 1, int64_t{y0} + width);
         return StatusOk;
     }
     if (dx == 0) {
@@ -344,9 +423,10 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
         return StatusOk;
     }
     if (ay == 0) {
-        for (int k = 0; k < binCount; ++k)
-            bins[k] = d.dx > 0 ? InkInColumn(bitmap, x + int64_t{k}, int64_t{y} - width + 1, y)
-                               : InkInColumn(bitmap, x - int64_t{k}, y, int64_t{y} + width - 1);
+        if (d.dx > 0)
+            InkInside(bitmap).Columns(bins.get(), binCount, x, 1, int64_t{y} - width + 1, y);
+        else
+            InkInside(bitmap).Columns(bins.get(), binCount, x, -1, y, int64_t{y} + width - 1);
         return StatusOk;
     }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
@@ -804,10 +884,8 @@ int Histogram::CountColumnInk(const Bitmap* bitmap, const IntRect* r, int revers
         return status;
     if (r->bottom <= r->top)
         return StatusOk;
-    for (int k = 0; k < binCount; ++k) {
-        const int64_t column = reverse ? int64_t{r->right} - k : int64_t{r->left} + k;
-        bins[k] = InkInColumn(bitmap, column, int64_t{r->top} + 1, r->bottom);
-    }
+    InkInside(bitmap).Columns(bins.get(), binCount, reverse ? r->right : r->left, reverse ? -1 : 1,
+                              int64_t{r->top} + 1, r->bottom);
     return StatusOk;
 }
 
