@@ -76,11 +76,10 @@ public:
         return BitmapColumnInkCount(bitmap_, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
                                     static_cast<int32_t>(yTo));
     }
-    // bins[k] = the ink of column x + k * step over the rows yFrom .. yTo for k < n; pixels
-    // outside the bitmap count nothing.
-    void Columns(int32_t* bins, int64_t n, int64_t x, int step, int64_t yFrom, int64_t yTo) const
+    // Adds to bins[k] the ink of column x + k * step over the rows yFrom .. yTo for k < n;
+    // pixels outside the bitmap count nothing.
+    void AddColumns(int32_t* bins, int64_t n, int64_t x, int step, int64_t yFrom, int64_t yTo) const
     {
-        std::fill(bins, bins + n, 0);
         const int64_t xEnd = x + step * (n - 1);
         const int64_t xFrom = std::max<int64_t>(std::min(x, xEnd), 0);
         const int64_t xTo = std::min<int64_t>(std::max(x, xEnd), BitmapWidth(bitmap_) - 1);
@@ -95,8 +94,8 @@ public:
 private:
     // Column counts a byte of each row at a time: the byte's eight pixels are spread into the
     // eight byte lanes of a 64-bit word and added, so one addition counts eight columns. A
-    // lane holds 255 rows before it is emptied into the totals. out[(c - xFrom) * step] is
-    // column c's count, for the columns and rows given, all inside the bitmap.
+    // lane holds 255 rows before it is emptied into the totals. Column c's count is added to
+    // out[(c - xFrom) * step], for the columns and rows given, all inside the bitmap.
     void ColumnsInside(int32_t* out, int step, int64_t xFrom, int64_t xTo, int64_t yFrom, int64_t yTo) const
     {
         constexpr int64_t kChunkBytes = 32;
@@ -122,7 +121,7 @@ private:
             const int64_t from = std::max(xFrom, firstByte * 8);
             const int64_t to = std::min(xTo, (firstByte + bytes) * 8 - 1);
             for (int64_t c = from; c <= to; ++c)
-                out[(c - xFrom) * step] = totals[c - firstByte * 8];
+                out[(c - xFrom) * step] += totals[c - firstByte * 8];
         }
     }
 
@@ -312,17 +311,35 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     const int cy = -sx;
     int64_t phase = major / 2;
     if constexpr (std::is_same_v<CountInside, InkInside>) {
-        // A cross walk takes its first step across once its error term, starting at major / 2,
-        // reaches major: a shallow line's walks that end before it are single column segments
-        // (rows y .. y + cy * (width - 1) of column x), and the bins between two steps of the
-        // line in y are neighbouring columns over the same rows, counted together.
-        if (!steep && major / 2 + (width - 1) * minor < major) {
-            const int64_t rowsFrom = cy > 0 ? 0 : -(width - 1), rowsTo = cy > 0 ? width - 1 : 0;
+        // A shallow line's cross walk steps down its column (y) at every position and across
+        // (x) when its error term, starting at major / 2 and growing by minor, reaches major;
+        // so its s-th step across comes after position J(s) - 1 whatever the bin, with
+        // J(s) = ceil((s * major - major / 2) / minor), and crossSteps of them fall inside the
+        // walk. Only the line's phase w, less minor at every step across, takes a step back
+        // down when it runs out: a walk whose phase is at least crossSteps * minor takes none
+        // and is crossSteps + 1 column segments, the same for every such bin. Between two
+        // steps of the line in y the bins are neighbouring columns, and the phase grows by
+        // minor from one to the next: the walks that step back are the stretch's first few,
+        // walked, and each segment of the others is one batch of neighbouring columns over
+        // the same rows. Near-axis lines have long stretches and few steps; on steeper ones
+        // only single-segment walks have stretches worth it.
+        constexpr int64_t kMostCrossSteps = 64;
+        const int64_t crossSteps = (major / 2 + (width - 1) * minor) / major;
+        if (!steep && (crossSteps == 0 || (minor * 8 <= major && crossSteps <= kMostCrossSteps))) {
+            const auto segmentStart = [major, minor, width, crossSteps](int64_t s) {
+                return s == 0 ? 0 : s > crossSteps ? width : (s * major - major / 2 + minor - 1) / minor;
+            };
             for (int k = 0; k < binCount;) {
                 const int first = k;
                 const int64_t stretchX = x, stretchY = y;
+                int clean = -1; // the stretch's first bin whose walk takes no step back
                 bool stepped = false;
                 while (k < binCount && !stepped) {
+                    if (clean < 0 && phase >= crossSteps * minor)
+                        clean = k;
+                    if (clean < 0)
+                        bins[k] = CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                                     countInside);
                     ++k;
                     x += sx;
                     phase += minor;
@@ -332,7 +349,15 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
                         stepped = true;
                     }
                 }
-                countInside.Columns(bins + first, k - first, stretchX, sx, stretchY + rowsFrom, stretchY + rowsTo);
+                if (clean < 0)
+                    continue;
+                const int64_t cleanX = stretchX + int64_t{clean - first} * sx;
+                for (int64_t s = 0; s <= crossSteps; ++s) {
+                    const int64_t from = segmentStart(s), to = segmentStart(s + 1) - 1;
+                    const int64_t rowFrom = cy > 0 ? stretchY + from : stretchY - to;
+                    const int64_t rowTo = cy > 0 ? stretchY + to : stretchY - from;
+                    countInside.AddColumns(bins + clean, k - clean, cleanX + cx * s, sx, rowFrom, rowTo);
+                }
             }
             return;
         }
@@ -387,9 +412,9 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
 
     if (dy == 0) {
         if (dx > 0)
-            InkInside(bitmap).Columns(bins.get(), binCount, x0, 1, int64_t{y0} - width + 1, y0);
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x0, 1, int64_t{y0} - width + 1, y0);
         else
-            InkInside(bitmap).Columns(bins.get(), binCount, x0, -1, int64_t{y0} + 1, int64_t{y0} + width);
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x0, -1, int64_t{y0} + 1, int64_t{y0} + width);
         return StatusOk;
     }
     if (dx == 0) {
@@ -424,9 +449,9 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
     }
     if (ay == 0) {
         if (d.dx > 0)
-            InkInside(bitmap).Columns(bins.get(), binCount, x, 1, int64_t{y} - width + 1, y);
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x, 1, int64_t{y} - width + 1, y);
         else
-            InkInside(bitmap).Columns(bins.get(), binCount, x, -1, y, int64_t{y} + width - 1);
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x, -1, y, int64_t{y} + width - 1);
         return StatusOk;
     }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
@@ -884,7 +909,7 @@ int Histogram::CountColumnInk(const Bitmap* bitmap, const IntRect* r, int revers
         return status;
     if (r->bottom <= r->top)
         return StatusOk;
-    InkInside(bitmap).Columns(bins.get(), binCount, reverse ? r->right : r->left, reverse ? -1 : 1,
+    InkInside(bitmap).AddColumns(bins.get(), binCount, reverse ? r->right : r->left, reverse ? -1 : 1,
                               int64_t{r->top} + 1, r->bottom);
     return StatusOk;
 }

@@ -424,8 +424,8 @@ TEST(HistogramProfileTest, NearAxisProfilesMatchThePlainWalk)
         }
 }
 
-// Column profiles counted eight columns at a time: shallow lines whose cross walks are single
-// column segments, axis-parallel lines and column projections, on a bitmap wider than one
+// Column profiles counted eight columns at a time: shallow lines whose cross walks are column
+// segments, axis-parallel lines and column projections, on a bitmap wider than one
 // batch of columns (256) and taller than a byte lane holds (255 rows), with stray bits in
 // the row padding that must count nothing. Lines run in all four diagonal senses, start at
 // every phase (random ends), and lie inside, across the edges or partly outside; columns
@@ -443,13 +443,14 @@ TEST(HistogramProfileTest, ColumnSegmentProfilesMatchThePlainWalk)
             for (int x = w; x < t.stride * 8; ++x)
                 if (rng() % 2)
                     t.bytes[size_t(y) * t.stride + x / 8] ^= uint8_t(0x80 >> (x % 8));
-        for (int round = 0; round < 160; ++round) {
+        for (int round = 0; round < 240; ++round) {
             const int x0 = int(rng() % (w + 200)) - 100, y0 = int(rng() % (h + 200)) - 100;
             const int along = (rng() % 2 ? 1 : -1) * (40 + int(rng() % 700));
             const int aside = round % 8 == 0 ? 0 : (rng() % 2 ? 1 : -1) * (1 + int(rng() % 6));
-            // Cross walks stay one column segment while (width - 1) * minor < major / 2.
+            // Cross walks stay one column segment while (width - 1) * minor < major / 2; wider
+            // ones are several, and take a step back at some bins.
             const int widest = std::max(1, std::abs(along) / 2 / std::max(1, std::abs(aside)));
-            const int width = 1 + int(rng() % std::min(widest, 320));
+            const int width = 1 + int(rng() % (round % 2 ? 320 : std::min(widest, 320)));
             SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
                                               << " by " << along << "," << aside << " width " << width);
             Histogram line;
