@@ -53,7 +53,7 @@ constexpr std::array<uint64_t, 256> MakeLaneSpread()
 }
 constexpr std::array<uint64_t, 256> kLaneSpread = MakeLaneSpread();
 
-// Ink of a pixel known to lie inside the bitmap.
+// Ink of pixels known to lie inside the bitmap; AddColumns also clips its columns to it.
 class InkInside {
 public:
     explicit InkInside(const Bitmap* bitmap)
@@ -125,9 +125,6 @@ private:
         }
     }
 
-public:
-
-private:
     const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;

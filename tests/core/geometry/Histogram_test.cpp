@@ -473,7 +473,8 @@ TEST(HistogramProfileTest, ColumnSegmentProfilesMatchThePlainWalk)
                 ASSERT_EQ(columns.CountColumnInk(&t.bitmap, &r, reverse), StatusOk);
                 std::vector<int> expected;
                 for (int k = 0; k < r.right - r.left; ++k)
-                    expected.push_back(NaiveColumn(t, reverse ? r.right - k : r.left + k, r.top + 1, r.bottom));
+                    expected.push_back(
+                        NaiveColumn(t, reverse ? r.right - k : r.left + k, r.top + 1, r.bottom));
                 EXPECT_EQ(Bins(columns), expected) << "reverse " << reverse;
             }
         }
