@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -167,6 +168,7 @@ int32_t ReaderPostNet::Read(const RecognizerOptions* options, const Bitmap* bitm
         return ErrorInvalidImage;
     outputOptions = options->outputOptions;
     deadline = PostalDeadline();
+    lastEmptyBand_ = EmptyBand{};
     const RecognizerOptions copy = *options;
     PostNetBands step(this, engineList);
     return CollectBarGroups(deadline, &copy, bitmap, true, &step, share);
@@ -254,8 +256,22 @@ int32_t ReaderPostNet::ReadBand(const Bitmap* bitmap, const BlobGroup& group, co
         }
     const int64_t w1 = bins / 2 - i1 + group.thickness / 4;
     const int64_t w2 = bins / 2 - i2 - group.thickness / 4;
-    r->SetCorners(Across(a, gdx, gdy, length, w1), Across(b, gdx, gdy, length, w1),
-                  Across(b, gdx, gdy, length, w2), Across(a, gdx, gdy, length, w2));
+    const tagPOINT corners[4] = {Across(a, gdx, gdy, length, w1), Across(b, gdx, gdy, length, w1),
+                                 Across(b, gdx, gdy, length, w2), Across(a, gdx, gdy, length, w2)};
+    // Neighbouring peaks of the cross profile often fall below the quarter at the same bins
+    // and so give the same band. Everything below follows from the group, the band and the
+    // bitmap alone, so a band that gave no result for this group gives none again.
+    const auto sameCorners = [&corners](const tagPOINT* other) {
+        for (int i = 0; i < 4; ++i)
+            if (corners[i].x != other[i].x || corners[i].y != other[i].y)
+                return false;
+        return true;
+    };
+    if (lastEmptyBand_.group == &group && sameCorners(lastEmptyBand_.corners))
+        return StatusOk;
+    lastEmptyBand_.group = &group;
+    std::copy(std::begin(corners), std::end(corners), lastEmptyBand_.corners);
+    r->SetCorners(corners[0], corners[1], corners[2], corners[3]);
     ExtendBandEnds(bitmap, group, r.get());
 
     Histogram row;
@@ -301,6 +317,7 @@ int32_t ReaderPostNet::ReadBand(const Bitmap* bitmap, const BlobGroup& group, co
     r->SetAngle(static_cast<int32_t>(std::trunc(angle)));
     engineList->push_back(r.release());
     *decoded = true;
+    lastEmptyBand_ = EmptyBand{};
     return StatusOk;
 }
 

@@ -41,4 +41,13 @@ public:
 
     DecodeOutputOptions outputOptions;
     PostalDeadlineTime deadline{};
+
+private:
+    // The last band of a group that gave no result, as it stood before its ends were widened:
+    // a band that repeats it gives nothing again.
+    struct EmptyBand {
+        const BlobGroup* group = nullptr;
+        tagPOINT corners[4]{};
+    };
+    EmptyBand lastEmptyBand_;
 };

@@ -2,6 +2,7 @@
 #include "core/geometry/Histogram.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -40,7 +41,19 @@ bool HasPixels(const Bitmap* bitmap)
     return bitmap != nullptr && BitmapRows(bitmap) != nullptr;
 }
 
-// Ink of a pixel known to lie inside the bitmap.
+// A byte's eight pixels spread into the eight byte lanes of a word: lane i holds the bit of
+// pixel i (bit 7 - i).
+constexpr std::array<uint64_t, 256> MakeLaneSpread()
+{
+    std::array<uint64_t, 256> spread{};
+    for (int value = 0; value < 256; ++value)
+        for (int i = 0; i < 8; ++i)
+            spread[value] |= static_cast<uint64_t>((value >> (7 - i)) & 1) << (8 * i);
+    return spread;
+}
+constexpr std::array<uint64_t, 256> kLaneSpread = MakeLaneSpread();
+
+// Ink of pixels known to lie inside the bitmap; AddColumns also clips its columns to it.
 class InkInside {
 public:
     explicit InkInside(const Bitmap* bitmap)
@@ -63,8 +76,55 @@ public:
         return BitmapColumnInkCount(bitmap_, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
                                     static_cast<int32_t>(yTo));
     }
+    // Adds to bins[k] the ink of column x + k * step over the rows yFrom .. yTo for k < n;
+    // pixels outside the bitmap count nothing.
+    void AddColumns(int32_t* bins, int64_t n, int64_t x, int step, int64_t yFrom, int64_t yTo) const
+    {
+        const int64_t xEnd = x + step * (n - 1);
+        const int64_t xFrom = std::max<int64_t>(std::min(x, xEnd), 0);
+        const int64_t xTo = std::min<int64_t>(std::max(x, xEnd), BitmapWidth(bitmap_) - 1);
+        yFrom = std::max<int64_t>(yFrom, 0);
+        yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap_) - 1);
+        if (xFrom > xTo || yFrom > yTo)
+            return;
+        // Column xFrom is bin (xFrom - x) * step; the bins of the next columns follow by step.
+        ColumnsInside(bins + (xFrom - x) * step, step, xFrom, xTo, yFrom, yTo);
+    }
 
 private:
+    // Column counts a byte of each row at a time: the byte's eight pixels are spread into the
+    // eight byte lanes of a 64-bit word and added, so one addition counts eight columns. A
+    // lane holds 255 rows before it is emptied into the totals. Column c's count is added to
+    // out[(c - xFrom) * step], for the columns and rows given, all inside the bitmap.
+    void ColumnsInside(int32_t* out, int step, int64_t xFrom, int64_t xTo, int64_t yFrom, int64_t yTo) const
+    {
+        constexpr int64_t kChunkBytes = 32;
+        constexpr int64_t kRowsPerLane = 255;
+        const uint8_t flipByte = flip_ ? 0xFF : 0x00;
+        const int64_t lastByte = xTo >> 3;
+        for (int64_t firstByte = xFrom >> 3; firstByte <= lastByte; firstByte += kChunkBytes) {
+            const int64_t bytes = std::min(kChunkBytes, lastByte - firstByte + 1);
+            int32_t totals[kChunkBytes * 8];
+            std::fill(totals, totals + bytes * 8, 0);
+            for (int64_t y = yFrom; y <= yTo; y += kRowsPerLane) {
+                uint64_t lanes[kChunkBytes] = {};
+                const int64_t yEnd = std::min(yTo, y + kRowsPerLane - 1);
+                for (int64_t row = y; row <= yEnd; ++row) {
+                    const uint8_t* p = rows_ + row * stride_ + firstByte;
+                    for (int64_t b = 0; b < bytes; ++b)
+                        lanes[b] += kLaneSpread[p[b] ^ flipByte];
+                }
+                for (int64_t b = 0; b < bytes; ++b)
+                    for (int i = 0; i < 8; ++i)
+                        totals[b * 8 + i] += static_cast<int32_t>((lanes[b] >> (8 * i)) & 0xFF);
+            }
+            const int64_t from = std::max(xFrom, firstByte * 8);
+            const int64_t to = std::min(xTo, (firstByte + bytes) * 8 - 1);
+            for (int64_t c = from; c <= to; ++c)
+                out[(c - xFrom) * step] += totals[c - firstByte * 8];
+        }
+    }
+
     const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;
@@ -82,18 +142,6 @@ int InkInRow(const Bitmap* bitmap, int64_t xFrom, int64_t xTo, int64_t y)
         return 0;
     return BitmapRowInkCount(bitmap, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
                              static_cast<int32_t>(y));
-}
-
-int InkInColumn(const Bitmap* bitmap, int64_t x, int64_t yFrom, int64_t yTo)
-{
-    if (x < 0 || x >= BitmapWidth(bitmap))
-        return 0;
-    yFrom = std::max<int64_t>(yFrom, 0);
-    yTo = std::min<int64_t>(yTo, BitmapHeight(bitmap) - 1);
-    if (yTo < yFrom)
-        return 0;
-    return BitmapColumnInkCount(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(yFrom),
-                                static_cast<int32_t>(yTo));
 }
 
 // Ink pixels of one byte of the rows; bytes beyond the pixels of a row and rows outside the
@@ -259,6 +307,58 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     const int cx = sy;
     const int cy = -sx;
     int64_t phase = major / 2;
+    if constexpr (std::is_same_v<CountInside, InkInside>) {
+        // A shallow line's cross walk steps down its column (y) at every position and across
+        // (x) when its error term, starting at major / 2 and growing by minor, reaches major;
+        // so its s-th step across comes after position J(s) - 1 whatever the bin, with
+        // J(s) = ceil((s * major - major / 2) / minor), and crossSteps of them fall inside the
+        // walk. Only the line's phase w, less minor at every step across, takes a step back
+        // down when it runs out: a walk whose phase is at least crossSteps * minor takes none
+        // and is crossSteps + 1 column segments, the same for every such bin. Between two
+        // steps of the line in y the bins are neighbouring columns, and the phase grows by
+        // minor from one to the next: the walks that step back are the stretch's first few,
+        // walked, and each segment of the others is one batch of neighbouring columns over
+        // the same rows. Near-axis lines have long stretches and few steps; on steeper ones
+        // only single-segment walks have stretches worth it.
+        constexpr int64_t kMostCrossSteps = 64;
+        const int64_t crossSteps = (major / 2 + (width - 1) * minor) / major;
+        if (!steep && (crossSteps == 0 || (minor * 8 <= major && crossSteps <= kMostCrossSteps))) {
+            const auto segmentStart = [major, minor, width, crossSteps](int64_t s) {
+                return s == 0 ? 0 : s > crossSteps ? width : (s * major - major / 2 + minor - 1) / minor;
+            };
+            for (int k = 0; k < binCount;) {
+                const int first = k;
+                const int64_t stretchX = x, stretchY = y;
+                int clean = -1; // the stretch's first bin whose walk takes no step back
+                bool stepped = false;
+                while (k < binCount && !stepped) {
+                    if (clean < 0 && phase >= crossSteps * minor)
+                        clean = k;
+                    if (clean < 0)
+                        bins[k] = CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                                     countInside);
+                    ++k;
+                    x += sx;
+                    phase += minor;
+                    if (phase >= major) {
+                        phase -= major;
+                        y += sy;
+                        stepped = true;
+                    }
+                }
+                if (clean < 0)
+                    continue;
+                const int64_t cleanX = stretchX + int64_t{clean - first} * sx;
+                for (int64_t s = 0; s <= crossSteps; ++s) {
+                    const int64_t from = segmentStart(s), to = segmentStart(s + 1) - 1;
+                    const int64_t rowFrom = cy > 0 ? stretchY + from : stretchY - to;
+                    const int64_t rowTo = cy > 0 ? stretchY + to : stretchY - from;
+                    countInside.AddColumns(bins + clean, k - clean, cleanX + cx * s, sx, rowFrom, rowTo);
+                }
+            }
+            return;
+        }
+    }
     for (int k = 0; k < binCount; ++k) {
         bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                             countInside)
@@ -308,9 +408,10 @@ int Histogram::ProfileLine(const Bitmap* bitmap, int x0, int y0, int x1, int y1,
         return status;
 
     if (dy == 0) {
-        for (int k = 0; k < binCount; ++k)
-            bins[k] = dx > 0 ? InkInColumn(bitmap, x0 + int64_t{k}, int64_t{y0} - width + 1, y0)
-                             : InkInColumn(bitmap, x0 - int64_t{k}, int64_t{y0} + 1, int64_t{y0} + width);
+        if (dx > 0)
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x0, 1, int64_t{y0} - width + 1, y0);
+        else
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x0, -1, int64_t{y0} + 1, int64_t{y0} + width);
         return StatusOk;
     }
     if (dx == 0) {
@@ -344,9 +445,10 @@ int Histogram::ProfileAlong(const Bitmap* bitmap, int x, int y, Direction d, int
         return StatusOk;
     }
     if (ay == 0) {
-        for (int k = 0; k < binCount; ++k)
-            bins[k] = d.dx > 0 ? InkInColumn(bitmap, x + int64_t{k}, int64_t{y} - width + 1, y)
-                               : InkInColumn(bitmap, x - int64_t{k}, y, int64_t{y} + width - 1);
+        if (d.dx > 0)
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x, 1, int64_t{y} - width + 1, y);
+        else
+            InkInside(bitmap).AddColumns(bins.get(), binCount, x, -1, y, int64_t{y} + width - 1);
         return StatusOk;
     }
     ProfileWalk(bins.get(), binCount, x, y, Sign(d.dx), Sign(d.dy), std::max(ax, ay),
@@ -804,10 +906,8 @@ int Histogram::CountColumnInk(const Bitmap* bitmap, const IntRect* r, int revers
         return status;
     if (r->bottom <= r->top)
         return StatusOk;
-    for (int k = 0; k < binCount; ++k) {
-        const int64_t column = reverse ? int64_t{r->right} - k : int64_t{r->left} + k;
-        bins[k] = InkInColumn(bitmap, column, int64_t{r->top} + 1, r->bottom);
-    }
+    InkInside(bitmap).AddColumns(bins.get(), binCount, reverse ? r->right : r->left, reverse ? -1 : 1,
+                              int64_t{r->top} + 1, r->bottom);
     return StatusOk;
 }
 

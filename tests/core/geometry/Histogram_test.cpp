@@ -424,6 +424,63 @@ TEST(HistogramProfileTest, NearAxisProfilesMatchThePlainWalk)
         }
 }
 
+// Column profiles counted eight columns at a time: shallow lines whose cross walks are column
+// segments, axis-parallel lines and column projections, on a bitmap wider than one
+// batch of columns (256) and taller than a byte lane holds (255 rows), with stray bits in
+// the row padding that must count nothing. Lines run in all four diagonal senses, start at
+// every phase (random ends), and lie inside, across the edges or partly outside; columns
+// inked from top to bottom fill a lane past its 255 rows.
+TEST(HistogramProfileTest, ColumnSegmentProfilesMatchThePlainWalk)
+{
+    std::mt19937 rng(59);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(301 + int(rng() % 60), 300, flags, 2);
+        t.Randomise(rng, 45);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        t.FillRect(150, 0, 153, h);
+        t.FillRect(w - 2, 0, w, h);
+        for (int y = 0; y < h; ++y)
+            for (int x = w; x < t.stride * 8; ++x)
+                if (rng() % 2)
+                    t.bytes[size_t(y) * t.stride + x / 8] ^= uint8_t(0x80 >> (x % 8));
+        for (int round = 0; round < 240; ++round) {
+            const int x0 = int(rng() % (w + 200)) - 100, y0 = int(rng() % (h + 200)) - 100;
+            const int along = (rng() % 2 ? 1 : -1) * (40 + int(rng() % 700));
+            const int aside = round % 8 == 0 ? 0 : (rng() % 2 ? 1 : -1) * (1 + int(rng() % 6));
+            // Cross walks stay one column segment while (width - 1) * minor < major / 2; wider
+            // ones are several, and take a step back at some bins.
+            const int widest = std::max(1, std::abs(along) / 2 / std::max(1, std::abs(aside)));
+            const int width = 1 + int(rng() % (round % 2 ? 320 : std::min(widest, 320)));
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
+                                              << " by " << along << "," << aside << " width " << width);
+            Histogram line;
+            ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + along, y0 + aside, width), StatusOk);
+            // A leftward axis-parallel line counts the rows below it, y0 + 1 .. y0 + width.
+            const int lineY = aside == 0 && along < 0 ? y0 + 1 : y0;
+            EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, lineY, along, aside, std::abs(along), width));
+            const int n = 1 + int(rng() % 600);
+            Histogram profile;
+            ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(along, aside), n, width), StatusOk);
+            EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, along, aside, n, width));
+
+            const int top = y0 - int(rng() % 330);
+            const IntRect r{x0, top, x0 + std::abs(along), y0};
+            if (r.bottom <= r.top)
+                continue;
+            for (int reverse : {0, 1}) {
+                Histogram columns;
+                columns.binCount = r.right - r.left;
+                ASSERT_EQ(columns.CountColumnInk(&t.bitmap, &r, reverse), StatusOk);
+                std::vector<int> expected;
+                for (int k = 0; k < r.right - r.left; ++k)
+                    expected.push_back(
+                        NaiveColumn(t, reverse ? r.right - k : r.left + k, r.top + 1, r.bottom));
+                EXPECT_EQ(Bins(columns), expected) << "reverse " << reverse;
+            }
+        }
+    }
+}
+
 TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
 {
     std::mt19937 rng(21);
