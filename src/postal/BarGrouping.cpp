@@ -870,6 +870,7 @@ int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGrou
     if (found != StatusOk)
         return StatusOk;
     const int32_t b = static_cast<int32_t>(bins);
+    step->BeginRow();
     for (int i = 0; i < profile.peakCount; ++i) {
         const HistogramPeak peak = profile.peaks[i];
         if (!(peak.start < (3 * b) / 4 && peak.end > b / 4))

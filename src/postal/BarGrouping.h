@@ -473,6 +473,9 @@ public:
     virtual ~BandStep() = default;
     virtual int32_t OnBand(const Bitmap* bitmap, BlobGroup& group, const Histogram& profile,
                            const HistogramPeak& peak, bool* produced) = 0;
+    // Called before the first band of each row; a step that remembers bands forgets them here,
+    // since the next row may be another group at the same address.
+    virtual void BeginRow() {}
 };
 
 // The groups of the front end's first part: the blobs found, grouped, clustered and merged,

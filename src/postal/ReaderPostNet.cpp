@@ -33,6 +33,7 @@ public:
     {
         return reader_->ReadBand(bitmap, group, profile, peak, engineList_, produced);
     }
+    void BeginRow() override { reader_->ForgetEmptyBand(); }
 
 private:
     ReaderPostNet* reader_;
@@ -168,7 +169,7 @@ int32_t ReaderPostNet::Read(const RecognizerOptions* options, const Bitmap* bitm
         return ErrorInvalidImage;
     outputOptions = options->outputOptions;
     deadline = PostalDeadline();
-    lastEmptyBand_ = EmptyBand{};
+    ForgetEmptyBand();
     const RecognizerOptions copy = *options;
     PostNetBands step(this, engineList);
     return CollectBarGroups(deadline, &copy, bitmap, true, &step, share);
@@ -317,7 +318,7 @@ int32_t ReaderPostNet::ReadBand(const Bitmap* bitmap, const BlobGroup& group, co
     r->SetAngle(static_cast<int32_t>(std::trunc(angle)));
     engineList->push_back(r.release());
     *decoded = true;
-    lastEmptyBand_ = EmptyBand{};
+    ForgetEmptyBand();
     return StatusOk;
 }
 

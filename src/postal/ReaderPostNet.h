@@ -30,6 +30,8 @@ public:
     // Band step: *decoded tells that the band gave a result. 0 or ErrorOutOfMemory.
     int32_t ReadBand(const Bitmap* bitmap, const BlobGroup& group, const Histogram& profile,
                      const HistogramPeak& peak, BarcodeResultList* engineList, bool* decoded);
+    // Forgets the last empty band, so that the next band is read whatever it repeats.
+    void ForgetEmptyBand() { lastEmptyBand_ = EmptyBand{}; }
 
     // Walks the bar that crosses the P4-P3 edge at bar->end1; (dx, dy) = P2 - P1 of the band.
     static int32_t MeasureBar(PostalBar* bar, const Bitmap* bitmap, int32_t dx, int32_t dy);
