@@ -61,7 +61,7 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 
 // The second arm's end is Cross(outer, cd, q, ac), q the end of a follow along cd from
 // MovedPointEuclidean(MovePointAlong(e, ac, 1), ac, r), e the end of a follow along ac reversed
-// from start and r >= 0 any distance. True when that corner lies outside the closed bitmap
+// from start and 0 <= r < 2^18 (the row pitch, half of it). True when that corner lies outside the closed bitmap
 // [0, w] x [0, h] wherever e, r and q are, so the locate fails whatever the follows find.
 //
 // The corner is outer + t cd exactly, t = cross(q - outer, ac) / cross(cd, ac), before the
@@ -74,8 +74,8 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 // corner lies beyond its value at that bound in the sense of cd (or at it, for a zero
 // component). A coordinate at least 2 pixels past a border there, with cd pointing outwards
 // or along the border, is thus past it for every corner the follows can give; the crossing
-// is formed exactly (coordinates below 2^21 and direction components below 2^15 keep its
-// products below 2^53), and the division and the rounding are monotonic, so the rounded
+// is formed exactly (with the bitmap and the two points within 2^16, every point the follows
+// reach lies within 2^21, and direction components below 2^15 keep its products below 2^53), and the division and the rounding are monotonic, so the rounded
 // corner lies outside too.
 bool SecondArmCornerOutside(tagPOINT start, tagPOINT outer, Direction cd, Direction ac, int w,
                             int h)
