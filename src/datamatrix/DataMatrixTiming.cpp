@@ -61,22 +61,23 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 
 // The second arm's end is Cross(outer, cd, q, ac), q the end of a follow along cd from
 // MovedPointEuclidean(MovePointAlong(e, ac, 1), ac, r), e the end of a follow along ac reversed
-// from start and 0 <= r < 2^18 (the row pitch, half of it). True when that corner lies outside the closed bitmap
-// [0, w] x [0, h] wherever e, r and q are, so the locate fails whatever the follows find.
+// from start and 0 <= r < 2^18 (the row pitch, half of it). True when that corner lies outside the
+// closed bitmap [0, w] x [0, h] wherever e, r and q are, so the locate fails whatever the follows
+// find.
 //
 // The corner is outer + t cd exactly, t = cross(q - outer, ac) / cross(cd, ac), before the
-// rounding. Moves along ac leave t alone, and moves along cd only raise it, so only the
-// deviations count, each as cross(deviation, ac): a follow's n-th point lies less than one
-// pixel off its exact line, on its minor axis, at a distance that grows with n (less than M,
-// the larger component of ac, for either follow), and the one-pixel step and the rounding of
-// the Euclidean move shift each coordinate by less than 1 and 2 pixels. So t >= t(start) -
-// slack / |cross(cd, ac)|, slack = 2 M + 3 (|ac.dx| + |ac.dy|), and each coordinate of the
-// corner lies beyond its value at that bound in the sense of cd (or at it, for a zero
-// component). A coordinate at least 2 pixels past a border there, with cd pointing outwards
-// or along the border, is thus past it for every corner the follows can give; the crossing
-// is formed exactly (with the bitmap and the two points within 2^16, every point the follows
-// reach lies within 2^21, and direction components below 2^15 keep its products below 2^53), and the division and the rounding are monotonic, so the rounded
-// corner lies outside too.
+// rounding. Moves along ac leave t alone, and moves along cd only raise it, so only the deviations
+// count, each as cross(deviation, ac): a follow's n-th point lies less than one pixel off its exact
+// line, on its minor axis, at a distance that grows with n (less than M, the larger component of
+// ac, for either follow), and the one-pixel step and the rounding of the Euclidean move shift each
+// coordinate by less than 1 and 2 pixels. So t >= t(start) - slack / |cross(cd, ac)|, slack = 2 M +
+// 3 (|ac.dx| + |ac.dy|), and each coordinate of the corner lies beyond its value at that bound in
+// the sense of cd (or at it, for a zero component). A coordinate at least 2 pixels past a border
+// there, with cd pointing outwards or along the border, is thus past it for every corner the
+// follows can give; the crossing is formed exactly (with the bitmap and the two points within 2^16,
+// every point the follows reach lies within 2^21, and direction components below 2^15 keep its
+// products below 2^53), and the division and the rounding are monotonic, so the rounded corner lies
+// outside too.
 bool SecondArmCornerOutside(tagPOINT start, tagPOINT outer, Direction cd, Direction ac, int w,
                             int h)
 {
