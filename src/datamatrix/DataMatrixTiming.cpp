@@ -59,6 +59,52 @@ int InkOnSegment(const Bitmap* bitmap, tagPOINT a, tagPOINT b)
 
 } // namespace
 
+// The second arm's end is Cross(outer, cd, q, ac), q the end of a follow along cd from
+// MovedPointEuclidean(MovePointAlong(e, ac, 1), ac, r), e the end of a follow along ac reversed
+// from start and 0 <= r < 2^18 (the row pitch, half of it). True when that corner lies outside the
+// closed bitmap [0, w] x [0, h] wherever e, r and q are, so the locate fails whatever the follows
+// find.
+//
+// The corner is outer + t cd exactly, t = cross(q - outer, ac) / cross(cd, ac), before the
+// rounding. Moves along ac leave t alone, and moves along cd only raise it, so only the deviations
+// count, each as cross(deviation, ac): a follow's n-th point lies less than one pixel off its exact
+// line, on its minor axis, at a distance that grows with n (less than M, the larger component of
+// ac, for either follow), and the one-pixel step and the rounding of the Euclidean move shift each
+// coordinate by less than 1 and 2 pixels. So t >= t(start) - slack / |cross(cd, ac)|, slack = 2 M +
+// 3 (|ac.dx| + |ac.dy|), and each coordinate of the corner lies beyond its value at that bound in
+// the sense of cd (or at it, for a zero component). A coordinate at least 2 pixels past a border
+// there, with cd pointing outwards or along the border, is thus past it for every corner the
+// follows can give; the crossing is formed exactly (with the bitmap and the two points within 2^16,
+// every point the follows reach lies within 2^21, and direction components below 2^15 keep its
+// products below 2^53), and the division and the rounding are monotonic, so the rounded corner lies
+// outside too.
+bool SecondArmCornerOutside(tagPOINT start, tagPOINT outer, Direction cd, Direction ac, int w,
+                            int h)
+{
+    constexpr int kSizeLimit = 1 << 16;
+    constexpr int kDirectionLimit = 1 << 15;
+    if (w > kSizeLimit || h > kSizeLimit)
+        return false;
+    for (const tagPOINT p : {start, outer})
+        if (std::abs(p.x) > kSizeLimit || std::abs(p.y) > kSizeLimit)
+            return false;
+    for (const int v : {cd.dx, cd.dy, ac.dx, ac.dy})
+        if (v >= kDirectionLimit || v <= -kDirectionLimit)
+            return false;
+    auto cross = [](int64_t ux, int64_t uy, const Direction& v) { return ux * v.dy - uy * v.dx; };
+    const int64_t across = cross(cd.dx, cd.dy, ac);
+    if (across == 0)
+        return false;
+    const double acx = std::abs(double(ac.dx)), acy = std::abs(double(ac.dy));
+    const double slack = 2.0 * std::max(acx, acy) + 3.0 * (acx + acy);
+    const double sense = across > 0 ? 1.0 : -1.0;
+    const double t = (double(cross(int64_t{start.x} - outer.x, int64_t{start.y} - outer.y, ac)) -
+                      slack * sense) / double(across);
+    const double x = outer.x + t * cd.dx, y = outer.y + t * cd.dy;
+    return (cd.dx >= 0 && x >= w + 2.0) || (cd.dx <= 0 && x <= -2.0) ||
+           (cd.dy >= 0 && y >= h + 2.0) || (cd.dy <= 0 && y <= -2.0);
+}
+
 size_t ReaderDataMatrix::TracedLHash::operator()(const TracedL& t) const
 {
     size_t h = 0;
@@ -496,9 +542,13 @@ int32_t ReaderDataMatrix::LocateFromTrace(const Bitmap* bitmap, const TracedL& t
 
     // End of the second arm.
     Dp = Dense(bitmap, Dp, cd, g);
-    tagPOINT X = MovePointAlong(Dp, dc, iteration + 1);
-    tagPOINT Y = MovePointAlong(Dense(bitmap, X, ca, g), ac, 1);
-    X = Dense(bitmap, X, ac, g);
+    const tagPOINT armEnd = MovePointAlong(Dp, dc, iteration + 1);
+    // The outer follow goes first: with it alone the corner below may already be known to lie
+    // outside, and the inner follow, the longest on a noisy frame, is then left out.
+    tagPOINT X = Dense(bitmap, armEnd, ac, g);
+    if (SecondArmCornerOutside(armEnd, X, cd, ac, W, H))
+        return 0;
+    tagPOINT Y = MovePointAlong(Dense(bitmap, armEnd, ca, g), ac, 1);
     double rowPitch = DistanceEuclidean(Y, X);
     if (rowPitch > 6.0 && rowPitch > 2.0 * columnPitch)
         rowPitch = columnPitch;

@@ -31,3 +31,9 @@ void FillMissingTransitions(std::vector<double>* positions, int expected, double
                             double length);
 int AddTimingInfo(std::vector<TimingInfo>* infos, const std::vector<double>& columnPositions,
                   const std::vector<double>& rowPositions, double columnPitch, double rowPitch);
+// True when the second arm's corner, Cross(outer, cd, q, ac), must lie outside the closed
+// bitmap [0, w] x [0, h] for every end q of the follows that would place it (an inner follow
+// along ac reversed from start, a step and a move along ac, a follow along cd), before any of
+// them is walked; false when that is not certain.
+bool SecondArmCornerOutside(tagPOINT start, tagPOINT outer, Direction cd, Direction ac, int w,
+                            int h);

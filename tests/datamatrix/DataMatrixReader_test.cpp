@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "DataMatrixZint.h"
+#include "core/geometry/BresenhamLine.h"
 #include "core/geometry/LineWalkers.h"
+#include "core/geometry/TestBitmap.h"
 #include "core/image/Image.h"
 #include "core/util/StatusCodes.h"
 #include "datamatrix/DataMatrixTiming.h"
@@ -941,4 +943,64 @@ TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
     EXPECT_GT(passed, 50);
     EXPECT_GT(failed, 50);
     EXPECT_GT(onThreshold, 50);
+}
+
+TEST(DataMatrixTimingHelpers, SecondArmCornerOutsideOnlyWhenEveryFollowPutsItThere)
+{
+    // The locate gives up on the second arm before its inner follows when the corner is
+    // certain to lie outside the bitmap. Against the full placement (inner follow along ac
+    // reversed, a step and a move along ac, the follow along cd, the crossing), on speckle of
+    // several densities, starts and outer points inside, on and beyond every border, every
+    // kind of direction pair (axis, diagonal, steep, nearly parallel) and moves of several
+    // lengths: whenever it answers true, the full placement's corner lies outside.
+    const Direction directions[] = {{1, 0},  {0, 1},  {-1, 0},  {0, -1},  {1, 1},   {-1, 1},
+                                    {3, 1},  {-2, 5}, {7, -3},  {-4, -9}, {1, 12},  {-13, 6},
+                                    {50, 1}, {1, -50}, {17, 16}, {-16, 17}, {5, -4}, {-9, -10},
+                                    {2, 1},  {4, 3},  {-3, -2}, {3, -5}};
+    std::mt19937 rng(57);
+    int certain = 0, outsideAnyway = 0;
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int percent : {20, 50, 70, 95}) {
+            const int w = 40 + int(rng() % 60), h = 30 + int(rng() % 60);
+            TestBitmap t(w, h, flags);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    t.SetInk(x, y, int(rng() % 100) < percent);
+            for (int trial = 0; trial < 3000; ++trial) {
+                const tagPOINT start{int(rng() % (w + 20)) - 10, int(rng() % (h + 20)) - 10};
+                const Direction cd = directions[rng() % std::size(directions)];
+                const Direction ac = directions[rng() % std::size(directions)];
+                Direction ca = ac;
+                ca.Reverse();
+                const int tolerance = int(rng() % 4), gap = 1 + int(rng() % 2);
+                tagPOINT outer = start;
+                if (trial % 2 == 0)
+                    FollowInkLineDense(&outer, start, ac, &t.bitmap, tolerance, 4);
+                else
+                    outer = tagPOINT{int(rng() % (w + 30)) - 15, int(rng() % (h + 30)) - 15};
+                const double moves[] = {0.0, 0.5, 1.5, 2.5, 3.0, double(rng() % 40) * 0.25};
+                const double move = moves[rng() % std::size(moves)];
+                tagPOINT inner = start;
+                FollowInkLineDense(&inner, start, ca, &t.bitmap, tolerance, 4);
+                tagPOINT q = MovedPointEuclidean(MovePointAlong(inner, ac, 1), ac, move);
+                FollowInkLineDense(&q, q, cd, &t.bitmap, gap, 4);
+                tagPOINT corner{0, 0};
+                IntersectLinesXY(&corner, outer.x, outer.y, cd, q.x, q.y, ac);
+                const bool outside = corner.x < 0 || corner.x > w || corner.y < 0 || corner.y > h;
+                SCOPED_TRACE(::testing::Message()
+                             << w << "x" << h << " start " << start << " outer " << outer << " cd "
+                             << cd.dx << "," << cd.dy << " ac " << ac.dx << "," << ac.dy
+                             << " move " << move << " corner " << corner);
+                if (SecondArmCornerOutside(start, outer, cd, ac, w, h)) {
+                    ASSERT_TRUE(outside);
+                    ++certain;
+                } else if (outside) {
+                    ++outsideAnyway;
+                }
+            }
+        }
+    }
+    // Both answers are well represented among the corners outside.
+    EXPECT_GT(certain, 1000);
+    EXPECT_GT(outsideAnyway, 1000);
 }
