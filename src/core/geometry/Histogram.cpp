@@ -181,6 +181,22 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
 // checks; any other walk tests each position and counts the ones inside.
 
+// The error terms of a cross walk at its step in b, taken once e has reached major (before
+// is e as it was ahead of the step): the line's phase w loses minor, and when it runs out it
+// gains major and the walk's step in a is taken back (true), e becoming before - major;
+// otherwise e loses major.
+inline bool StepErrorsAcross(int64_t& e, int64_t& w, int64_t before, int64_t major, int64_t minor)
+{
+    w -= minor;
+    if (w < 0) {
+        e = before - major;
+        w += major;
+        return true;
+    }
+    e -= major;
+    return false;
+}
+
 // A cross walk's position and error terms. A steep line's cross walk steps in x at every
 // position and in y now and then; a shallow line's the other way round. `a` is the coordinate
 // stepped at every position, `b` the other.
@@ -197,14 +213,8 @@ struct CrossWalker {
     void StepAcross(int64_t before, int64_t major, int64_t minor)
     {
         b += cb;
-        w -= minor;
-        if (w < 0) {
+        if (StepErrorsAcross(e, w, before, major, minor))
             a -= ca;
-            e = before - major;
-            w += major;
-        } else {
-            e -= major;
-        }
     }
 
     int64_t a, b;
@@ -285,7 +295,7 @@ template <bool Steep>
 }
 
 // A cross walk wholly inside the bitmap. Its error terms e and w take the steps of
-// CrossWalker, position for position, so it walks the positions CrossWalk walks; only the
+// CrossWalker (StepErrorsAcross), position for position, so it walks the positions CrossWalk walks; only the
 // pixel is kept as a row offset and a column instead of being addressed afresh: a step in y
 // moves the offset by one stride. A shallow line's walk (a = y at every position, b = x
 // across) keeps its column's byte and bit until it steps across, so most positions cost a
@@ -311,14 +321,8 @@ template <bool Steep>
             x += cx;
             if (e >= major) {
                 row += rowStep;
-                w -= minor;
-                if (w < 0) {
+                if (StepErrorsAcross(e, w, before, major, minor))
                     x -= cx;
-                    e = before - major;
-                    w += major;
-                } else {
-                    e -= major;
-                }
             }
         }
     } else {
@@ -335,14 +339,8 @@ template <bool Steep>
                 x += cx;
                 byte = x >> 3;
                 shift = 7 - static_cast<int>(x & 7);
-                w -= minor;
-                if (w < 0) {
+                if (StepErrorsAcross(e, w, before, major, minor))
                     row -= rowStep;
-                    e = before - major;
-                    w += major;
-                } else {
-                    e -= major;
-                }
             }
         }
     }
