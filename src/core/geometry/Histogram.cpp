@@ -295,13 +295,13 @@ template <bool Steep>
 }
 
 // A cross walk wholly inside the bitmap. Its error terms e and w take the steps of
-// CrossWalker (StepErrorsAcross), position for position, so it walks the positions CrossWalk walks; only the
-// pixel is kept as a row offset and a column instead of being addressed afresh: a step in y
-// moves the offset by one stride. A shallow line's walk (a = y at every position, b = x
-// across) keeps its column's byte and bit until it steps across, so most positions cost a
-// load and a shift, not a multiplication and a byte split. Every position lies inside, so
-// each counts its bit, and on a bitmap whose ink is 0 the ink is the positions less the
-// bits set.
+// CrossWalker (StepErrorsAcross), position for position, so it walks the positions that
+// CrossWalk walks; only the pixel is kept as a row offset and a column instead of being
+// addressed afresh: a step in y moves the offset by one stride. A shallow line's walk (a = y
+// at every position, b = x across) keeps its column's byte and bit until it steps across, so
+// most positions cost a load and a shift, not a multiplication and a byte split. Every
+// position lies inside, so each counts its bit, and on a bitmap whose ink is 0 the ink is
+// the positions less the bits set.
 template <bool Steep>
 [[gnu::noinline]] int CrossWalkInside(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
                                       int64_t major, int64_t minor, int64_t width, int64_t phase)
