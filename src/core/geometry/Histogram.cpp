@@ -125,6 +125,12 @@ private:
         }
     }
 
+public:
+    const uint8_t* Rows() const { return rows_; }
+    int64_t Stride() const { return stride_; }
+    int Flip() const { return flip_; }
+
+private:
     const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;
@@ -175,6 +181,22 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
 // checks; any other walk tests each position and counts the ones inside.
 
+// The error terms of a cross walk at its step in b, taken once e has reached major (before
+// is e as it was ahead of the step): the line's phase w loses minor, and when it runs out it
+// gains major and the walk's step in a is taken back (true), e becoming before - major;
+// otherwise e loses major.
+inline bool StepErrorsAcross(int64_t& e, int64_t& w, int64_t before, int64_t major, int64_t minor)
+{
+    w -= minor;
+    if (w < 0) {
+        e = before - major;
+        w += major;
+        return true;
+    }
+    e -= major;
+    return false;
+}
+
 // A cross walk's position and error terms. A steep line's cross walk steps in x at every
 // position and in y now and then; a shallow line's the other way round. `a` is the coordinate
 // stepped at every position, `b` the other.
@@ -191,14 +213,8 @@ struct CrossWalker {
     void StepAcross(int64_t before, int64_t major, int64_t minor)
     {
         b += cb;
-        w -= minor;
-        if (w < 0) {
+        if (StepErrorsAcross(e, w, before, major, minor))
             a -= ca;
-            e = before - major;
-            w += major;
-        } else {
-            e -= major;
-        }
     }
 
     int64_t a, b;
@@ -278,6 +294,59 @@ template <bool Steep>
     return total;
 }
 
+// A cross walk wholly inside the bitmap. Its error terms e and w take the steps of
+// CrossWalker (StepErrorsAcross), position for position, so it walks the positions that
+// CrossWalk walks; only the pixel is kept as a row offset and a column instead of being
+// addressed afresh: a step in y moves the offset by one stride. A shallow line's walk (a = y
+// at every position, b = x across) keeps its column's byte and bit until it steps across, so
+// most positions cost a load and a shift, not a multiplication and a byte split. Every
+// position lies inside, so each counts its bit, and on a bitmap whose ink is 0 the ink is
+// the positions less the bits set.
+template <bool Steep>
+[[gnu::noinline]] int CrossWalkInside(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
+                                      int64_t major, int64_t minor, int64_t width, int64_t phase)
+{
+    const uint8_t* rows = ink.Rows();
+    const int64_t stride = ink.Stride();
+    const int64_t rowStep = cy * stride;
+    int64_t row = y * stride;
+    int64_t e = major / 2, w = phase;
+    int bits = 0;
+    if constexpr (Steep) {
+        // a = x, stepped by cx at every position; b = y, stepped by cy across.
+        for (int64_t j = 0; j < width; ++j) {
+            bits += (rows[row + (x >> 3)] >> (7 - (x & 7))) & 1;
+            const int64_t before = e;
+            e += minor;
+            x += cx;
+            if (e >= major) {
+                row += rowStep;
+                if (StepErrorsAcross(e, w, before, major, minor))
+                    x -= cx;
+            }
+        }
+    } else {
+        // a = y, stepped by cy at every position; b = x, stepped by cx across, so the byte
+        // and the bit of the column change only then.
+        int64_t byte = x >> 3;
+        int shift = 7 - static_cast<int>(x & 7);
+        for (int64_t j = 0; j < width; ++j) {
+            bits += (rows[row + byte] >> shift) & 1;
+            const int64_t before = e;
+            e += minor;
+            row += rowStep;
+            if (e >= major) {
+                x += cx;
+                byte = x >> 3;
+                shift = 7 - static_cast<int>(x & 7);
+                if (StepErrorsAcross(e, w, before, major, minor))
+                    row -= rowStep;
+            }
+        }
+    }
+    return ink.Flip() ? static_cast<int>(width - bits) : bits;
+}
+
 template <bool Steep, typename CountInside>
 int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
                 int64_t phase, int64_t limitX, int64_t limitY, CountInside countInside)
@@ -293,9 +362,12 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
         if (minor * 8 <= major)
             return CrossWalkByRuns<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
                                           limitY);
-    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY)
+    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY) {
+        if constexpr (std::is_same_v<CountInside, InkInside>)
+            return CrossWalkInside<Steep>(countInside, x, y, cx, cy, major, minor, width, phase);
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
+    }
     return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
 }
 

@@ -481,6 +481,51 @@ TEST(HistogramProfileTest, ColumnSegmentProfilesMatchThePlainWalk)
     }
 }
 
+// Lines far from an axis (minor * 8 > major), whose cross walks step across every few
+// positions and step back at most bins: steep and shallow slopes from 1/7 to 1 in all four
+// senses, random starts (every phase of the line's error term), lines wholly inside the
+// bitmap and running out of it, narrow and wide walks, on both ink polarities.
+TEST(HistogramProfileTest, DiagonalProfilesMatchThePlainWalk)
+{
+    struct Slope {
+        int along, aside;
+    };
+    const Slope slopes[] = {{7, 1}, {13, 2}, {5, 2}, {8, 5}, {11, 10}, {1, 1}, {97, 61}};
+    std::mt19937 rng(61);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(203, 157, flags, 1);
+        t.Randomise(rng, 45);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        for (const Slope& slope : slopes)
+            for (int sense = 0; sense < 8; ++sense) {
+                const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
+                const int dx = sense & 4 ? b : a, dy = sense & 4 ? a : b;
+                for (int round = 0; round < 12; ++round) {
+                    // Even rounds start well inside and stay there; odd ones anywhere near.
+                    const bool inside = round % 2 == 0;
+                    const int x0 = inside ? w / 3 + int(rng() % (w / 3)) : int(rng() % (w + 80)) - 40;
+                    const int y0 = inside ? h / 3 + int(rng() % (h / 3)) : int(rng() % (h + 80)) - 40;
+                    const int width = round % 3 == 0 ? 1 + int(rng() % 6) : 1 + int(rng() % (inside ? 40 : 2 * h));
+                    const int scale = 1 + int(rng() % 3);
+                    const int n = 1 + int(rng() % (inside ? 40 : 160));
+                    SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
+                                                      << " by " << dx * scale << "," << dy * scale
+                                                      << " width " << width << " bins " << n);
+                    Histogram profile;
+                    ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx * scale, dy * scale), n, width),
+                              StatusOk);
+                    EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx * scale, dy * scale, n, width));
+                    const int reach = 1 + int(rng() % 9);
+                    Histogram line;
+                    ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + dx * reach, y0 + dy * reach, width),
+                              StatusOk);
+                    EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, dx * reach, dy * reach,
+                                                           std::max(std::abs(dx), std::abs(dy)) * reach, width));
+                }
+            }
+    }
+}
+
 TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
 {
     std::mt19937 rng(21);
