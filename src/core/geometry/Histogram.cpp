@@ -64,6 +64,9 @@ public:
     {
         return ((rows_[y * stride_ + (x >> 3)] >> (7 - (x & 7))) & 1) ^ flip_;
     }
+    const uint8_t* Rows() const { return rows_; }
+    int64_t Stride() const { return stride_; }
+    int Flip() const { return flip_; }
     // Ink of the pixels xFrom .. xTo of row y, all inside the bitmap.
     int Row(int64_t xFrom, int64_t xTo, int64_t y) const
     {
@@ -125,12 +128,6 @@ private:
         }
     }
 
-public:
-    const uint8_t* Rows() const { return rows_; }
-    int64_t Stride() const { return stride_; }
-    int Flip() const { return flip_; }
-
-private:
     const Bitmap* bitmap_;
     const uint8_t* rows_;
     int64_t stride_;
