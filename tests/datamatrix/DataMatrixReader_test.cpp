@@ -252,10 +252,8 @@ TEST(DataMatrixTimingHelpers, BorderPositionsAsCollectedAndChosen)
     int chosenSome = 0;
     for (int frame = 0; frame < 24; ++frame) {
         const int width = 160 + int(rng() % 200), height = 120 + int(rng() % 160);
-        const int stride = (width + 7) / 8 + 1;
-        std::vector<uint8_t> bytes(size_t(stride) * height, 0);
-        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
-        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
+        TestBitmap t(width, height, frame % 2 ? kBitmapInkIsZero : 0);
+        const Bitmap& bitmap = t.bitmap;
         // Alternating runs of 1 .. longest pixels, a few of them flipped.
         const unsigned longest = frame % 3 == 0 ? 2 : 9;
         const unsigned speckle = unsigned(frame % 4) * 3;
@@ -267,10 +265,8 @@ TEST(DataMatrixTimingHelpers, BorderPositionsAsCollectedAndChosen)
                 dash[i] = ink != (rng() % 100 < speckle);
         }
         for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) {
-                if (dash[size_t(x + y / 5)] != ((flags & kBitmapInkIsZero) != 0))
-                    bytes[size_t(y) * stride + x / 8] |= uint8_t(0x80 >> (x % 8));
-            }
+            for (int x = 0; x < width; ++x)
+                t.SetInk(x, y, dash[size_t(x + y / 5)]);
         BorderScratch scratch;
         for (int trial = 0; trial < 40; ++trial) {
             const tagPOINT start{int(rng() % width), int(rng() % height)};
@@ -400,7 +396,6 @@ TEST(DataMatrixTimingHelpers, TimingInfosMatchThePlainPairingOnRandomBorders)
             EXPECT_TRUE(infos[i] == expected[i]) << "candidate " << i;
         withInfos += infos.empty() ? 0 : 1;
     }
-    EXPECT_GT(withInfos, 300);
     EXPECT_GT(withInfos, 300);
 }
 
@@ -570,15 +565,7 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
     size_t compared = 0;
     for (int frame = 0; frame < 24; ++frame) {
         const int width = 90 + int(rng() % 200), height = 40 + int(rng() % 60);
-        const int stride = (width + 7) / 8 + 1;
-        const int flags = frame % 2 ? kBitmapInkIsZero : 0;
-        std::vector<uint8_t> bytes(size_t(stride) * height);
-        auto set = [&](int x, int y, bool ink) {
-            const bool bit = ink != ((flags & kBitmapInkIsZero) != 0);
-            uint8_t& byte = bytes[size_t(y) * stride + x / 8];
-            const uint8_t mask = uint8_t(0x80 >> (x % 8));
-            byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
-        };
+        TestBitmap t(width, height, frame % 2 ? kBitmapInkIsZero : 0);
         // Bands of ink about 12 pixels wide, each leaning by -1.2 .. 1.2 pixels a row.
         std::vector<double> lean;
         for (int band = 0; band * 24 < width; ++band)
@@ -589,11 +576,10 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
                 const double edge = band * 24 + 6 + lean[size_t(band)] * (y % 20) +
                                     int(rng() % 3) - 1;
                 const bool inBand = x >= edge && x < edge + 12;
-                set(x, y, inBand != (rng() % 23 == 0));
+                t.SetInk(x, y, inBand != (rng() % 23 == 0));
             }
-        const Bitmap bitmap{flags, width, height, stride, 1, 1, bytes.data()};
         SCOPED_TRACE(::testing::Message() << "frame " << frame << " " << width << "x" << height);
-        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, RecognizerOptions{},
+        ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(t.bitmap, RecognizerOptions{},
                                                   IntRect{0, 0, width, height}, &compared));
     }
     EXPECT_GT(compared, 1000u);
