@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -736,6 +737,100 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
         EXPECT_GT(hits, 20) << c.input;
         EXPECT_EQ(EdgeRectangles(*viewed), EdgeRectangles(*plain)) << c.input;
     }
+}
+
+// The Limited line scan drops a window before its check walk when the pixels of its first
+// seven or ten runs leave no room for any check shape's rounding: over lines of check shapes
+// (every 14-element shape of 1 to 3 modules, 18 in all, ending in two single modules) drawn
+// at uneven scales, each run off its width by up to nearly half a module, so that their
+// windows lie all over the rounding bounds, forwards, through the forward view and through
+// the backward view, the scan records every window that MatchCheck matches, and only those.
+TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
+{
+    std::vector<std::vector<int>> shapes;
+    std::vector<int> shape(14, 1);
+    std::function<void(int, int)> extend = [&](int k, int modules) {
+        if (k == 12) {
+            if (modules == 16)
+                shapes.push_back(shape);
+            return;
+        }
+        for (int m = 1; m <= 3; ++m) {
+            shape[static_cast<size_t>(k)] = m;
+            extend(k + 1, modules + m);
+        }
+    };
+    extend(0, 0);
+    std::mt19937 rng(89);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    using Hit = std::vector<int>;  // pattern, orientation, x, width
+    auto recorded = [](CodeAbstract& d) {
+        std::vector<Hit> hits;
+        for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB()})
+            for (Edge* e : (*map)[0])
+                for (int k = 0; k < e->RectangleCount(); ++k)
+                    hits.push_back({e->GetPattern(), e->GetOrientation(), e->RectangleAt(k)->x,
+                                    e->RectangleAt(k)->width});
+        std::sort(hits.begin(), hits.end());
+        return hits;
+    };
+    int found = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<int> runs;
+        if (trial % 3 == 0)
+            runs.push_back(0);
+        while (runs.size() < 600) {
+            const std::vector<int>& drawn = shapes[static_cast<size_t>(rng() % shapes.size())];
+            const double scale = uniform(1.5, 8.0);
+            for (int m : drawn)
+                runs.push_back(std::max(1, static_cast<int>(std::lround(m * scale + uniform(-0.45, 0.45) * scale))));
+        }
+        if (runs.size() % 2 == 0)
+            runs.push_back(0);
+        const int n = static_cast<int>(runs.size());
+        const std::vector<int> reversed(runs.rbegin(), runs.rend());
+        FinderWindows windows;
+        windows.Build(runs.data(), n);
+        const int far = 20000;
+        for (int way = 0; way < 3; ++way) {
+            const bool backward = way == 2;
+            const std::vector<int>& line = backward ? reversed : runs;
+            std::vector<Hit> expected;
+            int narrowest = INT_MAX;
+            for (int i = line[0] == 0 ? 2 : 0, offset = 0; i + 14 <= n; i += 2) {
+                int f = 0;
+                for (int k = 0; k < 14; ++k)
+                    f += line[static_cast<size_t>(i + k)];
+                offset = 0;
+                for (int k = 0; k < i; ++k)
+                    offset += line[static_cast<size_t>(k)];
+                const int q12 = line[static_cast<size_t>(i + 12)], q13 = line[static_cast<size_t>(i + 13)];
+                if (q12 < f / 24 || q12 > f / 12 || q13 < f / 24 || q13 > f / 12)
+                    continue;
+                const int check = CodeRSSLimited::MatchCheck(line.data(), i);
+                if (check < 0)
+                    continue;
+                const int x = backward ? far - offset - f + 1 : offset;
+                expected.push_back({check, 1, x, f});
+                expected.push_back({check, 0, x, f});
+                narrowest = std::min(narrowest, f);
+            }
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            CodeRSSLimited decoder(1);
+            const int answered =
+                way == 0 ? decoder.ScanLine(0, 0, n, line.data(), 90, 128, 0)
+                         : decoder.ScanLineWithFinders(backward ? far : 0, 0, n, line.data(),
+                                                       backward ? windows.Backward() : windows.Forward(),
+                                                       backward ? 270 : 90, 128, 0);
+            ASSERT_EQ(answered, narrowest) << "trial " << trial << " way " << way;
+            std::vector<Hit> hits = recorded(decoder);
+            hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+            ASSERT_EQ(hits, expected) << "trial " << trial << " way " << way;
+            found += static_cast<int>(expected.size()) / 2;
+        }
+    }
+    EXPECT_GT(found, 3000);
 }
 
 namespace {
