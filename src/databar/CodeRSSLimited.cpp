@@ -70,8 +70,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         int passing = 0;
         for (int w = 0; w < count; ++w) {
             const int i = start + 2 * (first + w);
-            const int base = offsetOf(i);
-            const int f = offsetOf(i + 14) - base;
+            const int f = offsetOf(i + 14) - offsetOf(i);
             // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
             // tested without dividing: x >= f/24 exactly when 24 * x >= f - 23, x <= f/12 when
             // 24 * x <= 2 * f, so 24 * x - (f - 23) lies in 0 .. f + 23, one unsigned comparison.
@@ -82,26 +81,35 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
             // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
             const bool lastOne = 18 * q13 > f - f / 2 - 1;
-            // MatchCheck rounds an element with M modules before it and P pixels up to its
-            // end, from 18 * P - f * M, to 1 module within (-f, two), to 2 within
-            // [two, two + f) and to 3 within [two + f, two + 3 * f), two = f + f / 2 + 1.
-            // Over the 89 patterns the seventh element has 6 to 9 modules before it and the
-            // tenth 9 to 12, so the pixels P7 and P10 of a matching window's first seven and
-            // ten runs give 5 * f < 18 * P7 < 9 * f + two and 8 * f < 18 * P10 < 13 * f + two
-            // (each the ranges of all its patterns' elements joined); a window outside either
-            // cannot match. On noise this drops four windows in ten of those walked, most of
-            // them late in the walk.
-            const int two = f + f / 2 + 1;
-            const int p7 = offsetOf(i + 7) - base, p10 = offsetOf(i + 10) - base;
-            const bool prefixes =
-                (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
-                (static_cast<unsigned>(18 * p10 - 8 * f - 1) < static_cast<unsigned>(5 * f + two - 1));
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
-                                (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne & prefixes;
+                                (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
             starts[passing] = i;
             totals[passing] = f;
             passing += inside;
         }
+        // MatchCheck rounds an element with M modules before it and P pixels up to its end,
+        // from 18 * P - f * M, to 1 module within (-f, two), to 2 within [two, two + f) and to
+        // 3 within [two + f, two + 3 * f), two = f + f / 2 + 1. Over the 89 patterns the
+        // seventh element has 6 to 9 modules before it and the tenth 9 to 12, so the pixels P7
+        // and P10 of a matching window's first seven and ten runs give
+        // 5 * f < 18 * P7 < 9 * f + two and 8 * f < 18 * P10 < 13 * f + two (each the ranges
+        // of all its patterns' elements joined): a window outside either cannot match. On
+        // noise this drops four in ten of the windows left, most of which the walk would
+        // have dropped only late; it is tested on those left, as it costs more.
+        int kept = 0;
+        for (int k = 0; k < passing; ++k) {
+            const int i = starts[k];
+            const int f = totals[k];
+            const int base = offsetOf(i);
+            const int two = f + f / 2 + 1;
+            const int p7 = offsetOf(i + 7) - base, p10 = offsetOf(i + 10) - base;
+            const bool fits = (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
+                              (static_cast<unsigned>(18 * p10 - 8 * f - 1) < static_cast<unsigned>(5 * f + two - 1));
+            starts[kept] = i;
+            totals[kept] = f;
+            kept += fits;
+        }
+        passing = kept;
         const int found = MatchChecks(runs, passing, starts, totals, matched, checks);
         for (int k = 0; k < found; ++k) {
             const int i = starts[matched[k]];
