@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -372,6 +373,28 @@ TEST(DataBarPipeline, HitsOnALineStartingDarkSitAfterItsFirstRun)
     }
 }
 
+// The windows of a line that the Limited line scan matches, found plainly: every window from
+// the first light run on with its total and place summed afresh, the last two runs tested,
+// the check shape matched; visit (first run, place, total, check index) in line order.
+template <class Visit>
+void ForEachPlainCheckWindow(const std::vector<int>& runs, const Visit& visit)
+{
+    const int n = static_cast<int>(runs.size());
+    for (int i = runs[0] == 0 ? 2 : 0; i + 14 <= n; i += 2) {
+        int f = 0, offset = 0;
+        for (int k = 0; k < 14; ++k)
+            f += runs[static_cast<size_t>(i + k)];
+        for (int k = 0; k < i; ++k)
+            offset += runs[static_cast<size_t>(k)];
+        const int q12 = runs[static_cast<size_t>(i + 12)], q13 = runs[static_cast<size_t>(i + 13)];
+        if (q12 < f / 24 || q12 > f / 12 || q13 < f / 24 || q13 > f / 12)
+            continue;
+        const int check = CodeRSSLimited::MatchCheck(runs.data(), i);
+        if (check >= 0)
+            visit(i, offset, f, check);
+    }
+}
+
 // The Limited line scan and its edge keeping written plainly, on rows (angle 90, threshold
 // 128): every window from the first light run on with its total and place summed afresh,
 // the last two runs tested, the check shape matched; each hit joins the newest open edge of
@@ -403,20 +426,7 @@ struct PlainLimitedScan {
     int Scan(int y, const std::vector<int>& runs)
     {
         int smallest = INT_MAX;
-        const int n = static_cast<int>(runs.size());
-        const int start = runs[0] == 0 ? 2 : 0;
-        for (int i = start; i + 14 <= n; i += 2) {
-            int f = 0, offset = 0;
-            for (int k = 0; k < 14; ++k)
-                f += runs[static_cast<size_t>(i + k)];
-            for (int k = 0; k < i; ++k)
-                offset += runs[static_cast<size_t>(k)];
-            const int q12 = runs[static_cast<size_t>(i + 12)], q13 = runs[static_cast<size_t>(i + 13)];
-            if (q12 < f / 24 || q12 > f / 12 || q13 < f / 24 || q13 > f / 12)
-                continue;
-            const int check = CodeRSSLimited::MatchCheck(runs.data(), i);
-            if (check < 0)
-                continue;
+        ForEachPlainCheckWindow(runs, [&](int i, int offset, int f, int check) {
             Edge* ea = Add(runs, i, offset, y, check, 1);
             Edge* eb = Add(runs, i, offset, y, check, 0);
             auto linked = [](Edge* e, Edge* p) {
@@ -427,7 +437,7 @@ struct PlainLimitedScan {
             if (!linked(eb, ea))
                 eb->LinkPartner(ea);
             smallest = std::min(smallest, f);
-        }
+        });
         return smallest;
     }
     void Close(int line)
@@ -596,6 +606,20 @@ std::unique_ptr<CodeAbstract> DecoderOf(int type)
     return std::make_unique<CodeRSSLimited>(1);
 }
 
+// The hits a line scan left in the open edges of a decoder, each as its pattern, orientation,
+// place and width along the row, in ascending order.
+using Hit = std::vector<int>;
+std::vector<Hit> RecordedHits(CodeAbstract& d)
+{
+    std::vector<Hit> hits;
+    for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB()})
+        for (Edge* e : (*map)[0])
+            for (int k = 0; k < e->RectangleCount(); ++k)
+                hits.push_back({e->GetPattern(), e->GetOrientation(), e->RectangleAt(k)->x, e->RectangleAt(k)->width});
+    std::sort(hits.begin(), hits.end());
+    return hits;
+}
+
 }  // namespace
 
 // The finder scans of long lines (hundreds of coded windows, some lines starting dark),
@@ -608,17 +632,6 @@ TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
                                        {2, 2, 9, 1, 1}, {1, 1, 9, 2, 2}, {1, 3, 9, 1, 1}, {1, 1, 9, 3, 1}};
     std::mt19937 rng(17);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    using Hit = std::vector<int>;  // pattern, orientation, x, width
-    auto recorded = [](CodeAbstract& d) {
-        std::vector<Hit> hits;
-        for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB()})
-            for (Edge* e : (*map)[0])
-                for (int k = 0; k < e->RectangleCount(); ++k)
-                    hits.push_back({e->GetPattern(), e->GetOrientation(), e->RectangleAt(k)->x,
-                                    e->RectangleAt(k)->width});
-        std::sort(hits.begin(), hits.end());
-        return hits;
-    };
     int coded = 0, found = 0;
     for (int trial = 0; trial < 60; ++trial) {
         std::vector<int> runs;
@@ -678,7 +691,7 @@ TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
                 std::sort(expected.begin(), expected.end());
                 const int answered = d->ScanLineWithFinders(backward ? far : 0, 0, n, line.data(), view, angle, 128, 0);
                 ASSERT_EQ(answered, narrowest) << "trial " << trial << (omni ? " omni" : " expanded");
-                ASSERT_EQ(recorded(*d), expected) << "trial " << trial << (omni ? " omni" : " expanded");
+                ASSERT_EQ(RecordedHits(*d), expected) << "trial " << trial << (omni ? " omni" : " expanded");
                 found += static_cast<int>(expected.size());
             }
         }
@@ -736,6 +749,77 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
         EXPECT_GT(hits, 20) << c.input;
         EXPECT_EQ(EdgeRectangles(*viewed), EdgeRectangles(*plain)) << c.input;
     }
+}
+
+// The Limited line scan drops a window before its check walk when the pixels of its first
+// seven or ten runs leave no room for any check shape's rounding: over lines of check shapes
+// (every 14-element shape of 1 to 3 modules, 18 in all, ending in two single modules) drawn
+// at uneven scales, each run off its width by up to nearly half a module, so that their
+// windows lie all over the rounding bounds, forwards, through the forward view and through
+// the backward view, the scan records every window that MatchCheck matches, and only those.
+TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
+{
+    std::vector<std::vector<int>> shapes;
+    std::vector<int> shape(14, 1);
+    std::function<void(int, int)> extend = [&](int k, int modules) {
+        if (k == 12) {
+            if (modules == 16)
+                shapes.push_back(shape);
+            return;
+        }
+        for (int m = 1; m <= 3; ++m) {
+            shape[static_cast<size_t>(k)] = m;
+            extend(k + 1, modules + m);
+        }
+    };
+    extend(0, 0);
+    std::mt19937 rng(89);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    int found = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<int> runs;
+        if (trial % 3 == 0)
+            runs.push_back(0);
+        while (runs.size() < 600) {
+            const std::vector<int>& drawn = shapes[static_cast<size_t>(rng() % shapes.size())];
+            const double scale = uniform(1.5, 8.0);
+            for (int m : drawn)
+                runs.push_back(std::max(1, static_cast<int>(std::lround(m * scale + uniform(-0.45, 0.45) * scale))));
+        }
+        if (runs.size() % 2 == 0)
+            runs.push_back(0);
+        const int n = static_cast<int>(runs.size());
+        const std::vector<int> reversed(runs.rbegin(), runs.rend());
+        FinderWindows windows;
+        windows.Build(runs.data(), n);
+        const int far = 20000;
+        for (int way = 0; way < 3; ++way) {
+            const bool backward = way == 2;
+            const std::vector<int>& line = backward ? reversed : runs;
+            std::vector<Hit> expected;
+            int narrowest = INT_MAX;
+            ForEachPlainCheckWindow(line, [&](int, int offset, int f, int check) {
+                const int x = backward ? far - offset - f + 1 : offset;
+                expected.push_back({check, 1, x, f});
+                expected.push_back({check, 0, x, f});
+                narrowest = std::min(narrowest, f);
+            });
+            std::sort(expected.begin(), expected.end());
+            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+            CodeRSSLimited decoder(1);
+            const int answered =
+                way == 0 ? decoder.ScanLine(0, 0, n, line.data(), 90, 128, 0)
+                         : decoder.ScanLineWithFinders(backward ? far : 0, 0, n, line.data(),
+                                                       backward ? windows.Backward() : windows.Forward(),
+                                                       backward ? 270 : 90, 128, 0);
+            ASSERT_EQ(answered, narrowest) << "trial " << trial << " way " << way;
+            std::vector<Hit> hits = RecordedHits(decoder);
+            hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+            ASSERT_EQ(hits, expected) << "trial " << trial << " way " << way;
+            found += static_cast<int>(expected.size()) / 2;
+        }
+    }
+    EXPECT_GT(found, 3000);
 }
 
 namespace {
