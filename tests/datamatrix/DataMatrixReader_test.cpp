@@ -562,33 +562,35 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
 TEST(DataMatrixReaderCandidates, ScanPassesOverThePositionsOfAFoundSymbol)
 {
     // After a read that found a symbol, a scan by the same reader passes over the positions
-    // inside it: on the frame with blocks of ink added all over it, the candidates are those
-    // of the plain scan with those positions hidden, in its order, and positions were hidden.
+    // inside it: on a frame of the symbol beside blocks of ink, the candidates are those of
+    // the plain scan with those positions hidden, in its order, and positions were hidden.
     auto symbol = dmtest::EncodeDataMatrix("Found symbol", 0);
     ASSERT_TRUE(symbol.has_value());
-    BitmapFrame frame(SymbolFrame(*symbol, 5.0));
-    RecognizerOptions options{};
-    ReaderDataMatrix reader;
-    BarcodeResultList results;
-    ASSERT_EQ(reader.Read(&options, &frame.bitmap, &results), StatusOk);
-    Bitmap bitmap = frame.bitmap;
-    std::vector<uint8_t> speckled(frame.bitmap.rows,
-                                  frame.bitmap.rows + size_t(bitmap.stride) * bitmap.height);
+    const BitmapFrame frame(SymbolFrame(*symbol, 5.0));
+    const Bitmap& rendered = frame.bitmap;
+    TestBitmap scene(2 * rendered.width, rendered.height, rendered.flags);
+    for (int y = 0; y < rendered.height; ++y)
+        for (int x = 0; x < rendered.width; ++x)
+            scene.SetInk(x, y, BitmapInkAt(&rendered, x, y) != 0);
     std::mt19937 rng(13);
-    const bool inkBit = (bitmap.flags & kBitmapInkIsZero) == 0;
     for (int k = 0; k < 12; ++k) {
-        const int bx = int(rng() % bitmap.width), by = int(rng() % bitmap.height);
-        const int bw = 12 + int(rng() % 30), bh = 12 + int(rng() % 30);
-        for (int y = by; y < std::min(bitmap.height, by + bh); ++y)
-            for (int x = bx; x < std::min(bitmap.width, bx + bw); ++x) {
-                uint8_t& byte = speckled[size_t(y) * bitmap.stride + x / 8];
-                const uint8_t mask = uint8_t(0x80 >> (x % 8));
-                byte = inkBit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
-            }
+        const int left = rendered.width + 8 + int(rng() % rendered.width);
+        const int top = int(rng() % rendered.height);
+        scene.FillRect(left, top, left + 12 + int(rng() % 30), top + 12 + int(rng() % 30));
     }
-    bitmap.rows = speckled.data();
-    ASSERT_EQ(results.size(), 1u);
-    const BarcodeResult* r = results.front();
+    const Bitmap& bitmap = scene.bitmap;
+    ReaderDataMatrix reader;
+    const RecognizerOptions options{};
+    BarcodeResultList results;
+    ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+    // The blocks may be located (not decoded); only the decoded symbol hides positions.
+    const BarcodeResult* r = nullptr;
+    for (const BarcodeResult* result : results)
+        if (result->GetDataLength() > 0) {
+            ASSERT_EQ(r, nullptr);
+            r = result;
+        }
+    ASSERT_NE(r, nullptr);
     const tagPOINT quad[4] = {*r->GetCorner1(), *r->GetCorner2(), *r->GetCorner3(),
                               *r->GetCorner4()};
     int hiddenPositions = 0;
