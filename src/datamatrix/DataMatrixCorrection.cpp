@@ -95,27 +95,43 @@ struct Poly {
     }
 };
 
+// Syndromes first + 1 .. first + K of block into syndromes[first ..] by Horner's rule, with
+// one row of the product table per root: each byte costs every syndrome one table look-up.
+// The K chains run side by side in registers, so that their look-ups overlap; past n the
+// last row stands in and its values are dropped. True when those kept are all zero.
+template <int K>
+bool SyndromeChains(const uint8_t* block, int length, int n, int first, int* syndromes)
+{
+    const uint8_t* rows[K];
+    for (int k = 0; k < K; ++k)
+        rows[k] = gfTimesRoot[std::min(first + k, n - 1)];
+    uint8_t v[K] = {};
+    for (int j = 0; j < length; ++j) {
+        const uint8_t c = block[j];
+        for (int k = 0; k < K; ++k)
+            v[k] = rows[k][v[k]] ^ c;
+    }
+    bool zero = true;
+    for (int k = 0; k < K && first + k < n; ++k) {
+        syndromes[first + k] = v[k];
+        zero = zero && v[k] == 0;
+    }
+    return zero;
+}
+
 // S_i = c(alpha^i) for i = 1 .. n into syndromes[0 .. n - 1]; true when all are zero.
-// Horner's rule, with one row of the product table per root: each byte costs every
-// syndrome one table look-up. The chains of eight syndromes run side by side in registers,
-// so that their look-ups overlap; past n the last row stands in and its values are dropped.
+// Eight chains at a time, and two or four for a remainder of at most that many: most sizes
+// have an even number of check words, and eight chains for the last two or four of them
+// spent most of their look-ups on values that are dropped.
 bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
     bool zero = true;
     for (int first = 0; first < n; first += 8) {
-        const uint8_t* rows[8];
-        for (int k = 0; k < 8; ++k)
-            rows[k] = gfTimesRoot[std::min(first + k, n - 1)];
-        uint8_t v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        for (int j = 0; j < length; ++j) {
-            const uint8_t c = block[j];
-            for (int k = 0; k < 8; ++k)
-                v[k] = rows[k][v[k]] ^ c;
-        }
-        for (int k = 0; k < 8 && first + k < n; ++k) {
-            syndromes[first + k] = v[k];
-            zero = zero && v[k] == 0;
-        }
+        const int left = n - first;
+        const bool part = left <= 2   ? SyndromeChains<2>(block, length, n, first, syndromes)
+                          : left <= 4 ? SyndromeChains<4>(block, length, n, first, syndromes)
+                                      : SyndromeChains<8>(block, length, n, first, syndromes);
+        zero = part && zero;
     }
     return zero;
 }

@@ -247,6 +247,10 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
         return 0;
     const int left = region.left;
     const int right = region.right;
+    // The found symbols do not change within one call, and until the first is found no
+    // position can lie inside one: the test of each position is then left out.
+    const bool anyFound = !decodedQuads.empty();
+    auto insideFound = [&](int x, int y) { return anyFound && IsInsideFoundSymbol(x, y); };
     while (scan->y <= region.bottom - c) {
         const int y = scan->y;
         const int y2 = y + h;
@@ -263,7 +267,7 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                     x += 2;
                     continue;
                 }
-                if (!IsInsideFoundSymbol(x, y)) {
+                if (!insideFound(x, y)) {
                     // The lower end may lie on either side of x, as in the right-to-left
                     // pass: a window ending at x never sees a left edge that leans right,
                     // which hid the outer edge of the L over a whole range of rotations.
@@ -299,7 +303,7 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                 x -= 2;
                 continue;
             }
-            if (!IsInsideFoundSymbol(x, y)) {
+            if (!insideFound(x, y)) {
                 const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
                 const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
                 // The window holds t - 1 of the first t too.

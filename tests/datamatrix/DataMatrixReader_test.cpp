@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <random>
@@ -418,8 +419,11 @@ namespace {
 
 } // namespace
 
-// The candidate scan as plainly stated, one pixel at a time; the candidates in order.
-std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect region)
+// The candidate scan as plainly stated, one pixel at a time; the candidates in order. A
+// position that `hidden` holds for (one inside a symbol already found) is passed over as one
+// whose search fails.
+std::vector<std::array<tagPOINT, 2>> PlainCandidates(
+    const Bitmap& b, IntRect region, const std::function<bool(int, int)>& hidden = nullptr)
 {
     auto ink = [&b](int x, int y) {
         return ((b.rows[size_t(y) * b.stride + x / 8] >> (7 - x % 8)) & 1) != ((b.flags >> 1) & 1);
@@ -439,7 +443,7 @@ std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect re
             }
             const int lo = std::max(x - h - 1, 0), hi = std::min(x + h + 1, region.right - c);
             bool found = false;
-            for (int t = lo; t <= hi && !found;) {
+            for (int t = lo; t <= hi && !found && !(hidden && hidden(x, y));) {
                 if (t + 1 >= b.width || !ink(t, y2)) {
                     ++t;
                     continue;
@@ -466,7 +470,7 @@ std::vector<std::array<tagPOINT, 2>> PlainCandidates(const Bitmap& b, IntRect re
             const int hi = std::min(x + h + 1, region.right - 1);
             const int lo = std::max(x - h - 1, region.left + c);
             bool found = false;
-            for (int t = hi; t >= lo && !found;) {
+            for (int t = hi; t >= lo && !found && !(hidden && hidden(x, y));) {
                 if (t - 1 < 0 || !ink(t, y2)) {
                     --t;
                     continue;
@@ -553,6 +557,66 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
         ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, options, region, &compared));
     }
     EXPECT_GT(compared, 300u);
+}
+
+TEST(DataMatrixReaderCandidates, ScanPassesOverThePositionsOfAFoundSymbol)
+{
+    // After a read that found a symbol, a scan by the same reader passes over the positions
+    // inside it: on a frame of the symbol beside blocks of ink, the candidates are those of
+    // the plain scan with those positions hidden, in its order, and positions were hidden.
+    auto symbol = dmtest::EncodeDataMatrix("Found symbol", 0);
+    ASSERT_TRUE(symbol.has_value());
+    const BitmapFrame frame(SymbolFrame(*symbol, 5.0));
+    const Bitmap& rendered = frame.bitmap;
+    TestBitmap scene(2 * rendered.width, rendered.height, rendered.flags);
+    for (int y = 0; y < rendered.height; ++y)
+        for (int x = 0; x < rendered.width; ++x)
+            scene.SetInk(x, y, BitmapInkAt(&rendered, x, y) != 0);
+    std::mt19937 rng(13);
+    for (int k = 0; k < 12; ++k) {
+        const int left = rendered.width + 8 + int(rng() % rendered.width);
+        const int top = int(rng() % rendered.height);
+        scene.FillRect(left, top, left + 12 + int(rng() % 30), top + 12 + int(rng() % 30));
+    }
+    const Bitmap& bitmap = scene.bitmap;
+    ReaderDataMatrix reader;
+    const RecognizerOptions options{};
+    BarcodeResultList results;
+    ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
+    // The blocks may be located (not decoded); only the decoded symbol hides positions.
+    const BarcodeResult* r = nullptr;
+    for (const BarcodeResult* result : results)
+        if (result->GetDataLength() > 0) {
+            ASSERT_EQ(r, nullptr);
+            r = result;
+        }
+    ASSERT_NE(r, nullptr);
+    const tagPOINT quad[4] = {*r->GetCorner1(), *r->GetCorner2(), *r->GetCorner3(),
+                              *r->GetCorner4()};
+    int hiddenPositions = 0;
+    auto hidden = [&](int x, int y) {
+        const bool inside = PointInQuadrilateral(x, y, quad[0].x, quad[0].y, quad[1].x,
+                                                 quad[1].y, quad[2].x, quad[2].y, quad[3].x,
+                                                 quad[3].y) != 0;
+        hiddenPositions += inside;
+        return inside;
+    };
+    const IntRect region{0, 0, bitmap.width, bitmap.height};
+    const auto expected = PlainCandidates(bitmap, region, hidden);
+    EXPECT_GT(hiddenPositions, 0);
+    DataMatrixScanState scan;
+    std::vector<std::array<tagPOINT, 2>> found;
+    tagPOINT first{0, 0}, second{0, 0};
+    while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
+        found.push_back({first, second});
+    EXPECT_GT(expected.size(), 20u);
+    ASSERT_EQ(found.size(), expected.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (int k = 0; k < 2; ++k) {
+            EXPECT_EQ(found[i][k].x, expected[i][k].x) << i;
+            EXPECT_EQ(found[i][k].y, expected[i][k].y) << i;
+        }
+    results.Clear();
 }
 
 TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanOnRaggedEdges)
