@@ -130,6 +130,18 @@ public:
         uint32_t tag;  // the caller's number for the group
         int64_t gap;   // Near: the box gap to the searched group
     };
+    // A group as the cells hold it: its box, and its centre line, thickness and drift as they
+    // were when it was inserted, beside it, so that a search and a first look at a pair read
+    // no group.
+    struct Held {
+        int32_t left, top, right, bottom;
+        int32_t x1, y1, x2, y2;
+        int32_t thickness, drift;
+        BlobGroup* group;
+        uint32_t tag;
+        uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
+        uint32_t cell;
+    };
     GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
     // Appends every group whose box gap to g is at most reach, with that gap, in no set order
@@ -137,7 +149,13 @@ public:
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
     // The same groups handed to visit(group, tag, gap) as they are found, in the same order.
     template <typename Visit>
-    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
+    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
+    {
+        ForEachHeldNear(g, reach, [&](const Held& held, int64_t gap) { visit(held.group, held.tag, gap); });
+    }
+    // The same, each handed to visit(held, gap) as the grid holds it.
+    template <typename Visit>
+    void ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
     // Lays the items out cell by cell, so that a search reads each row of cells as one run of
     // memory; for a grid that is searched after all its groups are in (an Insert after it
     // goes back to the cell lists).
@@ -148,14 +166,6 @@ private:
     static constexpr int32_t kCell = 16;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
     static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
-    // A group as the cells hold it: its box beside it, so a search reads no group.
-    struct Held {
-        int32_t left, top, right, bottom;
-        BlobGroup* group;
-        uint32_t tag;
-        uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
-        uint32_t cell;
-    };
     int64_t CellColumn(int64_t x) const;
     int64_t CellRow(int64_t y) const;
 
@@ -175,12 +185,12 @@ private:
 };
 
 template <typename Visit>
-void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
+void GroupGrid::ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
 {
     auto take = [&](const Held& held) {
         const int64_t gap = BoxGap(g, held);
         if (gap <= reach)
-            visit(held.group, held.tag, gap);
+            visit(held, gap);
     };
     for (const Held& held : wide)
         take(held);
