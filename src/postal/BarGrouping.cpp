@@ -295,7 +295,6 @@ int32_t BlobGroupCluster::BuildLinks()
     for (size_t i = 0; i < n; ++i)
         if (lengths[i] > 0)  // a group without a line links to nothing
             grid.Insert(order[i], static_cast<uint32_t>(i));
-    grid.Seal();
     struct Scored {
         uint32_t earlier, later;
         int32_t score;
@@ -444,7 +443,8 @@ GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
     cellHeight = std::max<int64_t>(kCell, (height + kMaxCells - 1) / kMaxCells);
     columns = (width + cellWidth - 1) / cellWidth;
     rows = (height + cellHeight - 1) / cellHeight;
-    head.assign(static_cast<size_t>(columns * rows), 0);
+    rowItems.resize(static_cast<size_t>(rows));
+    columnStart.assign(static_cast<size_t>(rows * (columns + 1)), 0);
 }
 
 int64_t GroupGrid::CellColumn(int64_t x) const
@@ -460,47 +460,27 @@ int64_t GroupGrid::CellRow(int64_t y) const
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
-    Held held{g->left, g->top, g->right, g->bottom, g->x1, g->y1, g->x2, g->y2, g->thickness, g->drift, g, tag, 0, 0};
+    const Held entry{g->left, g->top, g->right, g->bottom, g->x1, g->y1, g->x2, g->y2, g->thickness, g->drift, g, tag};
     if (half > kMaxHalfExtent) {
-        wide.push_back(held);
+        wide.push_back(entry);
         return;
     }
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
-    const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
-    if (sealed) {
-        // Back to the cell lists: the sealed order moved the items.
-        std::fill(head.begin(), head.end(), 0);
-        for (size_t i = 0; i < items.size(); ++i) {
-            items[i].before = head[items[i].cell];
-            head[items[i].cell] = static_cast<uint32_t>(i + 1);
-        }
-        sealed = false;
-    }
-    held.before = head[cell];
-    held.cell = static_cast<uint32_t>(cell);
-    items.push_back(held);
-    head[cell] = static_cast<uint32_t>(items.size());
+    const size_t row = static_cast<size_t>(CellRow(cy));
+    const size_t column = static_cast<size_t>(CellColumn(cx));
+    uint32_t* starts = columnStart.data() + row * static_cast<size_t>(columns + 1);
+    std::vector<Held>& items = rowItems[row];
+    // At the end of its cell; the cells after it in the row start one later.
+    items.insert(items.begin() + starts[column + 1], entry);
+    for (size_t c = column + 1; c <= static_cast<size_t>(columns); ++c)
+        ++starts[c];
+    ++inCells;
 }
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
     ForEachNear(g, reach, [&](BlobGroup* group, uint32_t tag, int64_t gap) { out.push_back(Item{group, tag, gap}); });
-}
-
-void GroupGrid::Seal()
-{
-    cellStart.assign(head.size() + 1, 0);
-    for (const Held& held : items)
-        ++cellStart[held.cell + 1];
-    for (size_t c = 0; c < head.size(); ++c)
-        cellStart[c + 1] += cellStart[c];
-    std::vector<Held> ordered(items.size());
-    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (const Held& held : items)
-        ordered[fill[held.cell]++] = held;
-    items.swap(ordered);
-    sealed = true;
 }
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
