@@ -96,15 +96,6 @@ inline void PrefetchGroup(const BlobGroup* g)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
-// What DirectedPass asks for when a line must be refitted before the pair can be scored.
-constexpr int64_t kRefitFirst = -1;
-constexpr int64_t kRefitSecond = -2;
-
-// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
-// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
-// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
-// along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score.
 // The distance d along the direction between the centres of two centre lines and the cross
 // products of each line with the vector between them, which the directed link score compares:
 // of groups, or of anything else with a line x1, y1, x2, y2. Both products and d stay the same
@@ -123,6 +114,15 @@ inline PairAcross Across(const A& a, const B& b, int64_t dx, int64_t dy, int64_t
                       Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u)};
 }
 
+// What DirectedPass asks for when a line must be refitted before the pair can be scored.
+constexpr int64_t kRefitFirst = -1;
+constexpr int64_t kRefitSecond = -2;
+
+// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
+// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
+// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
+// along the direction and the pass repeated. Groups without drift are never refitted, so for
+// them one pass is the whole score.
 inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
                             int64_t dy, int64_t directionL1)
 {
@@ -471,7 +471,8 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
     const size_t column = static_cast<size_t>(CellColumn(cx));
     uint32_t* starts = columnStart.data() + row * static_cast<size_t>(columns + 1);
     std::vector<Held>& items = rowItems[row];
-    // At the end of its cell; the cells after it in the row start one later.
+    // At the end of its cell; the cells after it in the row start one later. The groups come
+    // in about in raster order, so most land near their row's end and shift little of it.
     items.insert(items.begin() + starts[column + 1], entry);
     for (size_t c = column + 1; c <= static_cast<size_t>(columns); ++c)
         ++starts[c];
