@@ -48,20 +48,27 @@ bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
     return numerator / denominator < limit;
 }
 
-// Whether neither of two lines can lie within the limit k across that the link score
-// computes: with T = (3 (la ta + lb tb)) / (2 (la + lb)) at most 3M / 2 for the thicker
-// group's thickness M, k = T + ((T d) / (la + lb)) / 2 gives k la <= 3M la / 2 + 3M d / 4,
-// and e = cross - d at least reaches that when 4 cross >= 6M la + (4 + 3M) d. A cheap
-// reject before the three quotients of the limit, for values far from overflow only.
-bool BothBeyondLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t thickest)
+// Whether neither of two lines lies within the limit k across that the link score computes
+// (e / l < k for e = max(0, cross - d)): with S = la ta + lb tb and L = la + lb, the score's
+// t = (3 S) / (2 L) is at most 3 S / 2 L and k = t + ((t d) / L) / 2 at most
+// 3 S (2 L + d) / 4 L^2, so 4 L^2 e >= 3 S (2 L + d) l leaves e / l at or above k. A reject
+// before the quotients of the limit, for values whose products stay below 2^62 only.
+bool NeitherWithinLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb)
 {
-    constexpr int64_t kSmall = int64_t{1} << 24;
-    constexpr int64_t kCrossLimit = int64_t{1} << 60;
-    if (thickest < 0 || thickest >= kSmall || la >= kSmall || lb >= kSmall || d < 0 || d >= (int64_t{1} << 36) ||
-        crossA >= kCrossLimit || crossB >= kCrossLimit)
+    constexpr int64_t kLength = int64_t{1} << 14;
+    constexpr int64_t kThickness = int64_t{1} << 12;
+    constexpr int64_t kAlong = int64_t{1} << 16;
+    constexpr int64_t kAcross = int64_t{1} << 30;
+    if (la <= 0 || lb <= 0 || la >= kLength || lb >= kLength || ta < 0 || tb < 0 || ta >= kThickness ||
+        tb >= kThickness || d < 0 || d >= kAlong)
         return false;
-    const int64_t alongPart = (4 + 3 * thickest) * d;
-    return 4 * crossA >= 6 * thickest * la + alongPart && 4 * crossB >= 6 * thickest * lb + alongPart;
+    const int64_t ea = std::max<int64_t>(0, crossA - d);
+    const int64_t eb = std::max<int64_t>(0, crossB - d);
+    if (ea >= kAcross || eb >= kAcross)
+        return false;
+    const int64_t l = la + lb;
+    const int64_t limit = 3 * (la * ta + lb * tb) * (2 * l + d);
+    return 4 * l * l * ea >= limit * la && 4 * l * l * eb >= limit * lb;
 }
 
 int AngleBin(double ex, double ey, double offset)
@@ -89,6 +96,24 @@ inline void PrefetchGroup(const BlobGroup* g)
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
+// The distance d along the direction between the centres of two centre lines and the cross
+// products of each line with the vector between them, which the directed link score compares:
+// of groups, or of anything else with a line x1, y1, x2, y2. Both products and d stay the same
+// when a and b change places.
+struct PairAcross {
+    int64_t d, crossA, crossB;
+};
+template <typename A, typename B>
+inline PairAcross Across(const A& a, const B& b, int64_t dx, int64_t dy, int64_t directionL1)
+{
+    const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
+    const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
+    const int64_t along = Abs64(dx * u) + Abs64(dy * v);
+    return PairAcross{directionL1 == 1 ? along : along / directionL1,
+                      Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u),
+                      Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u)};
+}
+
 // What DirectedPass asks for when a line must be refitted before the pair can be scored.
 constexpr int64_t kRefitFirst = -1;
 constexpr int64_t kRefitSecond = -2;
@@ -103,13 +128,9 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
 {
     if (la <= 0 || lb <= 0)
         return 0;
-    const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
-    const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
-    const int64_t along = Abs64(dx * u) + Abs64(dy * v);
-    const int64_t d = directionL1 == 1 ? along : along / directionL1;
-    const int64_t crossA = Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u);
-    const int64_t crossB = Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u);
-    if (a.drift <= 0 && b.drift <= 0 && BothBeyondLimit(crossA, crossB, d, la, lb, std::max(a.thickness, b.thickness)))
+    const PairAcross across = Across(a, b, dx, dy, directionL1);
+    const int64_t d = across.d, crossA = across.crossA, crossB = across.crossB;
+    if (a.drift <= 0 && b.drift <= 0 && NeitherWithinLimit(crossA, crossB, d, la, lb, a.thickness, b.thickness))
         return 0;  // neither line lies within the limit across, and neither is refitted
     const int64_t ea = std::max<int64_t>(0, crossA - d);
     const int64_t eb = std::max<int64_t>(0, crossB - d);
@@ -274,7 +295,6 @@ int32_t BlobGroupCluster::BuildLinks()
     for (size_t i = 0; i < n; ++i)
         if (lengths[i] > 0)  // a group without a line links to nothing
             grid.Insert(order[i], static_cast<uint32_t>(i));
-    grid.Seal();
     struct Scored {
         uint32_t earlier, later;
         int32_t score;
@@ -291,13 +311,29 @@ int32_t BlobGroupCluster::BuildLinks()
         if (lengths[i] <= 0)
             continue;
         const int64_t reach = 8 * lengths[i];
-        grid.ForEachNear(*order[i], reach, [&](BlobGroup*, uint32_t tag, int64_t gap) {
-            const size_t j = tag;
+        // Most pairs found lie beyond the limit across and score 0. A line without drift is
+        // never refitted, so for two such groups the grid's copy of the partner's line is its
+        // line still, and the pair's first reject of the directed pass (the same products, in
+        // either order of the two) is taken from it before the partner itself is read.
+        const BlobGroup& own = *order[i];
+        const bool ownSettled = directed && own.drift <= 0;
+        const struct {
+            int64_t x1, y1, x2, y2;
+        } ownLine{own.x1, own.y1, own.x2, own.y2};
+        const int64_t ownThickness = own.thickness, ownLength = lengths[i];
+        grid.ForEachHeldNear(own, reach, [&](const GroupGrid::Held& held, int64_t gap) {
+            const size_t j = held.tag;
             if (j == i)
                 return;
             const bool foundFromThere = gap <= 8 * lengths[j];
             if (foundFromThere && j < i)
                 return;  // the earlier group takes the pair
+            if (ownSettled && held.drift <= 0) {
+                const PairAcross across = Across(ownLine, held, dx, dy, directionL1);
+                if (NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, lengths[j], ownThickness,
+                                       held.thickness))
+                    return;
+            }
             const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
             const uint32_t later = static_cast<uint32_t>(std::max(i, j));
             BlobGroup& p = *order[earlier];
@@ -407,7 +443,8 @@ GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
     cellHeight = std::max<int64_t>(kCell, (height + kMaxCells - 1) / kMaxCells);
     columns = (width + cellWidth - 1) / cellWidth;
     rows = (height + cellHeight - 1) / cellHeight;
-    head.assign(static_cast<size_t>(columns * rows), 0);
+    rowItems.resize(static_cast<size_t>(rows));
+    columnStart.assign(static_cast<size_t>(rows * (columns + 1)), 0);
 }
 
 int64_t GroupGrid::CellColumn(int64_t x) const
@@ -423,47 +460,28 @@ int64_t GroupGrid::CellRow(int64_t y) const
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
-    Held held{g->left, g->top, g->right, g->bottom, g, tag, 0, 0};
+    const Held entry{g->left, g->top, g->right, g->bottom, g->x1, g->y1, g->x2, g->y2, g->thickness, g->drift, g, tag};
     if (half > kMaxHalfExtent) {
-        wide.push_back(held);
+        wide.push_back(entry);
         return;
     }
     margin = std::max(margin, half);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
-    const size_t cell = static_cast<size_t>(CellRow(cy) * columns + CellColumn(cx));
-    if (sealed) {
-        // Back to the cell lists: the sealed order moved the items.
-        std::fill(head.begin(), head.end(), 0);
-        for (size_t i = 0; i < items.size(); ++i) {
-            items[i].before = head[items[i].cell];
-            head[items[i].cell] = static_cast<uint32_t>(i + 1);
-        }
-        sealed = false;
-    }
-    held.before = head[cell];
-    held.cell = static_cast<uint32_t>(cell);
-    items.push_back(held);
-    head[cell] = static_cast<uint32_t>(items.size());
+    const size_t row = static_cast<size_t>(CellRow(cy));
+    const size_t column = static_cast<size_t>(CellColumn(cx));
+    uint32_t* starts = columnStart.data() + row * static_cast<size_t>(columns + 1);
+    std::vector<Held>& items = rowItems[row];
+    // At the end of its cell; the cells after it in the row start one later. The groups come
+    // in about in raster order, so most land near their row's end and shift little of it.
+    items.insert(items.begin() + starts[column + 1], entry);
+    for (size_t c = column + 1; c <= static_cast<size_t>(columns); ++c)
+        ++starts[c];
+    ++inCells;
 }
 
 void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const
 {
     ForEachNear(g, reach, [&](BlobGroup* group, uint32_t tag, int64_t gap) { out.push_back(Item{group, tag, gap}); });
-}
-
-void GroupGrid::Seal()
-{
-    cellStart.assign(head.size() + 1, 0);
-    for (const Held& held : items)
-        ++cellStart[held.cell + 1];
-    for (size_t c = 0; c < head.size(); ++c)
-        cellStart[c + 1] += cellStart[c];
-    std::vector<Held> ordered(items.size());
-    std::vector<uint32_t> fill(cellStart.begin(), cellStart.end() - 1);
-    for (const Held& held : items)
-        ordered[fill[held.cell]++] = held;
-    items.swap(ordered);
-    sealed = true;
 }
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)

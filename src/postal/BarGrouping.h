@@ -122,13 +122,26 @@ using ClusterList = std::list<std::unique_ptr<BlobGroupCluster>>;
 // Groups by the cell of their box centre, to find the groups whose boxes lie within an L1
 // box gap of another group's box without visiting every group. The cells cover a box given
 // at the start; a centre or a search beyond it falls into the border cells, which keeps every
-// search complete (a range that misses the border cell misses everything beyond it).
+// search complete (a range that misses the border cell misses everything beyond it). Each
+// row of cells keeps its groups in one array, cell after cell and in the order of insertion
+// within a cell, so that a search reads each row's cells within reach as one run of memory,
+// also while groups are still coming in.
 class GroupGrid {
 public:
     struct Item {
         BlobGroup* group;
         uint32_t tag;  // the caller's number for the group
         int64_t gap;   // Near: the box gap to the searched group
+    };
+    // A group as the cells hold it: its box, and its centre line, thickness and drift as they
+    // were when it was inserted, beside it, so that a search and a first look at a pair read
+    // no group.
+    struct Held {
+        int32_t left, top, right, bottom;
+        int32_t x1, y1, x2, y2;
+        int32_t thickness, drift;
+        BlobGroup* group;
+        uint32_t tag;
     };
     GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
@@ -137,25 +150,19 @@ public:
     void Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) const;
     // The same groups handed to visit(group, tag, gap) as they are found, in the same order.
     template <typename Visit>
-    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
-    // Lays the items out cell by cell, so that a search reads each row of cells as one run of
-    // memory; for a grid that is searched after all its groups are in (an Insert after it
-    // goes back to the cell lists).
-    void Seal();
-    bool Empty() const { return items.empty() && wide.empty(); }
+    void ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
+    {
+        ForEachHeldNear(g, reach, [&](const Held& held, int64_t gap) { visit(held.group, held.tag, gap); });
+    }
+    // The same, each handed to visit(held, gap) as the grid holds it.
+    template <typename Visit>
+    void ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
+    bool Empty() const { return inCells == 0 && wide.empty(); }
 
 private:
     static constexpr int32_t kCell = 16;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
     static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
-    // A group as the cells hold it: its box beside it, so a search reads no group.
-    struct Held {
-        int32_t left, top, right, bottom;
-        BlobGroup* group;
-        uint32_t tag;
-        uint32_t before;  // 1 + the index of the item before it in its cell, 0 for none
-        uint32_t cell;
-    };
     int64_t CellColumn(int64_t x) const;
     int64_t CellRow(int64_t y) const;
 
@@ -165,26 +172,26 @@ private:
     int64_t cellHeight = kCell;
     int64_t columns = 1;
     int64_t rows = 1;
-    int64_t margin = 0;          // largest half extent in the cells
-    std::vector<uint32_t> head;  // per cell: 1 + the index of its last item, 0 when empty
-    // Once sealed: the items ordered by cell, the first of cell c at cellStart[c].
-    bool sealed = false;
-    std::vector<uint32_t> cellStart;
-    std::vector<Held> items;
+    int64_t margin = 0;  // largest half extent in the cells
+    size_t inCells = 0;  // groups in the cells
+    // Per row of cells its groups, cell by cell; the groups of the row's column c start at
+    // columnStart[row * (columns + 1) + c], and those of the last column end at entry columns.
+    std::vector<std::vector<Held>> rowItems;
+    std::vector<uint32_t> columnStart;
     std::vector<Held> wide;
 };
 
 template <typename Visit>
-void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
+void GroupGrid::ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
 {
     auto take = [&](const Held& held) {
         const int64_t gap = BoxGap(g, held);
         if (gap <= reach)
-            visit(held.group, held.tag, gap);
+            visit(held, gap);
     };
     for (const Held& held : wide)
         take(held);
-    if (items.empty() || reach < 0)
+    if (inCells == 0 || reach < 0)
         return;
     // A box within reach of g has its centre within its half extent (at most the margin) of
     // its own edges, so the centre lies dx across and dy along from g's box with
@@ -205,15 +212,11 @@ void GroupGrid::ForEachNear(const BlobGroup& g, int64_t reach, Visit&& visit) co
         }
         const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
         const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
-        if (sealed) {
-            const uint32_t end = cellStart[static_cast<size_t>(y * columns + x1 + 1)];
-            for (uint32_t at = cellStart[static_cast<size_t>(y * columns + x0)]; at < end; ++at)
-                take(items[at]);
-            continue;
-        }
-        for (int64_t x = x0; x <= x1; ++x)
-            for (uint32_t at = head[static_cast<size_t>(y * columns + x)]; at != 0; at = items[at - 1].before)
-                take(items[at - 1]);
+        const uint32_t* starts = columnStart.data() + static_cast<size_t>(y * (columns + 1));
+        const Held* row = rowItems[static_cast<size_t>(y)].data();
+        const uint32_t end = starts[x1 + 1];
+        for (uint32_t at = starts[x0]; at < end; ++at)
+            take(row[at]);
     }
 }
 

@@ -513,6 +513,48 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
         }
 }
 
+TEST(GroupingIndex, BuildLinksJudgesADriftedLineAfterItsRefit)
+{
+    // The grid keeps a copy of every line as it was inserted. A group with drift may be
+    // refitted while the links are built, so its copy cannot reject a pair: here the stored
+    // line lies 40 pixels beside the group's own blobs, the refit puts it back over them, and
+    // the pair below it links as the score of the two groups alone says.
+    const Direction down(0, 1);
+    auto make = [&](int top) {
+        auto g = GroupOf(100, top, 106, top + 12);
+        g->SetDirection(down);
+        return g;
+    };
+    auto drifted = [&](BlobGroup& g) {
+        g.x1 = g.x2 = 143;
+        g.drift = 50;
+    };
+    for (bool driftedFirst : {true, false}) {
+        BlobGroupCluster cluster(Far());
+        cluster.direction = down;
+        auto p = make(100), q = make(116);
+        drifted(driftedFirst ? *p : *q);
+        BlobGroup* first = p.get();
+        BlobGroup* second = q.get();
+        cluster.AddGroup(std::move(p));
+        cluster.AddGroup(std::move(q));
+
+        BlobGroupCluster alone(Far());
+        alone.direction = down;
+        auto pAlone = make(100), qAlone = make(116);
+        drifted(driftedFirst ? *pAlone : *qAlone);
+        const int32_t expected = alone.LinkScore(*pAlone, *qAlone);
+        ASSERT_GE(expected, 1);
+
+        ASSERT_EQ(cluster.BuildLinks(), StatusOk);
+        ASSERT_EQ(cluster.links.size(), 1u) << "drifted first " << driftedFirst;
+        EXPECT_EQ(cluster.links[0].first, first);
+        EXPECT_EQ(cluster.links[0].second, second);
+        EXPECT_EQ(cluster.links[0].score, expected);
+        cluster.DeleteGroups();
+    }
+}
+
 // The walk the merge queue stands for: a sorted list, redirected by visiting every link.
 void RedirectByWalking(std::list<BlobGroupLink>& remaining, std::list<BlobGroupLink>& touched,
                        const BlobGroup* a, const BlobGroup* b)
