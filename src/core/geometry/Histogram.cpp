@@ -301,7 +301,7 @@ template <bool Steep>
 template <bool Steep, bool TrackY>
 struct InsideWalk {
     InsideWalk(const InkInside& ink, int64_t x0, int64_t y0, int cxIn, int cyIn, int64_t e0, int64_t w0)
-        : rows(ink.Rows()), stride(ink.Stride()), rowStep(cyIn * ink.Stride()), cx(cxIn), cy(cyIn), x(x0),
+        : rows(ink.Rows()), rowStep(cyIn * ink.Stride()), cx(cxIn), cy(cyIn), x(x0),
           y(y0), row(y0 * ink.Stride()), e(e0), w(w0)
     {
     }
@@ -353,7 +353,7 @@ struct InsideWalk {
     }
 
     const uint8_t* const rows;
-    const int64_t stride, rowStep;
+    const int64_t rowStep;
     const int cx, cy;
     int64_t x, y, row, e, w;
 };
