@@ -291,57 +291,126 @@ template <bool Steep>
     return total;
 }
 
-// A cross walk wholly inside the bitmap. Its error terms e and w take the steps of
-// CrossWalker (StepErrorsAcross), position for position, so it walks the positions that
-// CrossWalk walks; only the pixel is kept as a row offset and a column instead of being
+// A stretch of a cross walk that lies inside the bitmap. Its error terms e and w take the
+// steps of CrossWalker (StepErrorsAcross), position for position, so it walks the positions
+// that CrossWalk walks; only the pixel is kept as a row offset and a column instead of being
 // addressed afresh: a step in y moves the offset by one stride. A shallow line's walk (a = y
 // at every position, b = x across) keeps its column's byte and bit until it steps across, so
-// most positions cost a load and a shift, not a multiplication and a byte split. Every
-// position lies inside, so each counts its bit, and on a bitmap whose ink is 0 the ink is
-// the positions less the bits set.
+// most positions cost a load and a shift, not a multiplication and a byte split. TrackY also
+// keeps the row number, for a walk that goes on from where a stretch ended.
+template <bool Steep, bool TrackY>
+struct InsideWalk {
+    InsideWalk(const InkInside& ink, int64_t x0, int64_t y0, int cxIn, int cyIn, int64_t e0, int64_t w0)
+        : rows(ink.Rows()), rowStep(cyIn * ink.Stride()), cx(cxIn), cy(cyIn), x(x0),
+          y(y0), row(y0 * ink.Stride()), e(e0), w(w0)
+    {
+    }
+    // The set bits at the next n positions, all inside the bitmap; the walk then stands at the
+    // position after them.
+    int Count(int64_t n, int64_t major, int64_t minor)
+    {
+        int bits = 0;
+        if constexpr (Steep) {
+            // a = x, stepped by cx at every position; b = y, stepped by cy across.
+            for (int64_t j = 0; j < n; ++j) {
+                bits += (rows[row + (x >> 3)] >> (7 - (x & 7))) & 1;
+                const int64_t before = e;
+                e += minor;
+                x += cx;
+                if (e >= major) {
+                    row += rowStep;
+                    if constexpr (TrackY)
+                        y += cy;
+                    if (StepErrorsAcross(e, w, before, major, minor))
+                        x -= cx;
+                }
+            }
+        } else {
+            // a = y, stepped by cy at every position; b = x, stepped by cx across, so the byte
+            // and the bit of the column change only then.
+            int64_t byte = x >> 3;
+            int shift = 7 - static_cast<int>(x & 7);
+            for (int64_t j = 0; j < n; ++j) {
+                bits += (rows[row + byte] >> shift) & 1;
+                const int64_t before = e;
+                e += minor;
+                row += rowStep;
+                if constexpr (TrackY)
+                    y += cy;
+                if (e >= major) {
+                    x += cx;
+                    byte = x >> 3;
+                    shift = 7 - static_cast<int>(x & 7);
+                    if (StepErrorsAcross(e, w, before, major, minor)) {
+                        row -= rowStep;
+                        if constexpr (TrackY)
+                            y -= cy;
+                    }
+                }
+            }
+        }
+        return bits;
+    }
+
+    const uint8_t* const rows;
+    const int64_t rowStep;
+    const int cx, cy;
+    int64_t x, y, row, e, w;
+};
+
+// A cross walk wholly inside the bitmap. Every position lies inside, so each counts its bit,
+// and on a bitmap whose ink is 0 the ink is the positions less the bits set.
 template <bool Steep>
 [[gnu::noinline]] int CrossWalkInside(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
                                       int64_t major, int64_t minor, int64_t width, int64_t phase)
 {
-    const uint8_t* rows = ink.Rows();
-    const int64_t stride = ink.Stride();
-    const int64_t rowStep = cy * stride;
-    int64_t row = y * stride;
-    int64_t e = major / 2, w = phase;
-    int bits = 0;
-    if constexpr (Steep) {
-        // a = x, stepped by cx at every position; b = y, stepped by cy across.
-        for (int64_t j = 0; j < width; ++j) {
-            bits += (rows[row + (x >> 3)] >> (7 - (x & 7))) & 1;
-            const int64_t before = e;
-            e += minor;
-            x += cx;
-            if (e >= major) {
-                row += rowStep;
-                if (StepErrorsAcross(e, w, before, major, minor))
-                    x -= cx;
-            }
-        }
-    } else {
-        // a = y, stepped by cy at every position; b = x, stepped by cx across, so the byte
-        // and the bit of the column change only then.
-        int64_t byte = x >> 3;
-        int shift = 7 - static_cast<int>(x & 7);
-        for (int64_t j = 0; j < width; ++j) {
-            bits += (rows[row + byte] >> shift) & 1;
-            const int64_t before = e;
-            e += minor;
-            row += rowStep;
-            if (e >= major) {
-                x += cx;
-                byte = x >> 3;
-                shift = 7 - static_cast<int>(x & 7);
-                if (StepErrorsAcross(e, w, before, major, minor))
-                    row -= rowStep;
-            }
-        }
-    }
+    InsideWalk<Steep, false> walk(ink, x, y, cx, cy, major / 2, phase);
+    const int bits = walk.Count(width, major, minor);
     return ink.Flip() ? static_cast<int>(width - bits) : bits;
+}
+
+// A cross walk that lies partly outside the bitmap, on a line off the axes (both cx and cy
+// nonzero). Its positions inside the bitmap are one run (both coordinates move monotonically);
+// up to it the walk steps as CrossWalk does without counting, and inside it counts in
+// stretches as CrossWalkInside does. Each position moves either coordinate by at most one
+// unit, so from a position inside, as many more positions as the smaller distance to the
+// edges it moves towards stay inside and need no test.
+template <bool Steep>
+[[gnu::noinline]] int CrossWalkClipped(const InkInside& ink, int64_t x, int64_t y, int cx, int cy,
+                                       int64_t major, int64_t minor, int64_t width, int64_t phase,
+                                       int64_t limitX, int64_t limitY)
+{
+    CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
+    int total = 0;
+    bool entered = false;
+    for (int64_t j = 0; j < width;) {
+        if (static_cast<uint64_t>(s.a) < static_cast<uint64_t>(s.limitA) &&
+            static_cast<uint64_t>(s.b) < static_cast<uint64_t>(s.limitB)) {
+            const int64_t roomA = s.ca > 0 ? s.limitA - 1 - s.a : s.a;
+            const int64_t roomB = s.cb > 0 ? s.limitB - 1 - s.b : s.b;
+            const int64_t n = std::min(std::min(roomA, roomB) + 1, width - j);
+            InsideWalk<Steep, true> walk(ink, Steep ? s.a : s.b, Steep ? s.b : s.a, cx, cy, s.e, s.w);
+            const int bits = walk.Count(n, major, minor);
+            total += ink.Flip() ? static_cast<int>(n - bits) : bits;
+            s.a = Steep ? walk.x : walk.y;
+            s.b = Steep ? walk.y : walk.x;
+            s.e = walk.e;
+            s.w = walk.w;
+            j += n;
+            entered = true;
+            continue;
+        }
+        if (entered || (s.ca > 0 && s.a >= s.limitA) || (s.ca < 0 && s.a < 0) ||
+            (s.cb > 0 && s.b >= s.limitB) || (s.cb < 0 && s.b < 0))
+            break; // left the bitmap, or passed it: no more positions inside
+        const int64_t before = s.e;
+        s.e += minor;
+        s.a += s.ca;
+        if (s.e >= major)
+            s.StepAcross(before, major, minor);
+        ++j;
+    }
+    return total;
 }
 
 template <bool Steep, typename CountInside>
@@ -365,6 +434,8 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                        countInside);
     }
+    if constexpr (std::is_same_v<CountInside, InkInside>)
+        return CrossWalkClipped<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX, limitY);
     return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
 }
 

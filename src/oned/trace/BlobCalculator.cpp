@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <typeinfo>
 
@@ -288,40 +289,49 @@ void BlobCalculator::CloseRegions(int32_t y, BlobList* out)
 
 void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
 {
-    const size_t runCapacity = size_t(clipRight - clipLeft) + 2;
+    // Room for the runs and for a closing pair past them that no run can touch: the scans
+    // over the runs of the row above stop at it without counting them.
+    constexpr int32_t kNoRun = std::numeric_limits<int32_t>::max();
+    const size_t runCapacity = size_t(clipRight - clipLeft) + 4;
     aboveRuns_.resize(runCapacity);
     rowRuns_.resize(runCapacity);
+    aboveRuns_[0] = aboveRuns_[1] = kNoRun;
     aboveRegions_.clear();
     regions_.clear();
     spareRegions_.clear();
     merged_.clear();
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
-        const size_t runCount = size_t(RowRuns(image, y, rowRuns_.data())) / 2;
-        const int32_t* const runs = rowRuns_.data();
+        int32_t* const runs = rowRuns_.data();
+        const size_t runCount = size_t(RowRuns(image, y, runs)) / 2;
+        runs[2 * runCount] = runs[2 * runCount + 1] = kNoRun;
         const int32_t* const above = aboveRuns_.data();
-        const size_t aboveCount = aboveRegions_.size();
-        rowRegions_.clear();
+        rowRegions_.resize(runCount);
         size_t firstAbove = 0; // the first run above that may touch this run or a later one
         for (size_t i = 0; i < runCount; ++i) {
             const int32_t start = runs[2 * i];
             const int32_t end = runs[2 * i + 1];
-            currentStart = start;
-            currentEnd = end;
             // [s1, e1) above and [s2, e2) here touch when s2 <= e1 and s1 <= e2.
-            while (firstAbove < aboveCount && above[2 * firstAbove + 1] < start)
+            while (above[2 * firstAbove + 1] < start)
                 ++firstAbove;
             int32_t joined = -1;
-            for (size_t k = firstAbove; k < aboveCount && above[2 * k] <= end; ++k) {
+            for (size_t k = firstAbove; above[2 * k] <= end; ++k) {
                 const int32_t other = RegionRoot(aboveRegions_[k]);
                 if (joined < 0) {
                     joined = other;
                 } else if (other != joined) {
+                    // Which of the two stays the root changes no box and no closing order;
+                    // keeping the one that began higher up keeps a large region (on noise,
+                    // one that spans the frame) the root, so that its many runs in this row
+                    // and the next are found in one step rather than through the other.
+                    int32_t absorbed = other;
+                    if (regions_[other].top < regions_[joined].top)
+                        std::swap(joined, absorbed);
                     Region& into = regions_[joined];
-                    Region& from = regions_[other];
+                    Region& from = regions_[absorbed];
                     from.parent = joined;
                     from.continuedRow = y;
-                    merged_.push_back(other);
+                    merged_.push_back(absorbed);
                     into.top = std::min(into.top, from.top);
                     into.left = std::min(into.left, from.left);
                     into.right = std::max(into.right, from.right);
@@ -342,12 +352,18 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
                 region.right = std::max(region.right, end);
                 region.continuedRow = y;
             }
-            rowRegions_.push_back(joined);
+            rowRegions_[i] = joined;
+        }
+        if (runCount > 0) {
+            currentStart = runs[2 * runCount - 2];
+            currentEnd = runs[2 * runCount - 1];
         }
         CloseRegions(y, out);
-        // Roots only, so that the next row finds each region in one step.
-        for (int32_t& region : rowRegions_)
-            region = RegionRoot(region);
+        // Roots only, so that the next row finds each region in one step; without a merge in
+        // this row every region of its runs is a root already.
+        if (!merged_.empty())
+            for (int32_t& region : rowRegions_)
+                region = RegionRoot(region);
         // What merged into another region or closed is no longer looked up from here on:
         // only this row's runs lead to a merged region, only the row above to a closed one.
         spareRegions_.insert(spareRegions_.end(), merged_.begin(), merged_.end());
