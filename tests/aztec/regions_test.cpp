@@ -203,10 +203,11 @@ void ExpectSameRegions(const std::vector<std::string>& img, const std::string& l
             EXPECT_EQ(row.y, want.rows[k].y) << label << " region " << i << " row " << k;
             EXPECT_EQ(spans, want.rows[k].spans) << label << " region " << i << " row " << k;
             EXPECT_EQ(row.pixels, pixels) << label << " region " << i << " row " << k;
-            if (!spans.empty())
+            if (!spans.empty()) {
                 EXPECT_EQ(std::make_pair(row.firstX, row.lastX),
                           std::make_pair(spans.front().first, spans.back().first + spans.back().second - 1))
                     << label << " region " << i << " row " << k;
+            }
         }
     }
 }
