@@ -148,7 +148,9 @@ void RunRegionList::AddSpan(OpenRegion& r, int x, int y, int n)
     b.bottom = y;
 }
 
-int32_t RunRegionList::Owner(int32_t rank)
+// Inline: the labelling calls it for every run a run touches, and a library built as position
+// independent code does not inline a function of external linkage by itself.
+inline int32_t RunRegionList::Owner(int32_t rank)
 {
     while (alias[static_cast<size_t>(rank)] != rank) {
         const int32_t up = alias[static_cast<size_t>(rank)];
