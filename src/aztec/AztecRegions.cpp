@@ -148,7 +148,9 @@ void RunRegionList::AddSpan(OpenRegion& r, int x, int y, int n)
     b.bottom = y;
 }
 
-int32_t RunRegionList::Owner(int32_t rank)
+// Inline: the labelling calls it for every run a run touches, and a library built as position
+// independent code does not inline a function of external linkage by itself.
+inline int32_t RunRegionList::Owner(int32_t rank)
 {
     while (alias[static_cast<size_t>(rank)] != rank) {
         const int32_t up = alias[static_cast<size_t>(rank)];
@@ -254,6 +256,8 @@ void RunRegionList::Close(const OpenRegion& region, RunRegionFilter filter)
             RunRegionRow& row = kept->rows[static_cast<size_t>(n.y - top)];
             row.spans.push_back(RunRegionSpan{n.y, n.length, colour, n.startX});
             row.pixels += n.length;
+            row.firstX = std::min(row.firstX, n.startX);
+            row.lastX = std::max(row.lastX, n.startX + n.length - 1);
         }
         for (RunRegionRow& row : kept->rows)
             if (!std::is_sorted(row.spans.begin(), row.spans.end(), SpanBefore))
@@ -294,7 +298,7 @@ int RunRegionList::Extract(const Bitmap* bitmap, int left, int top, int width, i
 }
 
 int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
-                                    RunRegionFilter filter)
+                                    RunRegionFilter filter, bool withSpans)
 {
     if (!bitmap || width <= 0 || height <= 0)
         return 0;
@@ -377,10 +381,14 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             RunRegion* region = kept[static_cast<size_t>(r.label)];
             if (!region)
                 continue;
+            // Runs come in scan order: the first of a row starts it, the last ends it.
             RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
             const int32_t n = r.endX - r.startX + 1;
-            row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
+            if (withSpans)
+                row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
             row.pixels += n;
+            row.firstX = std::min(row.firstX, r.startX);
+            row.lastX = r.endX;
         }
     labelled.clear();
     labelBounds.clear();
@@ -408,10 +416,10 @@ FPixel RunRegionCentroid(const RunRegion& region)
 {
     long long sumX = 0, sumY = 0, total = 0;
     for (const RunRegionRow& row : region.rows) {
-        if (row.spans.empty())
+        if (row.pixels == 0)
             continue;
-        const long long a = row.spans.front().startX;
-        const long long b = row.spans.back().startX + row.spans.back().length - 1;
+        const long long a = row.firstX;
+        const long long b = row.lastX;
         const long long c = b - a + 1;
         sumX += c * a + c * (b - a) / 2;
         sumY += c * row.y;
@@ -425,11 +433,11 @@ FPixel RunRegionCentroid(const RunRegion& region)
 bool RunRegionOutline(const RunRegion& region, std::deque<tagPOINT>* points)
 {
     points->clear();
-    if (region.rows.empty() || region.rows.front().spans.empty())
+    if (region.rows.empty() || region.rows.front().pixels == 0)
         return false;
     auto ends = [](const RunRegionRow& row, int* l, int* r) {
-        *l = row.spans.front().startX;
-        *r = row.spans.back().startX + row.spans.back().length - 1;
+        *l = row.firstX;
+        *r = row.lastX;
     };
     int a, e;
     ends(region.rows.front(), &a, &e);
@@ -439,7 +447,7 @@ bool RunRegionOutline(const RunRegion& region, std::deque<tagPOINT>* points)
     std::vector<tagPOINT> line;
     for (size_t i = 1; i < region.rows.size(); ++i) {
         const RunRegionRow& row = region.rows[i];
-        if (row.spans.empty())
+        if (row.pixels == 0)
             continue;
         int c, b;
         ends(row, &c, &b);
@@ -622,8 +630,11 @@ int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* b
     // A frame rarely has two candidates that end on one row, and most regions give none, so the
     // regions are labelled without that order and each turned into a candidate; only when two
     // candidates end on one row does the ordered search run to put them in its order.
+    // A candidate is made from the extents of its region's rows alone (centroid, outline), so
+    // the regions come without their spans: a noise frame's largest region holds most of its
+    // runs, each of which would otherwise be copied into a list of its row.
     RunRegionList regions;
-    regions.ExtractUnordered(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
+    regions.ExtractUnordered(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion, false);
     struct Found {
         int32_t bottom, top, firstX;  // the region's last row, first row and first run
         std::unique_ptr<AztecCandidate> candidate;
@@ -632,7 +643,7 @@ int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* b
     for (const auto& region : regions.finished) {
         std::unique_ptr<AztecCandidate> candidate = CandidateFromRegion(region.get(), bitmap, options);
         if (candidate)
-            found.push_back(Found{region->bottom, region->top, region->rows.front().spans.front().startX,
+            found.push_back(Found{region->bottom, region->top, region->rows.front().firstX,
                                   std::move(candidate)});
     }
     regions.Clear();
@@ -647,7 +658,7 @@ int AztecCandidateList::Locate(const RecognizerOptions* options, const Bitmap* b
         regions.Extract(bitmap, left, top, width, height, polarity, AcceptBullseyeRegion);
         for (const auto& region : regions.finished)
             for (Found& f : found)
-                if (f.candidate && f.top == region->top && f.firstX == region->rows.front().spans.front().startX)
+                if (f.candidate && f.top == region->top && f.firstX == region->rows.front().firstX)
                     candidates.push_back(std::move(f.candidate));
         regions.Clear();
     }

@@ -23,7 +23,10 @@ struct RunRegionSpan {
 struct RunRegionRow {
     int32_t y;
     int32_t pixels = 0;
-    std::vector<RunRegionSpan> spans;  // in increasing start x
+    // The row's extent: the start of its first span and the last pixel of its last span.
+    int32_t firstX = INT32_MAX;
+    int32_t lastX = INT32_MIN;
+    std::vector<RunRegionSpan> spans;  // in increasing start x; may be left empty, see below
 };
 
 // What the size and shape filter of an extraction looks at.
@@ -49,8 +52,10 @@ public:
                 RunRegionFilter filter);
     // The same regions as Extract, in no particular order: the 8-connected regions are labelled
     // as the runs arrive, without the open list order that fixes the order in which they close.
+    // Without withSpans the rows hold their y, pixel total and extent but no spans, which is all
+    // the bull's-eye search reads.
     int ExtractUnordered(const Bitmap* bitmap, int left, int top, int width, int height, int colour,
-                         RunRegionFilter filter);
+                         RunRegionFilter filter, bool withSpans = true);
     void Clear();
 
     std::vector<std::unique_ptr<RunRegion>> finished;

@@ -203,6 +203,11 @@ void ExpectSameRegions(const std::vector<std::string>& img, const std::string& l
             EXPECT_EQ(row.y, want.rows[k].y) << label << " region " << i << " row " << k;
             EXPECT_EQ(spans, want.rows[k].spans) << label << " region " << i << " row " << k;
             EXPECT_EQ(row.pixels, pixels) << label << " region " << i << " row " << k;
+            if (!spans.empty()) {
+                EXPECT_EQ(std::make_pair(row.firstX, row.lastX),
+                          std::make_pair(spans.front().first, spans.back().first + spans.back().second - 1))
+                    << label << " region " << i << " row " << k;
+            }
         }
     }
 }
@@ -236,17 +241,20 @@ TEST(AztecRegions, ExtractionMatchesTheOpenListModel)
     }
 }
 
-// A region as comparable values: bounds, pixels, cursor, and each row's y, pixels and spans.
-using RegionValues = std::tuple<int, int, int, int, int, int, std::vector<std::tuple<int, int, std::vector<std::tuple<int, int, int, int>>>>>;
+// A region as comparable values: bounds, pixels, cursor, and each row's y, pixels, extent and
+// (unless left out) spans.
+using RowValues = std::tuple<int, int, int, int, std::vector<std::tuple<int, int, int, int>>>;
+using RegionValues = std::tuple<int, int, int, int, int, int, std::vector<RowValues>>;
 
-RegionValues Values(const RunRegion& r)
+RegionValues Values(const RunRegion& r, bool withSpans = true)
 {
-    std::vector<std::tuple<int, int, std::vector<std::tuple<int, int, int, int>>>> rows;
+    std::vector<RowValues> rows;
     for (const RunRegionRow& row : r.rows) {
         std::vector<std::tuple<int, int, int, int>> spans;
-        for (const RunRegionSpan& s : row.spans)
-            spans.emplace_back(s.y, s.startX, s.length, s.colour);
-        rows.emplace_back(row.y, row.pixels, spans);
+        if (withSpans)
+            for (const RunRegionSpan& s : row.spans)
+                spans.emplace_back(s.y, s.startX, s.length, s.colour);
+        rows.emplace_back(row.y, row.pixels, row.firstX, row.lastX, spans);
     }
     return RegionValues{r.left, r.top, r.right, r.bottom, r.pixels, r.cursor, rows};
 }
@@ -276,17 +284,29 @@ TEST(AztecRegions, UnorderedExtractionFindsTheSameRegions)
             for (RunRegionFilter filter : {RunRegionFilter{nullptr}, RunRegionFilter{AcceptBullseyeRegion}})
                 for (int inset : {0, 3}) {
                     const int w = b.width - 2 * inset, h = b.height - inset;
-                    RunRegionList ordered, unordered;
+                    RunRegionList ordered, unordered, extentsOnly;
                     ordered.Extract(&b.bitmap, inset, inset, w, h, colour, filter);
                     unordered.ExtractUnordered(&b.bitmap, inset, inset, w, h, colour, filter);
-                    std::vector<RegionValues> want, got;
-                    for (const auto& r : ordered.finished)
+                    extentsOnly.ExtractUnordered(&b.bitmap, inset, inset, w, h, colour, filter, false);
+                    std::vector<RegionValues> want, got, wantExtents, gotExtents;
+                    for (const auto& r : ordered.finished) {
                         want.push_back(Values(*r));
+                        wantExtents.push_back(Values(*r, false));
+                    }
                     for (const auto& r : unordered.finished)
                         got.push_back(Values(*r));
+                    // Without its spans a row keeps its y, pixel total and extent.
+                    for (const auto& r : extentsOnly.finished) {
+                        gotExtents.push_back(Values(*r));
+                        for (const RunRegionRow& row : r->rows)
+                            EXPECT_TRUE(row.spans.empty());
+                    }
                     std::sort(want.begin(), want.end());
                     std::sort(got.begin(), got.end());
+                    std::sort(wantExtents.begin(), wantExtents.end());
+                    std::sort(gotExtents.begin(), gotExtents.end());
                     EXPECT_EQ(got, want) << "image " << i << " colour " << colour << " inset " << inset;
+                    EXPECT_EQ(gotExtents, wantExtents) << "image " << i << " colour " << colour << " inset " << inset;
                     compared += want.size();
                 }
     }
