@@ -694,15 +694,15 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
 {
     Slot& slot = SlotOf(link.id);
-    if (Held(link.id))
+    if (slot.held)
         CountStale(slot.score);  // the entry it had is left behind
+    else
+        ++heldCount;
+    slot.held = true;
     slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
-    uint32_t& held = heldGeneration[link.id - firstId];
-    if (held == 0)
-        ++heldCount;
-    held = slot.generation;
+    heldGeneration[link.id - firstId] = slot.generation;
     // A link's score is at least 1; anything else would not be in the queue.
     const size_t score = link.score >= 0 ? static_cast<size_t>(link.score) : kBucketCount;
     if (score < kBucketCount) {
