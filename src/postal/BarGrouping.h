@@ -465,11 +465,18 @@ private:
         {
             return score != other.score ? score < other.score : id < other.id;
         }
-        bool operator==(const Touching& other) const { return id == other.id; }
     };
     std::vector<Touching> scratchFound;
-    // The far ends already in `touched`: a group is marked when its entry equals the step.
-    std::vector<uint32_t> partnerMark;
+    std::vector<Touching> scratchKept;
+    // Per far end of a redirected link, by group number, valid when `step` equals the call's
+    // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in
+    // `touched`.
+    struct PartnerPick {
+        uint32_t step = 0;
+        uint32_t at = 0;
+    };
+    static constexpr uint32_t kBlocked = UINT32_MAX;
+    std::vector<PartnerPick> partnerPick;
     uint32_t step = 0;
 };
 
