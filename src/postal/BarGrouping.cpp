@@ -667,7 +667,7 @@ uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
     const uint32_t number = static_cast<uint32_t>(groupOfNumber.size());
     groupOfNumber.push_back(g);
     byGroup.emplace_back();
-    partnerMark.push_back(0);
+    partnerPick.emplace_back();
     if (byId != nullptr && *byId == kNoGroup)
         *byId = number;
     else
@@ -694,15 +694,15 @@ void LinkQueue::Insert(const BlobGroupLink& link)
 void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
 {
     Slot& slot = SlotOf(link.id);
-    if (Held(link.id))
+    if (slot.held)
         CountStale(slot.score);  // the entry it had is left behind
+    else
+        ++heldCount;
+    slot.held = true;
     slot.score = link.score;
     if (++slot.generation == 0)
         slot.generation = 1;  // 0 marks a link out of the queue
-    uint32_t& held = heldGeneration[link.id - firstId];
-    if (held == 0)
-        ++heldCount;
-    held = slot.generation;
+    heldGeneration[link.id - firstId] = slot.generation;
     // A link's score is at least 1; anything else would not be in the queue.
     const size_t score = link.score >= 0 ? static_cast<size_t>(link.score) : kBucketCount;
     if (score < kBucketCount) {
@@ -777,9 +777,9 @@ void LinkQueue::PopFront()
 void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
 {
     const uint32_t na = GroupNumber(a), nb = GroupNumber(b);
-    // The links that still touch a or b, in link order: the order a walk over the whole
-    // sorted list would meet them, which decides which of two duplicates survives. Every held
-    // link is listed under both its groups, so the lists of a and b hold them all.
+    // The links that still touch a or b. They leave in link order, the order a walk over the
+    // whole sorted list would meet them, which also decides which of two duplicates survives.
+    // Every held link is listed under both its groups, so the lists of a and b hold them all.
     std::vector<Touching>& found = scratchFound;
     found.clear();
     for (const uint32_t n : {na, nb}) {
@@ -795,18 +795,23 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         }
         list.size = 0;
     }
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-
-    // Far ends of the links in touched are marked with this step's number.
+    // Far ends of the links in touched are blocked for this step.
     if (++step == 0) {
-        std::fill(partnerMark.begin(), partnerMark.end(), 0);
+        std::fill(partnerPick.begin(), partnerPick.end(), PartnerPick{});
         step = 1;
     }
     for (const BlobGroupLink& t : touched)
-        partnerMark[GroupNumber(t.first == a ? t.second : t.first)] = step;
+        partnerPick[GroupNumber(t.first == a ? t.second : t.first)] = PartnerPick{step, kBlocked};
+    // Of the links that join a to one far end, only the first in link order survives: each
+    // far end keeps its least link as the found links come, and only the kept ones, about
+    // half of them, are put in link order, which is the order a sort of every found link
+    // would give them.
+    std::vector<Touching>& kept = scratchKept;
+    kept.clear();
     for (const Touching& t : found) {
         Slot& slot = SlotOf(t.id);
+        if (!slot.held)
+            continue;  // listed under both a and b, and met already
         TakeOut(t.id);
         if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
             continue;
@@ -815,12 +820,19 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         if (slot.secondGroup == nb)
             slot.secondGroup = na;
         // Every redirected link has a at one end, so its far end tells duplicates apart.
-        const bool aFirst = slot.firstGroup == na;
-        const uint32_t partner = aFirst ? slot.secondGroup : slot.firstGroup;
-        if (partnerMark[partner] == step)
-            continue;
-        partnerMark[partner] = step;
-        slot.relistEnd = aFirst ? 1 : 2;
+        const uint32_t partner = slot.firstGroup == na ? slot.secondGroup : slot.firstGroup;
+        PartnerPick& pick = partnerPick[partner];
+        if (pick.step != step) {
+            pick = PartnerPick{step, static_cast<uint32_t>(kept.size())};
+            kept.push_back(t);
+        } else if (pick.at != kBlocked && t < kept[pick.at]) {
+            kept[pick.at] = t;
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    for (const Touching& t : kept) {
+        Slot& slot = SlotOf(t.id);
+        slot.relistEnd = slot.firstGroup == na ? 1 : 2;
         slot.relistStep = step;
         touched.push_back(LinkOf(t.id));
     }

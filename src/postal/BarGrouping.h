@@ -384,8 +384,13 @@ private:
         // end's list still names the link, so inserting it again before the next Redirect
         // (relistStep still the current step) lists it under that end only.
         uint8_t relistEnd = 0;
+        // Whether the link is in the queue (its heldGeneration entry is not 0): a copy in the
+        // slot's padding, so that the walks over a group's links, which read the slot of every
+        // held link, read one cache line a link instead of the slot's and the held entry's.
+        bool held = false;
         uint32_t relistStep = 0;
     };
+    static_assert(sizeof(Slot) == 24, "the held flag fits in the slot's padding");
     Slot& SlotOf(uint32_t id) { return slots[id - firstId]; }
     const Slot& SlotOf(uint32_t id) const { return slots[id - firstId]; }
     BlobGroupLink LinkOf(uint32_t id) const
@@ -401,14 +406,16 @@ private:
     {
         return lowest < buckets.size() ? buckets[lowest].Front().id : overflow.front().id;
     }
-    bool Held(uint32_t id) const { return heldGeneration[id - firstId] != 0; }
+    bool Held(uint32_t id) const { return SlotOf(id).held; }
     bool Live(uint32_t id, uint32_t generation) const { return heldGeneration[id - firstId] == generation; }
     // The link's entry stays where it waits, counted as stale in its bucket.
     void TakeOut(uint32_t id)
     {
         heldGeneration[id - firstId] = 0;
         --heldCount;
-        CountStale(SlotOf(id).score);
+        Slot& slot = SlotOf(id);
+        slot.held = false;
+        CountStale(slot.score);
     }
     void CountStale(int32_t score)
     {
@@ -423,7 +430,8 @@ private:
     uint32_t firstId = 0;
     std::vector<Slot> slots;
     // By slot: the generation of the link's entry in the queue, 0 when it is out. Apart from
-    // the slots, so that skipping entries reads 4 bytes a link rather than its whole slot.
+    // the slots, so that skipping a bucket's stale entries reads 4 bytes a link rather than
+    // its whole slot.
     std::vector<uint32_t> heldGeneration;
     size_t heldCount = 0;
     std::vector<Bucket> buckets;  // by score, as far as the highest seen
@@ -457,11 +465,18 @@ private:
         {
             return score != other.score ? score < other.score : id < other.id;
         }
-        bool operator==(const Touching& other) const { return id == other.id; }
     };
     std::vector<Touching> scratchFound;
-    // The far ends already in `touched`: a group is marked when its entry equals the step.
-    std::vector<uint32_t> partnerMark;
+    std::vector<Touching> scratchKept;
+    // Per far end of a redirected link, by group number, valid when `step` equals the call's
+    // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in
+    // `touched`.
+    struct PartnerPick {
+        uint32_t step = 0;
+        uint32_t at = 0;
+    };
+    static constexpr uint32_t kBlocked = UINT32_MAX;
+    std::vector<PartnerPick> partnerPick;
     uint32_t step = 0;
 };
 

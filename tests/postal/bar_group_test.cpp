@@ -278,6 +278,28 @@ TEST(ClusterLinks, RedirectMovesLinksOfTheMergedGroup)
     EXPECT_EQ(touched.back().second, a.get());
 }
 
+// A far end already in `touched` keeps its link there: the queue's links to it are dropped,
+// whichever of a and b they join, and the others still come in link order.
+TEST(ClusterLinks, RedirectDropsFarEndsAlreadyTouched)
+{
+    auto a = GroupOf(0, 0, 3, 20), b = GroupOf(10, 0, 13, 20);
+    auto x = GroupOf(20, 0, 23, 20), y = GroupOf(30, 0, 33, 20);
+    std::vector<BlobGroupLink> links = {
+        {b.get(), x.get(), 2, 2}, // x is in touched already: dropped
+        {y.get(), b.get(), 3, 3}, // becomes y-a
+        {a.get(), x.get(), 4, 4}, // dropped as well
+        {a.get(), y.get(), 1, 5}, // the earlier link to y: kept, ahead of y-a
+    };
+    LinkQueue queue(links);
+    std::vector<BlobGroupLink> touched = {{a.get(), x.get(), 7, 99}};
+    queue.Redirect(touched, a.get(), b.get());
+    EXPECT_TRUE(queue.Empty());
+    ASSERT_EQ(touched.size(), 2u);
+    EXPECT_EQ(touched[0].id, 99u);
+    EXPECT_EQ(touched[1].id, 5u);
+    EXPECT_EQ(touched[1].second, y.get());
+}
+
 TEST(ClusterLinks, OrderedByScoreThenId)
 {
     std::list<BlobGroupLink> links = {{nullptr, nullptr, 5, 1}, {nullptr, nullptr, 2, 9},
