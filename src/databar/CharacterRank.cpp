@@ -201,12 +201,6 @@ void FinderWindows::Build(const int* runs, int runCount)
     // values in registers rather than reading them back after every store.
     const int n = count;
     int* __restrict sum = sums.data();
-    int running = 0;
-    sum[0] = 0;
-    for (int k = 0; k < n; ++k) {
-        running += runs[k];
-        sum[k + 1] = running;
-    }
     // The ratio tests of all windows first, without a branch per window (on noise a window
     // passes one of them at random) and apart from the listing of the windows that pass
     // one, so that the compiler can test several windows at once; then the codes of those.
@@ -217,11 +211,22 @@ void FinderWindows::Build(const int* runs, int runCount)
         order[i] = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
         mirror[i] = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
     }
+    // The pixel sums and the listing of the windows that pass a ratio test share one pass:
+    // each is a chain of additions that waits on itself, and side by side the two chains
+    // run at once where one after the other they ran in turn.
     int passing = 0;
     int* __restrict listed = coded.data();
+    int running = 0;
+    sum[0] = 0;
     for (size_t i = 0; i < windows; ++i) {
+        running += runs[i];
+        sum[i + 1] = running;
         listed[passing] = static_cast<int>(i);
         passing += (order[i] & mirror[i]) == 0;
+    }
+    for (int k = static_cast<int>(windows); k < n; ++k) {
+        running += runs[k];
+        sum[k + 1] = running;
     }
     int withCode = 0;
     for (int k = 0; k < passing; ++k) {
