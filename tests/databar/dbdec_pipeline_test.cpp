@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "databar/BarCode.h"
@@ -606,6 +607,22 @@ std::unique_ptr<CodeAbstract> DecoderOf(int type)
     return std::make_unique<CodeRSSLimited>(1);
 }
 
+// A generated line as the finder scans read it: padded to an odd run count, so that it ends
+// dark, with its reverse and its finder windows.
+struct ScannedLine {
+    explicit ScannedLine(std::vector<int> line) : runs(std::move(line))
+    {
+        if (runs.size() % 2 == 0)
+            runs.push_back(0);
+        n = static_cast<int>(runs.size());
+        reversed.assign(runs.rbegin(), runs.rend());
+        windows.Build(runs.data(), n);
+    }
+    std::vector<int> runs, reversed;
+    int n = 0;
+    FinderWindows windows;
+};
+
 // The hits a line scan left in the open edges of a decoder, each as its pattern, orientation,
 // place and width along the row, in ascending order.
 using Hit = std::vector<int>;
@@ -646,17 +663,12 @@ TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
                 runs.push_back(uniform(1, 6));
             }
         }
-        if (runs.size() % 2 == 0)
-            runs.push_back(0);
-        const int n = static_cast<int>(runs.size());
-        const std::vector<int> reversed(runs.rbegin(), runs.rend());
-        FinderWindows windows;
-        windows.Build(runs.data(), n);
-        coded += windows.Forward().CodedCount();
+        ScannedLine scanned(std::move(runs));
+        coded += scanned.windows.Forward().CodedCount();
         const int far = 5000;
         for (bool backward : {false, true}) {
-            const std::vector<int>& line = backward ? reversed : runs;
-            const FinderWindows::View view = backward ? windows.Backward() : windows.Forward();
+            const std::vector<int>& line = backward ? scanned.reversed : scanned.runs;
+            const FinderWindows::View view = backward ? scanned.windows.Backward() : scanned.windows.Forward();
             const int angle = backward ? 270 : 90;
             for (bool omni : {true, false}) {
                 std::unique_ptr<CodeAbstract> d = DecoderOf(omni ? BARCODE_DBAR_OMN : BARCODE_DBAR_EXP);
@@ -689,7 +701,7 @@ TEST(DataBarPipeline, FinderScansRecordEveryFinderWindowOfLongLines)
                         narrowest = std::min(narrowest, g);
                 }
                 std::sort(expected.begin(), expected.end());
-                const int answered = d->ScanLineWithFinders(backward ? far : 0, 0, n, line.data(), view, angle, 128, 0);
+                const int answered = d->ScanLineWithFinders(backward ? far : 0, 0, scanned.n, line.data(), view, angle, 128, 0);
                 ASSERT_EQ(answered, narrowest) << "trial " << trial << (omni ? " omni" : " expanded");
                 ASSERT_EQ(RecordedHits(*d), expected) << "trial " << trial << (omni ? " omni" : " expanded");
                 found += static_cast<int>(expected.size());
@@ -786,16 +798,11 @@ TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
             for (int m : drawn)
                 runs.push_back(std::max(1, static_cast<int>(std::lround(m * scale + uniform(-0.45, 0.45) * scale))));
         }
-        if (runs.size() % 2 == 0)
-            runs.push_back(0);
-        const int n = static_cast<int>(runs.size());
-        const std::vector<int> reversed(runs.rbegin(), runs.rend());
-        FinderWindows windows;
-        windows.Build(runs.data(), n);
+        ScannedLine scanned(std::move(runs));
         const int far = 20000;
         for (int way = 0; way < 3; ++way) {
             const bool backward = way == 2;
-            const std::vector<int>& line = backward ? reversed : runs;
+            const std::vector<int>& line = backward ? scanned.reversed : scanned.runs;
             std::vector<Hit> expected;
             int narrowest = INT_MAX;
             ForEachPlainCheckWindow(line, [&](int, int offset, int f, int check) {
@@ -808,9 +815,10 @@ TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
             expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
             CodeRSSLimited decoder(1);
             const int answered =
-                way == 0 ? decoder.ScanLine(0, 0, n, line.data(), 90, 128, 0)
-                         : decoder.ScanLineWithFinders(backward ? far : 0, 0, n, line.data(),
-                                                       backward ? windows.Backward() : windows.Forward(),
+                way == 0 ? decoder.ScanLine(0, 0, scanned.n, line.data(), 90, 128, 0)
+                         : decoder.ScanLineWithFinders(backward ? far : 0, 0, scanned.n, line.data(),
+                                                       backward ? scanned.windows.Backward()
+                                                                : scanned.windows.Forward(),
                                                        backward ? 270 : 90, 128, 0);
             ASSERT_EQ(answered, narrowest) << "trial " << trial << " way " << way;
             std::vector<Hit> hits = RecordedHits(decoder);
