@@ -94,8 +94,6 @@ inline void PrefetchGroup(const BlobGroup* g)
 #endif
 }
 
-int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
-
 // The distance d along the direction between the centres of two centre lines and the cross
 // products of each line with the vector between them, which the directed link score compares:
 // of groups, or of anything else with a line x1, y1, x2, y2. Both products and d stay the same
@@ -445,16 +443,6 @@ GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
     rows = (height + cellHeight - 1) / cellHeight;
     rowItems.resize(static_cast<size_t>(rows));
     columnStart.assign(static_cast<size_t>(rows * (columns + 1)), 0);
-}
-
-int64_t GroupGrid::CellColumn(int64_t x) const
-{
-    return std::min(std::max<int64_t>(FloorDiv(x - originX, cellWidth), 0), columns - 1);
-}
-
-int64_t GroupGrid::CellRow(int64_t y) const
-{
-    return std::min(std::max<int64_t>(FloorDiv(y - originY, cellHeight), 0), rows - 1);
 }
 
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
