@@ -116,22 +116,16 @@ inline PairAcross Across(const A& a, const B& b, int64_t dx, int64_t dy, int64_t
 constexpr int64_t kRefitFirst = -1;
 constexpr int64_t kRefitSecond = -2;
 
-// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
-// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
-// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
-// along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score.
-inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
-                            int64_t dy, int64_t directionL1)
+// The directed pass of a and b from its first reject on: the pair's products along the
+// direction (across) are at hand, and gap() gives their box gap. The score, 0, or
+// kRefitFirst / kRefitSecond as DirectedPass returns them.
+template <typename Gap>
+inline int64_t DirectedPassAfterReject(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb,
+                                       const PairAcross& across, Gap&& gap)
 {
-    if (la <= 0 || lb <= 0)
-        return 0;
-    const PairAcross across = Across(a, b, dx, dy, directionL1);
-    const int64_t d = across.d, crossA = across.crossA, crossB = across.crossB;
-    if (a.drift <= 0 && b.drift <= 0 && NeitherWithinLimit(crossA, crossB, d, la, lb, a.thickness, b.thickness))
-        return 0;  // neither line lies within the limit across, and neither is refitted
-    const int64_t ea = std::max<int64_t>(0, crossA - d);
-    const int64_t eb = std::max<int64_t>(0, crossB - d);
+    const int64_t d = across.d;
+    const int64_t ea = std::max<int64_t>(0, across.crossA - d);
+    const int64_t eb = std::max<int64_t>(0, across.crossB - d);
     const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
     const int64_t k = t + ((t * d) / (la + lb)) / 2;
     // Whether each line lies within k across (e / l < k), by the quotient.
@@ -146,7 +140,7 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
             return 0;
     }
-    const int64_t g = BoxGap(a, b);
+    const int64_t g = gap();
     if (g > 8 * std::max(la, lb))
         return 0;
     const int64_t ratio = AreaRatio(a, b);
@@ -154,6 +148,23 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         return 0;
     const int64_t q = (ea + eb) / (la + lb);
     return std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX);
+}
+
+// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
+// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
+// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
+// along the direction and the pass repeated. Groups without drift are never refitted, so for
+// them one pass is the whole score.
+inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
+                            int64_t dy, int64_t directionL1)
+{
+    if (la <= 0 || lb <= 0)
+        return 0;
+    const PairAcross across = Across(a, b, dx, dy, directionL1);
+    if (a.drift <= 0 && b.drift <= 0 &&
+        NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
+        return 0;  // neither line lies within the limit across, and neither is refitted
+    return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); });
 }
 
 
@@ -326,20 +337,28 @@ int32_t BlobGroupCluster::BuildLinks()
             const bool foundFromThere = gap <= 8 * lengths[j];
             if (foundFromThere && j < i)
                 return;  // the earlier group takes the pair
+            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
+            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
+            BlobGroup& p = *order[earlier];
+            BlobGroup& r = *order[later];
+            int32_t score;
             if (ownSettled && held.drift <= 0) {
                 const PairAcross across = Across(ownLine, held, dx, dy, directionL1);
                 if (NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, lengths[j], ownThickness,
                                        held.thickness))
                     return;
+                // The rest of the pair's one directed pass, from the same products (the two
+                // cross products change places when the partner is the earlier group) and the
+                // box gap the grid found, as the boxes of unmerged groups stay as inserted.
+                const PairAcross ordered = j > i ? across : PairAcross{across.d, across.crossB, across.crossA};
+                score = static_cast<int32_t>(DirectedPassAfterReject(p, r, lengths[earlier], lengths[later], ordered,
+                                                                     [gap] { return gap; }));
+            } else {
+                score = directed && p.drift <= 0 && r.drift <= 0
+                            ? static_cast<int32_t>(
+                                  DirectedPass(p, r, lengths[earlier], lengths[later], dx, dy, directionL1))
+                            : LinkScore(p, r);
             }
-            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
-            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
-            BlobGroup& p = *order[earlier];
-            BlobGroup& r = *order[later];
-            const int32_t score = directed && p.drift <= 0 && r.drift <= 0
-                                      ? static_cast<int32_t>(DirectedPass(p, r, lengths[earlier], lengths[later],
-                                                                          dx, dy, directionL1))
-                                      : LinkScore(p, r);
             if (score >= 1)
                 scored.push_back(Scored{earlier, later, score});
         });
