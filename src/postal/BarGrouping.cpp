@@ -784,24 +784,6 @@ void LinkQueue::PopFront()
 void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
 {
     const uint32_t na = GroupNumber(a), nb = GroupNumber(b);
-    // The links that still touch a or b. They leave in link order, the order a walk over the
-    // whole sorted list would meet them, which also decides which of two duplicates survives.
-    // Every held link is listed under both its groups, so the lists of a and b hold them all.
-    std::vector<Touching>& found = scratchFound;
-    found.clear();
-    for (const uint32_t n : {na, nb}) {
-        ListSpan& list = byGroup[n];
-        const uint32_t* ids = listPool.data() + list.start;
-        for (uint32_t k = 0; k < list.size; ++k) {
-            const uint32_t id = ids[k];
-            if (!Held(id))
-                continue;
-            const Slot& slot = SlotOf(id);
-            if (slot.firstGroup == n || slot.secondGroup == n)
-                found.push_back(Touching{slot.score, id});
-        }
-        list.size = 0;
-    }
     // Far ends of the links in touched are blocked for this step.
     if (++step == 0) {
         std::fill(partnerPick.begin(), partnerPick.end(), PartnerPick{});
@@ -809,32 +791,44 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     }
     for (const BlobGroupLink& t : touched)
         partnerPick[GroupNumber(t.first == a ? t.second : t.first)] = PartnerPick{step, kBlocked};
-    // Of the links that join a to one far end, only the first in link order survives: each
-    // far end keeps its least link as the found links come, and only the kept ones, about
-    // half of them, are put in link order, which is the order a sort of every found link
-    // would give them.
+    // The links that still touch a or b: every held link is listed under both its groups, so
+    // the lists of a and b hold them all, and each is taken out where it is first met (a link
+    // listed twice is not held the second time). They leave in link order, the order a walk
+    // over the whole sorted list would meet them, which also decides which of two duplicates
+    // survives: of the links that join a to one far end, only the first in link order does.
+    // Each far end keeps its least link as the links come, and only the kept ones, about half
+    // of them, are put in link order, which is the order a sort of every link met would give
+    // them.
     std::vector<Touching>& kept = scratchKept;
     kept.clear();
-    for (const Touching& t : found) {
-        Slot& slot = SlotOf(t.id);
-        if (!slot.held)
-            continue;  // listed under both a and b, and met already
-        TakeOut(t.id);
-        if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
-            continue;
-        if (slot.firstGroup == nb)
-            slot.firstGroup = na;
-        if (slot.secondGroup == nb)
-            slot.secondGroup = na;
-        // Every redirected link has a at one end, so its far end tells duplicates apart.
-        const uint32_t partner = slot.firstGroup == na ? slot.secondGroup : slot.firstGroup;
-        PartnerPick& pick = partnerPick[partner];
-        if (pick.step != step) {
-            pick = PartnerPick{step, static_cast<uint32_t>(kept.size())};
-            kept.push_back(t);
-        } else if (pick.at != kBlocked && t < kept[pick.at]) {
-            kept[pick.at] = t;
+    for (const uint32_t n : {na, nb}) {
+        ListSpan& list = byGroup[n];
+        const uint32_t* ids = listPool.data() + list.start;
+        for (uint32_t k = 0; k < list.size; ++k) {
+            const uint32_t id = ids[k];
+            Slot& slot = SlotOf(id);
+            if (!slot.held || (slot.firstGroup != n && slot.secondGroup != n))
+                continue;
+            const Touching t{slot.score, id};
+            TakeOut(id);
+            if ((slot.firstGroup == na && slot.secondGroup == nb) ||
+                (slot.firstGroup == nb && slot.secondGroup == na))
+                continue;
+            if (slot.firstGroup == nb)
+                slot.firstGroup = na;
+            if (slot.secondGroup == nb)
+                slot.secondGroup = na;
+            // Every redirected link has a at one end, so its far end tells duplicates apart.
+            const uint32_t partner = slot.firstGroup == na ? slot.secondGroup : slot.firstGroup;
+            PartnerPick& pick = partnerPick[partner];
+            if (pick.step != step) {
+                pick = PartnerPick{step, static_cast<uint32_t>(kept.size())};
+                kept.push_back(t);
+            } else if (pick.at != kBlocked && t < kept[pick.at]) {
+                kept[pick.at] = t;
+            }
         }
+        list.size = 0;
     }
     std::sort(kept.begin(), kept.end());
     for (const Touching& t : kept) {

@@ -480,7 +480,6 @@ private:
             return score != other.score ? score < other.score : id < other.id;
         }
     };
-    std::vector<Touching> scratchFound;
     std::vector<Touching> scratchKept;
     // Per far end of a redirected link, by group number, valid when `step` equals the call's
     // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in
