@@ -164,8 +164,8 @@ private:
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
     static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
     static int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
-    // The cell of a coordinate, clamped into the grid. Cells of kCell pixels, the size of
-    // every grid up to kMaxCells cells a side, divide by that constant, which costs a shift
+    // The cell of a coordinate, clamped into the grid. Every grid up to kMaxCells * kCell
+    // pixels a side has cells of kCell pixels, and a division by that constant costs a shift
     // rather than a division; a search asks for two cells on every row it passes.
     static int64_t CellOf(int64_t offset, int64_t size)
     {
