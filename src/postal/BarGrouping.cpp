@@ -94,8 +94,6 @@ inline void PrefetchGroup(const BlobGroup* g)
 #endif
 }
 
-int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
-
 // The distance d along the direction between the centres of two centre lines and the cross
 // products of each line with the vector between them, which the directed link score compares:
 // of groups, or of anything else with a line x1, y1, x2, y2. Both products and d stay the same
@@ -118,22 +116,16 @@ inline PairAcross Across(const A& a, const B& b, int64_t dx, int64_t dy, int64_t
 constexpr int64_t kRefitFirst = -1;
 constexpr int64_t kRefitSecond = -2;
 
-// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
-// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
-// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
-// along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score.
-inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
-                            int64_t dy, int64_t directionL1)
+// The directed pass of a and b from its first reject on: the pair's products along the
+// direction (across) are at hand, and gap() gives their box gap. The score, 0, or
+// kRefitFirst / kRefitSecond as DirectedPass returns them.
+template <typename Gap>
+inline int64_t DirectedPassAfterReject(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb,
+                                       const PairAcross& across, Gap&& gap)
 {
-    if (la <= 0 || lb <= 0)
-        return 0;
-    const PairAcross across = Across(a, b, dx, dy, directionL1);
-    const int64_t d = across.d, crossA = across.crossA, crossB = across.crossB;
-    if (a.drift <= 0 && b.drift <= 0 && NeitherWithinLimit(crossA, crossB, d, la, lb, a.thickness, b.thickness))
-        return 0;  // neither line lies within the limit across, and neither is refitted
-    const int64_t ea = std::max<int64_t>(0, crossA - d);
-    const int64_t eb = std::max<int64_t>(0, crossB - d);
+    const int64_t d = across.d;
+    const int64_t ea = std::max<int64_t>(0, across.crossA - d);
+    const int64_t eb = std::max<int64_t>(0, across.crossB - d);
     const int64_t t = (3 * (la * a.thickness + lb * b.thickness)) / (2 * (la + lb));
     const int64_t k = t + ((t * d) / (la + lb)) / 2;
     // Whether each line lies within k across (e / l < k), by the quotient.
@@ -148,7 +140,7 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         if (!QuotientBelow(ea + eb, la + lb + 4 * (int64_t{a.thickness} + b.thickness), k))
             return 0;
     }
-    const int64_t g = BoxGap(a, b);
+    const int64_t g = gap();
     if (g > 8 * std::max(la, lb))
         return 0;
     const int64_t ratio = AreaRatio(a, b);
@@ -156,6 +148,23 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         return 0;
     const int64_t q = (ea + eb) / (la + lb);
     return std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX);
+}
+
+// One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
+// and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
+// linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
+// along the direction and the pass repeated. Groups without drift are never refitted, so for
+// them one pass is the whole score.
+inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
+                            int64_t dy, int64_t directionL1)
+{
+    if (la <= 0 || lb <= 0)
+        return 0;
+    const PairAcross across = Across(a, b, dx, dy, directionL1);
+    if (a.drift <= 0 && b.drift <= 0 &&
+        NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
+        return 0;  // neither line lies within the limit across, and neither is refitted
+    return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); });
 }
 
 
@@ -328,20 +337,28 @@ int32_t BlobGroupCluster::BuildLinks()
             const bool foundFromThere = gap <= 8 * lengths[j];
             if (foundFromThere && j < i)
                 return;  // the earlier group takes the pair
+            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
+            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
+            BlobGroup& p = *order[earlier];
+            BlobGroup& r = *order[later];
+            int32_t score;
             if (ownSettled && held.drift <= 0) {
                 const PairAcross across = Across(ownLine, held, dx, dy, directionL1);
                 if (NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, lengths[j], ownThickness,
                                        held.thickness))
                     return;
+                // The rest of the pair's one directed pass, from the same products (the two
+                // cross products change places when the partner is the earlier group) and the
+                // box gap the grid found, as the boxes of unmerged groups stay as inserted.
+                const PairAcross ordered = j > i ? across : PairAcross{across.d, across.crossB, across.crossA};
+                score = static_cast<int32_t>(DirectedPassAfterReject(p, r, lengths[earlier], lengths[later], ordered,
+                                                                     [gap] { return gap; }));
+            } else {
+                score = directed && p.drift <= 0 && r.drift <= 0
+                            ? static_cast<int32_t>(
+                                  DirectedPass(p, r, lengths[earlier], lengths[later], dx, dy, directionL1))
+                            : LinkScore(p, r);
             }
-            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
-            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
-            BlobGroup& p = *order[earlier];
-            BlobGroup& r = *order[later];
-            const int32_t score = directed && p.drift <= 0 && r.drift <= 0
-                                      ? static_cast<int32_t>(DirectedPass(p, r, lengths[earlier], lengths[later],
-                                                                          dx, dy, directionL1))
-                                      : LinkScore(p, r);
             if (score >= 1)
                 scored.push_back(Scored{earlier, later, score});
         });
@@ -445,16 +462,6 @@ GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
     rows = (height + cellHeight - 1) / cellHeight;
     rowItems.resize(static_cast<size_t>(rows));
     columnStart.assign(static_cast<size_t>(rows * (columns + 1)), 0);
-}
-
-int64_t GroupGrid::CellColumn(int64_t x) const
-{
-    return std::min(std::max<int64_t>(FloorDiv(x - originX, cellWidth), 0), columns - 1);
-}
-
-int64_t GroupGrid::CellRow(int64_t y) const
-{
-    return std::min(std::max<int64_t>(FloorDiv(y - originY, cellHeight), 0), rows - 1);
 }
 
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
@@ -777,24 +784,6 @@ void LinkQueue::PopFront()
 void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a, const BlobGroup* b)
 {
     const uint32_t na = GroupNumber(a), nb = GroupNumber(b);
-    // The links that still touch a or b. They leave in link order, the order a walk over the
-    // whole sorted list would meet them, which also decides which of two duplicates survives.
-    // Every held link is listed under both its groups, so the lists of a and b hold them all.
-    std::vector<Touching>& found = scratchFound;
-    found.clear();
-    for (const uint32_t n : {na, nb}) {
-        ListSpan& list = byGroup[n];
-        const uint32_t* ids = listPool.data() + list.start;
-        for (uint32_t k = 0; k < list.size; ++k) {
-            const uint32_t id = ids[k];
-            if (!Held(id))
-                continue;
-            const Slot& slot = SlotOf(id);
-            if (slot.firstGroup == n || slot.secondGroup == n)
-                found.push_back(Touching{slot.score, id});
-        }
-        list.size = 0;
-    }
     // Far ends of the links in touched are blocked for this step.
     if (++step == 0) {
         std::fill(partnerPick.begin(), partnerPick.end(), PartnerPick{});
@@ -802,32 +791,44 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     }
     for (const BlobGroupLink& t : touched)
         partnerPick[GroupNumber(t.first == a ? t.second : t.first)] = PartnerPick{step, kBlocked};
-    // Of the links that join a to one far end, only the first in link order survives: each
-    // far end keeps its least link as the found links come, and only the kept ones, about
-    // half of them, are put in link order, which is the order a sort of every found link
-    // would give them.
+    // The links that still touch a or b: every held link is listed under both its groups, so
+    // the lists of a and b hold them all, and each is taken out where it is first met (a link
+    // listed twice is not held the second time). They leave in link order, the order a walk
+    // over the whole sorted list would meet them, which also decides which of two duplicates
+    // survives: of the links that join a to one far end, only the first in link order does.
+    // Each far end keeps its least link as the links come, and only the kept ones, about half
+    // of them, are put in link order, which is the order a sort of every link met would give
+    // them.
     std::vector<Touching>& kept = scratchKept;
     kept.clear();
-    for (const Touching& t : found) {
-        Slot& slot = SlotOf(t.id);
-        if (!slot.held)
-            continue;  // listed under both a and b, and met already
-        TakeOut(t.id);
-        if ((slot.firstGroup == na && slot.secondGroup == nb) || (slot.firstGroup == nb && slot.secondGroup == na))
-            continue;
-        if (slot.firstGroup == nb)
-            slot.firstGroup = na;
-        if (slot.secondGroup == nb)
-            slot.secondGroup = na;
-        // Every redirected link has a at one end, so its far end tells duplicates apart.
-        const uint32_t partner = slot.firstGroup == na ? slot.secondGroup : slot.firstGroup;
-        PartnerPick& pick = partnerPick[partner];
-        if (pick.step != step) {
-            pick = PartnerPick{step, static_cast<uint32_t>(kept.size())};
-            kept.push_back(t);
-        } else if (pick.at != kBlocked && t < kept[pick.at]) {
-            kept[pick.at] = t;
+    for (const uint32_t n : {na, nb}) {
+        ListSpan& list = byGroup[n];
+        const uint32_t* ids = listPool.data() + list.start;
+        for (uint32_t k = 0; k < list.size; ++k) {
+            const uint32_t id = ids[k];
+            Slot& slot = SlotOf(id);
+            if (!slot.held || (slot.firstGroup != n && slot.secondGroup != n))
+                continue;
+            const Touching t{slot.score, id};
+            TakeOut(id);
+            if ((slot.firstGroup == na && slot.secondGroup == nb) ||
+                (slot.firstGroup == nb && slot.secondGroup == na))
+                continue;
+            if (slot.firstGroup == nb)
+                slot.firstGroup = na;
+            if (slot.secondGroup == nb)
+                slot.secondGroup = na;
+            // Every redirected link has a at one end, so its far end tells duplicates apart.
+            const uint32_t partner = slot.firstGroup == na ? slot.secondGroup : slot.firstGroup;
+            PartnerPick& pick = partnerPick[partner];
+            if (pick.step != step) {
+                pick = PartnerPick{step, static_cast<uint32_t>(kept.size())};
+                kept.push_back(t);
+            } else if (pick.at != kBlocked && t < kept[pick.at]) {
+                kept[pick.at] = t;
+            }
         }
+        list.size = 0;
     }
     std::sort(kept.begin(), kept.end());
     for (const Touching& t : kept) {

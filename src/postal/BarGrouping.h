@@ -163,8 +163,22 @@ private:
     static constexpr int32_t kCell = 16;
     static constexpr int32_t kMaxHalfExtent = 64;  // larger groups are always candidates
     static constexpr int64_t kMaxCells = 512;       // per side; larger boxes get larger cells
-    int64_t CellColumn(int64_t x) const;
-    int64_t CellRow(int64_t y) const;
+    static int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
+    // The cell of a coordinate, clamped into the grid. Every grid up to kMaxCells * kCell
+    // pixels a side has cells of kCell pixels, and a division by that constant costs a shift
+    // rather than a division; a search asks for two cells on every row it passes.
+    static int64_t CellOf(int64_t offset, int64_t size)
+    {
+        return size == kCell ? FloorDiv(offset, kCell) : FloorDiv(offset, size);
+    }
+    int64_t CellColumn(int64_t x) const
+    {
+        return std::min(std::max<int64_t>(CellOf(x - originX, cellWidth), 0), columns - 1);
+    }
+    int64_t CellRow(int64_t y) const
+    {
+        return std::min(std::max<int64_t>(CellOf(y - originY, cellHeight), 0), rows - 1);
+    }
 
     int64_t originX = 0;
     int64_t originY = 0;
@@ -466,7 +480,6 @@ private:
             return score != other.score ? score < other.score : id < other.id;
         }
     };
-    std::vector<Touching> scratchFound;
     std::vector<Touching> scratchKept;
     // Per far end of a redirected link, by group number, valid when `step` equals the call's
     // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in

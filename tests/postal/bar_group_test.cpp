@@ -492,8 +492,9 @@ std::vector<std::vector<int64_t>> Describe(const ClusterList& clusters)
 TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 {
     // The grid over the whole field, and over a part of it: groups beyond it are found through
-    // its border cells.
-    for (const IntRect& area : {IntRect{0, 0, 1600, 1200}, IntRect{500, 400, 900, 700}})
+    // its border cells. Over a field of more than 512 cells of 16 pixels a side, the cells
+    // grow (here to 40 pixels).
+    for (const IntRect& area : {IntRect{0, 0, 1600, 1200}, IntRect{500, 400, 900, 700}, IntRect{0, 0, 20000, 15000}})
     for (uint32_t seed = 1; seed <= 6; ++seed) {
         ClusterList walked, indexed;
         GroupPlacer placer(indexed, Far(), area);
