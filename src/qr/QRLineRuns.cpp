@@ -34,9 +34,14 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>
         changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
         if (words != nullptr)
             words->push_back(LineRunWord{changes, static_cast<int32_t>(starts->size() - first - 1)});
+        // The word's starts are counted and made room for at once, then written without a
+        // size check each: on noise most words hold a start every few pixels.
+        const size_t at = starts->size();
+        starts->resize(at + static_cast<size_t>(BitCount(changes)));
+        int32_t* out = starts->data() + at;
         while (changes != 0) {
             const int k = __builtin_clzll(changes);
-            starts->push_back(base + k);
+            *out++ = base + k;
             changes &= ~(1ull << (63 - k));
         }
     }
