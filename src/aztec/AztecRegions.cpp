@@ -403,12 +403,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             continue;
         }
         const LabelBounds& lb = bounds[label];
-        RunRegionBounds b;
-        b.left = lb.left;
-        b.top = lb.top;
-        b.right = lb.right;
-        b.bottom = lb.bottom;
-        b.pixels = lb.pixels;
+        const RunRegionBounds b{lb.left, lb.top, lb.right, lb.bottom, lb.pixels};
         if (filter && !filter(b))
             continue;
         auto region = std::make_unique<RunRegion>();
