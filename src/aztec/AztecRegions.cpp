@@ -349,13 +349,16 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             // x <= e + 1; runs come in increasing x on both rows.
             while (previous->endX + 1 < x)
                 ++previous;
+            // The first run touched gives the label; every later one that stands for another
+            // joins it.
             const LabelledRun* p = previous;
             int32_t label = -1;
-            for (; p->startX <= x + n; ++p) {
-                const int32_t other = Root(joined.get(), p->label);
-                if (label < 0) {
-                    label = other;
-                } else if (other != label) {
+            if (p->startX <= x + n) {
+                label = Root(joined.get(), p->label);
+                for (++p; p->startX <= x + n; ++p) {
+                    const int32_t other = Root(joined.get(), p->label);
+                    if (other == label)
+                        continue;
                     // The earlier label stays, so labels keep the order of their regions' first
                     // runs; its region began on an earlier or the same row, so its top stands.
                     const int32_t keep = std::min(label, other), gone = std::max(label, other);
