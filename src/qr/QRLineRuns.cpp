@@ -34,17 +34,10 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>
         changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
         if (words != nullptr)
             words->push_back(LineRunWord{changes, static_cast<int32_t>(starts->size() - first - 1)});
-        // The word's starts are counted and made room for at once, then written without a
-        // size check each: on noise most words hold a start every few pixels. They are taken
-        // lowest bit (rightmost pixel) first and written from the right end of that room, as
-        // clearing the lowest bit is one step that does not wait for the bit's position.
-        const size_t at = starts->size();
-        const size_t made = static_cast<size_t>(BitCount(changes));
-        starts->resize(at + made);
-        int32_t* out = starts->data() + at + made;
         while (changes != 0) {
-            *--out = base + 63 - __builtin_ctzll(changes);
-            changes &= changes - 1;
+            const int k = __builtin_clzll(changes);
+            starts->push_back(base + k);
+            changes &= ~(1ull << (63 - k));
         }
     }
     return firstBit;
