@@ -105,6 +105,31 @@ size_t CountRuns(const Bitmap* bitmap, int left, int top, int width, int height,
     return runs;
 }
 
+// Follows a label's joins to the label it stands for now, halving the path on the way.
+inline int32_t Root(int32_t* alias, int32_t label)
+{
+    while (alias[label] != label) {
+        const int32_t up = alias[label];
+        alias[label] = alias[up];
+        label = up;
+    }
+    return label;
+}
+
+// A run of the unordered labelling with the label it was given.
+struct LabelledRun {
+    int32_t y;
+    int32_t startX;
+    int32_t endX;  // inclusive
+    int32_t label;
+};
+
+// A label's region so far; filled in when the label is made.
+struct LabelBounds {
+    int32_t left, top, right, bottom;  // inclusive
+    int32_t pixels;
+};
+
 } // namespace
 
 // Merges `from` into `into`: both chains of runs become one and the bounds their union.
@@ -150,15 +175,7 @@ void RunRegionList::AddSpan(OpenRegion& r, int x, int y, int n)
 
 // Inline: the labelling calls it for every run a run touches, and a library built as position
 // independent code does not inline a function of external linkage by itself.
-inline int32_t RunRegionList::Owner(int32_t rank)
-{
-    while (alias[static_cast<size_t>(rank)] != rank) {
-        const int32_t up = alias[static_cast<size_t>(rank)];
-        alias[static_cast<size_t>(rank)] = alias[static_cast<size_t>(up)];
-        rank = up;
-    }
-    return rank;
-}
+inline int32_t RunRegionList::Owner(int32_t rank) { return Root(alias.data(), rank); }
 
 int32_t RunRegionList::AddRun(int x, int y, int n)
 {
@@ -305,66 +322,91 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     // One label per region, joined as the runs arrive: a run only looks at the previous row's
     // runs and adds itself to its region's bounds, so nothing is done twice per run. The runs
     // are kept in scan order, which is the row and x order a kept region's rows need.
-    labelled.clear();
-    labelBounds.clear();
-    alias.clear();
-    // Every run is kept: counted first, they are written once into room made for them, where a
-    // list grown a step at a time would copy them over and over on a noisy frame.
-    labelled.reserve(CountRuns(bitmap, left, top, width, height, colour));
-    // The previous row's runs are labelled[previous, current), this row's [current, end).
-    size_t previous = 0, current = 0;
+    // Every run is kept and may make a label: counted first, the runs and labels are written
+    // into room made for them once, with no size check per run, where a list grown a step at a
+    // time would copy them over and over on a noisy frame.
+    const size_t runCount = CountRuns(bitmap, left, top, width, height, colour);
+    std::unique_ptr<LabelledRun[]> runs(new LabelledRun[2 * runCount + 1]);
+    std::unique_ptr<LabelBounds[]> bounds(new LabelBounds[runCount + 1]);
+    // Per label the label it was joined into, or itself.
+    std::unique_ptr<int32_t[]> joined(new int32_t[runCount + 1]);
+    // Each row's runs end with a stop run that lies right of every pixel, so the walks over
+    // the previous row below end on it without a count check; a row without runs is the last
+    // stop run alone, so there is at most one per run and one before the first row. A stop run
+    // carries label 0, a label no run gets and no region stands for.
+    constexpr int32_t kStopX = INT32_MAX / 2;
+    joined[0] = 0;
+    int32_t labels = 1;
+    LabelledRun* end = runs.get();
+    *end++ = LabelledRun{top - 1, kStopX, kStopX, 0};
+    // The previous row's runs, ended by its stop run, and the current row's first run.
+    const LabelledRun* previous = runs.get();
+    const LabelledRun* current = end;
     ScanRuns(
         bitmap, left, top, width, height, colour,
         [&](int x, int y, int n) {
             // 8-connectivity: the run touches a previous-row run [f, e] when f <= x + n and
             // x <= e + 1; runs come in increasing x on both rows.
-            while (previous < current && labelled[previous].endX + 1 < x)
+            while (previous->endX + 1 < x)
                 ++previous;
+            // The first run touched gives the label; every later one that stands for another
+            // joins it.
+            const LabelledRun* p = previous;
             int32_t label = -1;
-            for (size_t j = previous; j < current && labelled[j].startX <= x + n; ++j) {
-                const int32_t other = Owner(labelled[j].label);
-                if (label < 0) {
-                    label = other;
-                } else if (other != label) {
+            if (p->startX <= x + n) {
+                label = Root(joined.get(), p->label);
+                for (++p; p->startX <= x + n; ++p) {
+                    const int32_t other = Root(joined.get(), p->label);
+                    if (other == label)
+                        continue;
                     // The earlier label stays, so labels keep the order of their regions' first
                     // runs; its region began on an earlier or the same row, so its top stands.
                     const int32_t keep = std::min(label, other), gone = std::max(label, other);
-                    RunRegionBounds& b = labelBounds[static_cast<size_t>(keep)];
-                    const RunRegionBounds& g = labelBounds[static_cast<size_t>(gone)];
+                    LabelBounds& b = bounds[keep];
+                    const LabelBounds& g = bounds[gone];
                     b.pixels += g.pixels;
                     b.left = std::min(b.left, g.left);
                     b.right = std::max(b.right, g.right);
-                    alias[static_cast<size_t>(gone)] = keep;
+                    joined[gone] = keep;
                     label = keep;
                 }
             }
+            // The next run starts at least two pixels right of this one: of the runs this one
+            // touched only the last can reach it.
+            if (p > previous)
+                previous = p - 1;
             if (label < 0) {
-                label = static_cast<int32_t>(labelBounds.size());
-                labelBounds.emplace_back();
-                labelBounds.back().top = y;
-                alias.push_back(label);
+                label = labels++;
+                bounds[label] = LabelBounds{x, y, x, y, 0};
+                joined[label] = label;
             }
             // Both regions of a merge reached the previous row, so the bottom is this row.
-            RunRegionBounds& b = labelBounds[static_cast<size_t>(label)];
+            LabelBounds& b = bounds[label];
             b.pixels += n;
             b.left = std::min(b.left, x);
             b.right = std::max(b.right, x + n - 1);
             b.bottom = y;
-            labelled.push_back(LabelledRun{y, x, x + n - 1, label});
+            *end++ = LabelledRun{y, x, x + n - 1, label};
         },
-        [&](int) {
+        [&](int y) {
+            if (end == current) {
+                previous = end - 1;
+                return;
+            }
+            *end++ = LabelledRun{y, kStopX, kStopX, 0};
             previous = current;
-            current = labelled.size();
+            current = end;
         });
     // Every label resolved once to the kept region it stands for, or to none. A label is only
     // ever joined into an earlier one, so one pass in label order resolves them all.
-    std::vector<RunRegion*> kept(labelBounds.size(), nullptr);
-    for (size_t label = 0; label < labelBounds.size(); ++label) {
-        if (alias[label] != static_cast<int32_t>(label)) {
-            kept[label] = kept[static_cast<size_t>(alias[label])];
+    std::vector<RunRegion*> kept(static_cast<size_t>(labels), nullptr);
+    for (int32_t label = 1; label < labels; ++label) {
+        if (joined[label] != label) {
+            kept[static_cast<size_t>(label)] = kept[static_cast<size_t>(joined[label])];
             continue;
         }
-        const RunRegionBounds& b = labelBounds[label];
+        const LabelBounds& lb = bounds[label];
+        const RunRegionBounds b{lb.left, lb.top, lb.right, lb.bottom, lb.pixels};
         if (filter && !filter(b))
             continue;
         auto region = std::make_unique<RunRegion>();
@@ -373,26 +415,24 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         for (size_t k = 0; k < region->rows.size(); ++k)
             region->rows[k].y = b.top + static_cast<int32_t>(k);
         region->cursor = static_cast<int32_t>(region->rows.size()) - 1;
-        kept[label] = region.get();
+        kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
+    // The stop runs hold label 0, which stands for no region.
     if (!finished.empty())
-        for (const LabelledRun& r : labelled) {
-            RunRegion* region = kept[static_cast<size_t>(r.label)];
+        for (const LabelledRun* r = runs.get(); r != end; ++r) {
+            RunRegion* region = kept[static_cast<size_t>(r->label)];
             if (!region)
                 continue;
             // Runs come in scan order: the first of a row starts it, the last ends it.
-            RunRegionRow& row = region->rows[static_cast<size_t>(r.y - region->top)];
-            const int32_t n = r.endX - r.startX + 1;
+            RunRegionRow& row = region->rows[static_cast<size_t>(r->y - region->top)];
+            const int32_t n = r->endX - r->startX + 1;
             if (withSpans)
-                row.spans.push_back(RunRegionSpan{r.y, n, colour, r.startX});
+                row.spans.push_back(RunRegionSpan{r->y, n, colour, r->startX});
             row.pixels += n;
-            row.firstX = std::min(row.firstX, r.startX);
-            row.lastX = r.endX;
+            row.firstX = std::min(row.firstX, r->startX);
+            row.lastX = r->endX;
         }
-    labelled.clear();
-    labelBounds.clear();
-    alias.clear();
     return 0;
 }
 
@@ -408,8 +448,6 @@ void RunRegionList::Clear()
     front.clear();
     nodes.clear();
     freeNodes = -1;
-    labelled.clear();
-    labelBounds.clear();
 }
 
 FPixel RunRegionCentroid(const RunRegion& region)

@@ -114,18 +114,6 @@ private:
     std::vector<RunNode> nodes;
     int32_t freeNodes = -1;
     int32_t colour = 1;
-
-    // ExtractUnordered: every run of the rectangle in scan order with the label it was given,
-    // and per label the bounds of its region; alias points from a label towards the one it was
-    // joined into.
-    struct LabelledRun {
-        int32_t y;
-        int32_t startX;
-        int32_t endX;  // inclusive
-        int32_t label;
-    };
-    std::vector<LabelledRun> labelled;
-    std::vector<RunRegionBounds> labelBounds;
 };
 
 FPixel RunRegionCentroid(const RunRegion& region);
