@@ -523,8 +523,8 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
     // the minor coordinate, and rounding is monotonic, so the minor coordinates only grow (or
     // only fall): they and their truncations lie between those of steps 1 and n too. Step 1's
     // is m0 + increment exactly as the walk forms it; step n's differs from m0 + n increment
-    // by the roundings of n additions to values below 2^21 (|increment| <= 1, n and the sizes
-    // up to 2^20), each below 2^-32, so by less than 2^-12. When both ends, widened by 1/64,
+    // by the roundings of n additions to values below 2^22 (|increment| <= 1, n and the sizes
+    // up to 2^20), each at most 2^-31, so by at most 2^-11. When both ends, widened by 1/64,
     // lie inside the bitmap, every pixel of the walk does, and it is read without a test.
     bool inside = false;
     {
