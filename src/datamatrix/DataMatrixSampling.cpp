@@ -53,9 +53,12 @@ struct Grid {
     }
 };
 
+// The fewest rows of a size whose data regions are stacked in more than one band.
+constexpr int kFirstBandedRows = 32;
+
 bool StartsNewBand(int r, int rows)
 {
-    if (rows >= 32 && r == rows / 2 + 1)
+    if (rows >= kFirstBandedRows && r == rows / 2 + 1)
         return true;
     if (rows >= 64 && rows < 120 && (r - 1) % (rows / 4) == 0)
         return true;
@@ -85,7 +88,9 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         return false;
     const tagPOINT* k = symbol.corners;
     locatedColumns = columnPositions;
-    for (int r = 1; r <= rows - 2; ++r) {
+    // Symbols of fewer than 32 rows are one band of data regions high: no row starts a new
+    // one, and the rows are not tested.
+    for (int r = 1; rows >= kFirstBandedRows && r <= rows - 2; ++r) {
         if (!StartsNewBand(r, rows))
             continue;
         tagPOINT start{0, 0};

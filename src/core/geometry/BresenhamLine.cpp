@@ -175,12 +175,34 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     // gave it, so the probes inside the bitmap may be read in any order; they keep the plain
     // order (-1, +1, -2, +2, ...) and stop at the first that counts.
     auto anySide = [&](tagPOINT g) {
-        if (tolerance <= cached && int64_t{g.x} + boxLeft >= 1 && int64_t{g.y} + boxTop >= 1 &&
-            int64_t{g.x} + boxRight < width - 1 && int64_t{g.y} + boxBottom < height - 1) {
-            const uint8_t* row = rows + intptr_t(g.y) * stride;
-            for (int i = 0; i < 2 * tolerance; ++i)
-                if (sideCounts.inside(row + rowOffsets[i], int64_t{g.x} + offsets[i].x))
-                    return true;
+        const int64_t gx = g.x, gy = g.y;
+        if (tolerance <= cached) {
+            if (gx + boxLeft >= 1 && gy + boxTop >= 1 && gx + boxRight < width - 1 &&
+                gy + boxBottom < height - 1) {
+                const uint8_t* row = rows + intptr_t(g.y) * stride;
+                for (int i = 0; i < 2 * tolerance; ++i)
+                    if (sideCounts.inside(row + rowOffsets[i], gx + offsets[i].x))
+                        return true;
+                return false;
+            }
+            // Near the border, and beyond it once a walk has left the bitmap: a box wholly
+            // outside holds no ink. Otherwise each probe is placed by its offset (g and the
+            // offsets are int32 and at most 128, so the sums need no clamping: a probe the
+            // clamp would move lies outside either way) and read as in the box test when its
+            // neighbourhood lies inside, by the checked test when it lies inside at all.
+            if (gx + boxRight < 0 || gy + boxBottom < 0 || gx + boxLeft >= width ||
+                gy + boxTop >= height)
+                return false;
+            for (int i = 0; i < 2 * tolerance; ++i) {
+                const int64_t px = gx + offsets[i].x, py = gy + offsets[i].y;
+                if (px >= 1 && py >= 1 && px < width - 1 && py < height - 1) {
+                    if (sideCounts.inside(rows + py * stride, px))
+                        return true;
+                } else if (px >= 0 && py >= 0 && px < width && py < height) {
+                    if (sideCounts.checked(Point(px, py)))
+                        return true;
+                }
+            }
             return false;
         }
         for (int k = 1; k <= tolerance; ++k)

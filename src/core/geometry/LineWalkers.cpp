@@ -471,12 +471,13 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
     const uint8_t* rows = bitmap->rows;
     const intptr_t stride = bitmap->stride;
     const int inkFlip = (bitmap->flags >> 1) & 1;
-    auto walkAll = [&](auto steepCase) {
+    auto walkAll = [&](auto steepCase, auto checkedCase) {
         constexpr bool kSteep = decltype(steepCase)::value;
+        constexpr bool kChecked = decltype(checkedCase)::value;
         int64_t major = stepper.major;
         double minor = stepper.minor;
         auto inkAt = [&](int64_t px, int64_t py) {
-            if (px < 0 || py < 0 || px >= width || py >= height)
+            if (kChecked && (px < 0 || py < 0 || px >= width || py >= height))
                 return false;
             return (((rows[py * stride + (px >> 3)] >> (7 - (px & 7))) & 1) ^ inkFlip) != 0;
         };
@@ -517,10 +518,40 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
             ink = aheadInk;
         }
     };
-    if (steep)
-        walkAll(std::true_type{});
-    else
-        walkAll(std::false_type{});
+    // The walk reads the pixels of steps 1 .. n, n = |endMajor - start major|; their major
+    // coordinates lie between those of steps 1 and n. Each step adds the same increment to
+    // the minor coordinate, and rounding is monotonic, so the minor coordinates only grow (or
+    // only fall): they and their truncations lie between those of steps 1 and n too. Step 1's
+    // is m0 + increment exactly as the walk forms it; step n's differs from m0 + n increment
+    // by the roundings of n additions to values below 2^22 (|increment| <= 1, n and the sizes
+    // up to 2^20), each at most 2^-31, so by at most 2^-11. When both ends, widened by 1/64,
+    // lie inside the bitmap, every pixel of the walk does, and it is read without a test.
+    bool inside = false;
+    {
+        const int64_t steps = t < 0 ? -t : t;
+        const int64_t majorSize = steep ? height : width;
+        const int64_t firstMajor = stepper.major + s;
+        constexpr int64_t kLimit = int64_t{1} << 20;
+        if (steps <= kLimit && majorSize <= kLimit && minorSize <= double(kLimit)) {
+            const double first = m0 + increment;
+            const double last = m0 + double(steps) * increment;
+            const double lo = std::min(first, last) - 1.0 / 64;
+            const double hi = std::max(first, last) + 1.0 / 64;
+            inside = std::min(firstMajor, endMajor) >= 0 &&
+                     std::max(firstMajor, endMajor) < majorSize && lo >= 0.0 && hi < minorSize;
+        }
+    }
+    if (steep) {
+        if (inside)
+            walkAll(std::true_type{}, std::false_type{});
+        else
+            walkAll(std::true_type{}, std::true_type{});
+    } else {
+        if (inside)
+            walkAll(std::false_type{}, std::false_type{});
+        else
+            walkAll(std::false_type{}, std::true_type{});
+    }
     if (inkPhase)
         dropLast();
     return static_cast<int>(out->size() / 2);

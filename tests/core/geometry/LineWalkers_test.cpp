@@ -495,4 +495,65 @@ TEST(TransitionTest, SlopedWalksStayInside)
     }
 }
 
+// The same pixels as a TestBitmap, laid into a larger buffer of random bytes: two rows and
+// one byte of garbage before the first pixel, garbage in the padding bits and bytes of every
+// row and two rows of it after the last. A walk that reads only pixels of the bitmap gives
+// the same on both; one that reads beyond its border sees garbage here and not there.
+struct FramedBitmap {
+    FramedBitmap(const TestBitmap& t, std::mt19937& rng)
+        : stride(t.bitmap.stride + 3), bytes(size_t(stride) * size_t(t.bitmap.height + 4))
+    {
+        for (uint8_t& b : bytes)
+            b = uint8_t(rng());
+        uint8_t* first = bytes.data() + 2 * stride + 1;
+        for (int y = 0; y < t.bitmap.height; ++y)
+            for (int x = 0; x < t.bitmap.width; ++x) {
+                const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                uint8_t& byte = first[y * stride + x / 8];
+                const bool bit = (t.bitmap.rows[y * t.bitmap.stride + x / 8] & mask) != 0;
+                byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+            }
+        bitmap = Bitmap{t.bitmap.flags, t.bitmap.width, t.bitmap.height, stride, 1, 1, first};
+    }
+    int stride;
+    std::vector<uint8_t> bytes;
+    Bitmap bitmap{};
+};
+
+TEST(TransitionTest, WalksReadOnlyPixelsOfTheBitmap)
+{
+    // Walks from inside, on and beyond every border, in all directions and both senses, over
+    // small bitmaps of random ink: the pixels and changes kept are those of the bitmap alone.
+    std::mt19937 rng(11);
+    int compared = 0, kept = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 3 + int(rng() % 60), height = 3 + int(rng() % 40);
+        TestBitmap t(width, height, trial % 2 != 0 ? kBitmapInkIsZero : 0);
+        const int percent = int(rng() % 100);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                t.SetInk(x, y, int(rng() % 100) < percent);
+        const FramedBitmap framed(t, rng);
+        for (int walkIndex = 0; walkIndex < 40; ++walkIndex) {
+            const int x = int(rng() % (width + 8)) - 4, y = int(rng() % (height + 8)) - 4;
+            const Direction d(int(rng() % 41) - 20, int(rng() % 41) - 20);
+            const uint8_t forward = uint8_t(rng() % 2);
+            const double length = double(rng() % 2000) / 10.0;
+            const double moduleSize = 1.0 + double(rng() % 120) / 10.0;
+            std::vector<double> plain, inFrame;
+            Direction d1 = d, d2 = d;
+            const int n1 = CollectTransitionPixels(&t.bitmap, x, y, &d1, TransitionWalk{forward, length, moduleSize, &plain});
+            const int n2 = CollectTransitionPixels(&framed.bitmap, x, y, &d2, TransitionWalk{forward, length, moduleSize, &inFrame});
+            ASSERT_EQ(n1, n2) << width << "x" << height << " from " << x << "," << y << " along "
+                              << d.dx << "," << d.dy << " length " << length;
+            ASSERT_EQ(plain, inFrame) << width << "x" << height << " from " << x << "," << y
+                                      << " along " << d.dx << "," << d.dy << " length " << length;
+            kept += n1;
+            ++compared;
+        }
+    }
+    EXPECT_EQ(compared, 300 * 40);
+    EXPECT_GT(kept, 10000); // the walks cross enough changes for the comparison to mean something
+}
+
 } // namespace
