@@ -80,7 +80,10 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
             // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
             // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
-            const bool lastOne = 18 * q13 > f - f / 2 - 1;
+            // (The total, a sum of runs, is never negative: halved unsigned, it is f / 2
+            // without the sign correction of a signed division.)
+            const int half = static_cast<int>(static_cast<unsigned>(f) / 2);
+            const bool lastOne = 18 * q13 > f - half - 1;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
             starts[passing] = i;
@@ -115,7 +118,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int i = starts[k];
             const int f = totals[k];
             const int base = offsetOf(i);
-            const int two = f + f / 2 + 1;
+            const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
             const int p7 = offsetOf(i + 7) - base;
             const int a = 18 * (offsetOf(i + 9) - base) - 8 * f - two;
             const int b = 18 * (offsetOf(i + 10) - base) - 8 * f;
