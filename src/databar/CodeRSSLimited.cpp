@@ -122,6 +122,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int p7 = offsetOf(i + 7) - base;
             const int a = 18 * (offsetOf(i + 9) - base) - 8 * f - two;
             const int b = 18 * (offsetOf(i + 10) - base) - 8 * f;
+            // All ones while u lies in (8 * f, 9 * f + two), where v may reach 13 * f + two.
             const int mid = -static_cast<int>(static_cast<unsigned>(a + two - 1) < static_cast<unsigned>(f + two - 1));
             const bool fits =
                 (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
