@@ -80,7 +80,10 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
             // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
             // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
-            const bool lastOne = 18 * q13 > f - f / 2 - 1;
+            // (The total, a sum of runs, is never negative: halved unsigned, it is f / 2
+            // without the sign correction of a signed division.)
+            const int half = static_cast<int>(static_cast<unsigned>(f) / 2);
+            const bool lastOne = 18 * q13 > f - half - 1;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
             starts[passing] = i;
@@ -90,23 +93,41 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
         // from its scaled width with the carry, which is 18 * P - f * M: to 1 module within
         // (-f, two), to 2 within [two, two + f) and to 3 within [two + f, two + 3 * f),
-        // two = f + f / 2 + 1, and any other value fits no pattern. Over the 89 patterns the
-        // seventh element has 6 to 9 modules before it and the tenth 9 to 12, so the pixels P7
-        // and P10 of a matching window's first seven and ten runs give
-        // 5 * f < 18 * P7 < 9 * f + two and 8 * f < 18 * P10 < 13 * f + two (each the ranges
-        // of all its patterns' elements joined; one unsigned comparison each below): a window
-        // outside either cannot match. On noise this drops four in ten of the windows left,
-        // most of which the walk would have dropped only late; it is tested on those left, as
-        // it costs more.
+        // two = f + f / 2 + 1, and any other value fits no pattern. So with Pn the pixels of
+        // a window's first n runs, a window matches a pattern only where each of its elements
+        // ends within the range that the pattern's modules give it, and a window outside the
+        // ranges of all 89 patterns cannot match:
+        //  - The seventh element has 6 to 9 modules before it: 5 * f < 18 * P7 < 9 * f + two.
+        //  - The ninth and tenth are tested together, as the tenth's range follows from the
+        //    ninth's modules. A pattern with M modules before the ninth element, m9 in it and
+        //    m10 in the tenth allows u = 18 * P9 with u - f * M in the range of m9 and
+        //    v = 18 * P10 with v - f * (M + m9) in that of m10: a box of (u, v). The patterns'
+        //    (M, m9, m10) are (8, 1 to 3, 1 to 3) but for (8, 3, 3); (9, 1, 1 to 3),
+        //    (9, 2, 1 or 2), (9, 3, 1); (10, 1, 1 or 2), (10, 2, 1); (11, 1, 1). Joined, their
+        //    boxes leave u in (7 * f, 12 * f + two) and v in (8 * f, 12 * f + two), or in
+        //    (8 * f, 13 * f + two) while u lies in (8 * f, 9 * f + two), where the patterns
+        //    (9, 1, 3) reach. The floor of v rises with u, to 9 * f from u = 8 * f + two,
+        //    10 * f from 9 * f + two and 11 * f from 11 * f + two, but each time below u
+        //    (two > f), and v >= u as P10 >= P9 (no run is negative): only 8 * f is tested.
+        //    Below, a = u - 8 * f - two and b = v - 8 * f.
+        // On noise the two tests drop some six in ten of the windows left by the test of the
+        // last two runs, most of which the walk would have dropped only late; they are made on
+        // those windows only, as they cost more.
         int kept = 0;
         for (int k = 0; k < passing; ++k) {
             const int i = starts[k];
             const int f = totals[k];
             const int base = offsetOf(i);
-            const int two = f + f / 2 + 1;
-            const int p7 = offsetOf(i + 7) - base, p10 = offsetOf(i + 10) - base;
-            const bool fits = (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
-                              (static_cast<unsigned>(18 * p10 - 8 * f - 1) < static_cast<unsigned>(5 * f + two - 1));
+            const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
+            const int p7 = offsetOf(i + 7) - base;
+            const int a = 18 * (offsetOf(i + 9) - base) - 8 * f - two;
+            const int b = 18 * (offsetOf(i + 10) - base) - 8 * f;
+            // All ones while u lies in (8 * f, 9 * f + two), where v may reach 13 * f + two.
+            const int mid = -static_cast<int>(static_cast<unsigned>(a + two - 1) < static_cast<unsigned>(f + two - 1));
+            const bool fits =
+                (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
+                (static_cast<unsigned>(a + f + two - 1) < static_cast<unsigned>(5 * f + two - 1)) &
+                (static_cast<unsigned>(b - 1) < static_cast<unsigned>(4 * f + two - 1 + (f & mid)));
             starts[kept] = i;
             totals[kept] = f;
             kept += fits;

@@ -763,10 +763,48 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
     }
 }
 
-// The Limited line scan drops a window before its check walk when the pixels of its first
-// seven or ten runs leave no room for any check shape's rounding: over lines of check shapes
-// (every 14-element shape of 1 to 3 modules, 18 in all, ending in two single modules) drawn
-// at uneven scales, each run off its width by up to nearly half a module, so that their
+namespace {
+
+int FloorDivide(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
+// The runs of a check shape of total f whose elements each lie at the low end, at the high
+// end or anywhere inside their rounding, at random: MatchCheck rounds an element of m
+// modules from 18 * run plus the carry, which lies in (-f, two) for one module, in
+// [two, two + f) for two and in [two + f, two + 3 * f) for three, two = f + f / 2 + 1 (and
+// every run lies between f / 24 and f / 4). The last run takes what is left of f, so the
+// window matches only when that fits too. Empty when no run fits an element.
+std::vector<int> RunsAtRoundingLimits(const std::vector<int>& shape, int f, std::mt19937& rng)
+{
+    const int two = f + f / 2 + 1;
+    std::vector<int> runs;
+    int carry = 0, sum = 0;
+    for (size_t k = 0; k + 1 < shape.size(); ++k) {
+        const int m = shape[k];
+        const int low = m == 1 ? 1 - f : m == 2 ? two : two + f;
+        const int high = m == 1 ? two - 1 : m == 2 ? two + f - 1 : two + 3 * f - 1;
+        const int fewest = std::max({-FloorDivide(carry - low, 18), f / 24, 1});
+        const int most = std::min(FloorDivide(high - carry, 18), f / 4);
+        if (fewest > most)
+            return {};
+        const unsigned pick = rng() % 5;
+        const int run = pick < 2 ? fewest : pick < 4 ? most : fewest + static_cast<int>(rng() % (most - fewest + 1));
+        carry += 18 * run - m * f;
+        sum += run;
+        runs.push_back(run);
+    }
+    if (sum >= f)
+        return {};
+    runs.push_back(f - sum);
+    return runs;
+}
+
+}  // namespace
+
+// The Limited line scan drops a window before its check walk when its last two runs, or the
+// pixels of its first seven, nine and ten runs, leave no room for any check shape's
+// rounding: over lines of check shapes (every 14-element shape of 1 to 3 modules, 18 in all,
+// ending in two single modules) drawn at uneven scales, with each run off its width by up to
+// nearly half a module or with each element at either end of its rounding, so that their
 // windows lie all over the rounding bounds, forwards, through the forward view and through
 // the backward view, the scan records every window that MatchCheck matches, and only those.
 TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
@@ -785,49 +823,74 @@ TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
         }
     };
     extend(0, 0);
+    // The shapes of the check patterns, which the scan matches at an even scale.
+    std::vector<std::vector<int>> checkShapes;
+    for (const std::vector<int>& s : shapes) {
+        std::vector<int> even;
+        for (int m : s)
+            even.push_back(10 * m);
+        if (CodeRSSLimited::MatchCheck(even.data(), 0) >= 0)
+            checkShapes.push_back(s);
+    }
+    ASSERT_EQ(checkShapes.size(), 89u);
     std::mt19937 rng(89);
     auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
-    int found = 0;
-    for (int trial = 0; trial < 300; ++trial) {
-        std::vector<int> runs;
-        if (trial % 3 == 0)
-            runs.push_back(0);
-        while (runs.size() < 600) {
-            const std::vector<int>& drawn = shapes[static_cast<size_t>(rng() % shapes.size())];
+    // The runs of one drawn shape: any shape off its widths at random, or a check pattern
+    // (more of which match) at the limits of its rounding.
+    const std::function<std::vector<int>(const std::vector<int>&)> makers[] = {
+        [&](const std::vector<int>& drawn) {
             const double scale = uniform(1.5, 8.0);
+            std::vector<int> runs;
             for (int m : drawn)
                 runs.push_back(std::max(1, static_cast<int>(std::lround(m * scale + uniform(-0.45, 0.45) * scale))));
+            return runs;
+        },
+        [&](const std::vector<int>&) {
+            const std::vector<int>& drawn = checkShapes[static_cast<size_t>(rng() % checkShapes.size())];
+            return RunsAtRoundingLimits(drawn, static_cast<int>(rng() % 130) + 24, rng);
+        },
+    };
+    for (int maker = 0; maker < 2; ++maker) {
+        int found = 0;
+        for (int trial = 0; trial < 300; ++trial) {
+            std::vector<int> runs;
+            if (trial % 3 == 0)
+                runs.push_back(0);
+            while (runs.size() < 600) {
+                const std::vector<int> drawn = makers[maker](shapes[static_cast<size_t>(rng() % shapes.size())]);
+                runs.insert(runs.end(), drawn.begin(), drawn.end());
+            }
+            ScannedLine scanned(std::move(runs));
+            const int far = 20000;
+            for (int way = 0; way < 3; ++way) {
+                const bool backward = way == 2;
+                const std::vector<int>& line = backward ? scanned.reversed : scanned.runs;
+                std::vector<Hit> expected;
+                int narrowest = INT_MAX;
+                ForEachPlainCheckWindow(line, [&](int, int offset, int f, int check) {
+                    const int x = backward ? far - offset - f + 1 : offset;
+                    expected.push_back({check, 1, x, f});
+                    expected.push_back({check, 0, x, f});
+                    narrowest = std::min(narrowest, f);
+                });
+                std::sort(expected.begin(), expected.end());
+                expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+                CodeRSSLimited decoder(1);
+                const int answered =
+                    way == 0 ? decoder.ScanLine(0, 0, scanned.n, line.data(), 90, 128, 0)
+                             : decoder.ScanLineWithFinders(backward ? far : 0, 0, scanned.n, line.data(),
+                                                           backward ? scanned.windows.Backward()
+                                                                    : scanned.windows.Forward(),
+                                                           backward ? 270 : 90, 128, 0);
+                ASSERT_EQ(answered, narrowest) << "maker " << maker << " trial " << trial << " way " << way;
+                std::vector<Hit> hits = RecordedHits(decoder);
+                hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
+                ASSERT_EQ(hits, expected) << "maker " << maker << " trial " << trial << " way " << way;
+                found += static_cast<int>(expected.size()) / 2;
+            }
         }
-        ScannedLine scanned(std::move(runs));
-        const int far = 20000;
-        for (int way = 0; way < 3; ++way) {
-            const bool backward = way == 2;
-            const std::vector<int>& line = backward ? scanned.reversed : scanned.runs;
-            std::vector<Hit> expected;
-            int narrowest = INT_MAX;
-            ForEachPlainCheckWindow(line, [&](int, int offset, int f, int check) {
-                const int x = backward ? far - offset - f + 1 : offset;
-                expected.push_back({check, 1, x, f});
-                expected.push_back({check, 0, x, f});
-                narrowest = std::min(narrowest, f);
-            });
-            std::sort(expected.begin(), expected.end());
-            expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
-            CodeRSSLimited decoder(1);
-            const int answered =
-                way == 0 ? decoder.ScanLine(0, 0, scanned.n, line.data(), 90, 128, 0)
-                         : decoder.ScanLineWithFinders(backward ? far : 0, 0, scanned.n, line.data(),
-                                                       backward ? scanned.windows.Backward()
-                                                                : scanned.windows.Forward(),
-                                                       backward ? 270 : 90, 128, 0);
-            ASSERT_EQ(answered, narrowest) << "trial " << trial << " way " << way;
-            std::vector<Hit> hits = RecordedHits(decoder);
-            hits.erase(std::unique(hits.begin(), hits.end()), hits.end());
-            ASSERT_EQ(hits, expected) << "trial " << trial << " way " << way;
-            found += static_cast<int>(expected.size()) / 2;
-        }
+        EXPECT_GT(found, 3000) << "maker " << maker;
     }
-    EXPECT_GT(found, 3000);
 }
 
 namespace {
