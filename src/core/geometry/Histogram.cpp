@@ -715,6 +715,7 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
         }
     };
     for (int k = 0; k < binCount;) {
+        int walked = 1; // bins to walk one at a time
         if constexpr (std::is_same_v<CountInside, InkInside>) {
             // On a line far from an axis the bins up to the line's next step in both
             // coordinates (at most 8, as minor * 8 > major) are counted together when their
@@ -740,14 +741,16 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
                     k += len;
                     continue;
                 }
+                walked = len;
             }
         }
-        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                            countInside)
-                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                             countInside);
-        nextBin();
-        ++k;
+        for (const int end = k + walked; k < end; ++k) {
+            bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                                countInside)
+                            : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                                 countInside);
+            nextBin();
+        }
     }
 }
 
