@@ -641,6 +641,56 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
 }
 
+// The line's step past a bin: along its major axis or, when its phase runs out, in both.
+inline void StepLine(int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int64_t major, int64_t minor, bool steep)
+{
+    phase += minor;
+    if (phase >= major) {
+        phase -= major;
+        x += sx;
+        y += sy;
+    } else if (steep) {
+        y += sy;
+    } else {
+        x += sx;
+    }
+}
+
+// The profile walk of a line far from an axis (minor * 8 > major): the bins up to the line's
+// next step in both coordinates (at most 8) are counted together when their walks lie inside
+// the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
+// the others); the others are walked one by one.
+[[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy,
+                                          int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
+                                          int64_t limitY, const InkInside& ink)
+{
+    const int cx = sy;
+    const int cy = -sx;
+    int64_t phase = major / 2;
+    for (int k = 0; k < binCount;) {
+        const int len = static_cast<int>(std::min<int64_t>(binCount - k, (major - 1 - phase) / minor + 1));
+        const int64_t lastX = steep ? x : x + sx * (len - 1);
+        const int64_t lastY = steep ? y + sy * (len - 1) : y;
+        if (len >= 2 && CrossWalkBox(x, y, cx, cy, width).Inside(limitX, limitY) &&
+            CrossWalkBox(lastX, lastY, cx, cy, width).Inside(limitX, limitY)) {
+            if (steep)
+                CrossWalksOfStretch<true, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            else if (sx > 0)
+                CrossWalksOfStretch<false, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            else
+                CrossWalksOfStretch<false, false>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            for (const int end = k + len; k < end; ++k)
+                StepLine(x, y, phase, sx, sy, major, minor, steep);
+            continue;
+        }
+        for (const int end = k + len; k < end; ++k) {
+            bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink)
+                            : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink);
+            StepLine(x, y, phase, sx, sy, major, minor, steep);
+        }
+    }
+}
+
 template <typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
@@ -701,56 +751,17 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             return;
         }
     }
-    // Past the bin: the line's step, along its major axis or, when its phase runs out, in both.
-    const auto nextBin = [&]() {
-        phase += minor;
-        if (phase >= major) {
-            phase -= major;
-            x += sx;
-            y += sy;
-        } else if (steep) {
-            y += sy;
-        } else {
-            x += sx;
+    if constexpr (std::is_same_v<CountInside, InkInside>)
+        if (minor * 8 > major) {
+            ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
+            return;
         }
-    };
-    for (int k = 0; k < binCount;) {
-        int walked = 1; // bins to walk one at a time
-        if constexpr (std::is_same_v<CountInside, InkInside>) {
-            // On a line far from an axis the bins up to the line's next step in both
-            // coordinates (at most 8, as minor * 8 > major) are counted together when their
-            // walks lie inside the bitmap; their starts lie on a segment, so the first and the
-            // last walk's boxes hold all the others.
-            if (minor * 8 > major) {
-                const int len = static_cast<int>(std::min<int64_t>(binCount - k, (major - 1 - phase) / minor + 1));
-                const int64_t lastX = steep ? x : x + sx * (len - 1);
-                const int64_t lastY = steep ? y + sy * (len - 1) : y;
-                if (len >= 2 && CrossWalkBox(x, y, cx, cy, width).Inside(limitX, limitY) &&
-                    CrossWalkBox(lastX, lastY, cx, cy, width).Inside(limitX, limitY)) {
-                    if (steep)
-                        CrossWalksOfStretch<true, true>(countInside, bins + k, len, x, y, sx, sy, major, minor,
-                                                        width, phase);
-                    else if (sx > 0)
-                        CrossWalksOfStretch<false, true>(countInside, bins + k, len, x, y, sx, sy, major, minor,
-                                                         width, phase);
-                    else
-                        CrossWalksOfStretch<false, false>(countInside, bins + k, len, x, y, sx, sy, major, minor,
-                                                          width, phase);
-                    for (int i = 0; i < len; ++i)
-                        nextBin();
-                    k += len;
-                    continue;
-                }
-                walked = len;
-            }
-        }
-        for (const int end = k + walked; k < end; ++k) {
-            bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                                countInside)
-                            : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                                 countInside);
-            nextBin();
-        }
+    for (int k = 0; k < binCount; ++k) {
+        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                            countInside)
+                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
+                                             countInside);
+        StepLine(x, y, phase, sx, sy, major, minor, steep);
     }
 }
 
