@@ -178,6 +178,28 @@ int InkInByteGroup(const Bitmap* bitmap, int64_t byteColumn, int64_t group)
 // that misses the bitmap gives an empty bin without a walk; a box inside it walks without
 // checks; any other walk tests each position and counts the ones inside.
 
+// The box from a cross walk's start to start + (cx, cy) * (width - 1), which holds its positions.
+struct CrossWalkBox {
+    CrossWalkBox(int64_t x, int64_t y, int cx, int cy, int64_t width)
+    {
+        const int64_t xEnd = x + cx * (width - 1), yEnd = y + cy * (width - 1);
+        xLow = std::min(x, xEnd);
+        xHigh = std::max(x, xEnd);
+        yLow = std::min(y, yEnd);
+        yHigh = std::max(y, yEnd);
+    }
+    bool Misses(int64_t limitX, int64_t limitY) const
+    {
+        return xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY;
+    }
+    bool Inside(int64_t limitX, int64_t limitY) const
+    {
+        return xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY;
+    }
+
+    int64_t xLow, xHigh, yLow, yHigh;
+};
+
 // The error terms of a cross walk at its step in b, taken once e has reached major (before
 // is e as it was ahead of the step): the line's phase w loses minor, and when it runs out it
 // gains major and the walk's step in a is taken back (true), e becoming before - major;
@@ -413,22 +435,202 @@ template <bool Steep>
     return total;
 }
 
+// Bytes spread into byte lanes with the bit order reversed: lane i holds bit i, for counting
+// pixels that run leftward from the one at bit 0.
+constexpr std::array<uint64_t, 256> MakeLaneSpreadLowFirst()
+{
+    std::array<uint64_t, 256> spread{};
+    for (int value = 0; value < 256; ++value)
+        for (int i = 0; i < 8; ++i)
+            spread[value] |= static_cast<uint64_t>((value >> i) & 1) << (8 * i);
+    return spread;
+}
+constexpr std::array<uint64_t, 256> kLaneSpreadLowFirst = MakeLaneSpreadLowFirst();
+
+// The cross walks of len bins (at most 8) from one step of a line far from an axis to its
+// next step in both coordinates, all inside the bitmap, counted together level by level.
+//
+// Why each bin gets what CrossWalk counts: take one walk, with a the coordinate it steps at
+// every position and b the other. Without step-backs it is the "clean" walk: at a-level n (a
+// moved n times) its error term is (major / 2 + n * minor) mod major and its b-level (steps
+// across taken) T(n) = (major / 2 + n * minor) / major, the same for every bin. A step back
+// (StepErrorsAcross) at the step across from a-level n cancels the move in a and leaves
+// e = before - major, minor less than the clean term at n + 1; so the next position moves a
+// again, takes no step across (e + minor < minor <= major) and stands at a-level n + 1 with
+// the clean error term and b-level. The walk is thus the clean one with one more position,
+// (n, T(n + 1)), after (n, T(n)) at each step back, and only the walk's phase w says where:
+// it loses minor at each step across and, when it runs out, gains major and the walk steps
+// back. With ins the steps back a bin has taken, its clean level n is its position n + ins and
+// a position it inserts after level n is n + 1 + ins; the walk counts those below width.
+//
+// The bins start one major step apart, so at one a-level their clean positions share the
+// b-level: on a shallow line (a = y) one row and neighbouring columns, on a steep line (a = x)
+// one column and neighbouring rows; the inserted ones share the next b-level the same way.
+// One pass over the levels keeps the clean error term for all bins, and counts a level's
+// pixels of every bin at once, bin i's in byte lane i of a word: a shallow line's from a byte
+// or two of the row spread into lanes (eight pixels, one per bin), a steep line's from one bit
+// of the column in each bin's row. Where the walks end, each bin counts while it has room.
+template <bool Steep, bool Rightward>
+[[gnu::noinline]] void CrossWalksOfStretch(const InkInside& ink, int32_t* out, int len, int64_t x, int64_t y,
+                                           int sx, int sy, int64_t major, int64_t minor, int64_t width,
+                                           int64_t phase)
+{
+    // A lane gains at most two a level (the clean pixel and an inserted one).
+    constexpr int64_t kLaneLevels = 127;
+    constexpr uint64_t kLaneOnes = 0x0101010101010101ULL;
+    const uint8_t* const rows = ink.Rows();
+    const int64_t stride = ink.Stride();
+    const uint64_t bins = len == 8 ? kLaneOnes : kLaneOnes & ((uint64_t{1} << (8 * len)) - 1);
+    // Bin i's phase before its t-th step across is the line's phase at bin i - t + 1 (each bin
+    // has minor more than the one before it, modulo major), and the bin steps back when that
+    // is below minor. So the bins that step back (`stepping`, 0x01 in their lanes) move up
+    // one lane per step across, and bin 0 joins them when `virtualPhase`, the line's phase at
+    // bin 1 - t, is below minor; within the stretch no bin but the first has a phase below
+    // minor. Bin i takes bin 0's steps back i steps across later: it has taken as many less
+    // as `stepping` has bits below lane i, and never more than bin 0.
+    uint64_t stepping = 0;
+    int64_t virtualPhase = phase;
+    int64_t firstInserted = 0; // bin 0's steps back so far
+    int bits[8] = {};
+    // A steep line's level is one column c, its bins the rows from `row` on, sy rows apart. A
+    // shallow line's level is one row, its bins neighbouring columns from c in the direction
+    // sx: read from the byte holding c (near) and the byte beside it when the bins reach into
+    // it (far; else the same byte again, whose other bits land in lanes past the stretch).
+    int64_t c = x;
+    const uint8_t* row = rows + y * stride;
+    const int64_t binStep = int64_t{sy} * stride;
+    const int64_t rowStep = -sx * stride; // a shallow line's next level
+    const uint8_t* near = nullptr;
+    const uint8_t* far = nullptr;
+    int shift = 0;
+    const auto placeColumn = [&](const uint8_t* levelRow) {
+        const int s = static_cast<int>(c & 7);
+        near = levelRow + (c >> 3);
+        far = near + (Rightward ? (s + len - 1) >> 3 : -((7 - s + len - 1) >> 3));
+        shift = Rightward ? 8 - s : 7 - s;
+    };
+    const auto rowHits = [&]() {
+        const unsigned pair = Rightward ? (unsigned{*near} << 8) | *far : (unsigned{*far} << 8) | *near;
+        return (Rightward ? kLaneSpread : kLaneSpreadLowFirst)[(pair >> shift) & 0xFF];
+    };
+    const auto columnHits = [&](const uint8_t* levelRow, int64_t column) {
+        const uint8_t* p = levelRow + (column >> 3);
+        uint64_t word = 0;
+        for (int i = 0; i < len; ++i)
+            word |= uint64_t{p[i * binStep]} << (8 * i);
+        return word >> (7 - (column & 7));
+    };
+    if constexpr (!Steep)
+        placeColumn(row);
+    // Level n's pixels of every bin, in their lanes; all lie inside their walks' boxes while
+    // n < width (a walk's b-level never passes its a-level). Then the step to level n + 1.
+    const auto levelHits = [&]() {
+        uint64_t hits;
+        if constexpr (Steep) {
+            hits = columnHits(row, c);
+            c += sy;
+        } else {
+            hits = rowHits();
+            near += rowStep;
+            far += rowStep;
+        }
+        return hits;
+    };
+    int64_t e = major / 2, t = 0, n = 0;
+    // The step across after level n: the bins stepping back insert a pixel at level n and the
+    // new b-level, counted for the bins of `counted` (whose walks have room for it: then
+    // n + 1 < width, and the pixels lie inside the boxes too).
+    const auto stepAcross = [&](uint64_t counted) {
+        e -= major;
+        ++t;
+        uint64_t hits = 0;
+        if constexpr (Steep) {
+            row -= sx * stride;
+            if (counted)
+                hits = columnHits(row, c - sy) & counted;
+        } else {
+            const uint8_t* levelRow = near - rowStep - (c >> 3);
+            c += sy;
+            placeColumn(levelRow);
+            if (counted)
+                hits = rowHits() & counted;
+            near += rowStep;
+            far += rowStep;
+        }
+        return hits;
+    };
+    const auto nextStepping = [&]() {
+        stepping = ((stepping << 8) | (virtualPhase < minor ? 1 : 0)) & bins;
+        virtualPhase -= minor;
+        if (virtualPhase < 0)
+            virtualPhase += major;
+    };
+    const auto emptyLanes = [&](uint64_t lanes) {
+        for (int i = 0; i < len; ++i)
+            bits[i] += static_cast<int>((lanes >> (8 * i)) & 0xFF);
+    };
+    // While n + 1 + firstInserted < width, every bin counts its pixel at level n and the
+    // one it inserts after it (bin 0 has taken the most steps back).
+    while (n + 1 + firstInserted < width) {
+        uint64_t lanes = 0;
+        int64_t limit = std::min(width - 1 - firstInserted, n + kLaneLevels);
+        for (; n < limit; ++n) {
+            lanes += levelHits() & bins;
+            e += minor;
+            if (e < major)
+                continue;
+            nextStepping();
+            lanes += stepAcross(stepping);
+            if (stepping & 1) {
+                ++firstInserted;
+                limit = std::min(limit, width - 1 - firstInserted);
+            }
+        }
+        emptyLanes(lanes);
+    }
+    // The last levels, where the walks end: each bin counts while it has room.
+    int64_t inserted[8];
+    for (int i = 0; i < len; ++i)
+        inserted[i] = firstInserted - __builtin_popcountll(stepping & ((uint64_t{1} << (8 * i)) - 1));
+    for (;; ++n) {
+        uint64_t walking = 0;
+        for (int i = 0; i < len; ++i)
+            if (n + inserted[i] < width)
+                walking |= uint64_t{1} << (8 * i);
+        if (!walking)
+            break;
+        uint64_t lanes = levelHits() & walking;
+        e += minor;
+        if (e >= major) {
+            nextStepping();
+            uint64_t counted = 0;
+            for (int i = 0; i < len; ++i)
+                if ((stepping >> (8 * i)) & 1) {
+                    if (n + 1 + inserted[i] < width)
+                        counted |= uint64_t{1} << (8 * i);
+                    ++inserted[i];
+                }
+            lanes += stepAcross(counted);
+        }
+        emptyLanes(lanes);
+    }
+    for (int i = 0; i < len; ++i)
+        out[i] = ink.Flip() ? static_cast<int>(width - bits[i]) : bits[i];
+}
+
 template <bool Steep, typename CountInside>
 int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t minor, int64_t width,
                 int64_t phase, int64_t limitX, int64_t limitY, CountInside countInside)
 {
-    const int64_t reach = width - 1;
-    const int64_t xEnd = x + cx * reach, yEnd = y + cy * reach;
-    const int64_t xLow = std::min(x, xEnd), xHigh = std::max(x, xEnd);
-    const int64_t yLow = std::min(y, yEnd), yHigh = std::max(y, yEnd);
-    if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY)
+    const CrossWalkBox box(x, y, cx, cy, width);
+    if (box.Misses(limitX, limitY))
         return 0;
     // Lines near an axis have long runs; on the others a run costs more than its few pixels.
     if constexpr (std::is_same_v<CountInside, InkInside>)
         if (minor * 8 <= major)
             return CrossWalkByRuns<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX,
                                           limitY);
-    if (xLow >= 0 && yLow >= 0 && xHigh < limitX && yHigh < limitY) {
+    if (box.Inside(limitX, limitY)) {
         if constexpr (std::is_same_v<CountInside, InkInside>)
             return CrossWalkInside<Steep>(countInside, x, y, cx, cy, major, minor, width, phase);
         return CrossWalk<false, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
@@ -437,6 +639,56 @@ int CrossWalkAt(int64_t x, int64_t y, int cx, int cy, int64_t major, int64_t min
     if constexpr (std::is_same_v<CountInside, InkInside>)
         return CrossWalkClipped<Steep>(countInside, x, y, cx, cy, major, minor, width, phase, limitX, limitY);
     return CrossWalk<true, Steep>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
+}
+
+// The line's step past a bin: along its major axis or, when its phase runs out, in both.
+inline void StepLine(int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int64_t major, int64_t minor, bool steep)
+{
+    phase += minor;
+    if (phase >= major) {
+        phase -= major;
+        x += sx;
+        y += sy;
+    } else if (steep) {
+        y += sy;
+    } else {
+        x += sx;
+    }
+}
+
+// The profile walk of a line far from an axis (minor * 8 > major): the bins up to the line's
+// next step in both coordinates (at most 8) are counted together when their walks lie inside
+// the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
+// the others); the others are walked one by one.
+[[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy,
+                                          int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
+                                          int64_t limitY, const InkInside& ink)
+{
+    const int cx = sy;
+    const int cy = -sx;
+    int64_t phase = major / 2;
+    for (int k = 0; k < binCount;) {
+        const int len = static_cast<int>(std::min<int64_t>(binCount - k, (major - 1 - phase) / minor + 1));
+        const int64_t lastX = steep ? x : x + sx * (len - 1);
+        const int64_t lastY = steep ? y + sy * (len - 1) : y;
+        if (len >= 2 && CrossWalkBox(x, y, cx, cy, width).Inside(limitX, limitY) &&
+            CrossWalkBox(lastX, lastY, cx, cy, width).Inside(limitX, limitY)) {
+            if (steep)
+                CrossWalksOfStretch<true, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            else if (sx > 0)
+                CrossWalksOfStretch<false, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            else
+                CrossWalksOfStretch<false, false>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
+            for (const int end = k + len; k < end; ++k)
+                StepLine(x, y, phase, sx, sy, major, minor, steep);
+            continue;
+        }
+        for (const int end = k + len; k < end; ++k) {
+            bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink)
+                            : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink);
+            StepLine(x, y, phase, sx, sy, major, minor, steep);
+        }
+    }
 }
 
 template <typename CountInside>
@@ -499,22 +751,17 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             return;
         }
     }
+    if constexpr (std::is_same_v<CountInside, InkInside>)
+        if (minor * 8 > major) {
+            ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
+            return;
+        }
     for (int k = 0; k < binCount; ++k) {
         bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                             countInside)
                         : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
                                              countInside);
-
-        phase += minor;
-        if (phase >= major) {
-            phase -= major;
-            x += sx;
-            y += sy;
-        } else if (steep) {
-            y += sy;
-        } else {
-            x += sx;
-        }
+        StepLine(x, y, phase, sx, sy, major, minor, steep);
     }
 }
 

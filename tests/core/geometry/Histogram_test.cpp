@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "TestBitmap.h"
@@ -482,47 +483,89 @@ TEST(HistogramProfileTest, ColumnSegmentProfilesMatchThePlainWalk)
 }
 
 // Lines far from an axis (minor * 8 > major), whose cross walks step across every few
-// positions and step back at most bins: steep and shallow slopes from 1/7 to 1 in all four
-// senses, random starts (every phase of the line's error term), lines wholly inside the
-// bitmap and running out of it, narrow and wide walks, on both ink polarities.
+// positions and step back at most bins: steep and shallow slopes from 1/7.5 to 1 in all four
+// senses, random starts (every phase of the line's error term and every bit of a byte), lines
+// wholly inside the bitmap and running out of it, narrow and wide walks (past the 127 levels
+// and 255 pixels a byte lane counts at once, on the large bitmap), on both ink polarities and
+// on rows without padding.
 TEST(HistogramProfileTest, DiagonalProfilesMatchThePlainWalk)
 {
     struct Slope {
         int along, aside;
     };
-    const Slope slopes[] = {{7, 1}, {13, 2}, {5, 2}, {8, 5}, {11, 10}, {1, 1}, {97, 61}};
+    const Slope slopes[] = {{7, 1}, {15, 2}, {13, 2}, {3, 1}, {5, 2}, {8, 5}, {11, 10}, {1, 1}, {97, 61}};
+    struct Canvas {
+        int width, height, extraBytes, widest;
+    };
+    const Canvas canvases[] = {{203, 157, 1, 40}, {1000, 1000, 0, 330}};
     std::mt19937 rng(61);
-    for (int flags : {0, kBitmapInkIsZero}) {
-        TestBitmap t(203, 157, flags, 1);
-        t.Randomise(rng, 45);
-        const int w = t.bitmap.width, h = t.bitmap.height;
-        for (const Slope& slope : slopes)
-            for (int sense = 0; sense < 8; ++sense) {
-                const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
-                const int dx = sense & 4 ? b : a, dy = sense & 4 ? a : b;
-                for (int round = 0; round < 12; ++round) {
-                    // Even rounds start well inside and stay there; odd ones anywhere near.
-                    const bool inside = round % 2 == 0;
-                    const int x0 = inside ? w / 3 + int(rng() % (w / 3)) : int(rng() % (w + 80)) - 40;
-                    const int y0 = inside ? h / 3 + int(rng() % (h / 3)) : int(rng() % (h + 80)) - 40;
-                    const int width = round % 3 == 0 ? 1 + int(rng() % 6) : 1 + int(rng() % (inside ? 40 : 2 * h));
-                    const int scale = 1 + int(rng() % 3);
-                    const int n = 1 + int(rng() % (inside ? 40 : 160));
-                    SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
-                                                      << " by " << dx * scale << "," << dy * scale
-                                                      << " width " << width << " bins " << n);
-                    Histogram profile;
-                    ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx * scale, dy * scale), n, width),
-                              StatusOk);
-                    EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx * scale, dy * scale, n, width));
-                    const int reach = 1 + int(rng() % 9);
-                    Histogram line;
-                    ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + dx * reach, y0 + dy * reach, width),
-                              StatusOk);
-                    EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, dx * reach, dy * reach,
-                                                           std::max(std::abs(dx), std::abs(dy)) * reach, width));
+    for (const Canvas& canvas : canvases)
+        for (int flags : {0, kBitmapInkIsZero}) {
+            TestBitmap t(canvas.width, canvas.height, flags, canvas.extraBytes);
+            t.Randomise(rng, 45);
+            const int w = t.bitmap.width, h = t.bitmap.height;
+            for (const Slope& slope : slopes)
+                for (int sense = 0; sense < 8; ++sense) {
+                    const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
+                    const int dx = sense & 4 ? b : a, dy = sense & 4 ? a : b;
+                    for (int round = 0; round < 12; ++round) {
+                        // Even rounds start well inside and stay there; odd ones anywhere near.
+                        const bool inside = round % 2 == 0;
+                        const int x0 = inside ? w / 3 + int(rng() % (w / 3)) : int(rng() % (w + 80)) - 40;
+                        const int y0 = inside ? h / 3 + int(rng() % (h / 3)) : int(rng() % (h + 80)) - 40;
+                        const int width = round % 3 == 0 ? 1 + int(rng() % 6)
+                                                         : 1 + int(rng() % (inside ? canvas.widest : 2 * h));
+                        const int scale = 1 + int(rng() % 3);
+                        const int n = 1 + int(rng() % (inside ? 40 : 160));
+                        SCOPED_TRACE(::testing::Message()
+                                     << "bitmap " << w << "x" << h << " flags " << flags << " from " << x0 << ","
+                                     << y0 << " by " << dx * scale << "," << dy * scale << " width " << width
+                                     << " bins " << n);
+                        Histogram profile;
+                        ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx * scale, dy * scale), n,
+                                                       width),
+                                  StatusOk);
+                        EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx * scale, dy * scale, n, width));
+                        const int reach = 1 + int(rng() % 9);
+                        Histogram line;
+                        ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + dx * reach, y0 + dy * reach, width),
+                                  StatusOk);
+                        EXPECT_EQ(Bins(line),
+                                  PlainProfileWalk(t, x0, y0, dx * reach, dy * reach,
+                                                   std::max(std::abs(dx), std::abs(dy)) * reach, width));
+                    }
                 }
-            }
+        }
+}
+
+// Shallow diagonal walks whose bins end on the last pixel of the last row, or begin on the
+// first pixel of the first row, of a bitmap whose rows fill their bytes and have no padding:
+// the bins of a stretch are read a byte or two at a time, and no byte outside the bitmap's
+// rows may be touched (the sanitizer build catches a read past either end).
+TEST(HistogramProfileTest, DiagonalWalksAtTheBitmapsEndsReadOnlyItsBytes)
+{
+    std::mt19937 rng(67);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(64, 40, flags, 0);
+        t.Randomise(rng, 50);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        for (const auto& [along, aside] : {std::pair{7, 1}, {15, 2}, {5, 2}, {3, 1}, {9, 5}})
+            for (int offset = 0; offset < 10; ++offset)
+                for (int width : {1, 9, h}) {
+                    SCOPED_TRACE(::testing::Message() << "flags " << flags << " slope " << along << "/" << aside
+                                                      << " offset " << offset << " width " << width);
+                    // Rightward bins climbing from the bottom row, their walks running up and left.
+                    const int x0 = w - 1 - offset;
+                    Histogram right;
+                    ASSERT_EQ(right.ProfileAlong(&t.bitmap, x0, h - 1, Direction(along, -aside), 12, width),
+                              StatusOk);
+                    EXPECT_EQ(Bins(right), PlainProfileWalk(t, x0, h - 1, along, -aside, 12, width));
+                    // Leftward bins descending from the top row, their walks running down and right.
+                    Histogram left;
+                    ASSERT_EQ(left.ProfileAlong(&t.bitmap, offset, 0, Direction(-along, aside), 12, width),
+                              StatusOk);
+                    EXPECT_EQ(Bins(left), PlainProfileWalk(t, offset, 0, -along, aside, 12, width));
+                }
     }
 }
 
