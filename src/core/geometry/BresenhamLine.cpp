@@ -210,9 +210,13 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
                 return true;
         return false;
     };
-    // The line's own pixels are read from the row bytes, as BitmapInkAt reads them.
+    // The line's own pixels are read from the row bytes, as BitmapInkAt reads them. As
+    // unsigned values a negative coordinate lies beyond any size, so one comparison per axis
+    // tells whether the pixel lies inside (a negative size counts as none).
+    const uint64_t insideWidth = width > 0 ? uint64_t(width) : 0;
+    const uint64_t insideHeight = height > 0 ? uint64_t(height) : 0;
     auto lineInk = [&](int64_t px, int64_t py) {
-        if (px < 0 || py < 0 || px >= width || py >= height)
+        if (uint64_t(px) >= insideWidth || uint64_t(py) >= insideHeight)
             return false;
         return RowInk(rows + py * stride, px, inkFlip);
     };

@@ -199,6 +199,22 @@ TEST(FollowInkLineTest, GapsOnTheLine)
     EXPECT_EQ(edge.Follow(3), (tagPOINT{40, 10}));
 }
 
+TEST(FollowInkLineTest, BitmapOfNoSizeHoldsNoInk)
+{
+    // A bitmap whose width or height is zero or negative has no pixel inside: the walk stops
+    // at its start, whatever the rows hold.
+    struct {
+        int width, height;
+    } cases[] = {{-40, 21}, {40, -21}, {0, 21}, {40, 0}, {-40, -21}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        RowLine line(0, 40, {});
+        line.t.bitmap.width = c.width;
+        line.t.bitmap.height = c.height;
+        EXPECT_EQ(line.Follow(0), (tagPOINT{2, 10}));
+    }
+}
+
 TEST(FollowInkLineTest, SideProbesBridgeGaps)
 {
     // A gap of 5 on row 10 (x = 12 .. 16) with one side pixel at x = 14, two steps into the
