@@ -635,23 +635,25 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             firstGroupId = lowGroup;
             numberById.assign(range, kNoGroup);
         }
-        // Each group's list holds its links from the start: one allocation a group. The
-        // links' groups are numbered here, once.
-        std::vector<uint32_t> counts;
+        // The groups get at most one number per link end, and no more than the range of ids
+        // holds: room for them all, so that numbering moves no vector.
+        const size_t groupBound = std::min(2 * links.size(), range);
+        groupOfNumber.reserve(groupBound);
+        byGroup.reserve(groupBound);
+        partnerPick.reserve(groupBound);
+        // Each group's list holds its links from the start, side by side in the shared array.
+        // The links' groups are numbered here, once, and each list's room counted in its span.
         for (const BlobGroupLink& link : links) {
             Slot& slot = SlotOf(link.id);
             slot.firstGroup = GroupNumber(link.first);
             slot.secondGroup = GroupNumber(link.second);
-            for (const uint32_t number : {slot.firstGroup, slot.secondGroup}) {
-                if (counts.size() <= number)
-                    counts.resize(number + 1, 0);
-                ++counts[number];
-            }
+            ++byGroup[slot.firstGroup].capacity;
+            ++byGroup[slot.secondGroup].capacity;
         }
-        size_t room = 0;
-        for (size_t number = 0; number < counts.size(); ++number) {
-            byGroup[number] = ListSpan{static_cast<uint32_t>(room), 0, counts[number]};
-            room += counts[number];
+        uint32_t room = 0;
+        for (ListSpan& list : byGroup) {
+            list.start = room;
+            room += list.capacity;
         }
         listPool.resize(room);
     }
@@ -660,12 +662,9 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
     links.clear();
 }
 
-uint32_t LinkQueue::GroupNumber(const BlobGroup* g)
+uint32_t LinkQueue::GroupNumberElse(const BlobGroup* g, uint32_t offset)
 {
-    const uint32_t offset = g->id - firstGroupId;
     uint32_t* byId = offset < numberById.size() ? &numberById[offset] : nullptr;
-    if (byId != nullptr && *byId != kNoGroup && groupOfNumber[*byId] == g)
-        return *byId;
     if (byId == nullptr || *byId != kNoGroup) {
         auto at = numberByAddress.find(g);
         if (at != numberByAddress.end())

@@ -413,7 +413,20 @@ private:
         return BlobGroupLink{const_cast<BlobGroup*>(groupOfNumber[slot.firstGroup]),
                              const_cast<BlobGroup*>(groupOfNumber[slot.secondGroup]), slot.score, id};
     }
-    uint32_t GroupNumber(const BlobGroup* g);  // numbers a group not seen before
+    // The group's number; a group not seen before is numbered now. The usual case, a group
+    // already numbered by its id, is answered inline; the rest (through the map, or a new
+    // number) by GroupNumberElse, given the group's offset in the id range.
+    uint32_t GroupNumber(const BlobGroup* g)
+    {
+        const uint32_t offset = g->id - firstGroupId;
+        if (offset < numberById.size()) {
+            const uint32_t number = numberById[offset];
+            if (number != kNoGroup && groupOfNumber[number] == g)
+                return number;
+        }
+        return GroupNumberElse(g, offset);
+    }
+    uint32_t GroupNumberElse(const BlobGroup* g, uint32_t offset);
     // Queues a link whose slot holds its group numbers; relistEnd as Insert found it.
     void Enqueue(const BlobGroupLink& link, uint8_t relistEnd);
     uint32_t FrontId() const

@@ -617,6 +617,13 @@ struct ScoreSet {
     std::vector<int32_t> scores;
 };
 
+// Group ids as the queue may meet them: numbered in one run, spread too far apart to be
+// numbered by id, and two groups to an id (the queue must tell them apart by address).
+struct IdLayout {
+    const char* name;
+    uint32_t (*id)(uint32_t index, uint32_t made);
+};
+
 TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
 {
     const ScoreSet sets[] = {
@@ -624,50 +631,60 @@ TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
         {"bucket border", {1, 2, 1022, 1023, 1024, 1025, 5000}},
         {"spread", {1, 700, 1023, 1024, 65536, 1000000, INT32_MAX}},
     };
-    for (const ScoreSet& set : sets) {
-        std::mt19937 rng(5);
-        auto draw = [&](uint32_t v) { return set.scores[v % set.scores.size()]; };
-        std::vector<std::unique_ptr<BlobGroup>> groups;
-        for (int i = 0; i < 60; ++i)
-            groups.push_back(GroupOf(i, 0, i + 2, 5));
-        std::list<BlobGroupLink> list;
-        uint32_t id = 1000;
-        for (int i = 0; i < 60; ++i)
-            for (int j = i + 1; j < 60; ++j)
-                if (rng() % 5 == 0)
-                    list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), draw(rng()), id++});
-        list.sort();
-        std::vector<BlobGroupLink> copy(list.begin(), list.end());
-        LinkQueue queue(copy);
-        // Merge until nothing is left, rescoring the moved links with a score of their own.
-        int steps = 0;
-        while (!list.empty()) {
-            ASSERT_FALSE(queue.Empty()) << set.name;
-            const BlobGroupLink expected = list.front(), got = queue.Front();
-            ASSERT_EQ(got.id, expected.id) << set.name << " step " << steps;
-            list.pop_front();
-            queue.PopFront();
-            std::list<BlobGroupLink> walkedTouched;
-            std::vector<BlobGroupLink> queuedTouched;
-            RedirectByWalking(list, walkedTouched, expected.first, expected.second);
-            queue.Redirect(queuedTouched, got.first, got.second);
-            ASSERT_EQ(walkedTouched.size(), queuedTouched.size()) << set.name;
-            auto q = queuedTouched.begin();
-            for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
-                ASSERT_EQ(w->id, q->id);
-                ASSERT_EQ(w->first, q->first);
-                ASSERT_EQ(w->second, q->second);
-                w->score = q->score = draw(w->id * 7 + steps);
+    const IdLayout layouts[] = {
+        {"in one run", [](uint32_t, uint32_t made) { return made; }},
+        {"sparse", [](uint32_t index, uint32_t) { return 7 + 100000 * index; }},
+        {"shared", [](uint32_t index, uint32_t) { return 500 + index / 2; }},
+    };
+    for (const IdLayout& layout : layouts) {
+        for (const ScoreSet& set : sets) {
+            SCOPED_TRACE(layout.name);
+            std::mt19937 rng(5);
+            auto draw = [&](uint32_t v) { return set.scores[v % set.scores.size()]; };
+            std::vector<std::unique_ptr<BlobGroup>> groups;
+            for (uint32_t i = 0; i < 60; ++i) {
+                groups.push_back(GroupOf(static_cast<int>(i), 0, static_cast<int>(i) + 2, 5));
+                groups.back()->id = layout.id(i, groups.back()->id);
             }
-            walkedTouched.sort();
-            list.merge(walkedTouched);
-            for (const BlobGroupLink& t : queuedTouched)
-                queue.Insert(t);
-            ASSERT_EQ(queue.Size(), list.size());
-            ++steps;
+            std::list<BlobGroupLink> list;
+            uint32_t id = 1000;
+            for (int i = 0; i < 60; ++i)
+                for (int j = i + 1; j < 60; ++j)
+                    if (rng() % 5 == 0)
+                        list.push_back(BlobGroupLink{groups[i].get(), groups[j].get(), draw(rng()), id++});
+            list.sort();
+            std::vector<BlobGroupLink> copy(list.begin(), list.end());
+            LinkQueue queue(copy);
+            // Merge until nothing is left, rescoring the moved links with a score of their own.
+            int steps = 0;
+            while (!list.empty()) {
+                ASSERT_FALSE(queue.Empty()) << set.name;
+                const BlobGroupLink expected = list.front(), got = queue.Front();
+                ASSERT_EQ(got.id, expected.id) << set.name << " step " << steps;
+                list.pop_front();
+                queue.PopFront();
+                std::list<BlobGroupLink> walkedTouched;
+                std::vector<BlobGroupLink> queuedTouched;
+                RedirectByWalking(list, walkedTouched, expected.first, expected.second);
+                queue.Redirect(queuedTouched, got.first, got.second);
+                ASSERT_EQ(walkedTouched.size(), queuedTouched.size()) << set.name;
+                auto q = queuedTouched.begin();
+                for (auto w = walkedTouched.begin(); w != walkedTouched.end(); ++w, ++q) {
+                    ASSERT_EQ(w->id, q->id);
+                    ASSERT_EQ(w->first, q->first);
+                    ASSERT_EQ(w->second, q->second);
+                    w->score = q->score = draw(w->id * 7 + steps);
+                }
+                walkedTouched.sort();
+                list.merge(walkedTouched);
+                for (const BlobGroupLink& t : queuedTouched)
+                    queue.Insert(t);
+                ASSERT_EQ(queue.Size(), list.size());
+                ++steps;
+            }
+            EXPECT_TRUE(queue.Empty()) << set.name;
+            EXPECT_GT(steps, 20) << set.name;
         }
-        EXPECT_TRUE(queue.Empty()) << set.name;
-        EXPECT_GT(steps, 20) << set.name;
     }
 }
 
