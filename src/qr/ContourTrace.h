@@ -67,7 +67,7 @@ private:
     std::vector<int32_t> rowFirst_;    // per row: index of its first run start; -1 not yet scanned
     std::vector<int32_t> rowCount_;    // per row: its number of runs (0: the scan failed)
     std::vector<uint8_t> firstColour_; // per row: colour of its first run
-    std::vector<int32_t> starts_;      // start x of every run, row after row as they were asked for
+    RunStartList starts_;              // start x of every run, row after row as they were asked for
     std::vector<int32_t> rowWords_;    // per row: index of its first word in words_
     std::vector<LineRunWord> words_;   // the words of every scanned row, in the order of starts_
 };
@@ -147,7 +147,7 @@ private:
     bool RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out);
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
-    std::vector<int32_t> scannedStarts_;
+    RunStartList scannedStarts_;
     std::vector<LinkNode> steps_;
     // The walk's pixels before they are copied to outline. It only ever grows, so the room a
     // walk asks for is cleared once for all later walks rather than again for each one.

@@ -79,7 +79,8 @@ void CollectFinderColumnGroups(const Bitmap* bitmap, int left, int top, int righ
 {
     TransposedColumns columns;
     columns.Build(bitmap->rows, bitmap->stride, left, top, right, bottom);
-    std::vector<int32_t> starts, lengths, windows;
+    RunStartList starts;
+    std::vector<int32_t> lengths, windows;
     for (int x = left; x <= right; ++x) {
         starts.clear();
         const int bit = AppendLineRunStarts(columns.Column(x - left), 0, bottom - top, &starts);

@@ -8,12 +8,18 @@
 
 #include "core/util/BitWords.h"
 
-int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
+int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts,
                         std::vector<LineRunWord>* words)
 {
-    const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
+    // Room is made at once for the most starts the stretch can hold, one per pixel, left
+    // unset, and cut back to the starts found: each start is then written without a size
+    // check, and the list is resized twice per call however many starts the line holds.
     const size_t first = starts->size();
-    starts->push_back(x0);
+    starts->resize(first + static_cast<size_t>(x1 - x0 + 1));
+    int32_t* const line = starts->data() + first;
+    int32_t* out = line;
+    const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
+    *out++ = x0;
     const int lastByte = x1 >> 3;
     uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
     for (int byte = x0 >> 3; byte <= lastByte; byte += 8) {
@@ -28,18 +34,31 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>
         const int kHi = std::min(63, x1 - base);
         if (kLo > kHi) {
             if (words != nullptr)
-                words->push_back(LineRunWord{0, static_cast<int32_t>(starts->size() - first - 1)});
+                words->push_back(LineRunWord{0, static_cast<int32_t>(out - line - 1)});
             continue;
         }
         changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
         if (words != nullptr)
-            words->push_back(LineRunWord{changes, static_cast<int32_t>(starts->size() - first - 1)});
-        while (changes != 0) {
-            const int k = __builtin_clzll(changes);
-            starts->push_back(base + k);
-            changes &= ~(1ull << (63 - k));
+            words->push_back(LineRunWord{changes, static_cast<int32_t>(out - line - 1)});
+        if (changes == 0)
+            continue;
+        // A lone start (most words of a sparse line) needs neither its count nor the loop.
+        if ((changes & (changes - 1)) == 0) {
+            *out++ = base + __builtin_clzll(changes);
+            continue;
         }
+        // Taken lowest bit (rightmost pixel) first and written from the right end of the
+        // word's room, as clearing the lowest bit is one step that does not wait for the bit's
+        // position.
+        int32_t* const end = out + BitCount(changes);
+        int32_t* at = end;
+        while (changes != 0) {
+            *--at = base + 63 - __builtin_ctzll(changes);
+            changes &= changes - 1;
+        }
+        out = end;
     }
+    starts->resize(first + static_cast<size_t>(out - line));
     return firstBit;
 }
 

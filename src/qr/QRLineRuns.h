@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "core/util/BitWords.h"
@@ -19,11 +22,38 @@ struct LineRunWord {
     int32_t before;
 };
 
+// An allocator whose elements made by resize are left unset rather than zeroed, so that a
+// list can be given room for the most starts a scan can find and then cut back to those it
+// found, without clearing the room first.
+template <typename T>
+struct NoFillAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = NoFillAllocator<U>;
+    };
+    NoFillAllocator() = default;
+    template <typename U>
+    NoFillAllocator(const NoFillAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+// Run starts of scanned lines, as AppendLineRunStarts appends them.
+using RunStartList = std::vector<int32_t, NoFillAllocator<int32_t>>;
+
 // Appends to starts the first pixel of every run of pixels x0 .. x1 (0 <= x0 <= x1) of a row
 // stored most significant bit first; the first entry is x0. Reads only the bytes x0 / 8 ..
 // x1 / 8. Returns the stored bit (0 or 1) of pixel x0. With words, appends the line's words
 // too, the runs counted from the first start this call appends.
-int AppendLineRunStarts(const uint8_t* row, int x0, int x1, std::vector<int32_t>* starts,
+int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts,
                         std::vector<LineRunWord>* words = nullptr);
 
 // The run holding pixel x of a line whose words AppendLineRunStarts gave (x0 <= x <= x1 of

@@ -36,7 +36,7 @@ std::vector<uint8_t> RandomInk(std::mt19937& rng, int width, int height)
 }
 
 // Index, counted from starts[from], of the last start at or before x (-1 before the first).
-int LastStartAtOrBefore(const std::vector<int32_t>& starts, size_t from, int x)
+int LastStartAtOrBefore(const RunStartList& starts, size_t from, int x)
 {
     const auto first = starts.begin() + static_cast<std::ptrdiff_t>(from);
     return static_cast<int>(std::upper_bound(first, starts.end(), x) - first) - 1;
@@ -55,13 +55,45 @@ TEST(FinderLineRuns, RunStartsMatchAPixelScan)
         // Exactly the bytes up to the one holding x1, so that a read beyond it is caught by
         // the sanitizers.
         const std::vector<uint8_t> row(b.rows.begin(), b.rows.begin() + x1 / 8 + 1);
-        std::vector<int32_t> starts = {-7};  // appended after what is already there
+        RunStartList starts = {-7};  // appended after what is already there
         const int bit = AppendLineRunStarts(row.data(), x0, x1, &starts);
         ASSERT_EQ(static_cast<int>(starts.size()), runs.count + 1) << width << " " << x0 << ".." << x1;
         EXPECT_EQ(starts[0], -7);
         EXPECT_EQ(bit + 1, runs.runs[0].colour);
         for (int i = 0; i < runs.count; ++i)
             ASSERT_EQ(starts[i + 1], runs.runs[i].startX) << width << " " << x0 << ".." << x1 << " run " << i;
+    }
+}
+
+// Lines of alternating pixels, where every pixel starts a run and the scan needs the most
+// room it can, and lines of one colour, for stretches that start and end anywhere in a byte or
+// word. The list starts with no room to spare, so that a start written past the room the scan
+// made is caught by the sanitizers.
+TEST(FinderLineRuns, RunStartsOfLinesWithTheMostAndTheFewestRuns)
+{
+    struct Case {
+        int x0;
+        int length;
+    };
+    const Case cases[] = {{0, 1},   {0, 2},   {3, 1},   {7, 2},   {0, 63},   {0, 64},  {0, 65},  {1, 64},
+                          {5, 124}, {8, 128}, {63, 3},  {64, 65}, {13, 300}, {0, 640}, {3, 1277}};
+    for (const Case& c : cases) {
+        const int width = c.x0 + c.length;
+        for (int alternate = 0; alternate < 2; ++alternate) {
+            std::vector<uint8_t> ink(static_cast<size_t>(width));
+            for (int x = 0; x < width; ++x)
+                ink[x] = alternate ? static_cast<uint8_t>(x % 2) : 1;
+            OwnedBitmap b = BitmapFromInk(width, 1, ink);
+            RunStartList starts = {-7};
+            starts.shrink_to_fit();
+            const int bit = AppendLineRunStarts(b.bitmap.rows, c.x0, width - 1, &starts);
+            EXPECT_EQ(bit, Pixel(b.bitmap, c.x0, 0)) << c.x0 << " +" << c.length;
+            const int runs = alternate ? c.length : 1;
+            ASSERT_EQ(static_cast<int>(starts.size()), 1 + runs) << c.x0 << " +" << c.length;
+            EXPECT_EQ(starts[0], -7);
+            for (int i = 0; i < runs; ++i)
+                ASSERT_EQ(starts[i + 1], c.x0 + i) << c.x0 << " +" << c.length << " run " << i;
+        }
     }
 }
 
@@ -76,7 +108,7 @@ TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
         OwnedBitmap b = BitmapFromInk(width, 1, RandomInk(rng, width, 1));
         const int x0 = static_cast<int>(rng() % width);
         const int x1 = x0 + static_cast<int>(rng() % (width - x0));
-        std::vector<int32_t> starts = {-7, -3};
+        RunStartList starts = {-7, -3};
         std::vector<LineRunWord> words = {LineRunWord{~0ull, 99}};
         AppendLineRunStarts(b.bitmap.rows, x0, x1, &starts, &words);
         ASSERT_EQ(words.size(), 1 + static_cast<size_t>((x1 / 8 - x0 / 8) / 8 + 1));
@@ -99,7 +131,7 @@ TEST(FinderLineRuns, RunUnderAPixelFromTheScannedWords)
             RowSpan span;
             ASSERT_TRUE(cache.Row(y, x0, x1, &span));
             ASSERT_NE(span.words, nullptr);
-            const std::vector<int32_t> starts(span.starts, span.starts + span.count);
+            const RunStartList starts(span.starts, span.starts + span.count);
             for (int x = x0; x <= x1; ++x) {
                 ASSERT_EQ(span.IndexAt(x), LastStartAtOrBefore(starts, 0, x)) << width << " " << left << ".." << right << " x " << x;
             }
