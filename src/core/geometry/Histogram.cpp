@@ -656,6 +656,21 @@ inline void StepLine(int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int
     }
 }
 
+// Bins [k, end) of a profile, each by its own cross walk, the line stepped past each.
+template <typename CountInside>
+inline void WalkBinsOneByOne(int32_t* bins, int k, int end, int64_t& x, int64_t& y, int64_t& phase, int sx,
+                             int sy, int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
+                             int64_t limitY, const CountInside& countInside)
+{
+    const int cx = sy;
+    const int cy = -sx;
+    for (; k < end; ++k) {
+        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside)
+                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, countInside);
+        StepLine(x, y, phase, sx, sy, major, minor, steep);
+    }
+}
+
 // The profile walk of a line far from an axis (minor * 8 > major): the bins up to the line's
 // next step in both coordinates (at most 8) are counted together when their walks lie inside
 // the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
@@ -683,11 +698,8 @@ inline void StepLine(int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int
                 StepLine(x, y, phase, sx, sy, major, minor, steep);
             continue;
         }
-        for (const int end = k + len; k < end; ++k) {
-            bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink)
-                            : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY, ink);
-            StepLine(x, y, phase, sx, sy, major, minor, steep);
-        }
+        WalkBinsOneByOne(bins, k, k + len, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, ink);
+        k += len;
     }
 }
 
@@ -756,13 +768,7 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
             return;
         }
-    for (int k = 0; k < binCount; ++k) {
-        bins[k] = steep ? CrossWalkAt<true>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                            countInside)
-                        : CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                             countInside);
-        StepLine(x, y, phase, sx, sy, major, minor, steep);
-    }
+    WalkBinsOneByOne(bins, 0, binCount, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
 }
 
 } // namespace
