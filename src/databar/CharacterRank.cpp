@@ -137,8 +137,11 @@ bool WidthsFromPairSums(const int* pixels, int count, int modules, int* widths)
 }  // namespace veltro
 
 namespace veltro {
+namespace {
 
-int FinderCode(const int* runs, int index, uint8_t orientation)
+// FinderCode's body, taken into the finder-window loop, where the compiler left it a call:
+// that loop codes one window in twenty of every noisy line, and the call's own cost showed.
+inline __attribute__((always_inline)) int CodeOfFinder(const int* runs, int index, uint8_t orientation)
 {
     int e[3];
     for (int i = 0; i < 3; ++i)
@@ -185,6 +188,10 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
     m2 += thirdClamped;
     return fails ? -1 : 100 * m1 + 10 * m2 + m3;
 }
+
+}  // namespace
+
+int FinderCode(const int* runs, int index, uint8_t orientation) { return CodeOfFinder(runs, index, orientation); }
 
 void FinderWindows::Build(const int* runs, int runCount)
 {
@@ -238,8 +245,8 @@ void FinderWindows::Build(const int* runs, int runCount)
     int withCode = 0;
     for (int k = 0; k < passing; ++k) {
         const int i = listed[k];
-        const int a = order[i] == 0 ? FinderCode(runs, i, 1) : -1;
-        const int b = mirror[i] == 0 ? FinderCode(runs, i + 2, 0) : -1;
+        const int a = order[i] == 0 ? CodeOfFinder(runs, i, 1) : -1;
+        const int b = mirror[i] == 0 ? CodeOfFinder(runs, i + 2, 0) : -1;
         order[i] = a;
         mirror[i] = b;
         // Listed, without a branch, unless both codes are -1; the list is rewritten in place
