@@ -137,8 +137,11 @@ bool WidthsFromPairSums(const int* pixels, int count, int modules, int* widths)
 }  // namespace veltro
 
 namespace veltro {
+namespace {
 
-int FinderCode(const int* runs, int index, uint8_t orientation)
+// FinderCode's body, taken into the finder-window loop, where the compiler left it a call:
+// that loop codes one window in twenty of every noisy line, and the call's own cost showed.
+inline __attribute__((always_inline)) int CodeOfFinder(const int* runs, int index, uint8_t orientation)
 {
     int e[3];
     for (int i = 0; i < 3; ++i)
@@ -186,6 +189,10 @@ int FinderCode(const int* runs, int index, uint8_t orientation)
     return fails ? -1 : 100 * m1 + 10 * m2 + m3;
 }
 
+}  // namespace
+
+int FinderCode(const int* runs, int index, uint8_t orientation) { return CodeOfFinder(runs, index, orientation); }
+
 void FinderWindows::Build(const int* runs, int runCount)
 {
     count = std::max(runCount, 0);
@@ -195,6 +202,7 @@ void FinderWindows::Build(const int* runs, int runCount)
         inOrder.resize(static_cast<size_t>(count) + 1);
         mirrored.resize(static_cast<size_t>(count) + 1);
         coded.resize(static_cast<size_t>(count) + 1);
+        passes.resize(static_cast<size_t>(count) + 1);
         sums.resize(static_cast<size_t>(count) + 1);
     }
     // The arrays are distinct, which the compiler is told, so that it keeps the running
@@ -206,10 +214,16 @@ void FinderWindows::Build(const int* runs, int runCount)
     // one, so that the compiler can test several windows at once; then the codes of those.
     int* __restrict order = inOrder.data();
     int* __restrict mirror = mirrored.data();
+    // Whether a window passes either test is noted too, while the tests are made several
+    // windows at once, so that the listing below reads one flag per window.
+    int* __restrict either = passes.data();
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
-        order[i] = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
-        mirror[i] = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
+        const int a = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
+        const int b = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
+        order[i] = a;
+        mirror[i] = b;
+        either[i] = (a & b) + 1;
     }
     // The pixel sums and the listing of the windows that pass a ratio test share one pass:
     // each is a chain of additions that waits on itself, and side by side the two chains
@@ -222,7 +236,7 @@ void FinderWindows::Build(const int* runs, int runCount)
         running += runs[i];
         sum[i + 1] = running;
         listed[passing] = static_cast<int>(i);
-        passing += (order[i] & mirror[i]) == 0;
+        passing += either[i];
     }
     for (int k = static_cast<int>(windows); k < n; ++k) {
         running += runs[k];
@@ -231,8 +245,8 @@ void FinderWindows::Build(const int* runs, int runCount)
     int withCode = 0;
     for (int k = 0; k < passing; ++k) {
         const int i = listed[k];
-        const int a = order[i] == 0 ? FinderCode(runs, i, 1) : -1;
-        const int b = mirror[i] == 0 ? FinderCode(runs, i + 2, 0) : -1;
+        const int a = order[i] == 0 ? CodeOfFinder(runs, i, 1) : -1;
+        const int b = mirror[i] == 0 ? CodeOfFinder(runs, i + 2, 0) : -1;
         order[i] = a;
         mirror[i] = b;
         // Listed, without a branch, unless both codes are -1; the list is rewritten in place

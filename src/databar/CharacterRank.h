@@ -141,6 +141,7 @@ private:
     std::vector<int> inOrder;
     std::vector<int> mirrored;
     std::vector<int> coded;  // the windows with a code, ascending
+    std::vector<int> passes; // Build's flags: 1 where a window passes a ratio test, else 0
     std::vector<int> sums;   // sums[k]: the pixels of runs[0..k)
     int count = 0;
     int codedCount = 0;

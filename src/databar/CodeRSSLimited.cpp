@@ -80,10 +80,9 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
             // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
             // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
-            // (The total, a sum of runs, is never negative: halved unsigned, it is f / 2
-            // without the sign correction of a signed division.)
-            const int half = static_cast<int>(static_cast<unsigned>(f) / 2);
-            const bool lastOne = 18 * q13 > f - half - 1;
+            // f - f / 2 is f / 2 rounded up (the total, a sum of runs, is never negative), so
+            // 18 * q13 > f - f / 2 - 1 holds exactly when 18 * q13 >= f / 2, or 36 * q13 >= f.
+            const bool lastOne = 36 * q13 >= f;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
             starts[passing] = i;

@@ -209,7 +209,9 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     int alive = 0;
     for (int k = 0; k < count; ++k) {
         const int t = totals[k];
-        const int two = 2 * t - (t - t / 2 - 1);
+        // 2 * t - (t - t / 2 - 1), with t halved unsigned: a total is a sum of runs, and a
+        // window whose total is not positive is dropped whatever its walk gives.
+        const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
         Walk w = {starts[k], k, 0, -two, t, -t - two + 1};
         const bool inside = (t > 0) & step(w, 0);
         walks[alive] = w;
