@@ -475,8 +475,9 @@ template <bool Steep, bool Rightward>
                                            int sx, int sy, int64_t major, int64_t minor, int64_t width,
                                            int64_t phase)
 {
-    // A lane gains at most two a level (the clean pixel and an inserted one).
-    constexpr int64_t kLaneLevels = 127;
+    // A lane gains at most two a level (the clean pixel and an inserted one) over a chunk of
+    // levels, and at most 8 more in the last levels: 2 * 123 + 8 < 256.
+    constexpr int64_t kLaneLevels = 123;
     constexpr uint64_t kLaneOnes = 0x0101010101010101ULL;
     const uint8_t* const rows = ink.Rows();
     const int64_t stride = ink.Stride();
@@ -536,13 +537,12 @@ template <bool Steep, bool Rightward>
         }
         return hits;
     };
-    int64_t e = major / 2, t = 0, n = 0;
+    int64_t e = major / 2, n = 0;
     // The step across after level n: the bins stepping back insert a pixel at level n and the
     // new b-level, counted for the bins of `counted` (whose walks have room for it: then
     // n + 1 < width, and the pixels lie inside the boxes too).
     const auto stepAcross = [&](uint64_t counted) {
         e -= major;
-        ++t;
         uint64_t hits = 0;
         if constexpr (Steep) {
             row -= sx * stride;
@@ -569,13 +569,17 @@ template <bool Steep, bool Rightward>
         for (int i = 0; i < len; ++i)
             bits[i] += static_cast<int>((lanes >> (8 * i)) & 0xFF);
     };
+    // A steep line's level pixels come with the other bits of their bytes; a shallow line's
+    // lanes hold one pixel each, and the lanes past the stretch are never read.
+    const uint64_t levelMask = Steep ? bins : ~uint64_t{0};
     // While n + 1 + firstInserted < width, every bin counts its pixel at level n and the
-    // one it inserts after it (bin 0 has taken the most steps back).
-    while (n + 1 + firstInserted < width) {
-        uint64_t lanes = 0;
+    // one it inserts after it (bin 0 has taken the most steps back). The last chunk's lanes
+    // go on into the last levels below.
+    uint64_t lanes = 0;
+    for (;;) {
         int64_t limit = std::min(width - 1 - firstInserted, n + kLaneLevels);
         for (; n < limit; ++n) {
-            lanes += levelHits() & bins;
+            lanes += levelHits() & levelMask;
             e += minor;
             if (e < major)
                 continue;
@@ -586,34 +590,38 @@ template <bool Steep, bool Rightward>
                 limit = std::min(limit, width - 1 - firstInserted);
             }
         }
+        if (n + 1 + firstInserted >= width)
+            break;
         emptyLanes(lanes);
+        lanes = 0;
     }
-    // The last levels, where the walks end: each bin counts while it has room.
-    int64_t inserted[8];
-    for (int i = 0; i < len; ++i)
-        inserted[i] = firstInserted - __builtin_popcountll(stepping & ((uint64_t{1} << (8 * i)) - 1));
-    for (;; ++n) {
-        uint64_t walking = 0;
-        for (int i = 0; i < len; ++i)
-            if (n + inserted[i] < width)
-                walking |= uint64_t{1} << (8 * i);
+    // The last levels, where the walks end: each bin counts while it has room. `room` holds
+    // in lane i the positions bin i has left, width - n - (its steps back). Bin 0 has taken
+    // firstInserted steps back and stands at position n + firstInserted, which the loop above
+    // leaves at width - 1 or width (a step back is counted only below width), so it has 0
+    // or 1 left; bin i has taken as many steps back less as `stepping` has bits below lane
+    // i, an exclusive prefix sum that one multiplication gives for every lane. A room is
+    // thus at most 8, a lane gains no more than its room here, and adding 127 to a room
+    // sets the lane's top bit exactly when it is not 0, with no carry into the next lane.
+    const auto hasRoom = [](uint64_t r) { return ((r + 0x7F7F7F7F7F7F7F7FULL) >> 7) & kLaneOnes; };
+    uint64_t room = (static_cast<uint64_t>(width - n - firstInserted) * kLaneOnes + (stepping << 8) * kLaneOnes) &
+                    (bins * 0xFF);
+    for (;;) {
+        const uint64_t walking = hasRoom(room);
         if (!walking)
             break;
-        uint64_t lanes = levelHits() & walking;
+        lanes += levelHits() & walking;
+        room -= walking;
         e += minor;
         if (e >= major) {
             nextStepping();
-            uint64_t counted = 0;
-            for (int i = 0; i < len; ++i)
-                if ((stepping >> (8 * i)) & 1) {
-                    if (n + 1 + inserted[i] < width)
-                        counted |= uint64_t{1} << (8 * i);
-                    ++inserted[i];
-                }
+            // A bin without room has ended its walk; it takes no more positions.
+            const uint64_t counted = stepping & hasRoom(room);
+            room -= counted;
             lanes += stepAcross(counted);
         }
-        emptyLanes(lanes);
     }
+    emptyLanes(lanes);
     for (int i = 0; i < len; ++i)
         out[i] = ink.Flip() ? static_cast<int>(width - bits[i]) : bits[i];
 }
