@@ -538,6 +538,35 @@ TEST(HistogramProfileTest, DiagonalProfilesMatchThePlainWalk)
         }
 }
 
+// Walks a hair off the diagonal on a bitmap whose every bit is set (ink in one polarity,
+// background in the other). Only bins whose line phase has just run out share a stretch here
+// (about the 150th, and every 300th after it), and their walks step across and back at
+// almost every level, so a bin gains two pixels a level and the counts of the bins counted
+// together reach the most a byte lane holds; widths around the lane's span and twice it end
+// the walks on either side of a lane being emptied.
+TEST(HistogramProfileTest, DenseDiagonalWalksCountEveryPixel)
+{
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(1100, 1100, flags, 0);
+        if (flags == 0)
+            t.FillRect(0, 0, 1100, 1100);
+        for (const auto& [along, aside] : {std::pair{300, 299}, {301, 299}})
+            for (int sense = 0; sense < 8; ++sense) {
+                const int a = (sense & 1 ? -1 : 1) * along, b = (sense & 2 ? -1 : 1) * aside;
+                const int dx = sense & 4 ? b : a, dy = sense & 4 ? a : b;
+                // The stretch's bins lie near the centre, where walks of every width here fit.
+                const int x0 = 550 - 150 * (dx > 0 ? 1 : -1), y0 = 550 - 150 * (dy > 0 ? 1 : -1);
+                for (int width : {250, 254, 255, 256, 257, 260, 380, 505, 508, 510, 512, 515}) {
+                    SCOPED_TRACE(::testing::Message() << "flags " << flags << " by " << dx << "," << dy << " width "
+                                                      << width);
+                    Histogram profile;
+                    ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx, dy), 160, width), StatusOk);
+                    EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx, dy, 160, width));
+                }
+            }
+    }
+}
+
 // Shallow diagonal walks whose bins end on the last pixel of the last row, or begin on the
 // first pixel of the first row, of a bitmap whose rows fill their bytes and have no padding:
 // the bins of a stretch are read a byte or two at a time, and no byte outside the bitmap's
