@@ -751,19 +751,22 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                 counted = CountStretch<false>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width, phase, 0,
                                               width);
             } else {
-                // The boxes across the stretch (the first and the last hold the others) must
-                // lie inside in b; in a, the levels n whose coordinate a + ca * n lies inside
-                // are counted.
-                const bool bInside = steep ? std::min(first.yLow, last.yLow) >= 0 &&
-                                                 std::max(first.yHigh, last.yHigh) < limitY
-                                           : std::min(first.xLow, last.xLow) >= 0 &&
-                                                 std::max(first.xHigh, last.xHigh) < limitX;
+                // The boxes across the stretch (the first and the last hold the others): when
+                // they miss the bitmap, so does every walk. Else they must lie inside in b; in
+                // a, the levels n whose coordinate a + ca * n lies inside are counted.
+                const int64_t xLow = std::min(first.xLow, last.xLow), xHigh = std::max(first.xHigh, last.xHigh);
+                const int64_t yLow = std::min(first.yLow, last.yLow), yHigh = std::max(first.yHigh, last.yHigh);
                 const int64_t a = steep ? x : y, ca = steep ? cx : cy, limitA = steep ? limitX : limitY;
                 const int64_t levelFrom = std::max<int64_t>(0, ca > 0 ? -a : a - (limitA - 1));
                 const int64_t levelEnd = ca > 0 ? limitA - a : a + 1;
-                if (bInside && levelFrom < std::min(levelEnd, width))
+                if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY) {
+                    std::fill(bins + k, bins + k + len, 0);
+                    counted = true;
+                } else if ((steep ? yLow >= 0 && yHigh < limitY : xLow >= 0 && xHigh < limitX) &&
+                           levelFrom < std::min(levelEnd, width)) {
                     counted = CountStretch<true>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width, phase,
                                                  levelFrom, levelEnd);
+                }
             }
             if (counted) {
                 for (const int end = k + len; k < end; ++k)
