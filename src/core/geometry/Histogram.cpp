@@ -449,8 +449,8 @@ constexpr std::array<uint64_t, 256> kLaneSpreadLowFirst = MakeLaneSpreadLowFirst
 
 // The cross walks of len bins (at most 8) from one step of a line far from an axis to its
 // next step in both coordinates, counted together level by level, where the walks' boxes lie
-// inside the bitmap in b and its a-levels levelFrom .. levelEnd - 1 lie inside it in a (all of
-// them unless Windowed). The bins of a stretch differ in b only, so at a-level n every pixel
+// inside the bitmap in b and their a-levels levelFrom .. levelEnd - 1 lie inside it in a (all
+// of them unless Windowed). The bins of a stretch differ in b only, so at a-level n every pixel
 // of every bin, clean or inserted (see below), has the a-coordinate a + ca * n: a level lies
 // wholly inside or wholly outside the bitmap, and with every b inside, a walk's positions
 // inside it are exactly those at the window's levels. Those before the window are stepped
@@ -629,9 +629,9 @@ template <bool Steep, bool Rightward, bool Windowed>
     }
     // The last levels, where the walks end: each bin counts while it has room. `room` holds
     // in lane i the positions bin i has left, width - n - (its steps back). Bin 0 has taken
-    // firstInserted steps back and stands at position n + firstInserted, which the loop above
-    // leaves at width - 1 or width (a step back is counted only below width), so it has 0
-    // or 1 left; bin i has taken as many steps back less as `stepping` has bits below lane
+    // firstInserted steps back and stands at position n + firstInserted, which the loops above
+    // leave at width - 1 or width (a step back is counted only below width), so it has 0 or
+    // 1 left (unless they stopped at the window's end, after which nothing counts); bin i has taken as many steps back less as `stepping` has bits below lane
     // i, an exclusive prefix sum that one multiplication gives for every lane. A room is
     // thus at most 8, a lane gains no more than its room here, and adding 127 to a room
     // sets the lane's top bit exactly when it is not 0, with no carry into the next lane.
