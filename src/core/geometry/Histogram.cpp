@@ -448,7 +448,15 @@ constexpr std::array<uint64_t, 256> MakeLaneSpreadLowFirst()
 constexpr std::array<uint64_t, 256> kLaneSpreadLowFirst = MakeLaneSpreadLowFirst();
 
 // The cross walks of len bins (at most 8) from one step of a line far from an axis to its
-// next step in both coordinates, all inside the bitmap, counted together level by level.
+// next step in both coordinates, counted together level by level, where the walks' boxes lie
+// inside the bitmap in b and their a-levels levelFrom .. levelEnd - 1 lie inside it in a (all
+// of them unless Windowed). The bins of a stretch differ in b only, so at a-level n every pixel
+// of every bin, clean or inserted (see below), has the a-coordinate a + ca * n: a level lies
+// wholly inside or wholly outside the bitmap, and with every b inside, a walk's positions
+// inside it are exactly those at the window's levels. Those before the window are stepped
+// without reading, the walks stop at its end, and each position counts in its own bin as
+// CrossWalk counts it, the ones outside counting nothing. False, with nothing written, when
+// bin 0's walk ends before the window (the bins are then walked one by one).
 //
 // Why each bin gets what CrossWalk counts: take one walk, with a the coordinate it steps at
 // every position and b the other. Without step-backs it is the "clean" walk: at a-level n (a
@@ -470,13 +478,14 @@ constexpr std::array<uint64_t, 256> kLaneSpreadLowFirst = MakeLaneSpreadLowFirst
 // pixels of every bin at once, bin i's in byte lane i of a word: a shallow line's from a byte
 // or two of the row spread into lanes (eight pixels, one per bin), a steep line's from one bit
 // of the column in each bin's row. Where the walks end, each bin counts while it has room.
-template <bool Steep, bool Rightward>
-[[gnu::noinline]] void CrossWalksOfStretch(const InkInside& ink, int32_t* out, int len, int64_t x, int64_t y,
+template <bool Steep, bool Rightward, bool Windowed>
+[[gnu::noinline]] bool CrossWalksOfStretch(const InkInside& ink, int32_t* out, int len, int64_t x, int64_t y,
                                            int sx, int sy, int64_t major, int64_t minor, int64_t width,
-                                           int64_t phase)
+                                           int64_t phase, int64_t levelFrom, int64_t levelEnd)
 {
-    // A lane gains at most two a level (the clean pixel and an inserted one).
-    constexpr int64_t kLaneLevels = 127;
+    // A lane gains at most two a level (the clean pixel and an inserted one) over a chunk of
+    // levels, and at most 8 more in the last levels: 2 * 123 + 8 < 256.
+    constexpr int64_t kLaneLevels = 123;
     constexpr uint64_t kLaneOnes = 0x0101010101010101ULL;
     const uint8_t* const rows = ink.Rows();
     const int64_t stride = ink.Stride();
@@ -496,8 +505,13 @@ template <bool Steep, bool Rightward>
     // shallow line's level is one row, its bins neighbouring columns from c in the direction
     // sx: read from the byte holding c (near) and the byte beside it when the bins reach into
     // it (far; else the same byte again, whose other bits land in lanes past the stretch).
+    // Walks wholly inside count the set bits, and on a bitmap whose ink is 0 their ink is the
+    // positions less those; walks cut by the window read ink (the bits flipped), since their
+    // positions outside it count nothing either way.
     int64_t c = x;
-    const uint8_t* row = rows + y * stride;
+    const uint8_t* row = Steep ? rows + y * stride : nullptr;
+    const unsigned flipByte = Windowed && ink.Flip() ? 0xFF : 0;
+    const uint64_t flipWord = Windowed && ink.Flip() ? ~uint64_t{0} : 0;
     const int64_t binStep = int64_t{sy} * stride;
     const int64_t rowStep = -sx * stride; // a shallow line's next level
     const uint8_t* near = nullptr;
@@ -511,17 +525,15 @@ template <bool Steep, bool Rightward>
     };
     const auto rowHits = [&]() {
         const unsigned pair = Rightward ? (unsigned{*near} << 8) | *far : (unsigned{*far} << 8) | *near;
-        return (Rightward ? kLaneSpread : kLaneSpreadLowFirst)[(pair >> shift) & 0xFF];
+        return (Rightward ? kLaneSpread : kLaneSpreadLowFirst)[((pair >> shift) & 0xFF) ^ flipByte];
     };
     const auto columnHits = [&](const uint8_t* levelRow, int64_t column) {
         const uint8_t* p = levelRow + (column >> 3);
         uint64_t word = 0;
         for (int i = 0; i < len; ++i)
             word |= uint64_t{p[i * binStep]} << (8 * i);
-        return word >> (7 - (column & 7));
+        return (word ^ flipWord) >> (7 - (column & 7));
     };
-    if constexpr (!Steep)
-        placeColumn(row);
     // Level n's pixels of every bin, in their lanes; all lie inside their walks' boxes while
     // n < width (a walk's b-level never passes its a-level). Then the step to level n + 1.
     const auto levelHits = [&]() {
@@ -536,13 +548,12 @@ template <bool Steep, bool Rightward>
         }
         return hits;
     };
-    int64_t e = major / 2, t = 0, n = 0;
+    int64_t e = major / 2, n = 0;
     // The step across after level n: the bins stepping back insert a pixel at level n and the
     // new b-level, counted for the bins of `counted` (whose walks have room for it: then
     // n + 1 < width, and the pixels lie inside the boxes too).
     const auto stepAcross = [&](uint64_t counted) {
         e -= major;
-        ++t;
         uint64_t hits = 0;
         if constexpr (Steep) {
             row -= sx * stride;
@@ -569,13 +580,38 @@ template <bool Steep, bool Rightward>
         for (int i = 0; i < len; ++i)
             bits[i] += static_cast<int>((lanes >> (8 * i)) & 0xFF);
     };
+    // A steep line's level pixels come with the other bits of their bytes; a shallow line's
+    // lanes hold one pixel each, and the lanes past the stretch are never read.
+    const uint64_t levelMask = Steep ? bins : ~uint64_t{0};
+    // The levels before the window: the steps of the loop below without reading or counting.
+    if constexpr (Windowed)
+        for (; n < levelFrom; ++n) {
+            if (n + 1 + firstInserted >= width)
+                return false;
+            if constexpr (Steep)
+                c += sy;
+            e += minor;
+            if (e < major)
+                continue;
+            e -= major;
+            nextStepping();
+            if constexpr (Steep)
+                row -= sx * stride;
+            else
+                c += sy;
+            if (stepping & 1)
+                ++firstInserted;
+        }
+    if constexpr (!Steep)
+        placeColumn(rows + (y - sx * n) * stride);
     // While n + 1 + firstInserted < width, every bin counts its pixel at level n and the
-    // one it inserts after it (bin 0 has taken the most steps back).
-    while (n + 1 + firstInserted < width) {
-        uint64_t lanes = 0;
-        int64_t limit = std::min(width - 1 - firstInserted, n + kLaneLevels);
+    // one it inserts after it (bin 0 has taken the most steps back). The last chunk's lanes
+    // go on into the last levels below.
+    uint64_t lanes = 0;
+    for (;;) {
+        int64_t limit = std::min(std::min(width - 1 - firstInserted, n + kLaneLevels), levelEnd);
         for (; n < limit; ++n) {
-            lanes += levelHits() & bins;
+            lanes += levelHits() & levelMask;
             e += minor;
             if (e < major)
                 continue;
@@ -586,36 +622,41 @@ template <bool Steep, bool Rightward>
                 limit = std::min(limit, width - 1 - firstInserted);
             }
         }
+        if (n + 1 + firstInserted >= width || n >= levelEnd)
+            break;
         emptyLanes(lanes);
+        lanes = 0;
     }
-    // The last levels, where the walks end: each bin counts while it has room.
-    int64_t inserted[8];
-    for (int i = 0; i < len; ++i)
-        inserted[i] = firstInserted - __builtin_popcountll(stepping & ((uint64_t{1} << (8 * i)) - 1));
-    for (;; ++n) {
-        uint64_t walking = 0;
-        for (int i = 0; i < len; ++i)
-            if (n + inserted[i] < width)
-                walking |= uint64_t{1} << (8 * i);
+    // The last levels, where the walks end: each bin counts while it has room. `room` holds
+    // in lane i the positions bin i has left, width - n - (its steps back). Bin 0 has taken
+    // firstInserted steps back and stands at position n + firstInserted, which the loops above
+    // leave at width - 1 or width (a step back is counted only below width), so it has 0 or
+    // 1 left (unless they stopped at the window's end, after which nothing counts); bin i has taken as many steps back less as `stepping` has bits below lane
+    // i, an exclusive prefix sum that one multiplication gives for every lane. A room is
+    // thus at most 8, a lane gains no more than its room here, and adding 127 to a room
+    // sets the lane's top bit exactly when it is not 0, with no carry into the next lane.
+    const auto hasRoom = [](uint64_t r) { return ((r + 0x7F7F7F7F7F7F7F7FULL) >> 7) & kLaneOnes; };
+    uint64_t room = (static_cast<uint64_t>(width - n - firstInserted) * kLaneOnes + (stepping << 8) * kLaneOnes) &
+                    (bins * 0xFF);
+    for (; n < levelEnd; ++n) {
+        const uint64_t walking = hasRoom(room);
         if (!walking)
             break;
-        uint64_t lanes = levelHits() & walking;
+        lanes += levelHits() & walking;
+        room -= walking;
         e += minor;
         if (e >= major) {
             nextStepping();
-            uint64_t counted = 0;
-            for (int i = 0; i < len; ++i)
-                if ((stepping >> (8 * i)) & 1) {
-                    if (n + 1 + inserted[i] < width)
-                        counted |= uint64_t{1} << (8 * i);
-                    ++inserted[i];
-                }
+            // A bin without room has ended its walk; it takes no more positions.
+            const uint64_t counted = stepping & hasRoom(room);
+            room -= counted;
             lanes += stepAcross(counted);
         }
-        emptyLanes(lanes);
     }
+    emptyLanes(lanes);
     for (int i = 0; i < len; ++i)
-        out[i] = ink.Flip() ? static_cast<int>(width - bits[i]) : bits[i];
+        out[i] = !Windowed && ink.Flip() ? static_cast<int>(width - bits[i]) : bits[i];
+    return true;
 }
 
 template <bool Steep, typename CountInside>
@@ -671,10 +712,27 @@ inline void WalkBinsOneByOne(int32_t* bins, int k, int end, int64_t& x, int64_t&
     }
 }
 
+// CrossWalksOfStretch for the line's sense.
+template <bool Windowed>
+inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x, int64_t y, int sx, int sy,
+                         int64_t major, int64_t minor, bool steep, int64_t width, int64_t phase, int64_t levelFrom,
+                         int64_t levelEnd)
+{
+    if (steep)
+        return CrossWalksOfStretch<true, true, Windowed>(ink, out, len, x, y, sx, sy, major, minor, width, phase,
+                                                         levelFrom, levelEnd);
+    if (sx > 0)
+        return CrossWalksOfStretch<false, true, Windowed>(ink, out, len, x, y, sx, sy, major, minor, width, phase,
+                                                          levelFrom, levelEnd);
+    return CrossWalksOfStretch<false, false, Windowed>(ink, out, len, x, y, sx, sy, major, minor, width, phase,
+                                                       levelFrom, levelEnd);
+}
+
 // The profile walk of a line far from an axis (minor * 8 > major): the bins up to the line's
 // next step in both coordinates (at most 8) are counted together when their walks lie inside
 // the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
-// the others); the others are walked one by one.
+// the others), or lie inside it in b and are cut only by the edges they run into in a; the
+// others are walked one by one.
 [[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy,
                                           int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
                                           int64_t limitY, const InkInside& ink)
@@ -684,19 +742,37 @@ inline void WalkBinsOneByOne(int32_t* bins, int k, int end, int64_t& x, int64_t&
     int64_t phase = major / 2;
     for (int k = 0; k < binCount;) {
         const int len = static_cast<int>(std::min<int64_t>(binCount - k, (major - 1 - phase) / minor + 1));
-        const int64_t lastX = steep ? x : x + sx * (len - 1);
-        const int64_t lastY = steep ? y + sy * (len - 1) : y;
-        if (len >= 2 && CrossWalkBox(x, y, cx, cy, width).Inside(limitX, limitY) &&
-            CrossWalkBox(lastX, lastY, cx, cy, width).Inside(limitX, limitY)) {
-            if (steep)
-                CrossWalksOfStretch<true, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
-            else if (sx > 0)
-                CrossWalksOfStretch<false, true>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
-            else
-                CrossWalksOfStretch<false, false>(ink, bins + k, len, x, y, sx, sy, major, minor, width, phase);
-            for (const int end = k + len; k < end; ++k)
-                StepLine(x, y, phase, sx, sy, major, minor, steep);
-            continue;
+        if (len >= 2) {
+            const int64_t lastB = steep ? y + sy * (len - 1) : x + sx * (len - 1);
+            const CrossWalkBox first(x, y, cx, cy, width);
+            const CrossWalkBox last(steep ? x : lastB, steep ? lastB : y, cx, cy, width);
+            bool counted = false;
+            if (first.Inside(limitX, limitY) && last.Inside(limitX, limitY)) {
+                counted = CountStretch<false>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width, phase, 0,
+                                              width);
+            } else {
+                // The boxes across the stretch (the first and the last hold the others): when
+                // they miss the bitmap, so does every walk. Else they must lie inside in b; in
+                // a, the levels n whose coordinate a + ca * n lies inside are counted.
+                const int64_t xLow = std::min(first.xLow, last.xLow), xHigh = std::max(first.xHigh, last.xHigh);
+                const int64_t yLow = std::min(first.yLow, last.yLow), yHigh = std::max(first.yHigh, last.yHigh);
+                const int64_t a = steep ? x : y, ca = steep ? cx : cy, limitA = steep ? limitX : limitY;
+                const int64_t levelFrom = std::max<int64_t>(0, ca > 0 ? -a : a - (limitA - 1));
+                const int64_t levelEnd = ca > 0 ? limitA - a : a + 1;
+                if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY) {
+                    std::fill(bins + k, bins + k + len, 0);
+                    counted = true;
+                } else if ((steep ? yLow >= 0 && yHigh < limitY : xLow >= 0 && xHigh < limitX) &&
+                           levelFrom < std::min(levelEnd, width)) {
+                    counted = CountStretch<true>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width, phase,
+                                                 levelFrom, levelEnd);
+                }
+            }
+            if (counted) {
+                for (const int end = k + len; k < end; ++k)
+                    StepLine(x, y, phase, sx, sy, major, minor, steep);
+                continue;
+            }
         }
         WalkBinsOneByOne(bins, k, k + len, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, ink);
         k += len;

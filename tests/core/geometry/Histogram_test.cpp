@@ -538,6 +538,81 @@ TEST(HistogramProfileTest, DiagonalProfilesMatchThePlainWalk)
         }
 }
 
+// Lines far from an axis whose cross walks meet the edge that each walk's stepped coordinate
+// runs into (a shallow line's walks the top or bottom edge, a steep line's the left or right
+// one) while their other coordinate stays inside: walks that leave the bitmap after a few
+// positions, enter it late, enter just as they end, or miss it, at every distance from the
+// edge up to the walk's width, in all eight senses and both polarities.
+TEST(HistogramProfileTest, DiagonalWalksCutByAnEdgeMatchThePlainWalk)
+{
+    struct Slope {
+        int along, aside;
+    };
+    const Slope slopes[] = {{7, 1}, {3, 1}, {5, 2}, {8, 5}, {11, 10}};
+    std::mt19937 rng(71);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(160, 120, flags, 1);
+        t.Randomise(rng, 45);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        for (const Slope& slope : slopes)
+            for (int sense = 0; sense < 8; ++sense) {
+                const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
+                const bool steep = sense & 4;
+                const int dx = steep ? b : a, dy = steep ? a : b;
+                for (int width : {3, 9, 30}) {
+                    // The walks run across the line, in -sx along y (shallow) or sy along x (steep).
+                    const int across = steep ? (dy > 0 ? 1 : -1) : (dx > 0 ? -1 : 1);
+                    const int size = steep ? w : h;
+                    for (int edge : {0, 1})
+                        for (int distance = -width - 2; distance <= width + 2; ++distance) {
+                            // Start `distance` positions before the edge the walks run into
+                            // (edge 1) or out of (edge 0); the line's own coordinate is central.
+                            const int towards = edge ? across : -across;
+                            const int limit = towards > 0 ? size - 1 : 0;
+                            const int start = limit - towards * distance;
+                            const int x0 = steep ? start : w / 2 - 10 * (dx > 0 ? 1 : -1);
+                            const int y0 = steep ? h / 2 - 10 * (dy > 0 ? 1 : -1) : start;
+                            SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
+                                                              << " by " << dx << "," << dy << " width " << width);
+                            Histogram profile;
+                            ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx, dy), 20, width),
+                                      StatusOk);
+                            EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx, dy, 20, width));
+                        }
+                }
+            }
+    }
+}
+
+// Walks a hair off the diagonal on a bitmap whose every bit is set (ink in one polarity,
+// background in the other). Only bins whose line phase has just run out share a stretch here
+// (about the 150th, and every 300th after it), and their walks step across and back at
+// almost every level, so a bin gains two pixels a level and the counts of the bins counted
+// together reach the most a byte lane holds; widths around the lane's span and twice it end
+// the walks on either side of a lane being emptied.
+TEST(HistogramProfileTest, DenseDiagonalWalksCountEveryPixel)
+{
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(1100, 1100, flags, 0);
+        if (flags == 0)
+            t.FillRect(0, 0, 1100, 1100);
+        for (const auto& [along, aside] : {std::pair{300, 299}, {301, 299}})
+            for (int sense = 0; sense < 8; ++sense) {
+                const int a = (sense & 1 ? -1 : 1) * along, b = (sense & 2 ? -1 : 1) * aside;
+                const int dx = sense & 4 ? b : a, dy = sense & 4 ? a : b;
+                // The stretch's bins lie near the centre, where walks of every width here fit.
+                const int x0 = 550 - 150 * (dx > 0 ? 1 : -1), y0 = 550 - 150 * (dy > 0 ? 1 : -1);
+                for (int width : {250, 254, 255, 256, 257, 260, 380, 505, 508, 510, 512, 515}) {
+                    SCOPED_TRACE(::testing::Message() << "flags " << flags << " by " << dx << "," << dy << " width "
+                                                      << width);
+                    Histogram profile;
+                    ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx, dy), 160, width), StatusOk);
+                    EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx, dy, 160, width));
+                }
+            }
+    }
+}
+
 // Shallow diagonal walks whose bins end on the last pixel of the last row, or begin on the
 // first pixel of the first row, of a bitmap whose rows fill their bytes and have no padding:
 // the bins of a stretch are read a byte or two at a time, and no byte outside the bitmap's
