@@ -633,8 +633,13 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
             ++last;
         BlobGroupCluster& cluster = *scored[first].cluster;
         if (cluster.IsNear(*group)) {
-            for (size_t k = first; k < last && k < first + kMaxCandidates; ++k)
-                cluster.links.push_back(BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
+            // Room for the cluster's new links is made once, and each is written into its place.
+            const size_t count = std::min(last - first, kMaxCandidates);
+            const size_t before = cluster.links.size();
+            cluster.links.resize(before + count);
+            BlobGroupLink* out = cluster.links.data() + before;
+            for (size_t k = first; k < first + count; ++k)
+                *out++ = BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()};
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list.
                 const uint64_t acceptingOrder = clusterEntries[accepting].order;
@@ -945,11 +950,15 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         list.size = 0;
     }
     std::sort(kept.begin(), kept.end());
+    // Room for the redirected links is made once, and each is written into its place.
+    const size_t before = touched.size();
+    touched.resize(before + kept.size());
+    BlobGroupLink* out = touched.data() + before;
     for (const Touching& t : kept) {
         Slot& slot = SlotOf(t.id);
         slot.relistEnd = slot.firstGroup == na ? 1 : 2;
         slot.relistStep = step;
-        touched.push_back(LinkOf(t.id));
+        *out++ = LinkOf(t.id);
     }
     Settle();
 }
