@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,36 @@ bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
     return numerator / denominator < limit;
 }
 
+// The bounds within which the products of NeitherWithinLimit stay below 2^62.
+constexpr int64_t kRejectLength = int64_t{1} << 14;
+constexpr int64_t kRejectThickness = int64_t{1} << 12;
+constexpr int64_t kRejectAlong = int64_t{1} << 16;
+constexpr int64_t kRejectAcross = int64_t{1} << 30;
+
+// Whether a line's length and thickness lie within those bounds; link building asks it once
+// for each group rather than once for each pair.
+inline bool RejectBounded(int64_t length, int64_t thickness)
+{
+    return length > 0 && length < kRejectLength && thickness >= 0 && thickness < kRejectThickness;
+}
+
+// NeitherWithinLimit for two lines whose lengths and thicknesses are within the bounds.
+inline bool NeitherWithinBoundedLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t ta,
+                                      int64_t tb)
+{
+    if (d < 0 || d >= kRejectAlong)
+        return false;
+    const int64_t ea = std::max<int64_t>(0, crossA - d);
+    const int64_t eb = std::max<int64_t>(0, crossB - d);
+    if (ea >= kRejectAcross || eb >= kRejectAcross)
+        return false;
+    const int64_t l = la + lb;
+    const int64_t limit = 3 * (la * ta + lb * tb) * (2 * l + d);
+    // Both products are taken, without a branch between them: link building asks this of pairs
+    // that go either way about as often.
+    return (4 * l * l * ea >= limit * la) & (4 * l * l * eb >= limit * lb);
+}
+
 // Whether neither of two lines lies within the limit k across that the link score computes
 // (e / l < k for e = max(0, cross - d)): with S = la ta + lb tb and L = la + lb, the score's
 // t = (3 S) / (2 L) is at most 3 S / 2 L and k = t + ((t d) / L) / 2 at most
@@ -55,20 +86,8 @@ bool QuotientBelow(int64_t numerator, int64_t denominator, int64_t limit)
 // before the quotients of the limit, for values whose products stay below 2^62 only.
 bool NeitherWithinLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb)
 {
-    constexpr int64_t kLength = int64_t{1} << 14;
-    constexpr int64_t kThickness = int64_t{1} << 12;
-    constexpr int64_t kAlong = int64_t{1} << 16;
-    constexpr int64_t kAcross = int64_t{1} << 30;
-    if (la <= 0 || lb <= 0 || la >= kLength || lb >= kLength || ta < 0 || tb < 0 || ta >= kThickness ||
-        tb >= kThickness || d < 0 || d >= kAlong)
-        return false;
-    const int64_t ea = std::max<int64_t>(0, crossA - d);
-    const int64_t eb = std::max<int64_t>(0, crossB - d);
-    if (ea >= kAcross || eb >= kAcross)
-        return false;
-    const int64_t l = la + lb;
-    const int64_t limit = 3 * (la * ta + lb * tb) * (2 * l + d);
-    return 4 * l * l * ea >= limit * la && 4 * l * l * eb >= limit * lb;
+    return RejectBounded(la, ta) && RejectBounded(lb, tb) &&
+           NeitherWithinBoundedLimit(crossA, crossB, d, la, lb, ta, tb);
 }
 
 int AngleBin(double ex, double ey, double offset)
@@ -97,19 +116,29 @@ inline void PrefetchGroup(const BlobGroup* g)
 // The distance d along the direction between the centres of two centre lines and the cross
 // products of each line with the vector between them, which the directed link score compares:
 // of groups, or of anything else with a line x1, y1, x2, y2. Both products and d stay the same
-// when a and b change places.
+// when a and b change places. kAlongAxis tells that the direction runs along an axis (its L1
+// length is 1), where d takes no division: most clusters do, and a test of the divisor for 1
+// at run time would be folded by the compiler into the division it is meant to spare (x / 1
+// is x), so the callers choose the instance once for the cluster.
 struct PairAcross {
     int64_t d, crossA, crossB;
 };
-template <typename A, typename B>
+template <bool kAlongAxis, typename A, typename B>
 inline PairAcross Across(const A& a, const B& b, int64_t dx, int64_t dy, int64_t directionL1)
 {
     const int64_t u = int64_t{a.x1} + a.x2 - b.x1 - b.x2;
     const int64_t v = int64_t{a.y1} + a.y2 - b.y1 - b.y2;
     const int64_t along = Abs64(dx * u) + Abs64(dy * v);
-    return PairAcross{directionL1 == 1 ? along : along / directionL1,
+    return PairAcross{kAlongAxis ? along : along / directionL1,
                       Abs64((int64_t{a.x2} - a.x1) * v - (int64_t{a.y2} - a.y1) * u),
                       Abs64((int64_t{b.x2} - b.x1) * v - (int64_t{b.y2} - b.y1) * u)};
+}
+
+// The undirected score of two point lines from their common one-sided distance s (b's
+// distance to a is a's to b): the product of the two distances.
+inline int32_t PointLinkScore(int64_t s)
+{
+    return s <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(s * s, INT32_MAX));
 }
 
 // What DirectedPass asks for when a line must be refitted before the pair can be scored.
@@ -154,13 +183,14 @@ inline int64_t DirectedPassAfterReject(const BlobGroup& a, const BlobGroup& b, i
 // and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
 // linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
 // along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score.
+// them one pass is the whole score. kAlongAxis as Across takes it.
+template <bool kAlongAxis>
 inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
                             int64_t dy, int64_t directionL1)
 {
     if (la <= 0 || lb <= 0)
         return 0;
-    const PairAcross across = Across(a, b, dx, dy, directionL1);
+    const PairAcross across = Across<kAlongAxis>(a, b, dx, dy, directionL1);
     if (a.drift <= 0 && b.drift <= 0 &&
         NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
         return 0;  // neither line lies within the limit across, and neither is refitted
@@ -217,10 +247,8 @@ bool BlobGroupCluster::IsNear(const BlobGroup& g) const
 int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
 {
     if (!direction.IsNonZero()) {
-        if (a.LineIsPoint() && b.LineIsPoint()) {
-            const int64_t s = a.PointLinkDistance(b);  // b's distance to a as well
-            return s <= 0 ? 0 : static_cast<int32_t>(std::min<int64_t>(s * s, INT32_MAX));
-        }
+        if (a.LineIsPoint() && b.LineIsPoint())
+            return PointLinkScore(a.PointLinkDistance(b));
         const int64_t s = a.UndirectedLinkDistance(b);
         if (s <= 0)
             return 0;
@@ -233,7 +261,9 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
     // Most clusters run along an axis, where the divisor is 1.
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
     for (;;) {
-        const int64_t score = DirectedPass(a, b, a.LineLength(), b.LineLength(), dx, dy, directionL1);
+        const int64_t la = a.LineLength(), lb = b.LineLength();
+        const int64_t score = directionL1 == 1 ? DirectedPass<true>(a, b, la, lb, dx, dy, directionL1)
+                                               : DirectedPass<false>(a, b, la, lb, dx, dy, directionL1);
         if (score == kRefitFirst)
             a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
         else if (score == kRefitSecond)
@@ -314,55 +344,106 @@ int32_t BlobGroupCluster::BuildLinks()
     const int64_t dx = direction.dx, dy = direction.dy;
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
     std::vector<Scored> scored;
-    for (size_t i = 0; i < n; ++i) {
-        if (watch.Passed())
-            return ErrorTimeLimit;
-        if (lengths[i] <= 0)
-            continue;
-        const int64_t reach = 8 * lengths[i];
-        // Most pairs found lie beyond the limit across and score 0. A line without drift is
-        // never refitted, so for two such groups the grid's copy of the partner's line is its
-        // line still, and the pair's first reject of the directed pass (the same products, in
-        // either order of the two) is taken from it before the partner itself is read.
-        const BlobGroup& own = *order[i];
-        const bool ownSettled = directed && own.drift <= 0;
-        const struct {
-            int64_t x1, y1, x2, y2;
-        } ownLine{own.x1, own.y1, own.x2, own.y2};
-        const int64_t ownThickness = own.thickness, ownLength = lengths[i];
-        grid.ForEachHeldNear(own, reach, [&](const GroupGrid::Held& held, int64_t gap) {
-            const size_t j = held.tag;
-            if (j == i)
-                return;
-            const bool foundFromThere = gap <= 8 * lengths[j];
-            if (foundFromThere && j < i)
-                return;  // the earlier group takes the pair
-            const uint32_t earlier = static_cast<uint32_t>(std::min(i, j));
-            const uint32_t later = static_cast<uint32_t>(std::max(i, j));
-            BlobGroup& p = *order[earlier];
-            BlobGroup& r = *order[later];
-            int32_t score;
-            if (ownSettled && held.drift <= 0) {
-                const PairAcross across = Across(ownLine, held, dx, dy, directionL1);
-                if (NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, lengths[j], ownThickness,
-                                       held.thickness))
-                    return;
-                // The rest of the pair's one directed pass, from the same products (the two
-                // cross products change places when the partner is the earlier group) and the
-                // box gap the grid found, as the boxes of unmerged groups stay as inserted.
-                const PairAcross ordered = j > i ? across : PairAcross{across.d, across.crossB, across.crossA};
-                score = static_cast<int32_t>(DirectedPassAfterReject(p, r, lengths[earlier], lengths[later], ordered,
-                                                                     [gap] { return gap; }));
-            } else {
-                score = directed && p.drift <= 0 && r.drift <= 0
-                            ? static_cast<int32_t>(
-                                  DirectedPass(p, r, lengths[earlier], lengths[later], dx, dy, directionL1))
-                            : LinkScore(p, r);
+    struct Near {
+        const GroupGrid::Held* held;
+        int64_t gap;
+        PairAcross across;  // the pair's products, once its first reject has left it
+    };
+    std::vector<Near> near(grid.HeldCount());  // a search finds every group at most once
+    // One instance for clusters along an axis and one for the others (see Across).
+    auto scorePairs = [&](auto alongAxis) -> int32_t {
+        constexpr bool kAlongAxis = decltype(alongAxis)::value;
+        for (size_t i = 0; i < n; ++i) {
+            if (watch.Passed())
+                return ErrorTimeLimit;
+            if (lengths[i] <= 0)
+                continue;
+            const int64_t reach = 8 * lengths[i];
+            // Most pairs found lie beyond the limit across and score 0. A line without drift is
+            // never refitted, so for two such groups the grid's copy of the partner's line is its
+            // line still, and the pair's first reject of the directed pass (the same products, in
+            // either order of the two) is taken from it before the partner itself is read.
+            const BlobGroup& own = *order[i];
+            const bool ownSettled = directed && own.drift <= 0;
+            const struct {
+                int64_t x1, y1, x2, y2;
+            } ownLine{own.x1, own.y1, own.x2, own.y2};
+            const int64_t ownThickness = own.thickness, ownLength = lengths[i];
+            const bool ownBounded = RejectBounded(ownLength, ownThickness);
+            // First the partners: within reach, not the group itself, and not found from an
+            // earlier group, which takes the pair. The grid's copy of a partner's length is
+            // lengths[j], as no group changes here. These tests go either way about as often,
+            // so each entry is written and kept by a count rather than by a branch.
+            size_t found = 0;
+            grid.ForEachRunNear(own, reach, [&](const GroupGrid::Held* from, const GroupGrid::Held* to) {
+                for (; from != to; ++from) {
+                    const int64_t gap = BoxGap(own, *from);
+                    const size_t j = from->tag;
+                    near[found].held = from;
+                    near[found].gap = gap;
+                    const bool takenThere = (gap <= 8 * int64_t{from->length}) & (j < i);
+                    found += static_cast<size_t>((gap <= reach) & (j != i) & !takenThere);
+                }
+            });
+            auto keep = [&](size_t j, int32_t score) {
+                if (score >= 1)
+                    scored.push_back(Scored{static_cast<uint32_t>(std::min(i, j)),
+                                            static_cast<uint32_t>(std::max(i, j)), score});
+            };
+            // Then the first reject of each pair of two settled lines, from the grid's copies,
+            // which again goes either way about as often: the products of the pairs it leaves
+            // are kept by a count, in the room of the entries already read, and those pairs are
+            // scored after. A pair with a line that may be refitted takes the whole score at
+            // once; no settled line is ever refitted, so the order between the two kinds
+            // changes no score.
+            size_t left = 0;
+            for (size_t k = 0; k < found; ++k) {
+                const Near entry = near[k];
+                const GroupGrid::Held& held = *entry.held;
+                const size_t j = held.tag;
+                if (!ownSettled || held.drift > 0) {
+                    BlobGroup& p = *order[std::min(i, j)];
+                    BlobGroup& r = *order[std::max(i, j)];
+                    keep(j, directed && p.drift <= 0 && r.drift <= 0
+                                ? static_cast<int32_t>(DirectedPass<kAlongAxis>(
+                                      p, r, lengths[std::min(i, j)], lengths[std::max(i, j)], dx, dy, directionL1))
+                                : LinkScore(p, r));
+                    continue;
+                }
+                const int64_t partnerLength = held.length;
+                const PairAcross across = Across<kAlongAxis>(ownLine, held, dx, dy, directionL1);
+                const bool rejected =
+                    ownBounded && RejectBounded(partnerLength, held.thickness)
+                        ? NeitherWithinBoundedLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
+                                                    ownThickness, held.thickness)
+                        : NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
+                                             ownThickness, held.thickness);
+                near[left] = Near{entry.held, entry.gap, across};
+                left += static_cast<size_t>(!rejected);
             }
-            if (score >= 1)
-                scored.push_back(Scored{earlier, later, score});
-        });
-    }
+            // The rest of each pair's one directed pass, from the same products (the two cross
+            // products change places when the partner is the earlier group) and the box gap
+            // the grid found, as the boxes of unmerged groups stay as inserted.
+            for (size_t k = 0; k < left; ++k) {
+                const Near& pair = near[k];
+                const GroupGrid::Held& held = *pair.held;
+                const size_t j = held.tag;
+                const int64_t gap = pair.gap;
+                if (j > i)
+                    keep(j, static_cast<int32_t>(DirectedPassAfterReject(own, *held.group, ownLength, held.length,
+                                                                         pair.across, [gap] { return gap; })));
+                else
+                    keep(j, static_cast<int32_t>(DirectedPassAfterReject(
+                                *held.group, own, held.length, ownLength,
+                                PairAcross{pair.across.d, pair.across.crossB, pair.across.crossA},
+                                [gap] { return gap; })));
+            }
+        }
+        return StatusOk;
+    };
+    const int32_t status = directionL1 == 1 ? scorePairs(std::true_type{}) : scorePairs(std::false_type{});
+    if (status != StatusOk)
+        return status;
     // Into list order by two counting passes: by the later group, then, keeping that order
     // within each group, by the earlier one. A pair is found once, so no two are equal.
     std::vector<uint32_t> start(n + 1, 0);
@@ -379,9 +460,12 @@ int32_t BlobGroupCluster::BuildLinks()
     distribute(scored, byLater, [](const Scored& s) { return s.later; });
     std::vector<Scored>& ordered = scored;
     distribute(byLater, ordered, [](const Scored& s) { return s.earlier; });
-    links.reserve(links.size() + ordered.size());
+    // Room for every link is made once, and each is written into its place.
+    const size_t before = links.size();
+    links.resize(before + ordered.size());
+    BlobGroupLink* out = links.data() + before;
     for (const Scored& s : ordered)
-        links.push_back(BlobGroupLink{order[s.earlier], order[s.later], s.score, NextLinkId()});
+        *out++ = BlobGroupLink{order[s.earlier], order[s.later], s.score, NextLinkId()};
     return StatusOk;
 }
 
@@ -467,7 +551,8 @@ GroupGrid::GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom)
 void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
 {
     const int64_t half = std::max<int64_t>(g->Width(), g->Height()) / 2 + 1;
-    const Held entry{g->left, g->top, g->right, g->bottom, g->x1, g->y1, g->x2, g->y2, g->thickness, g->drift, g, tag};
+    const Held entry{g->left,      g->top,   g->right, g->bottom, g->x1, g->y1, g->x2, g->y2,
+                     g->thickness, g->drift, g,        tag,       g->LineLength()};
     if (half > kMaxHalfExtent) {
         wide.push_back(entry);
         return;
@@ -500,13 +585,38 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 
     // The groups that may link to the new one, by cluster. A point line links only within
     // 8 thicknesses of the new group's box (its one-sided distance counts the box gaps).
-    scored.clear();
-    grid.ForEachNear(*group, 8 * int64_t{group->thickness}, [&](BlobGroup* partner, uint32_t tag, int64_t) {
-        const GroupEntry& entry = groupEntries[tag];
-        const int32_t score = entry.cluster->LinkScore(*group, *partner);
-        if (score >= 1)
-            scored.push_back(Scored{entry.clusterOrder, entry.order, score, partner, entry.cluster});
+    // Placing changes no group, so the grid's copies of a partner's box, line and thickness
+    // and its entry's area per blob are the partner's own: two point lines in a cluster
+    // without a direction, the score LinkScore gives, are scored from those copies and the new
+    // group's values, taken once, without reading the partner.
+    // The gap test and the score go either way about as often, so the groups within reach
+    // are kept by a count rather than a branch, and so are the partners that score.
+    const BlobGroup& own = *group;
+    const int32_t ownThickness = own.thickness;
+    const int64_t ownAreaPerBlob = own.AreaPerBlob();
+    const int64_t reach = 8 * int64_t{ownThickness};
+    if (near.size() < grid.HeldCount())
+        near.resize(grid.HeldCount());  // a search finds every group at most once
+    size_t found = 0;
+    grid.ForEachRunNear(own, reach, [&](const GroupGrid::Held* from, const GroupGrid::Held* to) {
+        for (; from != to; ++from) {
+            near[found] = from;
+            found += static_cast<size_t>(BoxGap(own, *from) <= reach);
+        }
     });
+    scored.resize(found);
+    size_t kept = 0;
+    for (size_t k = 0; k < found; ++k) {
+        const GroupGrid::Held& held = *near[k];
+        const GroupEntry& entry = groupEntries[held.tag];
+        const int32_t score = !entry.cluster->direction.IsNonZero() && held.x1 == held.x2 && held.y1 == held.y2
+                                  ? PointLinkScore(PointLinkDistanceOf(own, ownThickness, ownAreaPerBlob, held,
+                                                                       held.thickness, entry.areaPerBlob))
+                                  : entry.cluster->LinkScore(*group, *held.group);
+        scored[kept] = Scored{entry.clusterOrder, entry.order, score, held.group, entry.cluster};
+        kept += static_cast<size_t>(score >= 1);
+    }
+    scored.resize(kept);
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
     std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
@@ -523,13 +633,22 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
             ++last;
         BlobGroupCluster& cluster = *scored[first].cluster;
         if (cluster.IsNear(*group)) {
-            for (size_t k = first; k < last && k < first + kMaxCandidates; ++k)
-                cluster.links.push_back(BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
+            // Room for the cluster's new links is made once, and each is written into its place.
+            const size_t count = std::min(last - first, kMaxCandidates);
+            const size_t before = cluster.links.size();
+            cluster.links.resize(before + count);
+            BlobGroupLink* out = cluster.links.data() + before;
+            for (size_t k = first; k < first + count; ++k)
+                *out++ = BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()};
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list.
                 const uint64_t acceptingOrder = clusterEntries[accepting].order;
-                for (const auto& g : cluster.groups)
-                    groupEntries[tags[g.get()]] = GroupEntry{accepting, acceptingOrder, nextGroupOrder++};
+                for (const auto& g : cluster.groups) {
+                    GroupEntry& moved = groupEntries[tags[g.get()]];
+                    moved.cluster = accepting;
+                    moved.clusterOrder = acceptingOrder;
+                    moved.order = nextGroupOrder++;
+                }
                 accepting->Absorb(cluster);
                 auto entry = clusterEntries.find(&cluster);
                 clusters.erase(entry->second.at);
@@ -553,7 +672,8 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
     }
     const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
-    groupEntries.push_back(GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++});
+    groupEntries.push_back(
+        GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++, placed->AreaPerBlob()});
     tags.emplace(placed, tag);
     grid.Insert(placed, tag);
     return StatusOk;
@@ -830,11 +950,15 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
         list.size = 0;
     }
     std::sort(kept.begin(), kept.end());
+    // Room for the redirected links is made once, and each is written into its place.
+    const size_t before = touched.size();
+    touched.resize(before + kept.size());
+    BlobGroupLink* out = touched.data() + before;
     for (const Touching& t : kept) {
         Slot& slot = SlotOf(t.id);
         slot.relistEnd = slot.firstGroup == na ? 1 : 2;
         slot.relistStep = step;
-        touched.push_back(LinkOf(t.id));
+        *out++ = LinkOf(t.id);
     }
     Settle();
 }

@@ -133,16 +133,18 @@ public:
         uint32_t tag;  // the caller's number for the group
         int64_t gap;   // Near: the box gap to the searched group
     };
-    // A group as the cells hold it: its box, and its centre line, thickness and drift as they
-    // were when it was inserted, beside it, so that a search and a first look at a pair read
-    // no group.
+    // A group as the cells hold it: its box, and its centre line, thickness, drift and line
+    // length as they were when it was inserted, beside it, so that a search and a first look
+    // at a pair read no group.
     struct Held {
         int32_t left, top, right, bottom;
         int32_t x1, y1, x2, y2;
         int32_t thickness, drift;
         BlobGroup* group;
         uint32_t tag;
+        int32_t length;  // L1 length of the centre line, in the padding after the tag
     };
+    static_assert(sizeof(Held) <= 56, "the length fits in the padding after the tag");
     GroupGrid(int64_t left, int64_t top, int64_t right, int64_t bottom);
     void Insert(BlobGroup* g, uint32_t tag);
     // Appends every group whose box gap to g is at most reach, with that gap, in no set order
@@ -157,6 +159,13 @@ public:
     // The same, each handed to visit(held, gap) as the grid holds it.
     template <typename Visit>
     void ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const;
+    // The runs of held groups that ForEachHeldNear reads, each handed to visit(from, to) as
+    // the range [from, to), for a caller that tests the box gaps itself: every group within
+    // reach lies in one of them, once, beside groups beyond it.
+    template <typename VisitRun>
+    void ForEachRunNear(const BlobGroup& g, int64_t reach, VisitRun&& visit) const;
+    // Groups held, in the cells and beyond: no search hands more to its caller.
+    size_t HeldCount() const { return inCells + wide.size(); }
     bool Empty() const { return inCells == 0 && wide.empty(); }
 
 private:
@@ -198,13 +207,20 @@ private:
 template <typename Visit>
 void GroupGrid::ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit) const
 {
-    auto take = [&](const Held& held) {
-        const int64_t gap = BoxGap(g, held);
-        if (gap <= reach)
-            visit(held, gap);
-    };
-    for (const Held& held : wide)
-        take(held);
+    ForEachRunNear(g, reach, [&](const Held* from, const Held* to) {
+        for (; from != to; ++from) {
+            const int64_t gap = BoxGap(g, *from);
+            if (gap <= reach)
+                visit(*from, gap);
+        }
+    });
+}
+
+template <typename VisitRun>
+void GroupGrid::ForEachRunNear(const BlobGroup& g, int64_t reach, VisitRun&& visit) const
+{
+    if (!wide.empty())
+        visit(wide.data(), wide.data() + wide.size());
     if (inCells == 0 || reach < 0)
         return;
     // A box within reach of g has its centre within its half extent (at most the margin) of
@@ -228,9 +244,8 @@ void GroupGrid::ForEachHeldNear(const BlobGroup& g, int64_t reach, Visit&& visit
         const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
         const uint32_t* starts = columnStart.data() + static_cast<size_t>(y * (columns + 1));
         const Held* row = rowItems[static_cast<size_t>(y)].data();
-        const uint32_t end = starts[x1 + 1];
-        for (uint32_t at = starts[x0]; at < end; ++at)
-            take(row[at]);
+        if (starts[x0] < starts[x1 + 1])
+            visit(row + starts[x0], row + starts[x1 + 1]);
     }
 }
 
@@ -264,6 +279,7 @@ private:
         BlobGroupCluster* cluster;
         uint64_t clusterOrder;  // the cluster's place in the cluster list
         uint64_t order;         // place in its cluster's group list
+        int64_t areaPerBlob;    // the group's, which placing does not change
     };
 
     ClusterList& clusters;
@@ -284,6 +300,7 @@ private:
         BlobGroupCluster* cluster;
     };
     std::vector<Scored> scored;
+    std::vector<const GroupGrid::Held*> near;  // the groups within reach of the new one
 };
 
 // The links of one cluster while its groups merge: in link order (score, then id), with the

@@ -170,18 +170,6 @@ void BlobGroup::FitCentreLine(int32_t pdx, int32_t pdy)
 }
 
 namespace {
-// The one-sided distance of a group whose centre line is a point: how much the two boxes
-// differ in size, plus 1, plus the gaps between them. Symmetric in the two groups.
-int64_t PointDistance(const BlobGroup& a, const BlobGroup& b)
-{
-    int64_t q = std::llabs(int64_t{a.Width()} - b.Width()) + std::llabs(int64_t{a.Height()} - b.Height()) + 1;
-    for (int64_t gap : {int64_t{a.left} - b.right, int64_t{b.left} - a.right, int64_t{b.top} - a.bottom,
-                        int64_t{a.top} - b.bottom})
-        if (gap > 0)
-            q += gap;
-    return q;
-}
-
 // A distance q within 8 thicknesses, weighted by the area ratio of the two groups.
 int32_t WeightedDistance(int64_t q, int32_t thickness, const BlobGroup& a, const BlobGroup& b)
 {
@@ -213,12 +201,7 @@ int32_t BlobGroup::UndirectedLinkDistance(const BlobGroup& b) const
 
 int32_t BlobGroup::PointLinkDistance(const BlobGroup& b) const
 {
-    if (thickness <= 0 || b.thickness <= 0)
-        return 0;
-    const int64_t q = PointDistance(*this, b);
-    if (q > 8 * int64_t{b.thickness})
-        return 0;
-    return WeightedDistance(q, thickness, *this, b);
+    return PointLinkDistanceOf(*this, thickness, AreaPerBlob(), b, b.thickness, b.AreaPerBlob());
 }
 
 void BlobGroup::TakeBlobs(BlobGroup& other)

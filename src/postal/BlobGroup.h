@@ -71,16 +71,53 @@ private:
     void TakeBlobs(BlobGroup& other);
 };
 
-// Area-per-blob factor of two groups' link scores: 0 when one is more than 32 times the
-// other (a bar next to a smudge), else the whole ratio larger / smaller.
-inline int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
+// Area-per-blob factor of two link scores, from the two areas per blob: 0 when one is more
+// than 32 times the other (a bar next to a smudge), else the whole ratio larger / smaller.
+inline int64_t AreaRatioOf(int64_t pa, int64_t pb)
 {
-    const int64_t pa = a.AreaPerBlob();
-    const int64_t pb = b.AreaPerBlob();
     const int64_t larger = std::max(pa, pb);
     const int64_t smaller = std::min(pa, pb);
     if (larger > 32 * smaller)
         return 0;
     // Boxes of near one size are common, and below twice the smaller the whole ratio is 1.
     return larger < 2 * smaller ? 1 : larger / smaller;
+}
+
+// The same factor of two groups.
+inline int64_t AreaRatio(const BlobGroup& a, const BlobGroup& b)
+{
+    return AreaRatioOf(a.AreaPerBlob(), b.AreaPerBlob());
+}
+
+// The one-sided distance of a group whose centre line is a point: how much the two boxes
+// differ in size, plus 1, plus the gaps between them. Symmetric in the two groups. Of groups,
+// or of anything else with top, bottom, left and right.
+template <typename A, typename B>
+inline int64_t PointDistance(const A& a, const B& b)
+{
+    const int64_t aw = int64_t{a.right} - a.left, ah = int64_t{a.bottom} - a.top;
+    const int64_t bw = int64_t{b.right} - b.left, bh = int64_t{b.bottom} - b.top;
+    int64_t q = (aw >= bw ? aw - bw : bw - aw) + (ah >= bh ? ah - bh : bh - ah) + 1;
+    for (int64_t gap : {int64_t{a.left} - b.right, int64_t{b.left} - a.right, int64_t{b.top} - a.bottom,
+                        int64_t{a.top} - b.bottom})
+        if (gap > 0)
+            q += gap;
+    return q;
+}
+
+// BlobGroup::PointLinkDistance of two groups given by their boxes, thicknesses and areas per
+// blob, for a caller that holds these of one group for many pairs.
+template <typename A, typename B>
+inline int32_t PointLinkDistanceOf(const A& a, int32_t aThickness, int64_t aAreaPerBlob, const B& b,
+                                   int32_t bThickness, int64_t bAreaPerBlob)
+{
+    if (aThickness <= 0 || bThickness <= 0)
+        return 0;
+    const int64_t q = PointDistance(a, b);
+    if (q > 8 * int64_t{std::min(aThickness, bThickness)})
+        return 0;
+    const int64_t ratio = AreaRatioOf(aAreaPerBlob, bAreaPerBlob);
+    if (ratio == 0)
+        return 0;
+    return static_cast<int32_t>(q + (q * (ratio - 1)) / 8);
 }

@@ -451,16 +451,18 @@ TEST(CollectBarGroups, RegionLimitsTheBlobs)
 
 // ---- the indexed searches give what the plain walks over every group and link give -------
 
-// Random blobs of text-like and bar-like sizes, with a few large ones, over a field.
-std::vector<std::unique_ptr<BlobGroup>> RandomGroups(uint32_t seed, int count, int width = 400, int height = 300)
+// Random blobs of text-like and bar-like sizes, with a few large ones, over a field; every
+// coordinate and extent times scale.
+std::vector<std::unique_ptr<BlobGroup>> RandomGroups(uint32_t seed, int count, int width = 400, int height = 300,
+                                                     int scale = 1)
 {
     std::mt19937 rng(seed);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     std::vector<std::unique_ptr<BlobGroup>> groups;
     for (int i = 0; i < count; ++i) {
-        const int w = i % 37 == 0 ? uniform(60, 200) : uniform(2, 9);
-        const int h = i % 41 == 0 ? uniform(60, 150) : uniform(4, 20);
-        const int x = uniform(0, width), y = uniform(0, height);
+        const int w = (i % 37 == 0 ? uniform(60, 200) : uniform(2, 9)) * scale;
+        const int h = (i % 41 == 0 ? uniform(60, 150) : uniform(4, 20)) * scale;
+        const int x = uniform(0, width) * scale, y = uniform(0, height) * scale;
         groups.push_back(GroupOf(x, y, x + w, y + h));
     }
     return groups;
@@ -512,10 +514,14 @@ TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 
 TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
 {
+    // At scale 600 the lines and thicknesses of some groups exceed the bounds within which the
+    // first reject is taken from products, and those of others do not, so pairs of either kind
+    // and mixed pairs are judged.
+    for (int scale : {1, 600})
     for (uint32_t seed = 1; seed <= 6; ++seed)
         for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)}) {
             BlobGroupCluster cluster(Far());
-            for (auto& g : RandomGroups(seed, 500)) {
+            for (auto& g : RandomGroups(seed, 500, 400, 300, scale)) {
                 g->SetDirection(d);
                 cluster.AddGroup(std::move(g));
             }
@@ -531,7 +537,7 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
                         expected.emplace_back(p->get(), q->get(), score);
                 }
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(got, expected) << "seed " << seed << " direction " << d.dx << "," << d.dy;
+            EXPECT_EQ(got, expected) << "scale " << scale << " seed " << seed << " direction " << d.dx << "," << d.dy;
             cluster.DeleteGroups();
         }
 }
