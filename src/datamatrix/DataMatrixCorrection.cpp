@@ -18,6 +18,10 @@ uint8_t gfLog[256];
 uint8_t gfNotBuilt = 1;
 // gfTimesRoot[i][v] = v alpha^(i + 1): multiplication by the roots of the code.
 uint8_t gfTimesRoot[255][256];
+// The row of products v x for 0 <= v < 256, for each x: a zero row for 0, and alpha^255 = 1
+// has the identity row.
+const uint8_t gfZeroRow[256] = {};
+const uint8_t* gfRowOf[256];
 
 int InitGF256Tables()
 {
@@ -37,15 +41,16 @@ int InitGF256Tables()
         for (int v = 1; v < 256; ++v)
             gfTimesRoot[i][v] = gfExp[gfLog[v] + i + 1];
     }
+    gfRowOf[0] = gfZeroRow;
+    for (int x = 1; x < 256; ++x)
+        gfRowOf[x] = gfTimesRoot[(gfLog[x] + 254) % 255];
     gfNotBuilt = 0;
     return 256;
 }
 
-// The row of products v x for 0 <= v < 256: alpha^255 = 1 has the identity row.
-const uint8_t gfZeroRow[256] = {};
 inline const uint8_t* TimesRow(int x)
 {
-    return x == 0 ? gfZeroRow : gfTimesRoot[(gfLog[x] + 254) % 255];
+    return gfRowOf[x];
 }
 
 inline int Mul(int a, int b)
@@ -181,10 +186,11 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     for (int k = 0; k < n; ++k)
         syndromeRows[k] = TimesRow(syndromes[k]);
     uint8_t sigma[257];
-    uint8_t previous[257]; // the recurrence before the last length change
+    // The recurrence before the last length change; only its first previousDegree + 1
+    // coefficients are ever read, so no more are set.
+    uint8_t previous[257];
     uint8_t saved[257];
     std::memset(sigma, 0, size_t(n) + 1);
-    std::memset(previous, 0, size_t(n) + 1);
     sigma[0] = previous[0] = 1;
     int recurrence = 0;     // L
     int previousDegree = 0; // of previous
@@ -213,7 +219,6 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
             if (2 * recurrence > n)
                 return -1;
             std::memcpy(previous, saved, size_t(oldLength) + 1);
-            std::memset(previous + oldLength + 1, 0, size_t(n - oldLength));
             previousDegree = oldLength;
             previousLog = gfLog[discrepancy];
             shift = 1;
