@@ -21,6 +21,8 @@
 #include "core/result/BarcodeResult.h"
 #include "core/result/RecognizerOptions.h"
 
+struct DataMatrixGrid;
+
 // Resumable state of the serpentine candidate scan.
 struct DataMatrixScanState {
     int32_t x = 0;
@@ -110,6 +112,12 @@ public:
     BarcodeResultList& OwnResults() { return results; }
 
 private:
+    // As above, on the grid of the symbol's corners worked out by the caller.
+    bool SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                         const DataMatrixGrid& grid);
+    void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                           const DataMatrixGrid& grid, uint8_t* codewords);
+
     std::vector<double> columnPositions;
     std::vector<double> rowPositions;
     std::vector<TimingInfo> timingInfos;
