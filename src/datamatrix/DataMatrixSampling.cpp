@@ -89,7 +89,6 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     if (!grid.Usable())
         return false;
     const tagPOINT* k = symbol.corners;
-    locatedColumns = columnPositions;
     // Symbols of fewer than 32 rows are one band of data regions high: no row starts a new
     // one, and the rows are not tested.
     for (int r = 1; rows >= kFirstBandedRows && r <= rows - 2; ++r) {
@@ -111,6 +110,10 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
                 bandPositions.emplace_back();
             bandPositions[bandCount].first = r;
             bandPositions[bandCount].second = measured;
+            // The located positions are kept for the first band before a band replaces them;
+            // while none has, they are still those in columnPositions.
+            if (bandCount == 0)
+                locatedColumns = columnPositions;
             ++bandCount;
             columnPositions = measured;
         }
@@ -192,7 +195,7 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
             maxY = std::max(maxY, columnY[c]);
         }
     };
-    columnTerms(locatedColumns);
+    columnTerms(bandCount > 0 ? locatedColumns : columnPositions);
     // Held in locals: the codeword stores are byte stores, which the compiler must assume
     // may change anything, the vectors' own pointers included.
     const double* const partX = columnX.data();

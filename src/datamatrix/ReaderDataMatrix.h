@@ -122,8 +122,8 @@ private:
     std::vector<double> rowPositions;
     std::vector<TimingInfo> timingInfos;
     // Scratch of SampleCodewords, kept to spare an allocation per attempt: the band rows
-    // whose re-measured column positions replace the located ones (and those), and the
-    // column parts of the sample points.
+    // whose re-measured column positions replace the located ones (and those), the located
+    // ones once a band has replaced them, and the column parts of the sample points.
     std::vector<double> locatedColumns;
     std::vector<std::pair<int, std::vector<double>>> bandPositions; // the first bandCount
     size_t bandCount = 0;
