@@ -797,6 +797,22 @@ TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
     EXPECT_GT(located, 10);
 }
 
+namespace {
+
+// Gives the reader one size candidate of these module boundaries, at one pitch both ways.
+void SetSizeCandidate(ReaderDataMatrix* reader, const std::vector<double>& columns,
+                      const std::vector<double>& rows, double pitch)
+{
+    TimingInfo info;
+    info.columnPositions = columns;
+    info.rowPositions = rows;
+    info.columnPitch = pitch;
+    info.rowPitch = pitch;
+    reader->SetTimingInfos({info});
+}
+
+} // namespace
+
 TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
 {
     // A 32 x 32 symbol, upright at 5 pixels per module with its modules on pixel edges, so
@@ -827,12 +843,7 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
     for (const auto& columns : {boundaries, moved}) {
         SCOPED_TRACE(columns[0]);
         ReaderDataMatrix reader;
-        TimingInfo info;
-        info.columnPositions = columns;
-        info.rowPositions = boundaries;
-        info.columnPitch = 5.0;
-        info.rowPitch = 5.0;
-        reader.SetTimingInfos({info});
+        SetSizeCandidate(&reader, columns, boundaries, 5.0);
         DataMatrixSymbol symbol;
         std::copy(std::begin(corners), std::end(corners), symbol.corners);
         ASSERT_EQ(reader.SampleAndDecode(&frame.bitmap, &symbol), 0);
@@ -1033,12 +1044,7 @@ TEST(DataMatrixSampling, SolidLPointsJustLeftOfOrAboveTheBitmapReadItsEdgePixel)
                     }
             Bitmap bitmap{flags, width, height, stride, 1, 1, bits.data()};
             ReaderDataMatrix reader;
-            TimingInfo info;
-            info.columnPositions = boundaries;
-            info.rowPositions = boundaries;
-            info.columnPitch = 3.0;
-            info.rowPitch = 3.0;
-            reader.SetTimingInfos({info});
+            SetSizeCandidate(&reader, boundaries, boundaries, 3.0);
             DataMatrixSymbol symbol;
             for (int i = 0; i < 3; ++i)
                 symbol.corners[i] = c.corners[i];
