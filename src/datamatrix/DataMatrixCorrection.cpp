@@ -116,13 +116,24 @@ void BuildReductionRows()
                 g[k] = g[k - 1] ^ Mul(g[k], gfExp[i]);
             g[0] = Mul(g[0], gfExp[i]);
         }
+        // Products with t are linear in t over the bits, so the rows of single bits are
+        // worked out, and each other row is the XOR of the rows of its lowest bit and of the
+        // rest. Row 0 is zero (the store starts zeroed).
         const int words = ReductionWords(n);
-        for (int t = 0; t < 256; ++t) {
-            uint64_t* row = next + size_t(t) * size_t(words);
-            for (int w = 0; w < words; ++w)
-                row[w] = 0;
+        for (int bit = 1; bit < 256; bit <<= 1) {
+            uint64_t* row = next + size_t(bit) * size_t(words);
             for (int k = 0; k < n; ++k)
-                row[k / 8] |= uint64_t(Mul(t, g[k])) << (8 * (k % 8));
+                row[k / 8] |= uint64_t(Mul(bit, g[k])) << (8 * (k % 8));
+        }
+        for (int t = 3; t < 256; ++t) {
+            const int lowest = t & -t;
+            if (lowest == t)
+                continue;
+            uint64_t* row = next + size_t(t) * size_t(words);
+            const uint64_t* a = next + size_t(lowest) * size_t(words);
+            const uint64_t* b = next + size_t(t - lowest) * size_t(words);
+            for (int w = 0; w < words; ++w)
+                row[w] = a[w] ^ b[w];
         }
         gfReductionRows[n] = next;
         next += size_t(256) * size_t(words);
