@@ -18,6 +18,44 @@ uint8_t gfLog[256];
 uint8_t gfNotBuilt = 1;
 // gfTimesRoot[i][v] = v alpha^(i + 1): multiplication by the roots of the code.
 uint8_t gfTimesRoot[255][256];
+// The row of products v x for 0 <= v < 256, for each x: a zero row for 0, and alpha^255 = 1
+// has the identity row.
+const uint8_t gfZeroRow[256] = {};
+const uint8_t* gfRowOf[256];
+
+// Blocks of many check words: the remainder of a block by the generator of the code,
+// g(x) = (x - alpha) .. (x - alpha^n), takes the same values at the roots as the block, so
+// the syndromes are those of its n bytes, and the block is a codeword exactly when the
+// remainder is zero. The remainder is worked out a byte at a time on words of eight
+// coefficients, through a table that holds, for each top coefficient t, t g(x) without its
+// leading term. From 28 check words on that costs less than a table look-up per byte and
+// syndrome; below, the look-ups are as quick or quicker.
+constexpr int kFirstReducedCheckWords = 28;
+constexpr int kMaxReductionWords = 9; // 68 check words, the most a block of any size has
+
+constexpr int ReductionWords(int n) { return (n + 7) / 8; }
+
+// The words of one row of every block length of check words that is reduced, summed.
+constexpr int ReductionTableWords()
+{
+    int total = 0;
+    for (size_t i = 0; i < kDataMatrixSizes.size(); ++i) {
+        const int n = kDataMatrixSizes[i].checkWords / kDataMatrixSizes[i].blocks;
+        bool seen = false;
+        for (size_t j = 0; j < i; ++j)
+            seen = seen || kDataMatrixSizes[j].checkWords / kDataMatrixSizes[j].blocks == n;
+        if (!seen && n >= kFirstReducedCheckWords)
+            total += ReductionWords(n);
+    }
+    return total;
+}
+
+uint64_t gfReductionStore[256 * ReductionTableWords()];
+// The 256 rows of n check words, ReductionWords(n) words each; null for a count that is
+// not reduced. Coefficient k of a row is byte k % 8 of its word k / 8.
+const uint64_t* gfReductionRows[256];
+
+void BuildReductionRows();
 
 int InitGF256Tables()
 {
@@ -37,15 +75,17 @@ int InitGF256Tables()
         for (int v = 1; v < 256; ++v)
             gfTimesRoot[i][v] = gfExp[gfLog[v] + i + 1];
     }
+    gfRowOf[0] = gfZeroRow;
+    for (int x = 1; x < 256; ++x)
+        gfRowOf[x] = gfTimesRoot[(gfLog[x] + 254) % 255];
+    BuildReductionRows();
     gfNotBuilt = 0;
     return 256;
 }
 
-// The row of products v x for 0 <= v < 256: alpha^255 = 1 has the identity row.
-const uint8_t gfZeroRow[256] = {};
 inline const uint8_t* TimesRow(int x)
 {
-    return x == 0 ? gfZeroRow : gfTimesRoot[(gfLog[x] + 254) % 255];
+    return gfRowOf[x];
 }
 
 inline int Mul(int a, int b)
@@ -60,6 +100,90 @@ inline int Div(int a, int b)
     if (a == 0 || b == 0)
         return 0;
     return gfExp[gfLog[a] - gfLog[b] + 255];
+}
+
+void BuildReductionRows()
+{
+    uint64_t* next = gfReductionStore;
+    for (const DataMatrixSizeInfo& size : kDataMatrixSizes) {
+        const int n = size.checkWords / size.blocks;
+        if (n < kFirstReducedCheckWords || gfReductionRows[n] != nullptr)
+            continue;
+        // g(x), constant term first; g[n] = 1.
+        int g[kMaxReductionWords * 8 + 1] = {1};
+        for (int i = 1; i <= n; ++i) {
+            for (int k = i; k >= 1; --k)
+                g[k] = g[k - 1] ^ Mul(g[k], gfExp[i]);
+            g[0] = Mul(g[0], gfExp[i]);
+        }
+        // Products with t are linear in t over the bits, so the rows of single bits are
+        // worked out, and each other row is the XOR of the rows of its lowest bit and of the
+        // rest. Row 0 is zero (the store starts zeroed).
+        const int words = ReductionWords(n);
+        for (int bit = 1; bit < 256; bit <<= 1) {
+            uint64_t* row = next + size_t(bit) * size_t(words);
+            for (int k = 0; k < n; ++k)
+                row[k / 8] |= uint64_t(Mul(bit, g[k])) << (8 * (k % 8));
+        }
+        for (int t = 3; t < 256; ++t) {
+            const int lowest = t & -t;
+            if (lowest == t)
+                continue;
+            uint64_t* row = next + size_t(t) * size_t(words);
+            const uint64_t* a = next + size_t(lowest) * size_t(words);
+            const uint64_t* b = next + size_t(t - lowest) * size_t(words);
+            for (int w = 0; w < words; ++w)
+                row[w] = a[w] ^ b[w];
+        }
+        gfReductionRows[n] = next;
+        next += size_t(256) * size_t(words);
+    }
+}
+
+// The remainder of the block (first byte the highest power) by g(x), highest power first,
+// into remainder[0 .. n - 1]; false when it is zero. Each byte shifts the remainder up by
+// one power and brings the byte in as its constant term; the coefficient shifted out to
+// x^n is replaced by its multiple of x^n - g(x), one row of the table.
+template <int W>
+bool ReduceBlock(const uint8_t* block, int length, int n, const uint64_t* rows,
+                 uint8_t* remainder)
+{
+    uint64_t r[W] = {};
+    const int topShift = 8 * ((n - 1) % 8);
+    // The power n of the last word's coefficients, dropped after the shift (when n fills
+    // the words it leaves the last word on its own).
+    const uint64_t keep = n % 8 ? (uint64_t(1) << (8 * (n % 8))) - 1 : ~uint64_t(0);
+    for (int j = 0; j < length; ++j) {
+        const unsigned top = unsigned(r[W - 1] >> topShift) & 0xFF;
+        for (int w = W - 1; w > 0; --w)
+            r[w] = (r[w] << 8) | (r[w - 1] >> 56);
+        r[0] = (r[0] << 8) | block[j];
+        r[W - 1] &= keep;
+        const uint64_t* row = rows + size_t(top) * W;
+        for (int w = 0; w < W; ++w)
+            r[w] ^= row[w];
+    }
+    uint64_t any = 0;
+    for (int w = 0; w < W; ++w)
+        any |= r[w];
+    for (int j = 0; j < n; ++j) {
+        const int k = n - 1 - j;
+        remainder[j] = static_cast<uint8_t>(r[k / 8] >> (8 * (k % 8)));
+    }
+    return any != 0;
+}
+
+bool ReduceBlock(const uint8_t* block, int length, int n, const uint64_t* rows,
+                 uint8_t* remainder)
+{
+    switch (ReductionWords(n)) {
+    case 4: return ReduceBlock<4>(block, length, n, rows, remainder);
+    case 5: return ReduceBlock<5>(block, length, n, rows, remainder);
+    case 6: return ReduceBlock<6>(block, length, n, rows, remainder);
+    case 7: return ReduceBlock<7>(block, length, n, rows, remainder);
+    case 8: return ReduceBlock<8>(block, length, n, rows, remainder);
+    default: return ReduceBlock<kMaxReductionWords>(block, length, n, rows, remainder);
+    }
 }
 
 // Polynomials with the constant term first; at most 256 coefficients. Copies move only
@@ -123,7 +247,7 @@ bool SyndromeChains(const uint8_t* block, int length, int n, int first, int* syn
 // Eight chains at a time, and two or four for a remainder of at most that many: most sizes
 // have an even number of check words, and eight chains for the last two or four of them
 // spent most of their look-ups on values that are dropped.
-bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
+bool ChainSyndromes(const uint8_t* block, int length, int n, int* syndromes)
 {
     bool zero = true;
     for (int first = 0; first < n; first += 8) {
@@ -134,6 +258,21 @@ bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
         zero = part && zero;
     }
     return zero;
+}
+
+// As ChainSyndromes, of the remainder by g(x) for the check-word counts that have a
+// reduction table.
+bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
+{
+    const uint64_t* rows = gfReductionRows[n];
+    if (rows == nullptr || length <= n)
+        return ChainSyndromes(block, length, n, syndromes);
+    uint8_t remainder[kMaxReductionWords * 8];
+    if (!ReduceBlock(block, length, n, rows, remainder)) {
+        std::fill(syndromes, syndromes + n, 0);
+        return true;
+    }
+    return ChainSyndromes(remainder, n, n, syndromes);
 }
 
 } // namespace
@@ -181,10 +320,11 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
     for (int k = 0; k < n; ++k)
         syndromeRows[k] = TimesRow(syndromes[k]);
     uint8_t sigma[257];
-    uint8_t previous[257]; // the recurrence before the last length change
+    // The recurrence before the last length change; only its first previousDegree + 1
+    // coefficients are ever read, so no more are set.
+    uint8_t previous[257];
     uint8_t saved[257];
     std::memset(sigma, 0, size_t(n) + 1);
-    std::memset(previous, 0, size_t(n) + 1);
     sigma[0] = previous[0] = 1;
     int recurrence = 0;     // L
     int previousDegree = 0; // of previous
@@ -213,7 +353,6 @@ int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t c
             if (2 * recurrence > n)
                 return -1;
             std::memcpy(previous, saved, size_t(oldLength) + 1);
-            std::memset(previous + oldLength + 1, 0, size_t(n - oldLength));
             previousDegree = oldLength;
             previousLog = gfLog[discrepancy];
             shift = 1;

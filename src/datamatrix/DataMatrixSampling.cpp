@@ -12,14 +12,12 @@
 #include "core/util/StatusCodes.h"
 #include "datamatrix/ReaderDataMatrix.h"
 
-namespace {
-
 // The sampling grid: a parallelogram spanned by the top side (c0 -> c1) and the right
 // side (c1 -> c2).
-struct Grid {
+struct DataMatrixGrid {
     double x0, y0, topX, topY, sideX, sideY, T, S;
 
-    explicit Grid(const tagPOINT* c)
+    explicit DataMatrixGrid(const tagPOINT* c)
     {
         x0 = c[0].x;
         y0 = c[0].y;
@@ -46,12 +44,11 @@ struct Grid {
         *px = b * sideX;
         *py = b * sideY;
     }
-    static void Truncate(double px, double py, int* x, int* y)
-    {
-        *x = (px > -1e9 && px < 1e9) ? static_cast<int>(px) : -1;
-        *y = (py > -1e9 && py < 1e9) ? static_cast<int>(py) : -1;
-    }
 };
+
+namespace {
+
+using Grid = DataMatrixGrid;
 
 // The fewest rows of a size whose data regions are stacked in more than one band.
 constexpr int kFirstBandedRows = 32;
@@ -76,6 +73,12 @@ bool StartsNewBand(int r, int rows)
 // modules: most false locations are rejected here, before either is touched.
 bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol)
 {
+    return SolidLUnderGrid(bitmap, symbol, DataMatrixGrid(symbol.corners));
+}
+
+bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                                       const DataMatrixGrid& grid)
+{
     const int rows = symbol.rows;
     const int columns = symbol.columns;
     const int width = bitmap->width;
@@ -83,11 +86,9 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     bandCount = 0;
     if (int(columnPositions.size()) != columns || int(rowPositions.size()) != rows)
         return false;
-    const Grid grid(symbol.corners);
     if (!grid.Usable())
         return false;
     const tagPOINT* k = symbol.corners;
-    locatedColumns = columnPositions;
     // Symbols of fewer than 32 rows are one band of data regions high: no row starts a new
     // one, and the rows are not tested.
     for (int r = 1; rows >= kFirstBandedRows && r <= rows - 2; ++r) {
@@ -109,6 +110,10 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
                 bandPositions.emplace_back();
             bandPositions[bandCount].first = r;
             bandPositions[bandCount].second = measured;
+            // The located positions are kept for the first band before a band replaces them;
+            // while none has, they are still those in columnPositions.
+            if (bandCount == 0)
+                locatedColumns = columnPositions;
             ++bandCount;
             columnPositions = measured;
         }
@@ -123,10 +128,14 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
     int left = points; // points not yet read
     // Known once half are ink, or once too few are left to make half.
     auto decided = [&] { return 2 * hits >= points || 2 * (hits + left) < points; };
+    // Truncated towards zero, a pixel lies in 0 .. size - 1 exactly when the point lies in
+    // (-1, size) and the size is at least 1; a point that is not a number fails both tests,
+    // and one at 1e9 or beyond (which truncation maps to -1) fails the bound as well.
+    const double xLimit = width >= 1 ? std::min(double(width), 1e9) : -1.0;
+    const double yLimit = height >= 1 ? std::min(double(height), 1e9) : -1.0;
     auto inkAt = [&](double px, double py) {
-        int x, y;
-        Grid::Truncate(px, py, &x, &y);
-        return x >= 0 && y >= 0 && x < width && y < height && BitmapInkAt(bitmap, x, y);
+        return px > -1.0 && px < xLimit && py > -1.0 && py < yLimit &&
+               BitmapInkInside(bitmap, static_cast<int>(px), static_cast<int>(py));
     };
     double fixedX, fixedY;
     grid.ColumnTerm((columnPositions[0] + columnPositions[1]) / 2.0, &fixedX, &fixedY);
@@ -153,19 +162,25 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
 void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
                                          uint8_t* codewords)
 {
+    SampleDataModules(bitmap, symbol, DataMatrixGrid(symbol.corners), codewords);
+}
+
+void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                                         const DataMatrixGrid& grid, uint8_t* codewords)
+{
     if (symbol.size == nullptr || symbol.size->rows != symbol.rows ||
         symbol.size->columns != symbol.columns)
         return;
     const int rows = symbol.rows;
     const int columns = symbol.columns;
-    const Grid grid(symbol.corners);
     const int innerColumns = columns - 2;
     const int total = symbol.size->TotalCodewords();
     // The column part of every sample point, x0 + (v / T) x top, is the same on every row
     // of a band; it is worked out once per set of column positions (same operations, same
-    // order).
-    columnX.assign(size_t(columns), 0.0);
-    columnY.assign(size_t(columns), 0.0);
+    // order). Entries 1 .. columns - 2 are all written before they are read, so the
+    // storage is only sized, not cleared.
+    columnX.resize(size_t(columns));
+    columnY.resize(size_t(columns));
     // The extremes of the column parts, for the test of a whole row against the bitmap.
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
     auto columnTerms = [&](const std::vector<double>& positions) {
@@ -180,7 +195,7 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
             maxY = std::max(maxY, columnY[c]);
         }
     };
-    columnTerms(locatedColumns);
+    columnTerms(bandCount > 0 ? locatedColumns : columnPositions);
     // Held in locals: the codeword stores are byte stores, which the compiler must assume
     // may change anything, the vectors' own pointers included.
     const double* const partX = columnX.data();
@@ -195,15 +210,20 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     const double yLimit = double(bitmap->height - 1);
     const uint8_t* rows8 = bitmap->rows;
     const intptr_t stride = bitmap->stride;
-    const int inkFlip = (bitmap->flags >> 1) & 1;
+    // The module bytes hold the stored bit of the pixel as their top bit (0x80 or 0), and the
+    // polarity is applied to whole codewords when they are gathered: a module that reads as
+    // light whatever the polarity (a point outside the margin, the bits no module carries)
+    // holds the polarity itself.
+    const uint8_t inkFlip = static_cast<uint8_t>(((bitmap->flags >> 1) & 1) << 7);
     const size_t moduleCount = size_t(rows - 2) * size_t(innerColumns);
     // One byte per module, and one more for the bits that no module carries (always light).
     moduleInk.resize(moduleCount + 1);
     uint8_t* const ink = moduleInk.data();
-    ink[moduleCount] = 0;
-    auto inkAt = [&](int x, int y) {
-        return static_cast<uint8_t>(
-            ((rows8[intptr_t(y) * stride + (x >> 3)] >> (7 - (x & 7))) & 1) ^ inkFlip);
+    ink[moduleCount] = inkFlip;
+    // The coordinates are pointer-wide: a point inside the margin truncates to the same
+    // value as an int would, without a widening per coordinate.
+    auto storedAt = [&](intptr_t x, intptr_t y) {
+        return static_cast<uint8_t>((rows8[y * stride + (x >> 3)] << (x & 7)) & 0x80);
     };
     for (int r = 1; r <= rows - 2; ++r) {
         if (nextBand < bandCount && bandPositions[nextBand].first == r)
@@ -218,8 +238,8 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
             maxY + rowY < yLimit) {
             for (int c = 1; c <= columns - 2; ++c)
-                inkRow[c] = inkAt(static_cast<int>(partX[c] + rowX),
-                                  static_cast<int>(partY[c] + rowY));
+                inkRow[c] = storedAt(static_cast<intptr_t>(partX[c] + rowX),
+                                     static_cast<intptr_t>(partY[c] + rowY));
             continue;
         }
         for (int c = 1; c <= columns - 2; ++c) {
@@ -229,18 +249,19 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
             const double px = partX[c] + rowX;
             const double py = partY[c] + rowY;
             inkRow[c] = (px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit)
-                            ? inkAt(static_cast<int>(px), static_cast<int>(py))
-                            : 0;
+                            ? storedAt(static_cast<intptr_t>(px), static_cast<intptr_t>(py))
+                            : inkFlip;
         }
     }
+    const unsigned flipMask = inkFlip ? 0xFFu : 0u;
     const uint32_t* modules = DataMatrixCodewordModules(*symbol.size).data();
     for (int k = 0; k < total; ++k, modules += 8) {
         const unsigned value =
-            (unsigned(ink[modules[0]]) << 7) | (unsigned(ink[modules[1]]) << 6) |
-            (unsigned(ink[modules[2]]) << 5) | (unsigned(ink[modules[3]]) << 4) |
-            (unsigned(ink[modules[4]]) << 3) | (unsigned(ink[modules[5]]) << 2) |
-            (unsigned(ink[modules[6]]) << 1) | unsigned(ink[modules[7]]);
-        codewords[k] |= static_cast<uint8_t>(value);
+            unsigned(ink[modules[0]]) | (unsigned(ink[modules[1]]) >> 1) |
+            (unsigned(ink[modules[2]]) >> 2) | (unsigned(ink[modules[3]]) >> 3) |
+            (unsigned(ink[modules[4]]) >> 4) | (unsigned(ink[modules[5]]) >> 5) |
+            (unsigned(ink[modules[6]]) >> 6) | (unsigned(ink[modules[7]]) >> 7);
+        codewords[k] |= static_cast<uint8_t>(value ^ flipMask);
     }
 }
 
@@ -266,6 +287,8 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
         if (!codewordBuffer)
             return ErrorOutOfMemory;
     }
+    // The grid depends on the corners alone, which every size candidate shares.
+    const DataMatrixGrid grid(symbol->corners);
     for (const TimingInfo& info : timingInfos) {
         symbol->columns = int32_t(info.columnPositions.size());
         symbol->rows = int32_t(info.rowPositions.size());
@@ -283,10 +306,10 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
         checkWords = size->checkWords;
         const int total = size->TotalCodewords();
         status = -1;
-        if (SolidLUnderGrid(bitmap, *symbol)) {
+        if (SolidLUnderGrid(bitmap, *symbol, grid)) {
             uint8_t* codewords = codewordBuffer.get();
             std::memset(codewords, 0, size_t(total));
-            SampleDataModules(bitmap, *symbol, codewords);
+            SampleDataModules(bitmap, *symbol, grid, codewords);
             // Correction and decoding depend on the size and the codewords alone, and the
             // corner shifts of the attempt ladder mostly sample the same codewords again.
             const int sizeIndex = int(symbol->size - kDataMatrixSizes.data());

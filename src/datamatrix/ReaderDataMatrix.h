@@ -21,6 +21,8 @@
 #include "core/result/BarcodeResult.h"
 #include "core/result/RecognizerOptions.h"
 
+struct DataMatrixGrid;
+
 // Resumable state of the serpentine candidate scan.
 struct DataMatrixScanState {
     int32_t x = 0;
@@ -110,12 +112,18 @@ public:
     BarcodeResultList& OwnResults() { return results; }
 
 private:
+    // As above, on the grid of the symbol's corners worked out by the caller.
+    bool SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                         const DataMatrixGrid& grid);
+    void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                           const DataMatrixGrid& grid, uint8_t* codewords);
+
     std::vector<double> columnPositions;
     std::vector<double> rowPositions;
     std::vector<TimingInfo> timingInfos;
     // Scratch of SampleCodewords, kept to spare an allocation per attempt: the band rows
-    // whose re-measured column positions replace the located ones (and those), and the
-    // column parts of the sample points.
+    // whose re-measured column positions replace the located ones (and those), the located
+    // ones once a band has replaced them, and the column parts of the sample points.
     std::vector<double> locatedColumns;
     std::vector<std::pair<int, std::vector<double>>> bandPositions; // the first bandCount
     size_t bandCount = 0;

@@ -797,6 +797,22 @@ TEST(DataMatrixReaderCandidates, EachCandidateLocatesAsBothVariantsTriedAfresh)
     EXPECT_GT(located, 10);
 }
 
+namespace {
+
+// Gives the reader one size candidate of these module boundaries, at one pitch both ways.
+void SetSizeCandidate(ReaderDataMatrix* reader, const std::vector<double>& columns,
+                      const std::vector<double>& rows, double pitch)
+{
+    TimingInfo info;
+    info.columnPositions = columns;
+    info.rowPositions = rows;
+    info.columnPitch = pitch;
+    info.rowPitch = pitch;
+    reader->SetTimingInfos({info});
+}
+
+} // namespace
+
 TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
 {
     // A 32 x 32 symbol, upright at 5 pixels per module with its modules on pixel edges, so
@@ -827,12 +843,7 @@ TEST(DataMatrixSampling, SolidLTestUsesTheColumnsMeasuredOnTheAlignmentRow)
     for (const auto& columns : {boundaries, moved}) {
         SCOPED_TRACE(columns[0]);
         ReaderDataMatrix reader;
-        TimingInfo info;
-        info.columnPositions = columns;
-        info.rowPositions = boundaries;
-        info.columnPitch = 5.0;
-        info.rowPitch = 5.0;
-        reader.SetTimingInfos({info});
+        SetSizeCandidate(&reader, columns, boundaries, 5.0);
         DataMatrixSymbol symbol;
         std::copy(std::begin(corners), std::end(corners), symbol.corners);
         ASSERT_EQ(reader.SampleAndDecode(&frame.bitmap, &symbol), 0);
@@ -993,6 +1004,57 @@ TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
     EXPECT_GT(passed, 50);
     EXPECT_GT(failed, 50);
     EXPECT_GT(onThreshold, 50);
+}
+
+TEST(DataMatrixSampling, SolidLPointsJustLeftOfOrAboveTheBitmapReadItsEdgePixel)
+{
+    // A 10 x 10 grid at 3 pixels per module over a bitmap whose only ink is its first
+    // column or its first row. A point in (-1, 0) truncates to pixel 0 and reads it; a point
+    // at -1 or beyond lies outside. The L has 17 points, so 9 in ink pass: in the column
+    // case the 9 points of the L's column lie at x = -0.5; the row case flips the grid
+    // upwards so that the 8 points of the bottom row and the column's lowest lie at
+    // y = -0.5. Both polarities of the stored bits.
+    const int width = 40, height = 40, stride = (width + 7) / 8;
+    struct Case {
+        const char* name;
+        bool inkColumn; // else the first row
+        tagPOINT corners[3];
+        bool expected;
+    };
+    const Case cases[] = {
+        {"column at x = -0.5", true, {{-2, 5}, {28, 5}, {28, 35}}, true},
+        {"column at x = -1.5", true, {{-3, 5}, {27, 5}, {27, 35}}, false},
+        {"row at y = -0.5", false, {{2, 28}, {32, 28}, {32, -2}}, true},
+        {"row at y = -1.5", false, {{2, 28}, {32, 28}, {32, -3}}, false},
+    };
+    std::vector<double> boundaries;
+    for (int i = 0; i < 10; ++i)
+        boundaries.push_back(3.0 * i);
+    for (const Case& c : cases) {
+        for (const int flags : {0, int(kBitmapInkIsZero)}) {
+            SCOPED_TRACE(std::string(c.name) + (flags ? ", ink stored as 0" : ""));
+            // Ink is stored as 1 bits unless the flag says 0 bits.
+            const uint8_t inkByte = flags ? 0x00 : 0xFF, lightByte = flags ? 0xFF : 0x00;
+            std::vector<uint8_t> bits(size_t(stride) * height, lightByte);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if (c.inkColumn ? x == 0 : y == 0) {
+                        uint8_t& byte = bits[size_t(y) * stride + size_t(x >> 3)];
+                        byte = uint8_t((byte & ~(0x80 >> (x & 7))) | (inkByte & (0x80 >> (x & 7))));
+                    }
+            Bitmap bitmap{flags, width, height, stride, 1, 1, bits.data()};
+            ReaderDataMatrix reader;
+            SetSizeCandidate(&reader, boundaries, boundaries, 3.0);
+            DataMatrixSymbol symbol;
+            for (int i = 0; i < 3; ++i)
+                symbol.corners[i] = c.corners[i];
+            symbol.corners[3] = tagPOINT{c.corners[0].x + c.corners[2].x - c.corners[1].x,
+                                         c.corners[0].y + c.corners[2].y - c.corners[1].y};
+            reader.SampleAndDecode(&bitmap, &symbol);
+            ASSERT_EQ(symbol.rows, 10);
+            EXPECT_EQ(reader.SolidLUnderGrid(&bitmap, symbol), c.expected);
+        }
+    }
 }
 
 TEST(DataMatrixTimingHelpers, SecondArmCornerOutsideOnlyWhenEveryFollowPutsItThere)
