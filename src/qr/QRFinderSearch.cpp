@@ -61,7 +61,14 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
         window[listed] = p;
         listed += length[p + 2] >= 4 ? 1 : 0;
     }
+    // Of those, the windows whose total and centre run can pass are kept, again without a
+    // branch: on noise about half of them, on text and on blobs few.
+    int kept = 0;
     for (int k = 0; k < listed; ++k) {
+        window[kept] = window[k];
+        kept += CentreRunMayPass(length + window[k]) ? 1 : 0;
+    }
+    for (int k = 0; k < kept; ++k) {
         p = window[k];
         if (!IsFinderRunGroup(length + p))
             continue;
