@@ -20,24 +20,23 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts
     int32_t* out = line;
     const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
     *out++ = x0;
+    const int firstByte = x0 >> 3;
     const int lastByte = x1 >> 3;
     uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
-    for (int byte = x0 >> 3; byte <= lastByte; byte += 8) {
+    for (int byte = firstByte; byte <= lastByte; byte += 8) {
         const int count = std::min(8, lastByte - byte + 1);
         const uint64_t word = LoadBitWord(row + byte, count);
         // Bit 63 - k set: pixel base + k differs from pixel base + k - 1.
         uint64_t changes = word ^ ((word >> 1) | (previousLast << 63));
         previousLast = word & 1;
         const int base = byte * 8;
-        // Only pixels x0 + 1 .. x1 can start a run.
-        const int kLo = std::max(0, x0 + 1 - base);
-        const int kHi = std::min(63, x1 - base);
-        if (kLo > kHi) {
-            if (words != nullptr)
-                words->push_back(LineRunWord{0, static_cast<int32_t>(out - line - 1)});
-            continue;
-        }
-        changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
+        // Only pixels x0 + 1 .. x1 can start a run: the first word holds x0 within its first
+        // byte, so its bits up to x0's (1 to 8 of them) are cleared, and only the last word can
+        // reach beyond x1. Where x1 is x0 the two masks leave no bit.
+        if (byte == firstByte)
+            changes &= ~0ull >> (x0 + 1 - base);
+        if (x1 - base < 63)
+            changes &= ~0ull << (63 - (x1 - base));
         if (words != nullptr)
             words->push_back(LineRunWord{changes, static_cast<int32_t>(out - line - 1)});
         if (changes == 0)
