@@ -97,8 +97,9 @@ inline bool IsFinderRunGroup(const int32_t lengths[5])
 }
 
 // True wherever IsFinderRunGroup is: its size and centre run bounds alone, with the ties that
-// the doubles decide let through and the pairs (most of the test's work) left to the full test. On noise and on text most groups with a long
-// centre run fail here, so a list of groups can be cut to the few that reach the full test.
+// the doubles decide let through and the pairs (most of the test's work) left to the full
+// test. Of the groups with a long centre run about half fail here on noise and nearly all on
+// text and on blob clutter, so a line's list of groups is cut before the full test.
 inline bool CentreRunMayPass(const int32_t lengths[5])
 {
     const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
