@@ -66,7 +66,9 @@ inline int64_t CentreMargin(int32_t centre, int64_t total)
     const int64_t threeModules = 3 * total;
     const int64_t lo = c < threeModules ? c : threeModules;
     const int64_t hi = c < threeModules ? threeModules : c;
-    const int64_t slack = hi < 70 ? 56 : 70;
+    // The slack from a mask rather than a choice, which the compiler turns into a branch where
+    // the test is inlined into a loop: on noise whether hi reaches 70 is a coin toss.
+    const int64_t slack = 56 + (-static_cast<int64_t>(hi >= 70) & 14);
     return 20 * (lo + slack) - 17 * (hi + slack);
 }
 

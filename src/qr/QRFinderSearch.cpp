@@ -68,10 +68,14 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
         window[kept] = window[k];
         kept += CentreRunMayPass(length + window[k]) ? 1 : 0;
     }
+    // And of those the passing ones, also without a branch: about one in four passes on noise.
+    int passing = 0;
     for (int k = 0; k < kept; ++k) {
+        window[passing] = window[k];
+        passing += IsFinderRunGroup(length + window[k]) ? 1 : 0;
+    }
+    for (int k = 0; k < passing; ++k) {
         p = window[k];
-        if (!IsFinderRunGroup(length + p))
-            continue;
         const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
         out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),
                                         at(endOf(p + 4))));
