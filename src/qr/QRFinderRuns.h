@@ -56,6 +56,22 @@ inline bool OuterPairsAgree(const int32_t lengths[5], int64_t total)
     return (outer & inner) | (inner & outerRuns) | (outer & innerRuns);
 }
 
+// The centre run against three modules, in sevenths of a pixel: the centre run is 7 a2 and
+// three modules are 3 total, and the slack of 8 (10 from a width of 10 on) is 56 (70). The
+// result is 20 (lo + slack) - 17 (hi + slack): the pair agrees when it is positive, fails
+// when it is negative, and at 0 the rounded doubles decide.
+inline int64_t CentreMargin(int32_t centre, int64_t total)
+{
+    const int64_t c = 7 * int64_t{centre};
+    const int64_t threeModules = 3 * total;
+    const int64_t lo = c < threeModules ? c : threeModules;
+    const int64_t hi = c < threeModules ? threeModules : c;
+    // The slack from a mask rather than a choice, which the compiler turns into a branch where
+    // the test is inlined into a loop: on noise whether hi reaches 70 is a coin toss.
+    const int64_t slack = 56 + (-static_cast<int64_t>(hi >= 70) & 14);
+    return 20 * (lo + slack) - 17 * (hi + slack);
+}
+
 } // namespace finder_runs_detail
 
 // The same test in integers, with the same outcome for every five lengths. Every bound is
@@ -74,19 +90,22 @@ inline bool IsFinderRunGroup(const int32_t lengths[5])
     if (lengths[2] < 4)
         return false;
     const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
-    // In sevenths of a pixel the centre run is 7 a2 and three modules are 3 total; the slack
-    // of 8 (10 from a width of 10 on) is 56 (70).
-    const int64_t centre = 7 * int64_t{lengths[2]};
-    const int64_t threeModules = 3 * total;
-    const int64_t lo = centre < threeModules ? centre : threeModules;
-    const int64_t hi = centre < threeModules ? threeModules : centre;
-    const int64_t slack = hi < 70 ? 56 : 70;
-    const int64_t reach = 20 * (lo + slack), need = 17 * (hi + slack);
-    if ((reach == need) & (total > 12))
+    const int64_t margin = finder_runs_detail::CentreMargin(lengths[2], total);
+    if ((margin == 0) & (total > 12))
         return IsFinderRunGroupInDoubles(lengths);
     // The size, the centre run and the pairs are combined without a branch between them:
     // on a noisy line each of them is a coin toss.
-    return (total > 12) & (reach > need) & finder_runs_detail::OuterPairsAgree(lengths, total);
+    return (total > 12) & (margin > 0) & finder_runs_detail::OuterPairsAgree(lengths, total);
+}
+
+// True wherever IsFinderRunGroup is: its size and centre run bounds alone, with the ties that
+// the doubles decide let through and the pairs (most of the test's work) left to the full
+// test. Of the groups with a long centre run about half fail here on noise and nearly all on
+// text and on blob clutter, so a line's list of groups is cut before the full test.
+inline bool CentreRunMayPass(const int32_t lengths[5])
+{
+    const int64_t total = int64_t{lengths[0]} + lengths[1] + lengths[2] + lengths[3] + lengths[4];
+    return (lengths[2] >= 4) & (total > 12) & (finder_runs_detail::CentreMargin(lengths[2], total) >= 0);
 }
 
 // Builds the record of the group that starts at run p (runs p .. p + 4 must exist).

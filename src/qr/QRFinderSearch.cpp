@@ -61,10 +61,21 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
         window[listed] = p;
         listed += length[p + 2] >= 4 ? 1 : 0;
     }
+    // Of those, the windows whose total and centre run can pass are kept, again without a
+    // branch: on noise about half of them, on text and on blobs few.
+    int kept = 0;
     for (int k = 0; k < listed; ++k) {
+        window[kept] = window[k];
+        kept += CentreRunMayPass(length + window[k]) ? 1 : 0;
+    }
+    // And of those the passing ones, also without a branch: about one in four passes on noise.
+    int passing = 0;
+    for (int k = 0; k < kept; ++k) {
+        window[passing] = window[k];
+        passing += IsFinderRunGroup(length + window[k]) ? 1 : 0;
+    }
+    for (int k = 0; k < passing; ++k) {
         p = window[k];
-        if (!IsFinderRunGroup(length + p))
-            continue;
         const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
         out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),
                                         at(endOf(p + 4))));

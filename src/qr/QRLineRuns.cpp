@@ -20,24 +20,23 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts
     int32_t* out = line;
     const int firstBit = (row[x0 >> 3] >> (7 - (x0 & 7))) & 1;
     *out++ = x0;
+    const int firstByte = x0 >> 3;
     const int lastByte = x1 >> 3;
     uint64_t previousLast = 0;  // the pixel before the word's first, as the word's low bit
-    for (int byte = x0 >> 3; byte <= lastByte; byte += 8) {
+    for (int byte = firstByte; byte <= lastByte; byte += 8) {
         const int count = std::min(8, lastByte - byte + 1);
         const uint64_t word = LoadBitWord(row + byte, count);
         // Bit 63 - k set: pixel base + k differs from pixel base + k - 1.
         uint64_t changes = word ^ ((word >> 1) | (previousLast << 63));
         previousLast = word & 1;
         const int base = byte * 8;
-        // Only pixels x0 + 1 .. x1 can start a run.
-        const int kLo = std::max(0, x0 + 1 - base);
-        const int kHi = std::min(63, x1 - base);
-        if (kLo > kHi) {
-            if (words != nullptr)
-                words->push_back(LineRunWord{0, static_cast<int32_t>(out - line - 1)});
-            continue;
-        }
-        changes &= (~0ull >> kLo) & (~0ull << (63 - kHi));
+        // Only pixels x0 + 1 .. x1 can start a run: the first word holds x0 within its first
+        // byte, so its bits up to x0's (1 to 8 of them) are cleared, and only the last word can
+        // reach beyond x1. Where x1 is x0 the two masks leave no bit.
+        if (byte == firstByte)
+            changes &= ~0ull >> (x0 + 1 - base);
+        if (x1 - base < 63)
+            changes &= ~0ull << (63 - (x1 - base));
         if (words != nullptr)
             words->push_back(LineRunWord{changes, static_cast<int32_t>(out - line - 1)});
         if (changes == 0)
@@ -70,21 +69,31 @@ void TransposedColumns::Build(const uint8_t* rows, int stride, int left, int top
     shift_ = left % 8;
     bytesPerColumn_ = (height + 7) / 8;
     bits_.assign(static_cast<size_t>(lastByte - firstByte + 1) * 8 * bytesPerColumn_, 0);
+    // Held in locals: the byte stores below could alias the members, which would otherwise be
+    // read again for every byte.
+    const size_t columnBytes = static_cast<size_t>(bytesPerColumn_);
+    uint8_t* const bits = bits_.data();
     for (int block = 0; block < bytesPerColumn_; ++block) {
         const int y0 = top + block * 8;
         const int count = std::min(8, bottom - y0 + 1);
+        const uint8_t* const blockRows = rows + static_cast<ptrdiff_t>(y0) * stride;
         for (int b = firstByte; b <= lastByte; ++b) {
             uint64_t x = 0;
-            for (int i = 0; i < count; ++i)
-                x |= static_cast<uint64_t>(rows[static_cast<ptrdiff_t>(y0 + i) * stride + b]) << (56 - 8 * i);
+            if (count == 8) {
+                for (int i = 0; i < 8; ++i)
+                    x |= static_cast<uint64_t>(blockRows[static_cast<ptrdiff_t>(i) * stride + b]) << (56 - 8 * i);
+            } else {
+                for (int i = 0; i < count; ++i)
+                    x |= static_cast<uint64_t>(blockRows[static_cast<ptrdiff_t>(i) * stride + b]) << (56 - 8 * i);
+            }
             if (x == 0)
                 continue;
             // A block of 1 bits is its own transpose.
             if (x != ~0ull)
                 x = TransposeBits8x8(x);
-            uint8_t* out = bits_.data() + static_cast<size_t>(b - firstByte) * 8 * bytesPerColumn_ + block;
+            uint8_t* out = bits + static_cast<size_t>(b - firstByte) * 8 * columnBytes + block;
             for (int c = 0; c < 8; ++c)
-                out[static_cast<size_t>(c) * bytesPerColumn_] = static_cast<uint8_t>(x >> (56 - 8 * c));
+                out[static_cast<size_t>(c) * columnBytes] = static_cast<uint8_t>(x >> (56 - 8 * c));
         }
     }
 }

@@ -65,16 +65,12 @@ TEST(FinderRunGroup, ProportionTest)
     }
 }
 
-// The test in integers gives the outcome of the test in doubles on every group of short
-// runs, on groups scaled up from 1:1:3:1:1 with each run moved around the bounds, and on
-// random long runs. Exact ties of the centre run against three modules occur among them.
-TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
+// Calls check on every group of short runs, on groups scaled up from 1:1:3:1:1 with each run
+// moved around the bounds, and on random long runs; returns the number of exact ties of the
+// centre run against three modules among them.
+template <class Check>
+int ForEachTestGroup(Check check)
 {
-    const auto check = [](const int32_t lengths[5]) {
-        ASSERT_EQ(IsFinderRunGroup(lengths), IsFinderRunGroupInDoubles(lengths))
-            << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3] << "," << lengths[4];
-    };
-    int passing = 0;
     for (int a0 = 0; a0 <= 13; ++a0)
         for (int a1 = 0; a1 <= 13; ++a1)
             for (int a2 = 0; a2 <= 42; ++a2)
@@ -82,9 +78,7 @@ TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
                     for (int a4 = 0; a4 <= 13; ++a4) {
                         const int32_t lengths[5] = {a0, a1, a2, a3, a4};
                         check(lengths);
-                        passing += IsFinderRunGroupInDoubles(lengths) ? 1 : 0;
                     }
-    EXPECT_GT(passing, 1000);
 
     int ties = 0;
     for (int module = 2; module <= 400; module += 3) {
@@ -99,7 +93,6 @@ TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
                     ties += 20 * (lo + slack) == 17 * (hi + slack) ? 1 : 0;
                 }
     }
-    EXPECT_GT(ties, 0);
 
     std::mt19937 rng(71);
     for (int trial = 0; trial < 200000; ++trial) {
@@ -111,6 +104,41 @@ TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
         }
         check(lengths);
     }
+    return ties;
+}
+
+// The test in integers gives the outcome of the test in doubles on every test group; exact
+// ties of the centre run against three modules occur among them.
+TEST(FinderRunGroup, IntegerTestAgreesWithTheTestInDoubles)
+{
+    int passing = 0;
+    const int ties = ForEachTestGroup([&passing](const int32_t lengths[5]) {
+        ASSERT_EQ(IsFinderRunGroup(lengths), IsFinderRunGroupInDoubles(lengths))
+            << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3] << "," << lengths[4];
+        passing += IsFinderRunGroupInDoubles(lengths) ? 1 : 0;
+    });
+    EXPECT_GT(passing, 1000);
+    EXPECT_GT(ties, 0);
+}
+
+// The size and centre run bounds that let a line's search drop a group early let through
+// every group the full test passes, ties included, and drop some of those it fails.
+TEST(FinderRunGroup, CentreRunBoundsKeepEveryPassingGroup)
+{
+    int dropped = 0;
+    ForEachTestGroup([&dropped](const int32_t lengths[5]) {
+        const bool mayPass = CentreRunMayPass(lengths);
+        if (IsFinderRunGroupInDoubles(lengths))
+            ASSERT_TRUE(mayPass) << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3] << ","
+                                 << lengths[4];
+        dropped += mayPass ? 0 : 1;
+    });
+    EXPECT_GT(dropped, 100000);
+    // A long centre run among short ones: the bound drops it before the pairs are looked at.
+    const int32_t shortRuns[5] = {1, 2, 6, 1, 2};
+    EXPECT_FALSE(CentreRunMayPass(shortRuns));
+    const int32_t finder[5] = {3, 3, 9, 3, 3};
+    EXPECT_TRUE(CentreRunMayPass(finder));
 }
 
 TEST(FinderRunGroup, GroupsOutsideTheListFail)
