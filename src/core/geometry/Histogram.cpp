@@ -863,7 +863,37 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
             return;
         }
-    WalkBinsOneByOne(bins, 0, binCount, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
+    // Along the major axis bin k starts at m + sm * k exactly (the line moves in it at every
+    // bin), and its walk's box spans the same offsets lowOffset .. highOffset from there for
+    // every bin. A bin whose span lies wholly below 0 or at or past the limit has a box that
+    // misses the bitmap, which CrossWalkAt counts as 0 without a walk; such bins are the ones
+    // before a first bin and after a last one, so they are zeroed here without stepping the
+    // line past each, and the line goes to the first bin at once: after k bins its phase has
+    // gained k * minor, and each time it passed major the line stepped in the minor axis too.
+    const int64_t m = steep ? y : x, sm = steep ? sy : sx, limitM = steep ? limitY : limitX;
+    const int64_t crossM = (steep ? cy : cx) * (width - 1);
+    const int64_t lowOffset = std::min<int64_t>(0, crossM), highOffset = std::max<int64_t>(0, crossM);
+    // The starts whose spans reach [0, limitM): -highOffset .. limitM - 1 - lowOffset.
+    const int64_t firstStart = sm > 0 ? -highOffset : limitM - 1 - lowOffset;
+    const int64_t lastStart = sm > 0 ? limitM - 1 - lowOffset : -highOffset;
+    const int64_t from = std::clamp<int64_t>(sm * (firstStart - m), 0, binCount);
+    const int64_t to = std::clamp<int64_t>(sm * (lastStart - m) + 1, from, binCount);
+    std::fill(bins, bins + from, 0);
+    std::fill(bins + to, bins + binCount, 0);
+    if (from == to)
+        return;
+    const int64_t gained = phase + from * minor;
+    const int64_t minorSteps = gained / major;
+    phase = gained % major;
+    if (steep) {
+        y += sy * from;
+        x += sx * minorSteps;
+    } else {
+        x += sx * from;
+        y += sy * minorSteps;
+    }
+    WalkBinsOneByOne(bins, static_cast<int>(from), static_cast<int>(to), x, y, phase, sx, sy, major, minor, steep,
+                     width, limitX, limitY, countInside);
 }
 
 } // namespace
