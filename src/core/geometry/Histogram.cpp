@@ -869,7 +869,8 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     // misses the bitmap, which CrossWalkAt counts as 0 without a walk; such bins are the ones
     // before a first bin and after a last one, so they are zeroed here without stepping the
     // line past each, and the line goes to the first bin at once: after k bins its phase has
-    // gained k * minor, and each time it passed major the line stepped in the minor axis too.
+    // gained k * minor, and each time it passed major (at most once a bin, as minor <= major)
+    // the line stepped in the minor axis too.
     const int64_t m = steep ? y : x, sm = steep ? sy : sx, limitM = steep ? limitY : limitX;
     const int64_t crossM = (steep ? cy : cx) * (width - 1);
     const int64_t lowOffset = std::min<int64_t>(0, crossM), highOffset = std::max<int64_t>(0, crossM);
