@@ -67,11 +67,25 @@ public:
     const uint8_t* Rows() const { return rows_; }
     int64_t Stride() const { return stride_; }
     int Flip() const { return flip_; }
-    // Ink of the pixels xFrom .. xTo of row y, all inside the bitmap.
-    int Row(int64_t xFrom, int64_t xTo, int64_t y) const
+    // Ink of the pixels xFrom .. xTo (xFrom <= xTo) of row y, all inside the bitmap: the bytes
+    // they lie in, the first and the last masked to the run's pixels (pixel i of a byte is bit
+    // 7 - i), counted by table. BitmapRowInkCount's count without its clipping and call,
+    // which cost as much as the count on short runs.
+    int RowRun(int64_t xFrom, int64_t xTo, int64_t y) const
     {
-        return BitmapRowInkCount(bitmap_, static_cast<int32_t>(xFrom), static_cast<int32_t>(xTo),
-                                 static_cast<int32_t>(y));
+        const uint8_t* p = rows_ + y * stride_;
+        const int64_t first = xFrom >> 3, last = xTo >> 3;
+        const unsigned head = 0xFFu >> (xFrom & 7);
+        const unsigned tail = (0xFFu << (7 - (xTo & 7))) & 0xFFu;
+        int bits;
+        if (first == last) {
+            bits = kBitmapOneBitCount[p[first] & head & tail];
+        } else {
+            bits = kBitmapOneBitCount[p[first] & head] + kBitmapOneBitCount[p[last] & tail];
+            for (int64_t b = first + 1; b < last; ++b)
+                bits += kBitmapOneBitCount[p[b]];
+        }
+        return flip_ ? static_cast<int>(xTo - xFrom + 1) - bits : bits;
     }
     // Ink of the pixels yFrom .. yTo of column x, all inside the bitmap.
     int Column(int64_t x, int64_t yFrom, int64_t yTo) const
@@ -284,7 +298,8 @@ template <bool Steep>
                                       int64_t major, int64_t minor, int64_t width, int64_t phase,
                                       int64_t limitX, int64_t limitY)
 {
-    // Runs shorter than this are counted pixel by pixel, where a run count costs more.
+    // Column runs shorter than this are counted pixel by pixel, where a run count costs more;
+    // a row's run of any length is counted a byte at a time.
     constexpr int64_t kShortRun = 12;
     CrossWalker<Steep> s(x, y, cx, cy, major, phase, limitX, limitY);
     int total = 0;
@@ -295,11 +310,15 @@ template <bool Steep>
         if (s.b >= 0 && s.b < s.limitB) {
             const int64_t from = std::max<int64_t>(std::min(s.a, last), 0);
             const int64_t to = std::min<int64_t>(std::max(s.a, last), s.limitA - 1);
-            if (to - from + 1 >= kShortRun)
-                total += Steep ? ink.Row(from, to, s.b) : ink.Column(s.b, from, to);
-            else
+            if constexpr (Steep) {
+                if (from <= to)
+                    total += ink.RowRun(from, to, s.b);
+            } else if (to - from + 1 >= kShortRun) {
+                total += ink.Column(s.b, from, to);
+            } else {
                 for (int64_t k = from; k <= to; ++k)
-                    total += Steep ? ink(k, s.b) : ink(s.b, k);
+                    total += ink(s.b, k);
+            }
         }
         j += n;
         if (j >= width)
@@ -844,7 +863,38 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
             return;
         }
-    WalkBinsOneByOne(bins, 0, binCount, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
+    // Along the major axis bin k starts at m + sm * k exactly (the line moves in it at every
+    // bin), and its walk's box spans the same offsets lowOffset .. highOffset from there for
+    // every bin. A bin whose span lies wholly below 0 or at or past the limit has a box that
+    // misses the bitmap, which CrossWalkAt counts as 0 without a walk; such bins are the ones
+    // before a first bin and after a last one, so they are zeroed here without stepping the
+    // line past each, and the line goes to the first bin at once: after k bins its phase has
+    // gained k * minor, and each time it passed major (at most once a bin, as minor <= major)
+    // the line stepped in the minor axis too.
+    const int64_t m = steep ? y : x, sm = steep ? sy : sx, limitM = steep ? limitY : limitX;
+    const int64_t crossM = (steep ? cy : cx) * (width - 1);
+    const int64_t lowOffset = std::min<int64_t>(0, crossM), highOffset = std::max<int64_t>(0, crossM);
+    // The starts whose spans reach [0, limitM): -highOffset .. limitM - 1 - lowOffset.
+    const int64_t firstStart = sm > 0 ? -highOffset : limitM - 1 - lowOffset;
+    const int64_t lastStart = sm > 0 ? limitM - 1 - lowOffset : -highOffset;
+    const int64_t from = std::clamp<int64_t>(sm * (firstStart - m), 0, binCount);
+    const int64_t to = std::clamp<int64_t>(sm * (lastStart - m) + 1, from, binCount);
+    std::fill(bins, bins + from, 0);
+    std::fill(bins + to, bins + binCount, 0);
+    if (from == to)
+        return;
+    const int64_t gained = phase + from * minor;
+    const int64_t minorSteps = gained / major;
+    phase = gained % major;
+    if (steep) {
+        y += sy * from;
+        x += sx * minorSteps;
+    } else {
+        x += sx * from;
+        y += sy * minorSteps;
+    }
+    WalkBinsOneByOne(bins, static_cast<int>(from), static_cast<int>(to), x, y, phase, sx, sy, major, minor, steep,
+                     width, limitX, limitY, countInside);
 }
 
 } // namespace

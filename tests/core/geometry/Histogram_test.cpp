@@ -308,8 +308,10 @@ TEST(HistogramProfileTest, ProfilesIgnoreABackgroundMarginAroundTheImage)
 }
 
 // The general profile walk pixel by pixel, as documented: every position tested against the
-// bitmap, error terms stepped one position at a time.
-std::vector<int> PlainProfileWalk(const TestBitmap& t, int x, int y, int dx, int dy, int n, int width)
+// bitmap, error terms stepped one position at a time. inkAt(x, y) counts one unit: a pixel,
+// or for byte profiles an 8 x 8 unit; units outside the bitmap count nothing.
+template <typename InkAt>
+std::vector<int> PlainProfileWalkOf(const InkAt& inkAt, int x, int y, int dx, int dy, int n, int width)
 {
     const int sx = (dx > 0) - (dx < 0), sy = (dy > 0) - (dy < 0);
     const int64_t major = std::max(std::abs(dx), std::abs(dy)), minor = std::min(std::abs(dx), std::abs(dy));
@@ -321,7 +323,7 @@ std::vector<int> PlainProfileWalk(const TestBitmap& t, int x, int y, int dx, int
         int px = x, py = y, count = 0;
         int64_t e = major / 2, w = lineError;
         for (int j = 0; j < width; ++j) {
-            count += t.Ink(px, py);
+            count += inkAt(px, py);
             const int64_t before = e;
             e += minor;
             int& primary = steep ? px : py;
@@ -352,6 +354,11 @@ std::vector<int> PlainProfileWalk(const TestBitmap& t, int x, int y, int dx, int
         }
     }
     return bins;
+}
+
+std::vector<int> PlainProfileWalk(const TestBitmap& t, int x, int y, int dx, int dy, int n, int width)
+{
+    return PlainProfileWalkOf([&t](int px, int py) { return int(t.Ink(px, py)); }, x, y, dx, dy, n, width);
 }
 
 // Sloped profiles against the plain walk on random ink: every slope class, widths from one
@@ -423,6 +430,42 @@ TEST(HistogramProfileTest, NearAxisProfilesMatchThePlainWalk)
                 EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, d.dx, d.dy, n, width));
             }
         }
+}
+
+// Sloped byte profiles against the plain walk over 8 x 8 units, on lines that start and end
+// far outside the bitmap in every sense and slope, with walks wider than it: the bins whose
+// walks lie wholly before or past it along the line are zero, the ones whose walks reach into
+// it from outside count what they meet, and the line's phase carries over the bins skipped.
+TEST(HistogramProfileTest, ByteProfilesOfLinesPastTheBitmapMatchThePlainWalk)
+{
+    std::mt19937 rng(61);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(85, 67, flags, 2);
+        t.Randomise(rng, 50);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        const auto unitInk = [&t](int ux, int uy) {
+            int n = 0;
+            for (int y = uy * 8; y < uy * 8 + 8; ++y)
+                for (int x = ux * 8; x < ux * 8 + 8; ++x)
+                    n += t.Ink(x, y);
+            return n;
+        };
+        const auto unit = [](int v) { return v >= 0 ? v / 8 : -((7 - v) / 8); };
+        auto coordinate = [&](int size) { return int(rng() % (7 * size)) - 3 * size; };
+        for (int round = 0; round < 500; ++round) {
+            const int x0 = coordinate(w), y0 = coordinate(h), x1 = coordinate(w), y1 = coordinate(h);
+            const int dx = unit(x1) - unit(x0), dy = unit(y1) - unit(y0);
+            if (dx == 0 || dy == 0)
+                continue;
+            const int width = 1 + int(rng() % (3 * (w + h)));
+            SCOPED_TRACE(::testing::Message() << "flags " << flags << " line " << x0 << "," << y0 << " -> " << x1
+                                              << "," << y1 << " width " << width);
+            Histogram bytes;
+            ASSERT_EQ(bytes.ProfileLineBytes(&t.bitmap, x0, y0, x1, y1, width), StatusOk);
+            EXPECT_EQ(Bins(bytes), PlainProfileWalkOf(unitInk, unit(x0), unit(y0), dx, dy,
+                                                      std::max(std::abs(dx), std::abs(dy)), (width + 7) / 8));
+        }
+    }
 }
 
 // Column profiles counted eight columns at a time: shallow lines whose cross walks are column
