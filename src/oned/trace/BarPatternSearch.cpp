@@ -254,13 +254,15 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->length = static_cast<uint16_t>(length);
             return endBefore(bar);
         }
-        least[bar ? 1 : 0] = std::min(least[bar ? 1 : 0], w);
-        most[bar ? 1 : 0] = std::max(most[bar ? 1 : 0], w);
+        const int32_t kind = bar ? 1 : 0;
+        least[kind] = std::min(least[kind], w);
+        most[kind] = std::max(most[kind], w);
         ++i;
         run = 1;
         colour = !colour;
-        if (firstProbe && ((least[0] != 0xFFFF && most[0] > 10 * int32_t(least[0])) ||
-                           (least[1] != 0xFFFF && most[1] > 10 * int32_t(least[1])))) {
+        // Only the closed run's kind has new extremes; the other kind passed this test when
+        // its own last run closed, and a failed test ends the probe.
+        if (firstProbe && least[kind] != 0xFFFF && most[kind] > 10 * int32_t(least[kind])) {
             store();
             resumeAt(x, y);
             return TraceNoRun;
@@ -639,12 +641,13 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         const uint16_t* secondWidths = second.widths.data();
         const int32_t alignTolerance = params->widthTolerance;
         for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
-            // Kept when no difference exceeds the tolerance; tested over all elements first,
-            // without a branch on the widths, and only a kept alignment is scored.
-            int32_t largestDiff = 0;
-            for (int32_t j = 0; j < n1; ++j)
-                largestDiff = std::max(largestDiff, std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])));
-            if (largestDiff > alignTolerance)
+            // Kept when no difference exceeds the tolerance: the first one that does drops
+            // the alignment (on noise most fail at their first or second element), and only
+            // a kept alignment is scored.
+            int32_t j = 0;
+            while (j < n1 && std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])) <= alignTolerance)
+                ++j;
+            if (j < n1)
                 continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
