@@ -116,7 +116,7 @@ int32_t BlankAhead(LineRuns& lineRuns, const Bitmap* image, const TraceRecord* r
         const size_t k = runs->RunAt(along);
         if (runs->BitOfRun(k) == (record->inkBit != 0))
             return 0;
-        return std::min(runs->ends[k] - along, limit);
+        return std::min(runs->Ends()[k] - along, limit);
     }
     return trace1d::CountSameInk(image, record, x, y, direction, false, limit);
 }
@@ -324,8 +324,8 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             // are counted along the line; edge is the area's edge on it.
             int32_t& along = direction == 0 ? x : y;
             const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
-            const int32_t* ends = runs->ends.data();
-            const size_t runCount = runs->ends.size();
+            const int32_t* ends = runs->Ends();
+            const size_t runCount = runs->RunCount();
             size_t k = runs->RunAt(along);
             for (;;) {
                 // along is a pixel of run k, of the open run's colour, or (after a run of
