@@ -327,20 +327,24 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             const int32_t* ends = runs->Ends();
             const size_t runCount = runs->RunCount();
             size_t k = runs->RunAt(along);
+            // The last pixel the walk takes: the area's edge or the pixel at which length
+            // reaches stepEnd, whichever comes first (a start past the edge takes itself).
+            // Both limits are fixed here, as length grows with along pixel by pixel.
+            const int32_t last = static_cast<int32_t>(std::min<int64_t>(
+                std::max(edge, along), int64_t{stepEnd} - length - 1 + along));
             for (;;) {
                 // along is a pixel of run k, of the open run's colour, or (after a run of
                 // one pixel) the first pixel of run k + 1.
-                const int32_t limit = std::min(std::max(edge - along + 1, 1), stepEnd - length);
-                const int32_t stretch = ends[k] - along;
-                if (stretch >= limit) {
-                    length += limit;
-                    run += limit;
-                    along += limit - 1;
+                const int32_t end = ends[k];
+                if (end > last) {
+                    length += last - along + 1;
+                    run += last - along + 1;
+                    along = last;
                     return endAtLimit();
                 }
-                length += stretch + 1;
-                run += stretch;
-                along += stretch;
+                length += end - along + 1;
+                run += end - along;
+                along = end;
                 if (++k == runCount) {
                     --length;
                     break;  // off the line (a walk the area's edge does not stop)
@@ -348,7 +352,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
                 const int32_t closed = closeRun();
                 if (closed != kGoOn)
                     return closed;
-                if (length >= stepEnd || along >= edge)
+                if (along == last)
                     return endAtLimit();
                 ++along;
             }
