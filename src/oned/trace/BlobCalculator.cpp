@@ -9,7 +9,7 @@
 #include <new>
 #include <typeinfo>
 
-#include "core/util/LineRunStarts.h"
+#include "core/util/BitWords.h"
 
 namespace {
 
@@ -199,16 +199,11 @@ void BlobCalculator::Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed)
     Release(absorbed);
 }
 
-int32_t* BlobCalculator::RowRuns(const Bitmap* image, int32_t y, RunStartList* list,
-                                size_t* runCount) const
+int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) const
 {
-    // Room for one start per pixel, the clip right after them and a closing pair.
-    const size_t room = size_t(clipRight - clipLeft) + 4;
+    int32_t count = 0;
     if (image->stride < (image->width + 7) / 8) {
         // A stride too short for the width: the row is read as the run finder reads it.
-        list->resize(room);
-        int32_t* runs = list->data();
-        size_t count = 0;
         int32_t x = clipLeft;
         int32_t runStart = 0;
         int32_t runEnd = 0;
@@ -217,28 +212,48 @@ int32_t* BlobCalculator::RowRuns(const Bitmap* image, int32_t y, RunStartList* l
                 break;
             runEnd = std::min(runEnd, clipRight);
             x = runEnd;
-            runs[2 * count] = runStart;
-            runs[2 * count + 1] = runEnd;
-            ++count;
+            runs[count++] = runStart;
+            runs[count++] = runEnd;
         }
-        *runCount = count;
-        return runs;
+        return count;
     }
-    // The starts of all runs of the clip columns, then the clip right: run k is [start k,
-    // start k + 1), and the runs alternate between ink and background, so the ink runs are
-    // the start and end pairs from the first ink run on. The bytes read all lie within the
-    // row's (width + 7) / 8.
-    list->clear();
-    list->reserve(room);
+    // Sixty-four pixels at a time, the leftmost pixel in the top bit. The pixels outside the
+    // clip columns count as background, which cuts a run at the clip right as the run finder
+    // does; the bytes read all lie within the row's (width + 7) / 8.
     const uint8_t* row = image->rows + static_cast<intptr_t>(y) * image->stride;
-    const int firstBit = AppendLineRunStarts(row, clipLeft, clipRight - 1, list);
-    list->push_back(clipRight);
-    const bool inkIsZero = (image->flags & kBitmapInkIsZero) != 0;
-    const size_t firstInk = (firstBit != 0) != inkIsZero ? 0 : 1;
-    const size_t runs = list->size() - 1;
-    *runCount = (runs - firstInk + 1) / 2;
-    list->resize(room);
-    return list->data() + firstInk;
+    const uint64_t flip = (image->flags & kBitmapInkIsZero) ? ~uint64_t(0) : 0;
+    const int32_t endByte = (clipRight + 7) / 8;
+    bool inRun = false;
+    int32_t runStart = 0;
+    for (int32_t byte = clipLeft / 8; byte < endByte; byte += 8) {
+        uint64_t word = LoadBitWord(row + byte, std::min<int32_t>(8, endByte - byte)) ^ flip;
+        const int32_t base = byte * 8;
+        if (base < clipLeft)
+            word &= ~uint64_t(0) >> (clipLeft - base);
+        if (clipRight - base < 64)
+            word &= ~(~uint64_t(0) >> (clipRight - base));
+        // Each transition is the first pixel of the other colour from the last transition on.
+        uint64_t unread = ~uint64_t(0);
+        for (;;) {
+            const uint64_t other = (inRun ? ~word : word) & unread;
+            if (!other)
+                break;
+            const int bit = __builtin_clzll(other);
+            if (inRun) {
+                runs[count++] = runStart;
+                runs[count++] = base + bit;
+            } else {
+                runStart = base + bit;
+            }
+            inRun = !inRun;
+            unread = ~uint64_t(0) >> bit;
+        }
+    }
+    if (inRun) {
+        runs[count++] = runStart;
+        runs[count++] = clipRight;
+    }
+    return count;
 }
 
 int32_t BlobCalculator::SearchRoot(int32_t region)
@@ -277,17 +292,20 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
     // Room for the runs and for a closing pair past them that no run can touch: the scans
     // over the runs of the row above stop at it without counting them.
     constexpr int32_t kNoRun = std::numeric_limits<int32_t>::max();
-    static const int32_t kNoRunsAbove[2] = {kNoRun, kNoRun};
-    const int32_t* above = kNoRunsAbove;
+    const size_t runCapacity = size_t(clipRight - clipLeft) + 4;
+    aboveRuns_.resize(runCapacity);
+    rowRuns_.resize(runCapacity);
+    aboveRuns_[0] = aboveRuns_[1] = kNoRun;
     aboveRegions_.clear();
     regions_.clear();
     spareRegions_.clear();
     merged_.clear();
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
-        size_t runCount = 0;
-        int32_t* const runs = RowRuns(image, y, &rowRuns_, &runCount);
+        int32_t* const runs = rowRuns_.data();
+        const size_t runCount = size_t(RowRuns(image, y, runs)) / 2;
         runs[2 * runCount] = runs[2 * runCount + 1] = kNoRun;
+        const int32_t* const above = aboveRuns_.data();
         rowRegions_.resize(runCount);
         size_t firstAbove = 0; // the first run above that may touch this run or a later one
         for (size_t i = 0; i < runCount; ++i) {
@@ -352,7 +370,6 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
         spareRegions_.insert(spareRegions_.end(), closing_.begin(), closing_.end());
         merged_.clear();
         aboveRuns_.swap(rowRuns_);
-        above = runs;
         aboveRegions_.swap(rowRegions_);
     }
     CloseRegions(clipBottom, out);
@@ -377,21 +394,20 @@ void BlobCalculator::FindBlobsInRect(const Bitmap* image, int32_t left, int32_t 
         }
         return;
     }
+    try {
+        rowRuns_.resize(size_t(clipRight - clipLeft) + 2);
+    } catch (const std::bad_alloc&) {
+        return;
+    }
     chains_.clear();
 
     for (int32_t y = clipTop; y < clipBottom; ++y) {
         currentRow = y;
         BlobCalcTrans* cursor = head_;
         BlobCalcTrans* previous = nullptr; // the part the previous run of this row went to
-        size_t runCount = 0;
-        const int32_t* runs = nullptr;
-        try {
-            runs = RowRuns(image, y, &rowRuns_, &runCount);
-        } catch (const std::bad_alloc&) {
-            DeleteAll();
-            return;
-        }
-        for (size_t r = 0; r < 2 * runCount; r += 2) {
+        const int32_t* const runs = rowRuns_.data();
+        const int32_t runValues = RowRuns(image, y, rowRuns_.data());
+        for (int32_t r = 0; r < runValues; r += 2) {
             const int32_t runStart = runs[r];
             const int32_t runEnd = runs[r + 1];
             currentStart = runStart;

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "core/image/Bitmap.h"
-#include "core/util/LineRunStarts.h"
 #include "oned/trace/Blob.h"
 
 class BlobCalcTrans;
@@ -125,9 +124,9 @@ private:
     // Appends the blobs of the regions of the last row's runs that no run of row y joined,
     // ordered as their last parts close: by their rightmost run in that row.
     void CloseRegions(int32_t y, BlobList* out);
-    // The ink runs of row y inside the clip columns as start and end pairs, kept in list, and
-    // their number in runCount; list holds room for a pair after the last.
-    int32_t* RowRuns(const Bitmap* image, int32_t y, RunStartList* list, size_t* runCount) const;
+    // Writes the ink runs of row y inside the clip columns to runs as start and end pairs and
+    // returns the number of values written; runs holds clip width + 2 values.
+    int32_t RowRuns(const Bitmap* image, int32_t y, int32_t* runs) const;
     void Close(BlobCalcTrans* part, int32_t row, BlobList* out);
     void Merge(BlobCalcTrans* into, BlobCalcTrans* absorbed);
     void InsertAfter(BlobCalcTrans* where, BlobCalcTrans* part); // where null: at the head
@@ -146,8 +145,8 @@ private:
     // Plain labelling: the runs of the last row and of this row, the region of each run
     // (a root at the end of each row), the regions, those closing in a row, those merged
     // into others in a row, and the free entries.
-    RunStartList aboveRuns_;
-    RunStartList rowRuns_;
+    std::vector<int32_t> aboveRuns_;
+    std::vector<int32_t> rowRuns_;
     std::vector<int32_t> aboveRegions_;
     std::vector<int32_t> rowRegions_;
     std::vector<Region> regions_;
