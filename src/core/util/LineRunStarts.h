@@ -1,6 +1,6 @@
 // Run starts of packed 1-bit lines found a word at a time from the bits where a pixel differs
-// from the one before it, for the readers that scan rows as runs (the QR finder search, the
-// 1D bar-pattern search and the blob labeller).
+// from the one before it, for the readers that scan rows as runs (the QR finder search and
+// the 1D bar-pattern search).
 #pragma once
 
 #include <cstddef>
