@@ -22,6 +22,21 @@ inline uint64_t LoadBitWord(const uint8_t* bytes, int count)
     return word;
 }
 
+// Stores the high `count` bytes (1 to 8) of word at `bytes`, the inverse of LoadBitWord; the
+// bytes after `count` are not touched.
+inline void StoreBitWord(uint8_t* bytes, int count, uint64_t word)
+{
+    if (count >= 8) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        word = __builtin_bswap64(word);
+#endif
+        std::memcpy(bytes, &word, sizeof word);
+        return;
+    }
+    for (int i = 0; i < count; ++i)
+        bytes[i] = static_cast<uint8_t>(word >> (56 - 8 * i));
+}
+
 // The set bits of a word, by adding up bit fields (the builds target no popcount
 // instruction, and the library call costs more than this).
 inline int BitCount(uint64_t v)

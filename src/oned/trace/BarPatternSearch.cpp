@@ -116,7 +116,7 @@ int32_t BlankAhead(LineRuns& lineRuns, const Bitmap* image, const TraceRecord* r
         const size_t k = runs->RunAt(along);
         if (runs->BitOfRun(k) == (record->inkBit != 0))
             return 0;
-        return std::min(runs->ends[k] - along, limit);
+        return std::min(runs->Ends()[k] - along, limit);
     }
     return trace1d::CountSameInk(image, record, x, y, direction, false, limit);
 }
@@ -254,13 +254,15 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->length = static_cast<uint16_t>(length);
             return endBefore(bar);
         }
-        least[bar ? 1 : 0] = std::min(least[bar ? 1 : 0], w);
-        most[bar ? 1 : 0] = std::max(most[bar ? 1 : 0], w);
+        const int32_t kind = bar ? 1 : 0;
+        least[kind] = std::min(least[kind], w);
+        most[kind] = std::max(most[kind], w);
         ++i;
         run = 1;
         colour = !colour;
-        if (firstProbe && ((least[0] != 0xFFFF && most[0] > 10 * int32_t(least[0])) ||
-                           (least[1] != 0xFFFF && most[1] > 10 * int32_t(least[1])))) {
+        // Only the closed run's kind has new extremes; the other kind passed this test when
+        // its own last run closed, and a failed test ends the probe.
+        if (firstProbe && least[kind] != 0xFFFF && most[kind] > 10 * int32_t(least[kind])) {
             store();
             resumeAt(x, y);
             return TraceNoRun;
@@ -322,23 +324,27 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             // are counted along the line; edge is the area's edge on it.
             int32_t& along = direction == 0 ? x : y;
             const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
-            const int32_t* ends = runs->ends.data();
-            const size_t runCount = runs->ends.size();
+            const int32_t* ends = runs->Ends();
+            const size_t runCount = runs->RunCount();
             size_t k = runs->RunAt(along);
+            // The last pixel the walk takes: the area's edge or the pixel at which length
+            // reaches stepEnd, whichever comes first (a start past the edge takes itself).
+            // Both limits are fixed here, as length grows with along pixel by pixel.
+            const int32_t last = static_cast<int32_t>(std::min<int64_t>(
+                std::max(edge, along), int64_t{stepEnd} - length - 1 + along));
             for (;;) {
                 // along is a pixel of run k, of the open run's colour, or (after a run of
                 // one pixel) the first pixel of run k + 1.
-                const int32_t limit = std::min(std::max(edge - along + 1, 1), stepEnd - length);
-                const int32_t stretch = ends[k] - along;
-                if (stretch >= limit) {
-                    length += limit;
-                    run += limit;
-                    along += limit - 1;
+                const int32_t end = ends[k];
+                if (end > last) {
+                    length += last - along + 1;
+                    run += last - along + 1;
+                    along = last;
                     return endAtLimit();
                 }
-                length += stretch + 1;
-                run += stretch;
-                along += stretch;
+                length += end - along + 1;
+                run += end - along;
+                along = end;
                 if (++k == runCount) {
                     --length;
                     break;  // off the line (a walk the area's edge does not stop)
@@ -346,7 +352,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
                 const int32_t closed = closeRun();
                 if (closed != kGoOn)
                     return closed;
-                if (length >= stepEnd || along >= edge)
+                if (along == last)
                     return endAtLimit();
                 ++along;
             }
@@ -639,12 +645,13 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         const uint16_t* secondWidths = second.widths.data();
         const int32_t alignTolerance = params->widthTolerance;
         for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
-            // Kept when no difference exceeds the tolerance; tested over all elements first,
-            // without a branch on the widths, and only a kept alignment is scored.
-            int32_t largestDiff = 0;
-            for (int32_t j = 0; j < n1; ++j)
-                largestDiff = std::max(largestDiff, std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])));
-            if (largestDiff > alignTolerance)
+            // Kept when no difference exceeds the tolerance: the first one that does drops
+            // the alignment (on noise most fail at their first or second element), and only
+            // a kept alignment is scored.
+            int32_t j = 0;
+            while (j < n1 && std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])) <= alignTolerance)
+                ++j;
+            if (j < n1)
                 continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's

@@ -223,8 +223,10 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
     const uint8_t* row = image->rows + static_cast<intptr_t>(y) * image->stride;
     const uint64_t flip = (image->flags & kBitmapInkIsZero) ? ~uint64_t(0) : 0;
     const int32_t endByte = (clipRight + 7) / 8;
-    bool inRun = false;
-    int32_t runStart = 0;
+    // The pixels where the colour changes (the pixel before the clip counting as background)
+    // are, in order, the starts and ends of the ink runs; a run still open at the last
+    // pixel ends at the clip right.
+    uint64_t previous = 0; // the last pixel of the word before, in the low bit
     for (int32_t byte = clipLeft / 8; byte < endByte; byte += 8) {
         uint64_t word = LoadBitWord(row + byte, std::min<int32_t>(8, endByte - byte)) ^ flip;
         const int32_t base = byte * 8;
@@ -232,27 +234,20 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
             word &= ~uint64_t(0) >> (clipLeft - base);
         if (clipRight - base < 64)
             word &= ~(~uint64_t(0) >> (clipRight - base));
-        // Each transition is the first pixel of the other colour from the last transition on.
-        uint64_t unread = ~uint64_t(0);
-        for (;;) {
-            const uint64_t other = (inRun ? ~word : word) & unread;
-            if (!other)
-                break;
-            const int bit = __builtin_clzll(other);
-            if (inRun) {
-                runs[count++] = runStart;
-                runs[count++] = base + bit;
-            } else {
-                runStart = base + bit;
-            }
-            inRun = !inRun;
-            unread = ~uint64_t(0) >> bit;
+        uint64_t changes = word ^ (word >> 1 | previous << 63);
+        previous = word & 1;
+        // Taken from the top: each change found is shifted out with the pixels before it.
+        int32_t pixel = base;
+        while (changes) {
+            const int skip = __builtin_clzll(changes);
+            pixel += skip;
+            runs[count++] = pixel;
+            changes = changes << skip << 1;
+            ++pixel;
         }
     }
-    if (inRun) {
-        runs[count++] = runStart;
+    if (count % 2 != 0)
         runs[count++] = clipRight;
-    }
     return count;
 }
 

@@ -17,59 +17,35 @@ void LineRuns::Detach()
     columns.clear();
 }
 
-const LineRuns::Line* LineRuns::RunsThrough(const Bitmap* bitmap, int32_t direction, int32_t x, int32_t y)
+const LineRuns::Line* LineRuns::Build(Line& line, int32_t direction, int32_t x, int32_t y)
 {
-    if (!image || bitmap != image || (direction != 0 && direction != 1) || x < 0 || y < 0 ||
-        x >= image->width || y >= image->height)
-        return nullptr;
-    Line& line = direction == 0 ? rows[static_cast<size_t>(y)] : columns[static_cast<size_t>(x)];
-    if (line.built)
-        return &line;
     const int32_t length = direction == 0 ? image->width : image->height;
-    const uint8_t* base = direction == 0 ? image->rows + static_cast<intptr_t>(y) * image->stride
-                                         : image->rows + (x >> 3);
-    // Every position is written as a candidate end; only the colour changes advance the
-    // count, so the walk has no branch that depends on the pixels.
-    line.ends.resize(static_cast<size_t>(length) + 1);
-    line.runOf.resize(static_cast<size_t>(length));
-    int32_t* ends = line.ends.data();
-    int32_t* runOf = line.runOf.data();
-    size_t count = 0;
-    bool first;
+    const uint8_t* bits = nullptr;
     if (direction == 0) {
-        first = (base[0] & 0x80) != 0;
-        bool previous = first;
-        for (int32_t position = 0; position < length;) {
-            const uint8_t byte = base[position >> 3];
-            // A whole byte of the last pixel's value changes nothing but the run table.
-            if ((position & 7) == 0 && position + 8 <= length && byte == (previous ? 0xFF : 0x00)) {
-                std::fill(runOf + position, runOf + position + 8, static_cast<int32_t>(count));
-                position += 8;
-                continue;
-            }
-            const bool bit = ((byte >> (7 - (position & 7))) & 1) != 0;
-            ends[count] = position;
-            count += bit != previous ? 1 : 0;
-            runOf[position] = static_cast<int32_t>(count);
-            previous = bit;
-            ++position;
-        }
+        bits = image->rows + static_cast<intptr_t>(y) * image->stride;
     } else {
-        const uint8_t mask = static_cast<uint8_t>(0x80 >> (x & 7));
+        // The column's pixels packed like a row, so that its runs are found a word at a time.
+        column_.resize(static_cast<size_t>(length + 7) / 8);
+        const uint8_t* pixel = image->rows + (x >> 3);
+        const int shift = 7 - (x & 7);
         const intptr_t stride = image->stride;
-        first = (base[0] & mask) != 0;
-        bool previous = first;
-        for (int32_t position = 0; position < length; ++position) {
-            const bool bit = (base[position * stride] & mask) != 0;
-            ends[count] = position;
-            count += bit != previous ? 1 : 0;
-            runOf[position] = static_cast<int32_t>(count);
-            previous = bit;
+        for (int32_t position = 0; position < length; position += 8) {
+            const int32_t count = std::min(8, length - position);
+            uint32_t byte = 0;
+            for (int32_t k = 0; k < 8; ++k) {
+                byte <<= 1;
+                if (k < count)
+                    byte |= (pixel[k * stride] >> shift) & 1u;
+            }
+            column_[static_cast<size_t>(position >> 3)] = static_cast<uint8_t>(byte);
+            pixel += 8 * stride;
         }
+        bits = column_.data();
     }
-    ends[count++] = length;
-    line.ends.resize(count);
-    line.firstBit = first;
+    line.starts.clear();
+    line.words.clear();
+    line.firstBit = AppendLineRunStarts(bits, 0, length - 1, &line.starts, &line.words) != 0;
+    line.starts.push_back(length);
     line.built = true;
     return &line;
 }

@@ -11,22 +11,25 @@
 
 #include "core/image/Bitmap.h"
 #include "core/image/IntRect.h"
+#include "core/util/LineRunStarts.h"
 
 class LineRuns {
 public:
-    // The runs of one line: run k covers the positions ends[k - 1] (0 for k = 0) up to
-    // ends[k] - 1 along the line and holds the bit value firstBit ^ (k & 1); the last end is
-    // the line's length.
+    // The runs of one line: run k covers the positions Ends()[k - 1] (0 for k = 0) up to
+    // Ends()[k] - 1 along the line and holds the bit value firstBit ^ (k & 1); the last end
+    // is the line's length.
     struct Line {
         bool built = false;
         bool firstBit = false;
-        std::vector<int32_t> ends;
-        std::vector<int32_t> runOf;  // the run holding each position
+        RunStartList starts;            // the start of every run, then the line's length
+        std::vector<LineRunWord> words; // the run starts a word at a time, for RunAt
 
+        const int32_t* Ends() const { return starts.data() + 1; }
+        size_t RunCount() const { return starts.size() - 1; }
         // The run holding position, which must lie on the line.
-        size_t RunAt(int32_t position) const { return static_cast<size_t>(runOf[static_cast<size_t>(position)]); }
+        size_t RunAt(int32_t position) const { return static_cast<size_t>(LineRunAt(words.data(), 0, position)); }
         bool BitOfRun(size_t run) const { return firstBit != ((run & 1) != 0); }
-        int32_t Length() const { return ends.empty() ? 0 : ends.back(); }
+        int32_t Length() const { return starts.empty() ? 0 : starts.back(); }
     };
 
     // Serves the lines of image until Detach; any lines built before are dropped.
@@ -36,13 +39,24 @@ public:
     const Bitmap* Image() const { return image; }
     // The row (direction 0) or column (direction 1) through (x, y) of bitmap when that is
     // the image attached; null for the diagonals, for a point off the image, or another image.
-    const Line* RunsThrough(const Bitmap* bitmap, int32_t direction, int32_t x, int32_t y);
+    const Line* RunsThrough(const Bitmap* bitmap, int32_t direction, int32_t x, int32_t y)
+    {
+        if (!image || bitmap != image || (direction != 0 && direction != 1) || x < 0 || y < 0 ||
+            x >= image->width || y >= image->height)
+            return nullptr;
+        Line& line = direction == 0 ? rows[static_cast<size_t>(y)] : columns[static_cast<size_t>(x)];
+        return line.built ? &line : Build(line, direction, x, y);
+    }
     // The pixels inside rect (inclusive bounds, widened to the whole bytes BitmapEraseRect
     // fills) changed: the lines through them are taken again on their next use.
     void Invalidate(const IntRect& rect);
 
 private:
+    // Splits the row (direction 0) or column through (x, y) into runs.
+    const Line* Build(Line& line, int32_t direction, int32_t x, int32_t y);
+
     const Bitmap* image = nullptr;
+    std::vector<uint8_t> column_; // a column's pixels packed as a row
     std::vector<Line> rows;
     std::vector<Line> columns;
 };

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/util/BitWords.h"
 #include "core/util/StatusCodes.h"
 #include "oned/codecs/Decoder1D.h"
 #include "oned/trace/Reader1D.h"
@@ -138,34 +139,33 @@ void Reader1D::FillIsolatedWhitePixels(Bitmap* image)
 {
     if (!image || !image->rows || image->stride <= 4 || image->height <= 2)
         return;
-    const int words = image->stride / 4;
-    // Words are read in pixel order (the first pixel is the most significant bit).
-    const auto load = [](const uint8_t* p) {
-        return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | uint32_t{p[3]};
-    };
-    const auto store = [](uint8_t* p, uint32_t w) {
-        p[0] = uint8_t(w >> 24);
-        p[1] = uint8_t(w >> 16);
-        p[2] = uint8_t(w >> 8);
-        p[3] = uint8_t(w);
-    };
+    // All bits of stride / 4 32-bit words count, taken eight bytes at a time (the first pixel
+    // in the top bit) and a last four bytes on their own; past the last byte every pixel is
+    // clear.
+    const int bytes = image->stride / 4 * 4;
     for (int y = 1; y + 1 < image->height; ++y) {
         uint8_t* row = image->rows + intptr_t{y} * image->stride;
         const uint8_t* above = row - image->stride;
         const uint8_t* below = row + image->stride;
         // A bit cleared here had no set neighbour, so updating in place (this row's earlier
-        // words, the row above) cannot change the test of any other bit.
-        uint32_t previous = 0;
-        for (int i = 0; i < words; ++i) {
-            const uint32_t word = load(row + 4 * i);
-            const uint32_t next = i + 1 < words ? load(row + 4 * i + 4) : 0;
-            const uint32_t left = word >> 1 | (previous & 1u) << 31;
-            const uint32_t right = word << 1 | next >> 31;
-            const uint32_t neighbours = left | right | load(above + 4 * i) | load(below + 4 * i);
-            const uint32_t kept = word & neighbours;
-            store(row + 4 * i, kept);
-            previous = kept;
-        }
+        // bytes, the row above) cannot change the test of any other bit.
+        uint64_t previous = 0; // the pixel before the bytes taken, in the low bit
+        // Bytes b .. b + count - 1 (count 1 to 8).
+        const auto fill = [&](int b, int count) {
+            const uint64_t word = LoadBitWord(row + b, count);
+            const uint64_t next = b + count < bytes ? row[b + count] >> 7 : 0;
+            // The first pixel after the taken bytes sits just below them.
+            const uint64_t right = word << 1 | next << (64 - 8 * count);
+            const uint64_t left = word >> 1 | previous << 63;
+            const uint64_t kept = word & (left | right | LoadBitWord(above + b, count) | LoadBitWord(below + b, count));
+            StoreBitWord(row + b, count, kept);
+            previous = kept >> (64 - 8 * count) & 1;
+        };
+        int b = 0;
+        for (; b + 8 <= bytes; b += 8)
+            fill(b, 8);
+        if (b < bytes)
+            fill(b, bytes - b);
     }
 }
 

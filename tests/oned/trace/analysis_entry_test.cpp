@@ -69,7 +69,8 @@ TEST(FillIsolatedWhitePixels, MatchesPixelReference)
 {
     std::mt19937 rng(77);
     for (int round = 0; round < 200; ++round) {
-        const int stride = 1 + int(rng() % 14);
+        // Up to five 64-pixel words and a last 32-pixel one.
+        const int stride = 1 + int(rng() % 44);
         const int height = 1 + int(rng() % 12);
         std::vector<uint8_t> bytes(size_t(stride) * height);
         const int density = int(rng() % 4); // sparse to dense set bits
@@ -97,6 +98,8 @@ TEST(FillIsolatedWhitePixels, Cases)
         {"single light pixel in a bar", 8, 5, {{10, 2}}, {false}},
         {"two side by side", 8, 5, {{10, 2}, {11, 2}}, {true, true}},
         {"two across a word boundary", 8, 5, {{31, 2}, {32, 2}}, {true, true}},
+        {"two across a 64-pixel boundary", 20, 5, {{63, 2}, {64, 2}, {128, 2}, {127, 3}}, {true, true, false, false}},
+        {"last bit of the last word has no right neighbour", 20, 5, {{159, 2}}, {false}},
         {"first row stays", 8, 5, {{10, 0}}, {true}},
         {"last row stays", 8, 5, {{10, 4}}, {true}},
         {"first pixel has no left neighbour", 8, 5, {{0, 2}, {63, 1}}, {false, false}},
