@@ -68,6 +68,18 @@ bool InsideMargin(const Bitmap* b, int64_t x, int64_t y)
     return x >= 1 && y >= 1 && x < b->width && y < b->height;
 }
 
+// The set-up shared by the walks that take a sense: nothing is done for a missing argument or
+// a zero direction; otherwise a backward walk reverses *d in place (the caller sees it
+// reversed), and the walk goes ahead only from a start inside the bitmap.
+bool StartsWalk(const Bitmap* bitmap, const tagPOINT* p, Direction* d, int forward)
+{
+    if (!bitmap || !p || !d || !d->IsNonZero())
+        return false;
+    if (forward == 0)
+        d->Reverse();
+    return Inside(bitmap, p->x, p->y);
+}
+
 // The walk of WalkToRun from a start inside the bitmap. The first pixel read is the start
 // itself (its minor coordinate plus 0.5, truncated, is its own), and every later one is tested
 // against the bitmap before it is read, so each pixel takes one bounds test (unsigned, as a
@@ -105,11 +117,7 @@ void WalkToRunFrom(const Bitmap* bitmap, tagPOINT* p, const RealWalk& walk, int 
 
 void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count, int inkSought)
 {
-    if (!bitmap || !p || !d || !d->IsNonZero())
-        return;
-    if (forward == 0)
-        d->Reverse();
-    if (!Inside(bitmap, p->x, p->y))
+    if (!StartsWalk(bitmap, p, d, forward))
         return;
     const bool steep = SteepForWalkers(*d);
     const RealWalk walk(*d, *p, steep, 0.5);
@@ -304,11 +312,7 @@ int StepAsideOntoInk(const Bitmap* bitmap, tagPOINT* out, Direction d, int origi
 
 void WalkInkWithSideSteps(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count)
 {
-    if (!bitmap || !p || !d || !d->IsNonZero())
-        return;
-    if (forward == 0)
-        d->Reverse();
-    if (!Inside(bitmap, p->x, p->y))
+    if (!StartsWalk(bitmap, p, d, forward))
         return;
     const tagPOINT origin = *p;
     RealWalk walk(*d, origin, SteepForWalkers(*d), 0.5);
