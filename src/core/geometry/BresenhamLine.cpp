@@ -151,11 +151,15 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
     const uint8_t* rows = bitmap->rows;
     const intptr_t stride = bitmap->stride;
     const int inkFlip = (bitmap->flags >> 1) & 1;
+    // A move by -k is the move by k reversed: MovePointAlong's truncating divisions and its
+    // lost-step correction are odd in the distance, and offsets of at most 128 pixels from
+    // the origin are never clamped. So each k takes one move, its reverse the negated offset.
     auto prepare = [&] {
         prepared = true;
         for (int k = 1; k <= cached; ++k) {
+            const tagPOINT forward = MovePointAlong(tagPOINT{0, 0}, probe, k);
             for (int side = 0; side < 2; ++side) {
-                const tagPOINT o = MovePointAlong(tagPOINT{0, 0}, probe, side ? k : -k);
+                const tagPOINT o = side ? forward : tagPOINT{-forward.x, -forward.y};
                 offsets[2 * (k - 1) + side] = o;
                 rowOffsets[2 * (k - 1) + side] = intptr_t(o.y) * stride;
                 boxLeft = std::min<int64_t>(boxLeft, o.x);

@@ -68,20 +68,40 @@ bool InsideMargin(const Bitmap* b, int64_t x, int64_t y)
     return x >= 1 && y >= 1 && x < b->width && y < b->height;
 }
 
-void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count, int inkSought)
+// The set-up shared by the walks that take a sense: nothing is done for a missing argument or
+// a zero direction; otherwise a backward walk reverses *d in place (the caller sees it
+// reversed), and the walk goes ahead only from a start inside the bitmap.
+bool StartsWalk(const Bitmap* bitmap, const tagPOINT* p, Direction* d, int forward)
 {
     if (!bitmap || !p || !d || !d->IsNonZero())
-        return;
+        return false;
     if (forward == 0)
         d->Reverse();
-    if (!Inside(bitmap, p->x, p->y))
-        return;
-    RealWalk walk(*d, *p, SteepForWalkers(*d), 0.5);
+    return Inside(bitmap, p->x, p->y);
+}
+
+// The walk of WalkToRun from a start inside the bitmap. The first pixel read is the start
+// itself (its minor coordinate plus 0.5, truncated, is its own), and every later one is tested
+// against the bitmap before it is read, so each pixel takes one bounds test (unsigned, as a
+// negative coordinate then lies beyond the size) and is read without another. The steep and
+// the shallow walk are written out so that the loop carries no case test.
+template <bool kSteep>
+void WalkToRunFrom(const Bitmap* bitmap, tagPOINT* p, const RealWalk& walk, int forward,
+                   int count, int inkSought)
+{
+    // Both sizes are positive, as the start lies inside.
+    const uint64_t width = uint64_t(bitmap->width), height = uint64_t(bitmap->height);
+    int64_t major = walk.major;
+    double minor = walk.minor;
     tagPOINT previous = *p;
     int run = 0;
     for (;;) {
-        const tagPOINT current = walk.Point();
-        if (Ink(bitmap, current.x, current.y) != inkSought) {
+        const int64_t x = kSteep ? static_cast<int64_t>(minor) : major;
+        const int64_t y = kSteep ? major : static_cast<int64_t>(minor);
+        if (uint64_t(x) >= width || uint64_t(y) >= height)
+            return;
+        const tagPOINT current{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+        if (BitmapInkInside(bitmap, current.x, current.y) != inkSought) {
             run = 0;
         } else {
             if (++run == 1)
@@ -90,10 +110,21 @@ void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int
                 return;
         }
         previous = current;
-        walk.Forward();
-        if (!Inside(bitmap, walk.X(), walk.Y()))
-            return;
+        major += walk.sign;
+        minor += walk.increment;
     }
+}
+
+void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count, int inkSought)
+{
+    if (!StartsWalk(bitmap, p, d, forward))
+        return;
+    const bool steep = SteepForWalkers(*d);
+    const RealWalk walk(*d, *p, steep, 0.5);
+    if (steep)
+        WalkToRunFrom<true>(bitmap, p, walk, forward, count, inkSought);
+    else
+        WalkToRunFrom<false>(bitmap, p, walk, forward, count, inkSought);
 }
 
 int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int inkSought)
@@ -281,11 +312,7 @@ int StepAsideOntoInk(const Bitmap* bitmap, tagPOINT* out, Direction d, int origi
 
 void WalkInkWithSideSteps(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int count)
 {
-    if (!bitmap || !p || !d || !d->IsNonZero())
-        return;
-    if (forward == 0)
-        d->Reverse();
-    if (!Inside(bitmap, p->x, p->y))
+    if (!StartsWalk(bitmap, p, d, forward))
         return;
     const tagPOINT origin = *p;
     RealWalk walk(*d, origin, SteepForWalkers(*d), 0.5);

@@ -556,4 +556,88 @@ TEST(TransitionTest, WalksReadOnlyPixelsOfTheBitmap)
     EXPECT_GT(kept, 10000); // the walks cross enough changes for the comparison to mean something
 }
 
+
+// The run walk as stated: the major coordinate moves by its sign, the minor one, started half
+// a pixel in, by minor / |major| and is read truncated; the walk ends at the first `count`
+// pixels in a row of the sought colour (p on the first of them, or on the pixel before it when
+// walking backwards) or where it leaves the bitmap.
+tagPOINT PlainWalkToRun(const TestBitmap& t, tagPOINT p, Direction d, int forward, int count,
+                        bool inkSought)
+{
+    if (d.dx == 0 && d.dy == 0)
+        return p;
+    if (forward == 0)
+        d = Direction(-d.dx, -d.dy);
+    auto inside = [&t](int64_t x, int64_t y) {
+        return x >= 0 && y >= 0 && x < t.bitmap.width && y < t.bitmap.height;
+    };
+    if (!inside(p.x, p.y))
+        return p;
+    const bool steep = std::abs(d.dx) < std::abs(d.dy);
+    const int sign = steep ? (d.dy > 0) - (d.dy < 0) : (d.dx > 0) - (d.dx < 0);
+    const double increment = steep ? double(d.dx) / std::fabs(double(d.dy))
+                                   : double(d.dy) / std::fabs(double(d.dx));
+    int64_t major = steep ? p.y : p.x;
+    double minor = (steep ? p.x : p.y) + 0.5;
+    tagPOINT previous = p;
+    int run = 0;
+    for (;;) {
+        const int64_t x = steep ? int64_t(minor) : major, y = steep ? major : int64_t(minor);
+        if (!inside(x, y))
+            return p;
+        const tagPOINT current{int(x), int(y)};
+        if (t.Ink(current.x, current.y) == inkSought) {
+            if (++run == 1)
+                p = forward ? current : previous;
+            if (run == count)
+                return p;
+        } else {
+            run = 0;
+        }
+        previous = current;
+        major += sign;
+        minor += increment;
+    }
+}
+
+TEST(WalkUntilTest, RandomWalksMatchThePlainSteppingAndReadOnlyTheBitmap)
+{
+    // Walks from inside and beyond every border, steep and shallow, both senses and both
+    // colours, over small bitmaps of random ink, plain and laid into a frame of garbage.
+    std::mt19937 rng(17);
+    int moved = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 1 + int(rng() % 50), height = 1 + int(rng() % 40);
+        TestBitmap t(width, height, trial % 2 != 0 ? kBitmapInkIsZero : 0);
+        t.Randomise(rng, int(rng() % 100));
+        const FramedBitmap framed(t, rng);
+        for (int walkIndex = 0; walkIndex < 40; ++walkIndex) {
+            const tagPOINT start{int(rng() % (width + 6)) - 3, int(rng() % (height + 6)) - 3};
+            const Direction d(int(rng() % 41) - 20, int(rng() % 41) - 20);
+            const int forward = int(rng() % 2), count = 1 + int(rng() % 4);
+            for (const bool ink : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << width << "x" << height << " from " << start << " along " << d.dx
+                             << "," << d.dy << " forward " << forward << " count " << count
+                             << (ink ? " to ink" : " to background"));
+                const tagPOINT expected = PlainWalkToRun(t, start, d, forward, count, ink);
+                for (const Bitmap* b : {static_cast<const Bitmap*>(&t.bitmap), &framed.bitmap}) {
+                    tagPOINT p = start;
+                    Direction walked = d;
+                    if (ink)
+                        WalkUntilInk(b, &p, &walked, forward, count);
+                    else
+                        WalkUntilBackground(b, &p, &walked, forward, count);
+                    ASSERT_EQ(p, expected);
+                    const int sense = forward == 0 && d.IsNonZero() ? -1 : 1;
+                    ASSERT_EQ(walked.dx, sense * d.dx);
+                    ASSERT_EQ(walked.dy, sense * d.dy);
+                }
+                moved += expected.x != start.x || expected.y != start.y;
+            }
+        }
+    }
+    EXPECT_GT(moved, 4000); // enough walks go somewhere for the comparison to mean something
+}
+
 } // namespace

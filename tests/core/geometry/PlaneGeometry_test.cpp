@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <random>
 
 namespace {
 
@@ -74,6 +75,25 @@ TEST(MovePointTest, AlongMatchesTheL1FormulaForShortAndLongMoves)
                     ++compared;
                 }
     EXPECT_EQ(compared, 13 * 13 * 8 * 3);
+}
+
+TEST(MovePointTest, MoveBackIsTheMoveForwardReversed)
+{
+    // The ink follower works out each side probe's offset once and negates it for the other
+    // side; that holds only while a move by -n from the origin is the move by n reversed.
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 20000; ++trial) {
+        Direction d;
+        const int range = trial % 4 == 0 ? INT_MAX : 1 << (trial % 20);
+        d.dx = int(int64_t(rng() % (2 * uint64_t(range) + 1)) - range);
+        d.dy = int(int64_t(rng() % (2 * uint64_t(range) + 1)) - range);
+        for (int n = 1; n <= 128; n += 1 + int(rng() % 9)) {
+            const tagPOINT forward = MovePointAlong(tagPOINT{0, 0}, d, n);
+            const tagPOINT back = MovePointAlong(tagPOINT{0, 0}, d, -n);
+            ASSERT_TRUE(back.x == -forward.x && back.y == -forward.y)
+                << d.dx << "," << d.dy << " n=" << n;
+        }
+    }
 }
 
 TEST(MovePointTest, EuclideanRoundsAndIgnoresZeroDirection)
