@@ -99,6 +99,7 @@ CodeAbstract::~CodeAbstract()
 
 void CodeAbstract::ResetLineMaps(int stripeCount, uint8_t tight)
 {
+    hitRules.known = false;
     busy = 0;
     spareFlag = 0;
     tightGap = tight;
@@ -239,6 +240,15 @@ Edge* CodeAbstract::MakeSingle(int index)
     return hit.made;
 }
 
+void CodeAbstract::LearnRules()
+{
+    const int symbology = SymbologyId();
+    hitRules.joinsAny = symbology == 11 || symbology == 12;
+    hitRules.tight = HasTightGap();
+    hitRules.divisor = GapDivisor();
+    hitRules.known = true;
+}
+
 CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int elementCount, int angle,
                                             int pattern, uint8_t orientation, int threshold, int stripe)
 {
@@ -248,11 +258,10 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
     std::vector<OpenEntry>& entries = side.entries;
     const uint64_t tag = KindTag(angle, pattern, threshold);
     int& bucketLast = side.last[KindBucket(tag)];
-    // What the decoder answers for every hit, asked once rather than at every edge tested.
-    const int symbology = SymbologyId();
-    const bool joinsAny = symbology == 11 || symbology == 12;
-    const bool tight = HasTightGap();
-    const int divisor = GapDivisor();
+    const HitRules& rules = Rules();
+    const bool joinsAny = rules.joinsAny;
+    const bool tight = rules.tight;
+    const int divisor = rules.divisor;
     const int narrowest = g * 3 / 4, widest = g * 4 / 3;
     // The most recent open edge of the same kind that the hit continues.
     for (int* link = &bucketLast; *link >= 0;) {

@@ -164,6 +164,24 @@ private:
         int single;
         bool fresh;
     };
+    // What the decoder answers for every hit it records: whether a hit joins any open edge
+    // of its kind, and the gap rule of the continuation test. They hold for the decoder's
+    // life once it is built (the gap rule is set with the line maps), so they are asked of
+    // it once rather than on every hit, which made a call through the vtable per hit.
+    struct HitRules {
+        bool known = false;
+        bool joinsAny = false;
+        bool tight = false;
+        int divisor = 0;
+    };
+    HitRules hitRules;
+    void LearnRules();
+    const HitRules& Rules()
+    {
+        if (!hitRules.known)
+            LearnRules();
+        return hitRules;
+    }
     // Records a hit that covers `rect` on its line, `g` pixels along the line.
     Recorded Record(const Rectangle& rect, int g, int elementCount, int angle, int pattern, uint8_t orientation,
                     int threshold, int stripe);

@@ -81,6 +81,24 @@ TEST(DataBarBase, HitJoinsTheMostRecentMatchingEdge)
     EXPECT_NE(decoder.Hit(100, 2, 10, 4), second);
 }
 
+// The gap rule follows the line maps the decoder was last reset with, held single hits or
+// not: a hit three rows below one of width 12 joins it under the loose rule (up to half the
+// width, 6 rows, away) and not under the tight one (up to a sixth, 2 rows).
+TEST(DataBarBase, GapRuleFollowsTheLastReset)
+{
+    for (const bool hold : {false, true}) {
+        PlainDecoder decoder;
+        for (const uint8_t tight : {0, 1, 0, 1}) {
+            decoder.ResetLineMaps(1, tight);
+            decoder.DeferSingleHits(hold);
+            decoder.Hit(0, 0, 12);
+            decoder.Hit(0, 3, 12);
+            EXPECT_EQ(decoder.OpenEdgesA()[0].size(), tight ? 2u : 1u)
+                << (hold ? "held, " : "") << "tight " << int(tight);
+        }
+    }
+}
+
 TEST(DataBarBase, EdgesCloseOnceTheScanPassesThem)
 {
     PlainDecoder decoder;
