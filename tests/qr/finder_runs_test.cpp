@@ -128,9 +128,10 @@ TEST(FinderRunGroup, CentreRunBoundsKeepEveryPassingGroup)
     int dropped = 0;
     ForEachTestGroup([&dropped](const int32_t lengths[5]) {
         const bool mayPass = CentreRunMayPass(lengths);
-        if (IsFinderRunGroupInDoubles(lengths))
+        if (IsFinderRunGroupInDoubles(lengths)) {
             ASSERT_TRUE(mayPass) << lengths[0] << "," << lengths[1] << "," << lengths[2] << "," << lengths[3] << ","
                                  << lengths[4];
+        }
         dropped += mayPass ? 0 : 1;
     });
     EXPECT_GT(dropped, 100000);
