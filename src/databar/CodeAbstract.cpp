@@ -405,26 +405,6 @@ void CodeAbstract::Reenter(const std::vector<Edge*>& open, OpenSide& side)
     side.Chain();
 }
 
-int CodeAbstract::CloseBound(const OpenEntry& entry, bool hasEdge)
-{
-    const long long past = static_cast<long long>(entry.lastLine) + entry.meanWidth;
-    const int bound = past > INT_MAX ? INT_MAX : static_cast<int>(past);
-    return hasEdge ? bound : std::min(bound, entry.reach);
-}
-
-void CodeAbstract::OpenSide::Append(const OpenEntry& entry, bool hasEdge)
-{
-    entries.push_back(entry);
-    closeAt.push_back(CloseBound(entry, hasEdge));
-    latestLine = std::max(latestLine, entry.lastLine);
-}
-
-void CodeAbstract::OpenSide::Renew(size_t k, bool hasEdge)
-{
-    closeAt[k] = CloseBound(entries[k], hasEdge);
-    latestLine = std::max(latestLine, entries[k].lastLine);
-}
-
 void CodeAbstract::OpenSide::Chain()
 {
     last.fill(-1);
