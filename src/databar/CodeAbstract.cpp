@@ -361,14 +361,6 @@ Edge* CodeAbstract::NewScanEdge(int angle, int pattern, const Rectangle& first, 
     return edge;
 }
 
-uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
-{
-    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
-    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
-    return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
-           (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
-}
-
 CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
     OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1, -1, INT_MAX};

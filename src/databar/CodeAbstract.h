@@ -273,7 +273,13 @@ private:
     // every slot whose single hit was made an edge.
     void Compact(std::vector<Edge*>& open, OpenSide& side);
     void SettleOpen(bool orientation);
-    static uint64_t KindTag(int angle, int pattern, int threshold);
+    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
+    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
+    static uint64_t KindTag(int angle, int pattern, int threshold)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
+               (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
+    }
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
     // The entries of an open list, taken afresh when the list was changed from outside.
