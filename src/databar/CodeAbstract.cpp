@@ -361,14 +361,6 @@ Edge* CodeAbstract::NewScanEdge(int angle, int pattern, const Rectangle& first, 
     return edge;
 }
 
-uint64_t CodeAbstract::KindTag(int angle, int pattern, int threshold)
-{
-    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
-    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
-    return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
-           (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
-}
-
 CodeAbstract::OpenEntry CodeAbstract::EntryOf(const Edge* edge)
 {
     OpenEntry entry{KindTag(edge->GetAngle(), edge->GetPattern(), edge->GetThreshold()), 0, 0, -1, -1, INT_MAX};
@@ -403,26 +395,6 @@ void CodeAbstract::Reenter(const std::vector<Edge*>& open, OpenSide& side)
     for (const Edge* e : open)
         side.Append(EntryOf(e), true);
     side.Chain();
-}
-
-int CodeAbstract::CloseBound(const OpenEntry& entry, bool hasEdge)
-{
-    const long long past = static_cast<long long>(entry.lastLine) + entry.meanWidth;
-    const int bound = past > INT_MAX ? INT_MAX : static_cast<int>(past);
-    return hasEdge ? bound : std::min(bound, entry.reach);
-}
-
-void CodeAbstract::OpenSide::Append(const OpenEntry& entry, bool hasEdge)
-{
-    entries.push_back(entry);
-    closeAt.push_back(CloseBound(entry, hasEdge));
-    latestLine = std::max(latestLine, entry.lastLine);
-}
-
-void CodeAbstract::OpenSide::Renew(size_t k, bool hasEdge)
-{
-    closeAt[k] = CloseBound(entries[k], hasEdge);
-    latestLine = std::max(latestLine, entries[k].lastLine);
 }
 
 void CodeAbstract::OpenSide::Chain()

@@ -3,6 +3,7 @@
 // and votes over a result's readings before it is reported.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstdint>
@@ -244,19 +245,41 @@ private:
         OpenSide() { last.fill(-1); }
         // Links every entry into its bucket's chain afresh.
         void Chain();
-        void Append(const OpenEntry& entry, bool hasEdge);
+        // Inline, as is Renew: every hit and every closing asks for them, tens of thousands
+        // of times on a noisy frame.
+        void Append(const OpenEntry& entry, bool hasEdge)
+        {
+            entries.push_back(entry);
+            closeAt.push_back(CloseBound(entry, hasEdge));
+            latestLine = std::max(latestLine, entry.lastLine);
+        }
         // After entry k took a rectangle or its single hit was made an edge.
-        void Renew(size_t k, bool hasEdge);
+        void Renew(size_t k, bool hasEdge)
+        {
+            closeAt[k] = CloseBound(entries[k], hasEdge);
+            latestLine = std::max(latestLine, entries[k].lastLine);
+        }
     };
     // The first line on which an entry may close: one mean width past its last line, or its
     // reach while it holds a single hit.
-    static int CloseBound(const OpenEntry& entry, bool hasEdge);
+    static int CloseBound(const OpenEntry& entry, bool hasEdge)
+    {
+        const long long past = static_cast<long long>(entry.lastLine) + entry.meanWidth;
+        const int bound = past > INT_MAX ? INT_MAX : static_cast<int>(past);
+        return hasEdge ? bound : std::min(bound, entry.reach);
+    }
     static bool IsClosedSlot(const OpenEntry& entry) { return entry.meanWidth < 0; }
     // Takes the closed slots out of an open list, keeping the order of the rest, and settles
     // every slot whose single hit was made an edge.
     void Compact(std::vector<Edge*>& open, OpenSide& side);
     void SettleOpen(bool orientation);
-    static uint64_t KindTag(int angle, int pattern, int threshold);
+    // Exact for the values the decoders use (angles up to 540, patterns and thresholds
+    // below 2^20); a clash beyond them only costs the comparison of the edge's own fields.
+    static uint64_t KindTag(int angle, int pattern, int threshold)
+    {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(angle)) << 40) ^
+               (static_cast<uint64_t>(static_cast<uint32_t>(pattern)) << 20) ^ static_cast<uint32_t>(threshold);
+    }
     static size_t KindBucket(uint64_t tag) { return static_cast<size_t>((tag * 0x9E3779B97F4A7C15ULL) >> 56); }
     static OpenEntry EntryOf(const Edge* edge);
     // The entries of an open list, taken afresh when the list was changed from outside.
