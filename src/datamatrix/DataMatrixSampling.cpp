@@ -137,22 +137,43 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         return px > -1.0 && px < xLimit && py > -1.0 && py < yLimit &&
                BitmapInkInside(bitmap, static_cast<int>(px), static_cast<int>(py));
     };
+    // Neither outcome is known while fewer than half the points are read: a pass needs half
+    // of them read as ink, a fail more than half read as light. So the first (points + 1) / 2
+    // points are read without the test of the outcome, which starts with the next one.
+    const int unchecked = (points + 1) / 2;
     double fixedX, fixedY;
     grid.ColumnTerm((columnPositions[0] + columnPositions[1]) / 2.0, &fixedX, &fixedY);
-    for (int i = 1; i <= rows - 1; ++i, --left) {
-        if (decided())
-            return 2 * hits >= points;
+    auto columnPoint = [&](int i) {
         double rowX, rowY;
         grid.RowTerm((rowPositions[i - 1] + rowPositions[i]) / 2.0, &rowX, &rowY);
-        hits += inkAt(fixedX + rowX, fixedY + rowY);
-    }
-    grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
-    for (int c = 1; c <= columns - 2; ++c, --left) {
+        return inkAt(fixedX + rowX, fixedY + rowY);
+    };
+    const int uncheckedRows = std::max(0, std::min(unchecked, rows - 1));
+    int i = 1;
+    for (; i <= uncheckedRows; ++i)
+        hits += columnPoint(i);
+    left -= uncheckedRows;
+    for (; i <= rows - 1; ++i, --left) {
         if (decided())
             return 2 * hits >= points;
+        hits += columnPoint(i);
+    }
+    grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
+    auto rowPoint = [&](int c) {
         double columnX, columnY;
         grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX, &columnY);
-        hits += inkAt(columnX + fixedX, columnY + fixedY);
+        return inkAt(columnX + fixedX, columnY + fixedY);
+    };
+    const int uncheckedColumns =
+        std::max(0, std::min(unchecked - uncheckedRows, columns - 2));
+    int c = 1;
+    for (; c <= uncheckedColumns; ++c)
+        hits += rowPoint(c);
+    left -= uncheckedColumns;
+    for (; c <= columns - 2; ++c, --left) {
+        if (decided())
+            return 2 * hits >= points;
+        hits += rowPoint(c);
     }
     return 2 * hits >= points;
 }
