@@ -137,22 +137,41 @@ bool ReaderDataMatrix::SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSym
         return px > -1.0 && px < xLimit && py > -1.0 && py < yLimit &&
                BitmapInkInside(bitmap, static_cast<int>(px), static_cast<int>(py));
     };
+    // Neither outcome is known while fewer than half the points are read: a pass needs half
+    // of them read as ink, a fail more than half read as light. So the first (points + 1) / 2
+    // points are read without the test of the outcome, which starts with the next one.
+    int unchecked = (points + 1) / 2;
+    // Reads points 1 .. count of one line of the L; true when the outcome is known before
+    // the line ends, which leaves the rest of the L unread.
+    auto readLine = [&](int count, auto point) {
+        const int plain = std::max(0, std::min(unchecked, count));
+        unchecked -= plain;
+        left -= plain;
+        int n = 1;
+        for (; n <= plain; ++n)
+            hits += point(n);
+        for (; n <= count; ++n, --left) {
+            if (decided())
+                return true;
+            hits += point(n);
+        }
+        return false;
+    };
     double fixedX, fixedY;
     grid.ColumnTerm((columnPositions[0] + columnPositions[1]) / 2.0, &fixedX, &fixedY);
-    for (int i = 1; i <= rows - 1; ++i, --left) {
-        if (decided())
-            return 2 * hits >= points;
+    const bool known = readLine(rows - 1, [&](int i) {
         double rowX, rowY;
         grid.RowTerm((rowPositions[i - 1] + rowPositions[i]) / 2.0, &rowX, &rowY);
-        hits += inkAt(fixedX + rowX, fixedY + rowY);
-    }
-    grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
-    for (int c = 1; c <= columns - 2; ++c, --left) {
-        if (decided())
-            return 2 * hits >= points;
-        double columnX, columnY;
-        grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX, &columnY);
-        hits += inkAt(columnX + fixedX, columnY + fixedY);
+        return inkAt(fixedX + rowX, fixedY + rowY);
+    });
+    if (!known) {
+        grid.RowTerm((rowPositions[0] + rowPositions[1]) / 2.0, &fixedX, &fixedY);
+        readLine(columns - 2, [&](int c) {
+            double columnX, columnY;
+            grid.ColumnTerm((columnPositions[c] + columnPositions[c + 1]) / 2.0, &columnX,
+                            &columnY);
+            return inkAt(columnX + fixedX, columnY + fixedY);
+        });
     }
     return 2 * hits >= points;
 }
