@@ -86,18 +86,16 @@ bool StartsWalk(const Bitmap* bitmap, const tagPOINT* p, Direction* d, int forwa
 // negative coordinate then lies beyond the size) and is read without another. The steep and
 // the shallow walk are written out so that the loop carries no case test.
 template <bool kSteep>
-void WalkToRunFrom(const Bitmap* bitmap, tagPOINT* p, const RealWalk& walk, int forward,
-                   int count, int inkSought)
+void WalkToRunFrom(const Bitmap* bitmap, tagPOINT* p, RealWalk walk, int forward, int count,
+                   int inkSought)
 {
     // Both sizes are positive, as the start lies inside.
     const uint64_t width = uint64_t(bitmap->width), height = uint64_t(bitmap->height);
-    int64_t major = walk.major;
-    double minor = walk.minor;
     tagPOINT previous = *p;
     int run = 0;
     for (;;) {
-        const int64_t x = kSteep ? static_cast<int64_t>(minor) : major;
-        const int64_t y = kSteep ? major : static_cast<int64_t>(minor);
+        const int64_t x = kSteep ? walk.MinorPixel() : walk.major;
+        const int64_t y = kSteep ? walk.major : walk.MinorPixel();
         if (uint64_t(x) >= width || uint64_t(y) >= height)
             return;
         const tagPOINT current{static_cast<int32_t>(x), static_cast<int32_t>(y)};
@@ -110,8 +108,7 @@ void WalkToRunFrom(const Bitmap* bitmap, tagPOINT* p, const RealWalk& walk, int 
                 return;
         }
         previous = current;
-        major += walk.sign;
-        minor += walk.increment;
+        walk.Forward();
     }
 }
 
