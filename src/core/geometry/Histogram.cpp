@@ -67,24 +67,12 @@ public:
     const uint8_t* Rows() const { return rows_; }
     int64_t Stride() const { return stride_; }
     int Flip() const { return flip_; }
-    // Ink of the pixels xFrom .. xTo (xFrom <= xTo) of row y, all inside the bitmap: the bytes
-    // they lie in, the first and the last masked to the run's pixels (pixel i of a byte is bit
-    // 7 - i), counted by table. BitmapRowInkCount's count without its clipping and call,
-    // which cost as much as the count on short runs.
+    // Ink of the pixels xFrom .. xTo (xFrom <= xTo) of row y, all inside the bitmap: the row's
+    // set bits there, without the clipping and call of BitmapRowInkCount, which cost as much
+    // as the count on short runs.
     int RowRun(int64_t xFrom, int64_t xTo, int64_t y) const
     {
-        const uint8_t* p = rows_ + y * stride_;
-        const int64_t first = xFrom >> 3, last = xTo >> 3;
-        const unsigned head = 0xFFu >> (xFrom & 7);
-        const unsigned tail = (0xFFu << (7 - (xTo & 7))) & 0xFFu;
-        int bits;
-        if (first == last) {
-            bits = kBitmapOneBitCount[p[first] & head & tail];
-        } else {
-            bits = kBitmapOneBitCount[p[first] & head] + kBitmapOneBitCount[p[last] & tail];
-            for (int64_t b = first + 1; b < last; ++b)
-                bits += kBitmapOneBitCount[p[b]];
-        }
+        const int bits = BitmapRowSetBits(rows_ + y * stride_, xFrom, xTo);
         return flip_ ? static_cast<int>(xTo - xFrom + 1) - bits : bits;
     }
     // Ink of the pixels yFrom .. yTo of column x, all inside the bitmap.

@@ -20,12 +20,6 @@ const uint8_t* RowAt(const Bitmap* bitmap, int32_t y)
     return bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
 }
 
-// Bits of pixel positions from..to (0..7, inclusive) of one byte.
-uint8_t PositionMask(int from, int to)
-{
-    return static_cast<uint8_t>((0xff >> from) & kBitmapByteMasks[8 + to]);
-}
-
 } // namespace
 
 uint8_t* BitmapByteAddress(const Bitmap* bitmap, int32_t x, int32_t y)
@@ -147,16 +141,8 @@ int32_t BitmapRowInkCount(const Bitmap* bitmap, int32_t x0, int32_t x1, int32_t 
     x1 = std::min(x1, bitmap->width - 1);
     if (x1 < x0)
         return 0;
-    const uint8_t* row = RowAt(bitmap, y);
-    const int32_t firstByte = x0 / 8, lastByte = x1 / 8;
-    if (firstByte == lastByte)
-        return kBitmapOneBitCount[InkBits(bitmap, row[firstByte]) & PositionMask(x0 % 8, x1 % 8)];
-    int32_t count = kBitmapOneBitCount[InkBits(bitmap, row[firstByte]) & PositionMask(x0 % 8, 7)];
-    const std::array<int32_t, 256>& table = InkIsZero(bitmap) ? kBitmapZeroBitCount : kBitmapOneBitCount;
-    for (int32_t b = firstByte + 1; b < lastByte; ++b)
-        count += table[row[b]];
-    count += kBitmapOneBitCount[InkBits(bitmap, row[lastByte]) & PositionMask(0, x1 % 8)];
-    return count;
+    const int32_t bits = BitmapRowSetBits(RowAt(bitmap, y), x0, x1);
+    return InkIsZero(bitmap) ? x1 - x0 + 1 - bits : bits;
 }
 
 int32_t BitmapColumnInkCount(const Bitmap* bitmap, int32_t x, int32_t y0, int32_t y1)

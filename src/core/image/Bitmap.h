@@ -77,6 +77,21 @@ inline constexpr std::array<int32_t, 256> kBitmapZeroBitCount = bitmap_tables::M
 inline constexpr std::array<int32_t, 256> kBitmapFirstZeroBit = bitmap_tables::MakeFirstBit(0);
 inline constexpr std::array<int32_t, 256> kBitmapFirstOneBit = bitmap_tables::MakeFirstBit(1);
 
+// The set bits of pixels x0 .. x1 (x0 <= x1) of a packed row (pixel i of a byte is bit 7 - i),
+// all inside it: the first and the last byte masked to the stretch, each byte counted by table.
+inline int32_t BitmapRowSetBits(const uint8_t* row, int64_t x0, int64_t x1)
+{
+    const int64_t first = x0 >> 3, last = x1 >> 3;
+    const unsigned head = 0xFFu >> (x0 & 7);
+    const unsigned tail = (0xFFu << (7 - (x1 & 7))) & 0xFFu;
+    if (first == last)
+        return kBitmapOneBitCount[row[first] & head & tail];
+    int32_t bits = kBitmapOneBitCount[row[first] & head] + kBitmapOneBitCount[row[last] & tail];
+    for (int64_t b = first + 1; b < last; ++b)
+        bits += kBitmapOneBitCount[row[b]];
+    return bits;
+}
+
 inline bool BitmapContains(const Bitmap* bitmap, const tagPOINT& p)
 {
     return p.x >= 0 && p.x < bitmap->width && p.y >= 0 && p.y < bitmap->height;
