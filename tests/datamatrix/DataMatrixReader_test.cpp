@@ -212,6 +212,121 @@ TEST(DataMatrixTimingHelpers, FillMissingTransitionsSplitsWideGaps)
     }
 }
 
+// The gap pass and the trimmed spacing written the plain way: positions inserted into and
+// erased from the list in place, and the spacings sorted whole.
+void PlainFillMissingTransitions(std::vector<double>* positions, int expected, double p, double L)
+{
+    std::vector<double>& pos = *positions;
+    if (!(p > 0.0))
+        return;
+    int n = int(pos.size());
+    const double upperGap = 1.5 * p;
+    const double lowerGap = p - std::max(p / 2.0, 3.0);
+    int i = 0;
+    while (i < n - 1) {
+        double gap = pos[i + 1] - pos[i];
+        if (gap > upperGap) {
+            const int o = int(gap / p - 0.5) & ~1;
+            int divisor = 0;
+            double bestError = 0.0;
+            for (int candidate : {o - 1, o + 1, o + 3}) {
+                if (candidate <= 0)
+                    continue;
+                const double error = std::fabs(p - gap / candidate);
+                if (divisor == 0 || error < bestError) {
+                    divisor = candidate;
+                    bestError = error;
+                }
+            }
+            if (divisor > 0) {
+                gap /= divisor;
+                const double base = pos[i];
+                for (int j = 1; j < divisor; ++j)
+                    pos.insert(pos.begin() + i + j, base + j * gap);
+                n += divisor - 1;
+            }
+        }
+        if (gap < lowerGap) {
+            pos.erase(pos.begin() + i + 1);
+            --n;
+            continue;
+        }
+        ++i;
+    }
+    if (n < expected) {
+        const double last = n > 0 ? pos[n - 1] : 0.0;
+        double rest = L - last - p;
+        if (rest >= p) {
+            int missing = expected - n;
+            if (missing % 2 != 0) {
+                pos.push_back(last + p);
+                rest -= p;
+                --missing;
+            }
+            const int k = std::min((int(rest / p + 0.5) + 1) & ~1, missing);
+            const double from = pos.empty() ? 0.0 : pos.back();
+            for (int j = 1; j <= k; ++j)
+                pos.push_back(from + j * (rest / k));
+        }
+    }
+}
+
+double PlainTrimmedMeanSpacing(const std::vector<double>& positions)
+{
+    if (positions.size() < 2)
+        return -1.0;
+    std::vector<double> spacings;
+    for (size_t i = 1; i < positions.size(); ++i)
+        spacings.push_back(positions[i] - positions[i - 1]);
+    std::sort(spacings.begin(), spacings.end());
+    const size_t lo = spacings.size() / 4, hi = 3 * spacings.size() / 4;
+    if (lo == hi)
+        return -1.0;
+    double sum = 0.0;
+    for (size_t i = lo; i < hi; ++i)
+        sum += spacings[i];
+    return sum / double(hi - lo);
+}
+
+// Border positions as the border reads give them on busy frames: gaps of about a pitch,
+// with boundaries missed (wide gaps of up to six pitches), speckle (narrow gaps), repeated
+// and out-of-order positions, both signs of zero among the spacings, and lists that end
+// early or run past the length.
+TEST(DataMatrixTimingHelpers, GapPassAndSpacingAsThePlainComputation)
+{
+    std::mt19937 rng(20261228);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double pitch = trial % 7 == 0 ? uniform(0.5, 3.0) : uniform(2.0, 20.0);
+        std::vector<double> positions;
+        double at = trial % 3 == 0 ? 0.0 : uniform(0.0, 2.0 * pitch);
+        for (int count = pick(0, 150); count > 0; --count) {
+            positions.push_back(at);
+            switch (pick(0, 9)) {
+            case 0: at += uniform(1.5, 6.0) * pitch; break; // boundaries missed
+            case 1: at += uniform(0.0, 0.6) * pitch; break; // speckle
+            case 2: break;                                   // the same position again
+            case 3: at -= uniform(0.0, 1.0) * pitch; break;  // out of order
+            case 4: positions.push_back(-0.0); at = 0.0; break;
+            default: at += uniform(0.8, 1.2) * pitch; break;
+            }
+        }
+        const double length = std::max(0.0, at + uniform(-3.0, 8.0) * pitch);
+        const int expected = pick(0, 160);
+        std::vector<double> fast = positions, plain = positions;
+        FillMissingTransitions(&fast, expected, pitch, length);
+        PlainFillMissingTransitions(&plain, expected, pitch, length);
+        ASSERT_EQ(fast.size(), plain.size()) << "trial " << trial;
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(std::signbit(fast[i]), std::signbit(plain[i])) << "trial " << trial << " " << i;
+        ASSERT_TRUE(fast == plain) << "trial " << trial;
+        const double spacing = TrimmedMeanSpacing(positions), plainSpacing = PlainTrimmedMeanSpacing(positions);
+        ASSERT_EQ(std::signbit(spacing), std::signbit(plainSpacing)) << "trial " << trial;
+        ASSERT_EQ(spacing, plainSpacing) << "trial " << trial;
+    }
+}
+
 TEST(DataMatrixTimingHelpers, TransitionCountAndSpacing)
 {
     auto line = [](int n) {
