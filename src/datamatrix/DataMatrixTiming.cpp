@@ -257,14 +257,23 @@ double TrimmedMeanSpacing(const std::vector<double>& positions)
     if (positions.size() < 2)
         return -1.0;
     std::vector<double> spacings;
+    spacings.reserve(positions.size() - 1);
     for (size_t i = 1; i < positions.size(); ++i)
         spacings.push_back(positions[i] - positions[i - 1]);
-    std::sort(spacings.begin(), spacings.end());
     const size_t m = spacings.size();
     const size_t lo = m / 4;
     const size_t hi = 3 * m / 4;
     if (lo == hi)
         return -1.0;
+    // Only the middle half is summed, in ascending order: the spacings of ranks lo .. hi - 1
+    // are moved into place by two selections and sorted among themselves, which gives them
+    // the order a full sort would (spacings that compare equal are equal values, up to the
+    // sign of a zero, which leaves a sum begun at +0 unchanged), so the sum is the same.
+    const auto first = spacings.begin() + std::ptrdiff_t(lo);
+    const auto last = spacings.begin() + std::ptrdiff_t(hi);
+    std::nth_element(spacings.begin(), first, spacings.end());
+    std::nth_element(first, last, spacings.end());
+    std::sort(first, last);
     double sum = 0.0;
     for (size_t i = lo; i < hi; ++i)
         sum += spacings[i];
