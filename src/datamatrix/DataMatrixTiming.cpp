@@ -280,6 +280,25 @@ double TrimmedMeanSpacing(const std::vector<double>& positions)
     return sum / double(hi - lo);
 }
 
+int GapParts(double gap, double p)
+{
+    const double q = gap / p;
+    const int t = int(q - 0.5);
+    const int o = t & ~1;
+    int divisor = 0;
+    double bestError = 0.0;
+    for (int candidate : {o - 1, o + 1, o + 3}) {
+        if (candidate <= 0)
+            continue;
+        const double error = std::fabs(p - gap / candidate);
+        if (divisor == 0 || error < bestError) {
+            divisor = candidate;
+            bestError = error;
+        }
+    }
+    return divisor;
+}
+
 void FillMissingTransitions(std::vector<double>* positions, int expected, double p, double L)
 {
     std::vector<double>& pos = *positions;
@@ -301,20 +320,7 @@ void FillMissingTransitions(std::vector<double>* positions, int expected, double
     while (!ahead.empty()) {
         double gap = ahead.back() - pos.back();
         if (gap > upperGap) {
-            const double q = gap / p;
-            const int t = int(q - 0.5);
-            const int o = t & ~1;
-            int divisor = 0;
-            double bestError = 0.0;
-            for (int candidate : {o - 1, o + 1, o + 3}) {
-                if (candidate <= 0)
-                    continue;
-                const double error = std::fabs(p - gap / candidate);
-                if (divisor == 0 || error < bestError) {
-                    divisor = candidate;
-                    bestError = error;
-                }
-            }
+            const int divisor = GapParts(gap, p);
             if (divisor > 0) {
                 gap /= divisor;
                 const double base = pos.back();
