@@ -257,18 +257,46 @@ double TrimmedMeanSpacing(const std::vector<double>& positions)
     if (positions.size() < 2)
         return -1.0;
     std::vector<double> spacings;
+    spacings.reserve(positions.size() - 1);
     for (size_t i = 1; i < positions.size(); ++i)
         spacings.push_back(positions[i] - positions[i - 1]);
-    std::sort(spacings.begin(), spacings.end());
     const size_t m = spacings.size();
     const size_t lo = m / 4;
     const size_t hi = 3 * m / 4;
     if (lo == hi)
         return -1.0;
+    // Only the middle half is summed, in ascending order: the spacings of ranks lo .. hi - 1
+    // are moved into place by two selections and sorted among themselves, which gives them
+    // the order a full sort would (spacings that compare equal are equal values, up to the
+    // sign of a zero, which leaves a sum begun at +0 unchanged), so the sum is the same.
+    const auto first = spacings.begin() + std::ptrdiff_t(lo);
+    const auto last = spacings.begin() + std::ptrdiff_t(hi);
+    std::nth_element(spacings.begin(), first, spacings.end());
+    std::nth_element(first, last, spacings.end());
+    std::sort(first, last);
     double sum = 0.0;
     for (size_t i = lo; i < hi; ++i)
         sum += spacings[i];
     return sum / double(hi - lo);
+}
+
+int GapParts(double gap, double p)
+{
+    const double q = gap / p;
+    const int t = int(q - 0.5);
+    const int o = t & ~1;
+    int divisor = 0;
+    double bestError = 0.0;
+    for (int candidate : {o - 1, o + 1, o + 3}) {
+        if (candidate <= 0)
+            continue;
+        const double error = std::fabs(p - gap / candidate);
+        if (divisor == 0 || error < bestError) {
+            divisor = candidate;
+            bestError = error;
+        }
+    }
+    return divisor;
 }
 
 void FillMissingTransitions(std::vector<double>* positions, int expected, double p, double L)
@@ -276,50 +304,39 @@ void FillMissingTransitions(std::vector<double>* positions, int expected, double
     std::vector<double>& pos = *positions;
     if (!(p > 0.0))
         return;
-    int n = int(pos.size());
-    pos.push_back(L); // end marker
     const double upperGap = 1.5 * p;
     const double lowerGap = p - std::max(p / 2.0, 3.0);
-    int i = 0;
-    while (i < n - 1) {
-        double gap = pos[i + 1] - pos[i];
+    // The positions are visited in order, each gap from the last one kept to the next one
+    // ahead: a wide gap puts its split points ahead, a narrow one drops the position ahead,
+    // and any other keeps it. The positions ahead are held in reverse, so that the next one
+    // is the last element and each of these steps takes one push or pop, where inserting
+    // into and erasing from the middle of the list moved everything after the gap.
+    std::vector<double> ahead(pos.rbegin(), pos.rend());
+    pos.clear();
+    if (!ahead.empty()) {
+        pos.push_back(ahead.back());
+        ahead.pop_back();
+    }
+    while (!ahead.empty()) {
+        double gap = ahead.back() - pos.back();
         if (gap > upperGap) {
-            const double q = gap / p;
-            const int t = int(q - 0.5);
-            const int o = t & ~1;
-            int divisor = 0;
-            double bestError = 0.0;
-            for (int candidate : {o - 1, o + 1, o + 3}) {
-                if (candidate <= 0)
-                    continue;
-                const double error = std::fabs(p - gap / candidate);
-                if (divisor == 0 || error < bestError) {
-                    divisor = candidate;
-                    bestError = error;
-                }
-            }
+            const int divisor = GapParts(gap, p);
             if (divisor > 0) {
                 gap /= divisor;
-                if (divisor > 1) {
-                    // Made room for in place, then filled: no vector per split.
-                    const double base = pos[i];
-                    pos.insert(pos.begin() + i + 1, size_t(divisor - 1), 0.0);
-                    for (int j = 1; j < divisor; ++j)
-                        pos[size_t(i + j)] = base + j * gap;
-                    n += divisor - 1;
-                }
+                const double base = pos.back();
+                for (int j = divisor - 1; j >= 1; --j)
+                    ahead.push_back(base + j * gap);
             }
         }
         if (gap < lowerGap) {
-            // pos[i] survives; the loop bound keeps the end marker out of reach.
-            pos.erase(pos.begin() + i + 1);
-            --n;
+            // The last position kept survives.
+            ahead.pop_back();
             continue;
         }
-        ++i;
+        pos.push_back(ahead.back());
+        ahead.pop_back();
     }
-    pos.pop_back();
-    n = int(pos.size());
+    const int n = int(pos.size());
     if (n < expected) {
         const double last = n > 0 ? pos[n - 1] : 0.0;
         double rest = L - last - p;

@@ -29,6 +29,11 @@ double TrimmedMeanSpacing(const std::vector<double>& positions);
 int RegularizeTransitions(std::vector<double>* positions, double* pitch, double length);
 void FillMissingTransitions(std::vector<double>* positions, int expected, double pitch,
                             double length);
+// The number of equal parts FillMissingTransitions splits a gap wider than 1.5 pitches into:
+// of o - 1, o + 1 and o + 3 (o the integer part of gap / pitch - 0.5 with its lowest bit
+// cleared), the positive one whose part lies nearest the pitch, the first on a tie; 0 when
+// none is positive.
+int GapParts(double gap, double pitch);
 int AddTimingInfo(std::vector<TimingInfo>* infos, const std::vector<double>& columnPositions,
                   const std::vector<double>& rowPositions, double columnPitch, double rowPitch);
 // True when the second arm's corner, Cross(outer, cd, q, ac), must lie outside the closed

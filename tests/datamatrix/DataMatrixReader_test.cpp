@@ -212,6 +212,93 @@ TEST(DataMatrixTimingHelpers, FillMissingTransitionsSplitsWideGaps)
     }
 }
 
+// The gap pass of FillMissingTransitions and the trimmed spacing written the plain way:
+// positions inserted into and erased from the list in place (the parts of a gap chosen as
+// the pass chooses them), and the spacings sorted whole. With no positions expected, the
+// gap pass is all that FillMissingTransitions does.
+void PlainGapPass(std::vector<double>* positions, double p)
+{
+    std::vector<double>& pos = *positions;
+    if (!(p > 0.0))
+        return;
+    int n = int(pos.size());
+    const double upperGap = 1.5 * p;
+    const double lowerGap = p - std::max(p / 2.0, 3.0);
+    int i = 0;
+    while (i < n - 1) {
+        double gap = pos[i + 1] - pos[i];
+        if (gap > upperGap) {
+            const int divisor = GapParts(gap, p);
+            if (divisor > 0) {
+                gap /= divisor;
+                const double base = pos[i];
+                for (int j = 1; j < divisor; ++j)
+                    pos.insert(pos.begin() + i + j, base + j * gap);
+                n += divisor - 1;
+            }
+        }
+        if (gap < lowerGap) {
+            pos.erase(pos.begin() + i + 1);
+            --n;
+            continue;
+        }
+        ++i;
+    }
+}
+
+double PlainTrimmedMeanSpacing(const std::vector<double>& positions)
+{
+    if (positions.size() < 2)
+        return -1.0;
+    std::vector<double> spacings;
+    for (size_t i = 1; i < positions.size(); ++i)
+        spacings.push_back(positions[i] - positions[i - 1]);
+    std::sort(spacings.begin(), spacings.end());
+    const size_t lo = spacings.size() / 4, hi = 3 * spacings.size() / 4;
+    if (lo == hi)
+        return -1.0;
+    double sum = 0.0;
+    for (size_t i = lo; i < hi; ++i)
+        sum += spacings[i];
+    return sum / double(hi - lo);
+}
+
+// Border positions as the border reads give them on busy frames: gaps of about a pitch,
+// with boundaries missed (wide gaps of up to six pitches), speckle (narrow gaps), repeated
+// and out-of-order positions, and both signs of zero among the spacings.
+TEST(DataMatrixTimingHelpers, GapPassAndSpacingAsThePlainComputation)
+{
+    std::mt19937 rng(20261228);
+    auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+    auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int trial = 0; trial < 20000; ++trial) {
+        const double pitch = trial % 7 == 0 ? uniform(0.5, 3.0) : uniform(2.0, 20.0);
+        std::vector<double> positions;
+        double at = trial % 3 == 0 ? 0.0 : uniform(0.0, 2.0 * pitch);
+        for (int count = pick(0, 150); count > 0; --count) {
+            positions.push_back(at);
+            switch (pick(0, 9)) {
+            case 0: at += uniform(1.5, 6.0) * pitch; break; // boundaries missed
+            case 1: at += uniform(0.0, 0.6) * pitch; break; // speckle
+            case 2: break;                                   // the same position again
+            case 3: at -= uniform(0.0, 1.0) * pitch; break;  // out of order
+            case 4: positions.push_back(-0.0); at = 0.0; break;
+            default: at += uniform(0.8, 1.2) * pitch; break;
+            }
+        }
+        std::vector<double> fast = positions, plain = positions;
+        FillMissingTransitions(&fast, 0, pitch, at + 10.0 * pitch);
+        PlainGapPass(&plain, pitch);
+        ASSERT_EQ(fast.size(), plain.size()) << "trial " << trial;
+        for (size_t i = 0; i < fast.size(); ++i)
+            ASSERT_EQ(std::signbit(fast[i]), std::signbit(plain[i])) << "trial " << trial << " " << i;
+        ASSERT_TRUE(fast == plain) << "trial " << trial;
+        const double spacing = TrimmedMeanSpacing(positions), plainSpacing = PlainTrimmedMeanSpacing(positions);
+        ASSERT_EQ(std::signbit(spacing), std::signbit(plainSpacing)) << "trial " << trial;
+        ASSERT_EQ(spacing, plainSpacing) << "trial " << trial;
+    }
+}
+
 TEST(DataMatrixTimingHelpers, TransitionCountAndSpacing)
 {
     auto line = [](int n) {
