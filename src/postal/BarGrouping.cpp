@@ -557,7 +557,10 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
         wide.push_back(entry);
         return;
     }
-    margin = std::max(margin, half);
+    // A centre (the truncated half of left + right) lies at most W / 2 + 1 from either side
+    // of the box, and at most H / 2 + 1 from its top and bottom.
+    marginX = std::max<int64_t>(marginX, g->Width() / 2 + 1);
+    marginY = std::max<int64_t>(marginY, g->Height() / 2 + 1);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
     const size_t row = static_cast<size_t>(CellRow(cy));
     const size_t column = static_cast<size_t>(CellColumn(cx));
