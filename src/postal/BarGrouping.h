@@ -196,9 +196,8 @@ private:
     int64_t columns = 1;
     int64_t rows = 1;
     // Largest half width and largest half height (W / 2 + 1, H / 2 + 1) of the groups in the
-    // cells, kept apart: a search reaches as far beyond each side of its box as the groups'
-    // extent along that axis needs, and the row of text-like blobs whose tallest is far
-    // taller than its widest is wide (or the other way round) pads only the axis it needs.
+    // cells, kept apart, so that groups that are tall but narrow (or wide but flat) widen a
+    // search only along the axis of their long side.
     int64_t marginX = 0;
     int64_t marginY = 0;
     size_t inCells = 0;  // groups in the cells
