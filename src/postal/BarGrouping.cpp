@@ -146,11 +146,12 @@ constexpr int64_t kRefitFirst = -1;
 constexpr int64_t kRefitSecond = -2;
 
 // The directed pass of a and b from its first reject on: the pair's products along the
-// direction (across) are at hand, and gap() gives their box gap. The score, 0, or
-// kRefitFirst / kRefitSecond as DirectedPass returns them.
-template <typename Gap>
-inline int64_t DirectedPassAfterReject(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb,
-                                       const PairAcross& across, Gap&& gap)
+// direction (across) are at hand, gap() gives their box gap and ratio() their area ratio
+// (AreaRatio). The score, 0, or kRefitFirst / kRefitSecond as DirectedPass returns them. Of
+// groups, or of anything else with their thickness and drift, such as the grid's copies.
+template <typename A, typename B, typename Gap, typename Ratio>
+inline int64_t DirectedPassAfterReject(const A& a, const B& b, int64_t la, int64_t lb, const PairAcross& across,
+                                       Gap&& gap, Ratio&& ratio)
 {
     const int64_t d = across.d;
     const int64_t ea = std::max<int64_t>(0, across.crossA - d);
@@ -172,11 +173,11 @@ inline int64_t DirectedPassAfterReject(const BlobGroup& a, const BlobGroup& b, i
     const int64_t g = gap();
     if (g > 8 * std::max(la, lb))
         return 0;
-    const int64_t ratio = AreaRatio(a, b);
-    if (ratio == 0)
+    const int64_t areaRatio = ratio();
+    if (areaRatio == 0)
         return 0;
     const int64_t q = (ea + eb) / (la + lb);
-    return std::min<int64_t>(g + (g * (ratio - 1)) / 8 + q + 1, INT32_MAX);
+    return std::min<int64_t>(g + (g * (areaRatio - 1)) / 8 + q + 1, INT32_MAX);
 }
 
 // One pass of the directed link score of a and b, whose centre lines have the L1 lengths la
@@ -194,7 +195,8 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
     if (a.drift <= 0 && b.drift <= 0 &&
         NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
         return 0;  // neither line lies within the limit across, and neither is refitted
-    return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); });
+    return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); },
+                                   [&] { return AreaRatio(a, b); });
 }
 
 
@@ -323,11 +325,17 @@ int32_t BlobGroupCluster::BuildLinks()
     // the earlier group, then by the later one.
     std::vector<BlobGroup*> order;
     std::vector<int64_t> lengths;
+    // Each group's area per blob, which scoring never changes (a refit moves only a line and
+    // clears its drift; the box and the blobs stay): a pair scored from the grid's copies
+    // takes it from here rather than from the partner.
+    std::vector<int64_t> areas;
     order.reserve(groups.size());
     lengths.reserve(groups.size());
+    areas.reserve(groups.size());
     for (const auto& g : groups) {
         order.push_back(g.get());
         lengths.push_back(g->LineLength());
+        areas.push_back(g->AreaPerBlob());
     }
     const size_t n = order.size();
     GroupGrid grid(left, top, right, bottom);
@@ -422,21 +430,26 @@ int32_t BlobGroupCluster::BuildLinks()
                 left += static_cast<size_t>(!rejected);
             }
             // The rest of each pair's one directed pass, from the same products (the two cross
-            // products change places when the partner is the earlier group) and the box gap
-            // the grid found, as the boxes of unmerged groups stay as inserted.
+            // products change places when the partner is the earlier group), the box gap the
+            // grid found, as the boxes of unmerged groups stay as inserted, and the grid's copy
+            // of the partner's thickness and drift, which a settled line keeps: the partner
+            // itself is not read.
+            const int64_t ownArea = areas[i];
             for (size_t k = 0; k < left; ++k) {
                 const Near& pair = near[k];
                 const GroupGrid::Held& held = *pair.held;
                 const size_t j = held.tag;
                 const int64_t gap = pair.gap;
+                const int64_t partnerArea = areas[j];
                 if (j > i)
-                    keep(j, static_cast<int32_t>(DirectedPassAfterReject(own, *held.group, ownLength, held.length,
-                                                                         pair.across, [gap] { return gap; })));
+                    keep(j, static_cast<int32_t>(DirectedPassAfterReject(
+                                own, held, ownLength, held.length, pair.across, [gap] { return gap; },
+                                [&] { return AreaRatioOf(ownArea, partnerArea); })));
                 else
                     keep(j, static_cast<int32_t>(DirectedPassAfterReject(
-                                *held.group, own, held.length, ownLength,
+                                held, own, held.length, ownLength,
                                 PairAcross{pair.across.d, pair.across.crossB, pair.across.crossA},
-                                [gap] { return gap; })));
+                                [gap] { return gap; }, [&] { return AreaRatioOf(partnerArea, ownArea); })));
             }
         }
         return StatusOk;
@@ -557,7 +570,10 @@ void GroupGrid::Insert(BlobGroup* g, uint32_t tag)
         wide.push_back(entry);
         return;
     }
-    margin = std::max(margin, half);
+    // A centre (the truncated half of left + right) lies at most W / 2 + 1 from either side
+    // of the box, and at most H / 2 + 1 from its top and bottom.
+    marginX = std::max<int64_t>(marginX, g->Width() / 2 + 1);
+    marginY = std::max<int64_t>(marginY, g->Height() / 2 + 1);
     const int64_t cx = (int64_t{g->left} + g->right) / 2, cy = (int64_t{g->top} + g->bottom) / 2;
     const size_t row = static_cast<size_t>(CellRow(cy));
     const size_t column = static_cast<size_t>(CellColumn(cx));

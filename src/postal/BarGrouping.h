@@ -195,7 +195,11 @@ private:
     int64_t cellHeight = kCell;
     int64_t columns = 1;
     int64_t rows = 1;
-    int64_t margin = 0;  // largest half extent in the cells
+    // Largest half width and largest half height (W / 2 + 1, H / 2 + 1) of the groups in the
+    // cells, kept apart, so that groups that are tall but narrow (or wide but flat) widen a
+    // search only along the axis of their long side.
+    int64_t marginX = 0;
+    int64_t marginY = 0;
     size_t inCells = 0;  // groups in the cells
     // Per row of cells its groups, cell by cell; the groups of the row's column c start at
     // columnStart[row * (columns + 1) + c], and those of the last column end at entry columns.
@@ -223,12 +227,13 @@ void GroupGrid::ForEachRunNear(const BlobGroup& g, int64_t reach, VisitRun&& vis
         visit(wide.data(), wide.data() + wide.size());
     if (inCells == 0 || reach < 0)
         return;
-    // A box within reach of g has its centre within its half extent (at most the margin) of
-    // its own edges, so the centre lies dx across and dy along from g's box with
-    // max(0, dx - margin) + max(0, dy - margin) <= reach: each row of cells is searched as
-    // far across as its nearest centre leaves room.
-    const int64_t y0 = CellRow(int64_t{g.top} - reach - margin);
-    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + margin);
+    // A box within reach of g has its centre within its half width (at most marginX) of its
+    // left and right edges and within its half height (at most marginY) of its top and
+    // bottom, so the centre lies dx along x and dy along y from g's box with
+    // max(0, dx - marginX) + max(0, dy - marginY) <= reach: each row of cells is searched as
+    // far along x as its nearest centre leaves room.
+    const int64_t y0 = CellRow(int64_t{g.top} - reach - marginY);
+    const int64_t y1 = CellRow(int64_t{g.bottom} + reach + marginY);
     for (int64_t y = y0; y <= y1; ++y) {
         int64_t across = reach;
         // Only the rows inside the grid have a known extent; the border rows also hold the
@@ -236,12 +241,12 @@ void GroupGrid::ForEachRunNear(const BlobGroup& g, int64_t reach, VisitRun&& vis
         if (y > 0 && y < rows - 1) {
             const int64_t rowTop = originY + y * cellHeight, rowBottom = rowTop + cellHeight - 1;
             const int64_t dy = std::max<int64_t>({0, rowTop - g.bottom, int64_t{g.top} - rowBottom});
-            across = reach - std::max<int64_t>(0, dy - margin);
+            across = reach - std::max<int64_t>(0, dy - marginY);
             if (across < 0)
                 continue;
         }
-        const int64_t x0 = CellColumn(int64_t{g.left} - across - margin);
-        const int64_t x1 = CellColumn(int64_t{g.right} + across + margin);
+        const int64_t x0 = CellColumn(int64_t{g.left} - across - marginX);
+        const int64_t x1 = CellColumn(int64_t{g.right} + across + marginX);
         const uint32_t* starts = columnStart.data() + static_cast<size_t>(y * (columns + 1));
         const Held* row = rowItems[static_cast<size_t>(y)].data();
         if (starts[x0] < starts[x1 + 1])

@@ -491,6 +491,56 @@ std::vector<std::vector<int64_t>> Describe(const ClusterList& clusters)
     return out;
 }
 
+// The grid's search pads a box by the groups' half widths across x and by their half heights
+// across y. In a field whose groups are all tall and narrow (or all wide and flat), the two
+// pads differ by far; a partner whose centre lies beyond the box by nearly its own long half
+// extent, along that axis, is still within reach, and must be found.
+TEST(GroupingIndex, GridSearchFindsEveryGroupWithinReach)
+{
+    struct Field {
+        const char* name;
+        int minWidth, maxWidth, minHeight, maxHeight;
+    };
+    const Field fields[] = {
+        {"tall", 1, 3, 40, 120},
+        {"wide", 40, 120, 1, 3},
+        {"mixed", 1, 120, 1, 120},
+    };
+    // The grid over the field, over a part of it (the border cells hold the rest), and over
+    // a field large enough for cells wider than 16 pixels.
+    const IntRect areas[] = {IntRect{0, 0, 640, 480}, IntRect{200, 150, 400, 300}, IntRect{0, 0, 20000, 15000}};
+    for (const Field& field : fields)
+        for (const IntRect& area : areas)
+            for (uint32_t seed = 1; seed <= 3; ++seed) {
+                std::mt19937 rng(seed);
+                auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+                std::vector<std::unique_ptr<BlobGroup>> groups;
+                GroupGrid grid(area.left, area.top, area.right, area.bottom);
+                for (uint32_t k = 0; k < 400; ++k) {
+                    const int x = uniform(0, 640), y = uniform(0, 480);
+                    groups.push_back(GroupOf(x, y, x + uniform(field.minWidth, field.maxWidth),
+                                             y + uniform(field.minHeight, field.maxHeight)));
+                    grid.Insert(groups.back().get(), k);
+                }
+                for (const auto& g : groups)
+                    for (int64_t reach : {0, 3, 17, 90}) {
+                        std::vector<GroupGrid::Item> found;
+                        grid.Near(*g, reach, found);
+                        std::vector<std::pair<uint32_t, int64_t>> got, expected;
+                        for (const GroupGrid::Item& item : found)
+                            got.emplace_back(item.tag, item.gap);
+                        for (uint32_t k = 0; k < groups.size(); ++k) {
+                            const int64_t gap = BoxGap(*g, *groups[k]);
+                            if (gap <= reach)
+                                expected.emplace_back(k, gap);
+                        }
+                        std::sort(got.begin(), got.end());
+                        ASSERT_EQ(got, expected) << field.name << " seed " << seed << " reach " << reach
+                                                 << " area " << area.left << "," << area.top;
+                    }
+            }
+}
+
 TEST(GroupingIndex, PlacerMatchesTheWalkOverEveryCluster)
 {
     // The grid over the whole field, and over a part of it: groups beyond it are found through
