@@ -319,7 +319,7 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         // width over the gap divisor lines away joins nothing, so once the scan has passed
         // that far the hit can only be dropped, and it is dropped then (CloseEdges).
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
-        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
+        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + Edge::GapShare(meanWidth, divisor) : INT_MAX;
         open.push_back(nullptr);
         side.Append({tag, lastLine, meanWidth, bucketLast, index, reach}, false);
         bucketLast = static_cast<int>(entries.size()) - 1;
