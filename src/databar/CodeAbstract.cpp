@@ -43,6 +43,12 @@ void ReserveOneMore(std::vector<T>& list)
 // The pixels of a hit's elementCount runs from runs[first].
 int HitWidth(const int* runs, int first, int elementCount)
 {
+    // A finder's five runs, most of the hits on a noisy frame, are summed as five: the loop
+    // of any count was made a vector loop with its remainder, dearer for five.
+    if (elementCount == 5) {
+        const int* q = runs + first;
+        return q[0] + q[1] + q[2] + q[3] + q[4];
+    }
     int g = 0;
     for (int i = first; i < first + elementCount; ++i)
         g += runs[i];
