@@ -43,6 +43,12 @@ void ReserveOneMore(std::vector<T>& list)
 // The pixels of a hit's elementCount runs from runs[first].
 int HitWidth(const int* runs, int first, int elementCount)
 {
+    // A finder's five runs, most of the hits on a noisy frame, are summed as five: the loop
+    // of any count was made a vector loop with its remainder, dearer for five.
+    if (elementCount == 5) {
+        const int* q = runs + first;
+        return q[0] + q[1] + q[2] + q[3] + q[4];
+    }
     int g = 0;
     for (int i = first; i < first + elementCount; ++i)
         g += runs[i];
@@ -319,7 +325,7 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         // width over the gap divisor lines away joins nothing, so once the scan has passed
         // that far the hit can only be dropped, and it is dropped then (CloseEdges).
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
-        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + meanWidth / divisor : INT_MAX;
+        const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + Edge::GapShare(meanWidth, divisor) : INT_MAX;
         open.push_back(nullptr);
         side.Append({tag, lastLine, meanWidth, bucketLast, index, reach}, false);
         bucketLast = static_cast<int>(entries.size()) - 1;

@@ -109,31 +109,11 @@ bool Edge::SolveFit(double* outSlope, double* outIntercept) const {
     return true;
 }
 
-bool Edge::NearLast(const Rectangle& last, int angle, int q, const Rectangle& r) {
-    const bool rows = FitsAlongRows(angle);
-    const int g = rows ? std::abs(r.y - last.y) : std::abs(r.x - last.x);
-    const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
-    // Tested without a branch, as is MeetsLast: on a noisy frame the hits a held hit is
-    // tested against pass and fail at random.
-    return (g <= q) & !((g > 5) & (4 * g < 3 * s));
-}
-
-bool Edge::MeetsLast(const Rectangle& last, int angle, int q, const Rectangle& r, bool tight) {
-    const bool rows = FitsAlongRows(angle);
-    if (!tight) {
-        if (rows) return (r.x < last.x + last.width) & (last.x < r.x + r.width);
-        return (r.y < last.y + last.height) & (last.y < r.y + r.height);
-    }
-    const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
-    const int sizeGap = rows ? std::abs(r.width - last.width) : std::abs(r.height - last.height);
-    return s < q && sizeGap < q;
-}
-
 bool Edge::Continues(const Rectangle& r, bool tight, int divisor) const {
     if (rectangles.empty() || divisor == 0) return false;
     const Rectangle& last = rectangles.back();
     const bool rows = FitsAlongRows(angle);
-    const int q = MeanWidth() / divisor;
+    const int q = GapShare(MeanWidth(), divisor);
     if (!NearLast(last, angle, q, r)) return false;
     double fitSlope = 0.0;
     double fitIntercept = 0.0;
@@ -152,13 +132,6 @@ bool Edge::Continues(const Rectangle& r, bool tight, int divisor) const {
         return std::abs(static_cast<int>(point - predicted)) < q;
     }
     return MeetsLast(last, angle, q, r, tight);
-}
-
-bool Edge::ContinuesAlone(const Rectangle& first, int angle, const Rectangle& r, bool tight, int divisor) {
-    if (divisor == 0) return false;
-    // The mean width of an edge of one rectangle is that rectangle's width across the line.
-    const int q = (IsRowAngle(angle) ? first.width : first.height) / divisor;
-    return NearLast(first, angle, q, r) & MeetsLast(first, angle, q, r, tight);
 }
 
 bool Edge::Fit(int /*symbologyId*/) {

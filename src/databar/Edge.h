@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -82,7 +83,20 @@ public:
     bool Continues(const Rectangle& r, bool tight, int divisor) const;
     // Continues for an edge whose only rectangle is `first`, of the given angle: the test
     // the scan makes of a hit that no later hit has joined yet, before it is made an edge.
-    static bool ContinuesAlone(const Rectangle& first, int angle, const Rectangle& r, bool tight, int divisor);
+    // Inline, as are the parts it shares with Continues: a noisy frame asks it some twenty
+    // thousand times, and each test was a call that made two more.
+    static bool ContinuesAlone(const Rectangle& first, int angle, const Rectangle& r, bool tight, int divisor) {
+        if (divisor == 0) return false;
+        // The mean width of an edge of one rectangle is that rectangle's width across the line.
+        const int q = GapShare(IsRowAngle(angle) ? first.width : first.height, divisor);
+        return NearLast(first, angle, q, r) & MeetsLast(first, angle, q, r, tight);
+    }
+    // width / divisor for the gap divisor of a continuation test. The decoders' divisors are
+    // 2 and 6 (CodeAbstract::GapDivisor), which are divided by as constants, a multiply
+    // rather than a division on every test; any other divisor is divided by as it is.
+    static int GapShare(int width, int divisor) {
+        return divisor == 2 ? width / 2 : divisor == 6 ? width / 6 : width / divisor;
+    }
     bool Fit(int symbologyId = 0);
     bool IsPartner(const Edge* other, int symbologyId, int pass) const;
     void LinkPartner(Edge* other);
@@ -131,8 +145,24 @@ private:
     // The parts of Continues that read the last rectangle alone, with q the mean width over
     // the gap divisor: the hit close enough across the lines, and (without a fitted line)
     // overlapping the last rectangle along the line or, when tight, near it in place and size.
-    static bool NearLast(const Rectangle& last, int angle, int q, const Rectangle& r);
-    static bool MeetsLast(const Rectangle& last, int angle, int q, const Rectangle& r, bool tight);
+    static bool NearLast(const Rectangle& last, int angle, int q, const Rectangle& r) {
+        const bool rows = FitsAlongRows(angle);
+        const int g = rows ? std::abs(r.y - last.y) : std::abs(r.x - last.x);
+        const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
+        // Tested without a branch, as is MeetsLast: on a noisy frame the hits a held hit is
+        // tested against pass and fail at random.
+        return (g <= q) & !((g > 5) & (4 * g < 3 * s));
+    }
+    static bool MeetsLast(const Rectangle& last, int angle, int q, const Rectangle& r, bool tight) {
+        const bool rows = FitsAlongRows(angle);
+        if (!tight) {
+            if (rows) return (r.x < last.x + last.width) & (last.x < r.x + r.width);
+            return (r.y < last.y + last.height) & (last.y < r.y + r.height);
+        }
+        const int s = rows ? std::abs(r.x - last.x) : std::abs(r.y - last.y);
+        const int sizeGap = rows ? std::abs(r.width - last.width) : std::abs(r.height - last.height);
+        return s < q && sizeGap < q;
+    }
     void ReferencePoint(const Rectangle& r, double* c, double* d) const;
     void AddToSums(const Rectangle& r, int sign);
     // Least-squares slope and intercept from the sums; false for a zero denominator.

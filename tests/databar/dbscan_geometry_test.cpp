@@ -194,6 +194,38 @@ TEST(DbscanEdge, ContinuesWithinAFractionOfTheWidth) {
     EXPECT_FALSE(one.Continues(Rectangle(50, 12, 60, 1), false, 0));
 }
 
+// A hit continues an edge of one rectangle up to width / divisor lines away (integer
+// division) and no further, along rows and columns, loose and tight, for the decoders'
+// divisors and others; the test of a held hit answers as the edge's own test.
+TEST(DbscanEdge, OneRectangleReachesWidthOverDivisorLines) {
+    for (const int angle : {90, 270, 180, 360}) {
+        const bool rows = Edge::IsRowAngle(angle);
+        for (const int divisor : {2, 3, 6, 7}) {
+            for (int width = 1; width <= 130; ++width) {
+                const Rectangle first = rows ? Rectangle(40, 200, width, 1) : Rectangle(200, 40, 1, width);
+                const Edge edge(angle, 1, first, 1, 0.0, 5, 100);
+                const int reach = width / divisor;
+                for (const bool tight : {false, true}) {
+                    for (int lines = reach - 1; lines <= reach + 1; ++lines) {
+                        if (lines < 0) continue;
+                        const Rectangle hit = rows ? Rectangle(40, 200 + lines, width, 1)
+                                                   : Rectangle(200 + lines, 40, 1, width);
+                        // Tight asks for a shift and a size gap below the reach: none at a reach of 0.
+                        const bool expected = lines <= reach && (!tight || reach > 0);
+                        EXPECT_EQ(Edge::ContinuesAlone(first, angle, hit, tight, divisor), expected)
+                            << "angle " << angle << " divisor " << divisor << " width " << width << " lines "
+                            << lines << " tight " << tight;
+                        EXPECT_EQ(edge.Continues(hit, tight, divisor), expected)
+                            << "angle " << angle << " divisor " << divisor << " width " << width << " lines "
+                            << lines << " tight " << tight;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_FALSE(Edge::ContinuesAlone(Rectangle(40, 200, 60, 1), 90, Rectangle(40, 200, 60, 1), false, 0));
+}
+
 TEST(DbscanEdge, PartnerNeedsOrderWidthSlopeAndThresholds) {
     struct Case {
         const char* name;
