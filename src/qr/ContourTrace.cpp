@@ -159,6 +159,9 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             int32_t GraphNode::*const backLast = direction > 0 ? &GraphNode::aboveLast : &GraphNode::belowLast;
             // The root of p's set is carried from link to link: a union only ever moves it to
             // the other set's root, and only when that one is older.
+            // A new node met for the first time is still a set of its own, and newer than any
+            // node of the previous rows, so the union hangs it under p's root, which stays the
+            // root; only a node that an earlier previous node has linked needs its root found.
             int j0 = currentBegin;
             for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
@@ -169,10 +172,13 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 for (; j < currentEnd && nodes[j].startX <= pe; ++j) {
                     if (root < 0)
                         root = Find(p);
-                    root = UniteRoots(root, Find(j));
                     GraphNode& current = nodes[j];
-                    if (current.*backLast < 0)
+                    if (current.*backLast < 0) {
+                        parent[j] = root;
                         current.*backFirst = p;
+                    } else {
+                        root = UniteRoots(root, Find(j));
+                    }
                     current.*backLast = p;
                 }
                 if (j > j0) {
