@@ -42,32 +42,16 @@ void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int 
         words_.reserve(rows * static_cast<size_t>(((right >> 3) - (left >> 3)) / 8 + 1));
 }
 
-bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
+void RowRunCache::ScanRow(size_t row, int y)
 {
-    if (y < top_ || y > bottom_ || x0 < left_ || x1 > right_ || x0 > x1)
-        return false;
-    const size_t row = static_cast<size_t>(y - top_);
-    if (rowFirst_[row] < 0) {
-        const size_t first = starts_.size();
-        rowFirst_[row] = static_cast<int32_t>(first);
-        if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
-            rowWords_[row] = static_cast<int32_t>(words_.size());
-            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_, &words_);
-            rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
-            firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
-        }
+    const size_t first = starts_.size();
+    rowFirst_[row] = static_cast<int32_t>(first);
+    if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
+        rowWords_[row] = static_cast<int32_t>(words_.size());
+        const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_, &words_);
+        rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
+        firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
     }
-    if (rowCount_[row] == 0)
-        return false;
-    out->starts = starts_.data() + rowFirst_[row];
-    out->count = rowCount_[row];
-    out->firstColour = firstColour_[row];
-    out->rowEnd = right_;
-    out->x0 = x0;
-    out->x1 = x1;
-    out->words = words_.data() + rowWords_[row];
-    out->wordOrigin = left_ & ~7;
-    return true;
 }
 
 ContourTrace::ContourTrace()
@@ -78,7 +62,7 @@ ContourTrace::ContourTrace()
     steps_.reserve(kInitialRoom);
 }
 
-bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
+inline bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
 {
     if (rows != nullptr && rows->Row(y, x0, x1, out))
         return true;
