@@ -42,32 +42,16 @@ void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int 
         words_.reserve(rows * static_cast<size_t>(((right >> 3) - (left >> 3)) / 8 + 1));
 }
 
-bool RowRunCache::Row(int y, int x0, int x1, RowSpan* out)
+void RowRunCache::ScanRow(size_t row, int y)
 {
-    if (y < top_ || y > bottom_ || x0 < left_ || x1 > right_ || x0 > x1)
-        return false;
-    const size_t row = static_cast<size_t>(y - top_);
-    if (rowFirst_[row] < 0) {
-        const size_t first = starts_.size();
-        rowFirst_[row] = static_cast<int32_t>(first);
-        if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
-            rowWords_[row] = static_cast<int32_t>(words_.size());
-            const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_, &words_);
-            rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
-            firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
-        }
+    const size_t first = starts_.size();
+    rowFirst_[row] = static_cast<int32_t>(first);
+    if (IsScannable(bitmap_) && y >= 0 && y < bitmap_->height && left_ >= 0 && right_ < bitmap_->width) {
+        rowWords_[row] = static_cast<int32_t>(words_.size());
+        const int bit = AppendLineRunStarts(RowBits(bitmap_, y), left_, right_, &starts_, &words_);
+        rowCount_[row] = static_cast<int32_t>(starts_.size() - first);
+        firstColour_[row] = static_cast<uint8_t>(bit ? 2 : 1);
     }
-    if (rowCount_[row] == 0)
-        return false;
-    out->starts = starts_.data() + rowFirst_[row];
-    out->count = rowCount_[row];
-    out->firstColour = firstColour_[row];
-    out->rowEnd = right_;
-    out->x0 = x0;
-    out->x1 = x1;
-    out->words = words_.data() + rowWords_[row];
-    out->wordOrigin = left_ & ~7;
-    return true;
 }
 
 ContourTrace::ContourTrace()
@@ -78,7 +62,7 @@ ContourTrace::ContourTrace()
     steps_.reserve(kInitialRoom);
 }
 
-bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
+inline bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
 {
     if (rows != nullptr && rows->Row(y, x0, x1, out))
         return true;
@@ -159,6 +143,9 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             int32_t GraphNode::*const backLast = direction > 0 ? &GraphNode::aboveLast : &GraphNode::belowLast;
             // The root of p's set is carried from link to link: a union only ever moves it to
             // the other set's root, and only when that one is older.
+            // A new node met for the first time is still a set of its own, and newer than any
+            // node of the previous rows, so the union hangs it under p's root, which stays the
+            // root; only a node that an earlier previous node has linked needs its root found.
             int j0 = currentBegin;
             for (int p = previousBegin; p < previousEnd; ++p) {
                 const int ps = nodes[p].startX, pe = nodes[p].endX;
@@ -169,10 +156,13 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 for (; j < currentEnd && nodes[j].startX <= pe; ++j) {
                     if (root < 0)
                         root = Find(p);
-                    root = UniteRoots(root, Find(j));
                     GraphNode& current = nodes[j];
-                    if (current.*backLast < 0)
+                    if (current.*backLast < 0) {
+                        parent[j] = root;
                         current.*backFirst = p;
+                    } else {
+                        root = UniteRoots(root, Find(j));
+                    }
                     current.*backLast = p;
                 }
                 if (j > j0) {

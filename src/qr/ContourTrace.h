@@ -58,10 +58,32 @@ public:
     // bottom.
     void Reset(const Bitmap* bitmap, int left, int top, int right, int bottom);
     // The runs of row y over x0 .. x1 exactly as a scan of that span gives them; false when
-    // the span is not inside the rectangle (or the row cannot be scanned).
-    bool Row(int y, int x0, int x1, RowSpan* out);
+    // the span is not inside the rectangle (or the row cannot be scanned). Defined here: a
+    // trace asks for a row on every step, and all but the first ask find it scanned.
+    bool Row(int y, int x0, int x1, RowSpan* out)
+    {
+        if (y < top_ || y > bottom_ || x0 < left_ || x1 > right_ || x0 > x1)
+            return false;
+        const size_t row = static_cast<size_t>(y - top_);
+        if (rowFirst_[row] < 0)
+            ScanRow(row, y);
+        if (rowCount_[row] == 0)
+            return false;
+        out->starts = starts_.data() + rowFirst_[row];
+        out->count = rowCount_[row];
+        out->firstColour = firstColour_[row];
+        out->rowEnd = right_;
+        out->x0 = x0;
+        out->x1 = x1;
+        out->words = words_.data() + rowWords_[row];
+        out->wordOrigin = left_ & ~7;
+        return true;
+    }
 
 private:
+    // Scans row y, the row-th of the rectangle, the first time it is asked for.
+    void ScanRow(size_t row, int y);
+
     const Bitmap* bitmap_ = nullptr;
     int left_ = 0, top_ = 0, right_ = -1, bottom_ = -1;
     std::vector<int32_t> rowFirst_;    // per row: index of its first run start; -1 not yet scanned
