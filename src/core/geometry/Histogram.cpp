@@ -1131,12 +1131,47 @@ HistogramPeak* Histogram::GetPeak(int i)
     return peaks && i >= 0 && i < peakCount ? &peaks[i] : nullptr;
 }
 
-int Histogram::AllocatePeaks(int capacity)
+namespace {
+int64_t Prominence(const HistogramPeak& peak)
+{
+    return int64_t{peak.peakValue} - std::max(peak.leftValley, peak.rightValley);
+}
+} // namespace
+
+// The finders change only their last peak while they scan (its top while it climbs, its right
+// valley while the bins after it fall); a peak behind it keeps its prominence until a removal
+// next to it lowers its left valley. So the prominence of every peak but the last is kept here
+// and computed once, not again at every rise that finds the array full.
+struct Histogram::PeakRanking {
+    // A table for `size` peaks: on the stack for the usual small limits.
+    bool Reserve(int64_t size)
+    {
+        if (size <= kInline) {
+            prominence = inlineTable;
+        } else {
+            heapTable.reset(new (std::nothrow) int64_t[static_cast<size_t>(size)]);
+            prominence = heapTable.get();
+        }
+        return prominence != nullptr;
+    }
+
+    static constexpr int kInline = 128;
+    int64_t inlineTable[kInline];
+    std::unique_ptr<int64_t[]> heapTable;
+    int64_t* prominence = nullptr;
+    int known = 0; // peaks [0, known) have their prominence in the table
+};
+
+// The peak array, and the ranking's table when the finder keeps no more than `capacity` peaks
+// (ranking not null); either failing leaves no peak array.
+int Histogram::AllocatePeaks(int capacity, PeakRanking* ranking)
 {
     peaks.reset();
     peakCount = 0;
     peakCapacity_ = 0;
     peaks.reset(new (std::nothrow) HistogramPeak[static_cast<size_t>(capacity) + 1]());
+    if (peaks && ranking != nullptr && !ranking->Reserve(int64_t{capacity} + 1))
+        peaks.reset();
     if (!peaks)
         return ErrorOutOfMemory;
     peakCapacity_ = capacity;
@@ -1166,29 +1201,35 @@ void Histogram::ErasePeak(int i)
 }
 
 // With the peak array full under a limit on the count, the least prominent peak (the first
-// on ties) gives way to a new one that rises more than its prominence; otherwise the new peak
-// is dropped (false) and the threshold becomes that prominence + 1.
-bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold)
+// on ties) gives way to a new one that rises more than its prominence; otherwise the new
+// peak is dropped (false) and the threshold becomes that prominence + 1.
+bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold, PeakRanking* ranking)
 {
+    int64_t* prominence = ranking->prominence;
+    for (int p = ranking->known; p < peakCount; ++p)
+        prominence[p] = Prominence(peaks[p]);
+    // The last peak's right valley can still fall while no peak follows it.
+    ranking->known = std::max(0, peakCount - 1);
     int weakest = 0;
     int64_t weakestProminence = std::numeric_limits<int64_t>::max();
     for (int p = 0; p < peakCount; ++p) {
-        const HistogramPeak& peak = peaks[p];
-        const int64_t prominence =
-            int64_t{peak.peakValue} - std::max(peak.leftValley, peak.rightValley);
-        if (prominence < weakestProminence) {
-            weakestProminence = prominence;
+        if (prominence[p] < weakestProminence) {
+            weakestProminence = prominence[p];
             weakest = p;
         }
     }
     if (weakestProminence >= rise) {
-        *threshold = static_cast<int>(std::min<int64_t>(weakestProminence + 1, kIntMax));
+        *threshold = static_cast<int>(std::min<int64_t>(weakestProminence, kIntMax - 1) + 1);
         return false;
     }
-    if (weakest + 1 < peakCount)
-        peaks[weakest + 1].leftValley =
-            std::min(peaks[weakest + 1].leftValley, peaks[weakest].leftValley);
+    if (weakest + 1 < peakCount) {
+        HistogramPeak& next = peaks[weakest + 1];
+        next.leftValley = std::min(next.leftValley, peaks[weakest].leftValley);
+        prominence[weakest + 1] = Prominence(next);
+    }
+    std::copy(prominence + weakest + 1, prominence + peakCount, prominence + weakest);
     ErasePeak(weakest);
+    ranking->known = std::max(0, peakCount - 1);
     return true;
 }
 
@@ -1206,7 +1247,9 @@ int Histogram::FindPeaks(int maxPeaks, int minRise)
     if (binCount < 1 || !bins || maxPeaks < 0)
         return ErrorInvalidArgument;
     // No more peaks than bins can ever be found, so a larger limit changes nothing.
-    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    PeakRanking ranking;
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount),
+                               maxPeaks == 0 ? nullptr : &ranking);
     if (status != StatusOk)
         return status;
     minRise = std::max(minRise, 1);
@@ -1228,7 +1271,7 @@ int Histogram::FindPeaks(int maxPeaks, int minRise)
         if (peakCount == peakCapacity_) {
             if (maxPeaks == 0 && GrowPeaks() != StatusOk)
                 return ErrorOutOfMemory;
-            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &minRise)) {
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &minRise, &ranking)) {
                 ++i;
                 continue;
             }
@@ -1266,7 +1309,9 @@ int Histogram::FindPeaksAbove(int maxPeaks, int minHeight)
 {
     if (binCount < 1 || !bins || maxPeaks < 0)
         return ErrorInvalidArgument;
-    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    PeakRanking ranking;
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount),
+                               maxPeaks == 0 ? nullptr : &ranking);
     if (status != StatusOk)
         return status;
     int threshold = std::max(minHeight, 1);
@@ -1288,7 +1333,7 @@ int Histogram::FindPeaksAbove(int maxPeaks, int minHeight)
         if (peakCount == peakCapacity_) {
             if (maxPeaks == 0 && GrowPeaks() != StatusOk)
                 return ErrorOutOfMemory;
-            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &threshold)) {
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &threshold, &ranking)) {
                 ++i;
                 continue;
             }
