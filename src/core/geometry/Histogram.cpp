@@ -1140,8 +1140,11 @@ int64_t Prominence(const HistogramPeak& peak)
 
 // The finders change only their last peak while they scan (its top while it climbs, its right
 // valley while the bins after it fall); a peak behind it keeps its prominence until a removal
-// next to it lowers its left valley. So the prominence of every peak but the last is kept here
-// and computed once, not again at every rise that finds the array full.
+// next to it lowers its left valley, which only raises it. So the prominence of every peak but
+// the last is kept in a table, computed once. And since those only rise, the few least
+// prominent of them, found by one pass over the table, stay the least prominent while they
+// last: every other peak behind the last stays after the smallest left out (the bound) in the
+// order of prominence and then of place, which a removal's shift of places keeps.
 struct Histogram::PeakRanking {
     // A table for `size` peaks: on the stack for the usual small limits.
     bool Reserve(int64_t size)
@@ -1156,10 +1159,22 @@ struct Histogram::PeakRanking {
     }
 
     static constexpr int kInline = 128;
+    static constexpr int kCandidates = 8;
     int64_t inlineTable[kInline];
     std::unique_ptr<int64_t[]> heapTable;
     int64_t* prominence = nullptr;
     int known = 0; // peaks [0, known) have their prominence in the table
+    // The peaks behind the last that come before the bound, every one of them (when ranked).
+    int candidates[kCandidates];
+    int candidateCount = 0;
+    int64_t boundProminence = 0;
+    int boundPlace = 0;
+    bool ranked = false;
+
+    bool BeforeBound(int64_t value, int place) const
+    {
+        return value < boundProminence || (value == boundProminence && place < boundPlace);
+    }
 };
 
 // The peak array, and the ranking's table when the finder keeps no more than `capacity` peaks
@@ -1210,14 +1225,50 @@ bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold, PeakRanking* ranki
         prominence[p] = Prominence(peaks[p]);
     // The last peak's right valley can still fall while no peak follows it.
     ranking->known = std::max(0, peakCount - 1);
-    int weakest = 0;
-    int64_t weakestProminence = std::numeric_limits<int64_t>::max();
-    for (int p = 0; p < peakCount; ++p) {
-        if (prominence[p] < weakestProminence) {
-            weakestProminence = prominence[p];
-            weakest = p;
+    if (peakCount < 1) {
+        *threshold = static_cast<int>(kIntMax);
+        return false;
+    }
+    const int last = peakCount - 1;
+    int weakest = -1;
+    if (ranking->ranked && ranking->candidateCount == 0 && !ranking->BeforeBound(prominence[last], last))
+        ranking->ranked = false;
+    if (!ranking->ranked) {
+        // The kCandidates least prominent peaks behind the last, the first ones on ties, in
+        // ascending order of prominence and then of place.
+        int order[PeakRanking::kCandidates];
+        int found = 0;
+        for (int p = 0; p < last; ++p) {
+            const int64_t v = prominence[p];
+            if (found == PeakRanking::kCandidates && v >= prominence[order[found - 1]])
+                continue;
+            int k = found < PeakRanking::kCandidates ? found++ : found - 1;
+            for (; k > 0 && prominence[order[k - 1]] > v; --k)
+                order[k] = order[k - 1];
+            order[k] = p;
+        }
+        // The last of them is the bound, which every peak left out comes after; with none
+        // left out, all of them are candidates.
+        const bool full = found == PeakRanking::kCandidates;
+        ranking->boundProminence = full ? prominence[order[found - 1]] : std::numeric_limits<int64_t>::max();
+        ranking->boundPlace = full ? order[found - 1] : std::numeric_limits<int>::max();
+        ranking->candidateCount = full ? found - 1 : found;
+        std::copy(order, order + ranking->candidateCount, ranking->candidates);
+        ranking->ranked = true;
+        if (found > 0)
+            weakest = order[0];
+    } else {
+        for (int k = 0; k < ranking->candidateCount; ++k) {
+            const int p = ranking->candidates[k];
+            if (weakest < 0 || prominence[p] < prominence[weakest] ||
+                (prominence[p] == prominence[weakest] && p < weakest))
+                weakest = p;
         }
     }
+    // The last peak comes after every other: it is the weakest only when strictly below.
+    if (weakest < 0 || prominence[last] < prominence[weakest])
+        weakest = last;
+    const int64_t weakestProminence = prominence[weakest];
     if (weakestProminence >= rise) {
         *threshold = static_cast<int>(std::min<int64_t>(weakestProminence, kIntMax - 1) + 1);
         return false;
@@ -1229,6 +1280,32 @@ bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold, PeakRanking* ranki
     }
     std::copy(prominence + weakest + 1, prominence + peakCount, prominence + weakest);
     ErasePeak(weakest);
+    if (ranking->ranked && weakest != last) {
+        // The candidates lose the weakest and any neighbour risen to the bound; those after it
+        // move down one place, and the last peak, now behind the one the finder appends next,
+        // joins them when below the bound.
+        if (ranking->boundPlace > weakest && ranking->boundPlace != std::numeric_limits<int>::max())
+            --ranking->boundPlace;
+        int kept = 0;
+        for (int k = 0; k < ranking->candidateCount; ++k) {
+            int p = ranking->candidates[k];
+            if (p == weakest)
+                continue;
+            if (p > weakest)
+                --p;
+            if (!ranking->BeforeBound(prominence[p], p))
+                continue;
+            ranking->candidates[kept++] = p;
+        }
+        ranking->candidateCount = kept;
+        const int formerLast = peakCount - 1;
+        if (ranking->BeforeBound(prominence[formerLast], formerLast)) {
+            if (kept == PeakRanking::kCandidates)
+                ranking->ranked = false;
+            else
+                ranking->candidates[ranking->candidateCount++] = formerLast;
+        }
+    }
     ranking->known = std::max(0, peakCount - 1);
     return true;
 }
