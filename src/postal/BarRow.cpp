@@ -35,14 +35,45 @@ int64_t TwicePitch(const Histogram& row)
 }
 } // namespace
 
+bool CutLineProfile(const LineProfile& kept, const Bitmap* bitmap, int32_t x0, int32_t y0, int32_t x1,
+                    int32_t y1, int32_t width, Histogram* out)
+{
+    if (kept.bitmap == nullptr || kept.bitmap != bitmap || width <= 0 || kept.width != width)
+        return false;
+    // Bin k of an axis-parallel profile counts column x0 + k * sense (a horizontal line) or row
+    // y0 + k * sense (a vertical one) over a span set by the line's other coordinate, its sense
+    // and the width alone; so the kept line's bin from + k * sense is the same count.
+    const bool horizontal = y0 == y1 && x0 != x1 && kept.from.y == y0 && kept.to.y == y0;
+    const bool vertical = x0 == x1 && y0 != y1 && kept.from.x == x0 && kept.to.x == x0;
+    if (!horizontal && !vertical)
+        return false;
+    const int64_t start = horizontal ? x0 : y0, end = horizontal ? x1 : y1;
+    const int64_t keptStart = horizontal ? kept.from.x : kept.from.y;
+    const int64_t keptEnd = horizontal ? kept.to.x : kept.to.y;
+    const int64_t sense = end > start ? 1 : -1;
+    if ((keptEnd > keptStart ? 1 : -1) != sense || keptEnd == keptStart)
+        return false;
+    const int64_t first = (start - keptStart) * sense;
+    const int64_t count = (end - start) * sense;
+    if (first < 0 || first + count > kept.profile.binCount || kept.profile.bins == nullptr)
+        return false;
+    if (out->Create(static_cast<int>(count)) != StatusOk)
+        return false;
+    std::copy_n(kept.profile.bins.get() + first, count, out->bins.get());
+    return true;
+}
+
 int32_t FindRowPeaks(const Bitmap* bitmap, const BarcodeResult& band, int32_t minPeaks,
-                     Histogram* row)
+                     Histogram* row, const LineProfile* kept)
 {
     const tagPOINT p2 = *band.GetCorner2();
     const tagPOINT p3 = *band.GetCorner3();
     const tagPOINT p4 = *band.GetCorner4();
     const int32_t height = DistanceL1(p2, p3);
-    if (height <= 0 || row->ProfileLine(bitmap, p4.x, p4.y, p3.x, p3.y, height) != StatusOk)
+    if (height <= 0)
+        return 0;
+    if ((kept == nullptr || !CutLineProfile(*kept, bitmap, p4.x, p4.y, p3.x, p3.y, height, row)) &&
+        row->ProfileLine(bitmap, p4.x, p4.y, p3.x, p3.y, height) != StatusOk)
         return 0;
     if (row->FindPeaks(kMaxRowPeaks, row->GetMax() / 8) != StatusOk || row->peakCount < minPeaks)
         return 0;
@@ -193,8 +224,10 @@ double MedianBlobSpacing(const BlobGroup& group)
 // real bars off the group, or split one row into two groups. The band is therefore widened
 // along the row over the ink that continues beyond the group ends with no gap longer than 1.5
 // pitches (a row of bars has none), plus half a pitch of background.
-void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r)
+void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult* r, LineProfile* keep)
 {
+    if (keep != nullptr)
+        keep->bitmap = nullptr;
     const double spacing = MedianBlobSpacing(group);
     const tagPOINT p1 = *r->GetCorner1(), p2 = *r->GetCorner2();
     const tagPOINT p3 = *r->GetCorner3(), p4 = *r->GetCorner4();
@@ -218,9 +251,15 @@ void ExtendBandEnds(const Bitmap* bitmap, const BlobGroup& group, BarcodeResult*
                         static_cast<int32_t>(std::lround(base.y + uy * bins))};
     };
     const tagPOINT from = at(p4, -reach), to = at(p3, reach);
-    Histogram wide;
+    LineProfile local;
+    LineProfile& kept = keep != nullptr ? *keep : local;
+    Histogram& wide = kept.profile;
     if (wide.ProfileLine(bitmap, from.x, from.y, to.x, to.y, height) != StatusOk)
         return;
+    kept.bitmap = bitmap;
+    kept.from = from;
+    kept.to = to;
+    kept.width = height;
     const int32_t ink = std::max(1, wide.GetMax() / 8);
     const int32_t longestGap = static_cast<int32_t>(1.5 * pitch);
     auto outermost = [&](int32_t begin, int32_t step) {

@@ -147,11 +147,12 @@ int32_t ReaderFourState::ReadBand(const Bitmap* bitmap, const BlobGroup& group,
     const int64_t w2 = half - peak.end - group.thickness / 2;
     r->SetCorners(Across(a, dx, dy, length, w1), Across(b, dx, dy, length, w1),
                   Across(b, dx, dy, length, w2), Across(a, dx, dy, length, w2));
-    ExtendBandEnds(bitmap, group, r.get());
+    LineProfile alongRow;
+    ExtendBandEnds(bitmap, group, r.get(), &alongRow);
 
     std::vector<PostalBar> bars(kMaxBars);
     int32_t count = 0;
-    ClassifyBars(bitmap, r.get(), bars.data(), &count, options.polarity);
+    ClassifyBars(bitmap, r.get(), bars.data(), &count, options.polarity, &alongRow);
     if (count < 1)
         return StatusOk;
     if (DecodeBars(bars.data(), count, r.get(), options) == 1 && AlreadyRead(*engineList, r.get()))
@@ -161,11 +162,11 @@ int32_t ReaderFourState::ReadBand(const Bitmap* bitmap, const BlobGroup& group,
 }
 
 int32_t ReaderFourState::ClassifyBars(const Bitmap* bitmap, BarcodeResult* r, PostalBar* bars,
-                                      int32_t* count, int32_t /*polarity*/)
+                                      int32_t* count, int32_t /*polarity*/, const LineProfile* kept)
 {
     *count = 0;
     Histogram row;
-    const int32_t peaks = FindRowPeaks(bitmap, *r, 30, &row);
+    const int32_t peaks = FindRowPeaks(bitmap, *r, 30, &row, kept);
     if (peaks == 0 || std::find(std::begin(kBarCounts), std::end(kBarCounts), peaks) == std::end(kBarCounts))
         return StatusOk;
 

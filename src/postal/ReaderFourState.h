@@ -13,6 +13,8 @@
 #include "postal/BarGrouping.h"
 #include "postal/PostalBar.h"
 
+struct LineProfile;
+
 class BlobGroup;
 class Histogram;
 struct HistogramPeak;
@@ -37,9 +39,10 @@ public:
                      BarcodeResultList* engineList);
 
     // Bars of the band r (corners in, moved onto the first and last bar out); *count 0 when the
-    // band holds no usable row of bars. Always 0.
+    // band holds no usable row of bars. Always 0. The row profile is cut from `kept` where
+    // it can be (see FindRowPeaks).
     static int32_t ClassifyBars(const Bitmap* bitmap, BarcodeResult* r, PostalBar* bars,
-                                int32_t* count, int32_t polarity);
+                                int32_t* count, int32_t polarity, const LineProfile* kept = nullptr);
     static int32_t TraceBar(PostalBar* bar, const Bitmap* bitmap, int32_t colour);
     static void ExtendBar(const PostalBar& bar, int32_t length, tagPOINT* first, tagPOINT* second);
 

@@ -273,10 +273,11 @@ int32_t ReaderPostNet::ReadBand(const Bitmap* bitmap, const BlobGroup& group, co
     lastEmptyBand_.group = &group;
     std::copy(std::begin(corners), std::end(corners), lastEmptyBand_.corners);
     r->SetCorners(corners[0], corners[1], corners[2], corners[3]);
-    ExtendBandEnds(bitmap, group, r.get());
+    LineProfile alongRow;
+    ExtendBandEnds(bitmap, group, r.get(), &alongRow);
 
     Histogram row;
-    const int32_t peaks = FindRowPeaks(bitmap, *r, 32, &row);
+    const int32_t peaks = FindRowPeaks(bitmap, *r, 32, &row, &alongRow);
     if (peaks != 32 && peaks != 52 && peaks != 62)
         return StatusOk;
 

@@ -2,11 +2,13 @@
 // tie and speck rules, bar tracing across gaps, and the extension of bars to full length.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "InkCanvas.h"
 #include "core/geometry/Histogram.h"
+#include "core/util/StatusCodes.h"
 #include "postal/BarRow.h"
 #include "postal/ReaderFourState.h"
 
@@ -267,6 +269,92 @@ TEST(BandCorners, LengthenRoundsHalfAwayFromZero)
     EXPECT_EQ(r.GetCorner1()->y, 50);
     EXPECT_EQ(r.GetCorner3()->x, 8);
     EXPECT_EQ(r.GetCorner3()->y, 10);
+}
+
+// The row profile of a widened band is cut from the profile ExtendBandEnds took along the
+// row when both are axis-parallel: every cut must equal the profile taken afresh, and a line
+// the kept one does not cover bin by bin must not be cut.
+TEST(RowProfileCut, AxisParallelStretchesEqualTheirOwnProfile)
+{
+    std::mt19937 rng(1228);
+    InkCanvas canvas(97, 61);
+    for (int k = 0; k < 2200; ++k) {
+        const int x = static_cast<int>(rng() % 97), y = static_cast<int>(rng() % 61);
+        canvas.Fill(x, y, x + 1, y + 1);
+    }
+    const Bitmap bitmap = canvas.View();
+    InkCanvas otherCanvas(97, 61);
+    const Bitmap other = otherCanvas.View();
+
+    struct Line {
+        const char* name;
+        tagPOINT from, to;
+    } keptLines[] = {
+        {"rightward", {-120, 30}, {220, 30}},
+        {"leftward", {220, 17}, {-120, 17}},
+        {"downward", {40, -90}, {40, 150}},
+        {"upward", {11, 150}, {11, -90}},
+    };
+    for (const Line& line : keptLines) {
+        SCOPED_TRACE(line.name);
+        for (int width : {1, 7, 23}) {
+            LineProfile kept;
+            ASSERT_EQ(kept.profile.ProfileLine(&bitmap, line.from.x, line.from.y, line.to.x, line.to.y, width),
+                      StatusOk);
+            kept.bitmap = &bitmap;
+            kept.from = line.from;
+            kept.to = line.to;
+            kept.width = width;
+            const bool horizontal = line.from.y == line.to.y;
+            const int sense = horizontal ? (line.to.x > line.from.x ? 1 : -1) : (line.to.y > line.from.y ? 1 : -1);
+            const int keptBins = kept.profile.binCount;
+            for (int round = 0; round < 200; ++round) {
+                const int first = static_cast<int>(rng() % keptBins);
+                const int count = 1 + static_cast<int>(rng() % (keptBins - first));
+                const int a = (horizontal ? line.from.x : line.from.y) + sense * first;
+                const int b = a + sense * count;
+                const tagPOINT p0 = horizontal ? tagPOINT{a, line.from.y} : tagPOINT{line.from.x, a};
+                const tagPOINT p1 = horizontal ? tagPOINT{b, line.from.y} : tagPOINT{line.from.x, b};
+                Histogram cut, fresh;
+                ASSERT_TRUE(CutLineProfile(kept, &bitmap, p0.x, p0.y, p1.x, p1.y, width, &cut))
+                    << "first " << first << " count " << count;
+                ASSERT_EQ(fresh.ProfileLine(&bitmap, p0.x, p0.y, p1.x, p1.y, width), StatusOk);
+                ASSERT_EQ(std::vector<int>(cut.bins.get(), cut.bins.get() + cut.binCount),
+                          std::vector<int>(fresh.bins.get(), fresh.bins.get() + fresh.binCount))
+                    << "first " << first << " count " << count;
+            }
+            // Lines that share no bin-by-bin stretch with the kept one.
+            const tagPOINT s = line.from;
+            const auto shifted = [&](int dAlong, int dAcross) {
+                return horizontal ? tagPOINT{s.x + dAlong, s.y + dAcross} : tagPOINT{s.x + dAcross, s.y + dAlong};
+            };
+            struct Miss {
+                const char* name;
+                tagPOINT p0, p1;
+                int width;
+                const Bitmap* bitmap;
+            } misses[] = {
+                {"another width", shifted(sense * 5, 0), shifted(sense * 40, 0), width + 1, &bitmap},
+                {"one pixel across", shifted(sense * 5, 1), shifted(sense * 40, 1), width, &bitmap},
+                {"the other sense", shifted(sense * 40, 0), shifted(sense * 5, 0), width, &bitmap},
+                {"backwards from its start", shifted(0, 0), shifted(-sense * 30, 0), width, &bitmap},
+                {"starting before it", shifted(-sense, 0), shifted(sense * 40, 0), width, &bitmap},
+                {"ending past it", shifted(sense * 5, 0), shifted(sense * (keptBins + 1), 0), width, &bitmap},
+                {"sloped", shifted(sense * 5, 0), shifted(sense * 40, 1), width, &bitmap},
+                {"another bitmap", shifted(sense * 5, 0), shifted(sense * 40, 0), width, &other},
+            };
+            for (const Miss& miss : misses) {
+                SCOPED_TRACE(miss.name);
+                Histogram out;
+                EXPECT_FALSE(CutLineProfile(kept, miss.bitmap, miss.p0.x, miss.p0.y, miss.p1.x, miss.p1.y,
+                                            miss.width, &out));
+                EXPECT_EQ(out.binCount, 0);
+            }
+        }
+    }
+    LineProfile none;
+    Histogram out;
+    EXPECT_FALSE(CutLineProfile(none, &bitmap, 0, 5, 30, 5, 1, &out));
 }
 
 } // namespace

@@ -1131,12 +1131,62 @@ HistogramPeak* Histogram::GetPeak(int i)
     return peaks && i >= 0 && i < peakCount ? &peaks[i] : nullptr;
 }
 
-int Histogram::AllocatePeaks(int capacity)
+namespace {
+int64_t Prominence(const HistogramPeak& peak)
+{
+    return int64_t{peak.peakValue} - std::max(peak.leftValley, peak.rightValley);
+}
+} // namespace
+
+// The finders change only their last peak while they scan (its top while it climbs, its right
+// valley while the bins after it fall); a peak behind it keeps its prominence until a removal
+// next to it lowers its left valley, which only raises it. So the prominence of every peak but
+// the last is kept in a table, computed once. And since those only rise, the few least
+// prominent of them, found by one pass over the table, stay the least prominent while they
+// last: every other peak behind the last stays after the smallest left out (the bound) in the
+// order of prominence and then of place, which a removal's shift of places keeps.
+struct Histogram::PeakRanking {
+    // A table for `size` peaks: on the stack for the usual small limits.
+    bool Reserve(int64_t size)
+    {
+        if (size <= kInline) {
+            prominence = inlineTable;
+        } else {
+            heapTable.reset(new (std::nothrow) int64_t[static_cast<size_t>(size)]);
+            prominence = heapTable.get();
+        }
+        return prominence != nullptr;
+    }
+
+    static constexpr int kInline = 128;
+    static constexpr int kCandidates = 8;
+    int64_t inlineTable[kInline];
+    std::unique_ptr<int64_t[]> heapTable;
+    int64_t* prominence = nullptr;
+    int known = 0; // peaks [0, known) have their prominence in the table
+    // The peaks behind the last that come before the bound, every one of them (when ranked).
+    int candidates[kCandidates];
+    int candidateCount = 0;
+    int64_t boundProminence = 0;
+    int boundPlace = 0;
+    bool ranked = false;
+
+    bool BeforeBound(int64_t value, int place) const
+    {
+        return value < boundProminence || (value == boundProminence && place < boundPlace);
+    }
+};
+
+// The peak array, and the ranking's table when the finder keeps no more than `capacity` peaks
+// (ranking not null); either failing leaves no peak array.
+int Histogram::AllocatePeaks(int capacity, PeakRanking* ranking)
 {
     peaks.reset();
     peakCount = 0;
     peakCapacity_ = 0;
     peaks.reset(new (std::nothrow) HistogramPeak[static_cast<size_t>(capacity) + 1]());
+    if (peaks && ranking != nullptr && !ranking->Reserve(int64_t{capacity} + 1))
+        peaks.reset();
     if (!peaks)
         return ErrorOutOfMemory;
     peakCapacity_ = capacity;
@@ -1166,29 +1216,97 @@ void Histogram::ErasePeak(int i)
 }
 
 // With the peak array full under a limit on the count, the least prominent peak (the first
-// on ties) gives way to a new one that rises more than its prominence; otherwise the new peak
-// is dropped (false) and the threshold becomes that prominence + 1.
-bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold)
+// on ties) gives way to a new one that rises more than its prominence; otherwise the new
+// peak is dropped (false) and the threshold becomes that prominence + 1.
+bool Histogram::MakeRoomForPeak(int64_t rise, int* threshold, PeakRanking* ranking)
 {
-    int weakest = 0;
-    int64_t weakestProminence = std::numeric_limits<int64_t>::max();
-    for (int p = 0; p < peakCount; ++p) {
-        const HistogramPeak& peak = peaks[p];
-        const int64_t prominence =
-            int64_t{peak.peakValue} - std::max(peak.leftValley, peak.rightValley);
-        if (prominence < weakestProminence) {
-            weakestProminence = prominence;
-            weakest = p;
-        }
-    }
-    if (weakestProminence >= rise) {
-        *threshold = static_cast<int>(std::min<int64_t>(weakestProminence + 1, kIntMax));
+    int64_t* prominence = ranking->prominence;
+    for (int p = ranking->known; p < peakCount; ++p)
+        prominence[p] = Prominence(peaks[p]);
+    // The last peak's right valley can still fall while no peak follows it.
+    ranking->known = std::max(0, peakCount - 1);
+    if (peakCount < 1) {
+        *threshold = static_cast<int>(kIntMax);
         return false;
     }
-    if (weakest + 1 < peakCount)
-        peaks[weakest + 1].leftValley =
-            std::min(peaks[weakest + 1].leftValley, peaks[weakest].leftValley);
+    const int last = peakCount - 1;
+    int weakest = -1;
+    if (ranking->ranked && ranking->candidateCount == 0 && !ranking->BeforeBound(prominence[last], last))
+        ranking->ranked = false;
+    if (!ranking->ranked) {
+        // The kCandidates least prominent peaks behind the last, the first ones on ties, in
+        // ascending order of prominence and then of place.
+        int order[PeakRanking::kCandidates];
+        int found = 0;
+        for (int p = 0; p < last; ++p) {
+            const int64_t v = prominence[p];
+            if (found == PeakRanking::kCandidates && v >= prominence[order[found - 1]])
+                continue;
+            int k = found < PeakRanking::kCandidates ? found++ : found - 1;
+            for (; k > 0 && prominence[order[k - 1]] > v; --k)
+                order[k] = order[k - 1];
+            order[k] = p;
+        }
+        // The last of them is the bound, which every peak left out comes after; with none
+        // left out, all of them are candidates.
+        const bool full = found == PeakRanking::kCandidates;
+        ranking->boundProminence = full ? prominence[order[found - 1]] : std::numeric_limits<int64_t>::max();
+        ranking->boundPlace = full ? order[found - 1] : std::numeric_limits<int>::max();
+        ranking->candidateCount = full ? found - 1 : found;
+        std::copy(order, order + ranking->candidateCount, ranking->candidates);
+        ranking->ranked = true;
+        if (found > 0)
+            weakest = order[0];
+    } else {
+        for (int k = 0; k < ranking->candidateCount; ++k) {
+            const int p = ranking->candidates[k];
+            if (weakest < 0 || prominence[p] < prominence[weakest] ||
+                (prominence[p] == prominence[weakest] && p < weakest))
+                weakest = p;
+        }
+    }
+    // The last peak comes after every other: it is the weakest only when strictly below.
+    if (weakest < 0 || prominence[last] < prominence[weakest])
+        weakest = last;
+    const int64_t weakestProminence = prominence[weakest];
+    if (weakestProminence >= rise) {
+        *threshold = static_cast<int>(std::min<int64_t>(weakestProminence, kIntMax - 1) + 1);
+        return false;
+    }
+    if (weakest + 1 < peakCount) {
+        HistogramPeak& next = peaks[weakest + 1];
+        next.leftValley = std::min(next.leftValley, peaks[weakest].leftValley);
+        prominence[weakest + 1] = Prominence(next);
+    }
+    std::copy(prominence + weakest + 1, prominence + peakCount, prominence + weakest);
     ErasePeak(weakest);
+    if (ranking->ranked && weakest != last) {
+        // The candidates lose the weakest and any neighbour risen to the bound; those after it
+        // move down one place, and the last peak, now behind the one the finder appends next,
+        // joins them when below the bound.
+        if (ranking->boundPlace > weakest && ranking->boundPlace != std::numeric_limits<int>::max())
+            --ranking->boundPlace;
+        int kept = 0;
+        for (int k = 0; k < ranking->candidateCount; ++k) {
+            int p = ranking->candidates[k];
+            if (p == weakest)
+                continue;
+            if (p > weakest)
+                --p;
+            if (!ranking->BeforeBound(prominence[p], p))
+                continue;
+            ranking->candidates[kept++] = p;
+        }
+        ranking->candidateCount = kept;
+        const int formerLast = peakCount - 1;
+        if (ranking->BeforeBound(prominence[formerLast], formerLast)) {
+            if (kept == PeakRanking::kCandidates)
+                ranking->ranked = false;
+            else
+                ranking->candidates[ranking->candidateCount++] = formerLast;
+        }
+    }
+    ranking->known = std::max(0, peakCount - 1);
     return true;
 }
 
@@ -1206,7 +1324,9 @@ int Histogram::FindPeaks(int maxPeaks, int minRise)
     if (binCount < 1 || !bins || maxPeaks < 0)
         return ErrorInvalidArgument;
     // No more peaks than bins can ever be found, so a larger limit changes nothing.
-    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    PeakRanking ranking;
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount),
+                               maxPeaks == 0 ? nullptr : &ranking);
     if (status != StatusOk)
         return status;
     minRise = std::max(minRise, 1);
@@ -1228,7 +1348,7 @@ int Histogram::FindPeaks(int maxPeaks, int minRise)
         if (peakCount == peakCapacity_) {
             if (maxPeaks == 0 && GrowPeaks() != StatusOk)
                 return ErrorOutOfMemory;
-            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &minRise)) {
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &minRise, &ranking)) {
                 ++i;
                 continue;
             }
@@ -1266,7 +1386,9 @@ int Histogram::FindPeaksAbove(int maxPeaks, int minHeight)
 {
     if (binCount < 1 || !bins || maxPeaks < 0)
         return ErrorInvalidArgument;
-    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount));
+    PeakRanking ranking;
+    int status = AllocatePeaks(maxPeaks == 0 ? binCount : std::min(maxPeaks, binCount),
+                               maxPeaks == 0 ? nullptr : &ranking);
     if (status != StatusOk)
         return status;
     int threshold = std::max(minHeight, 1);
@@ -1288,7 +1410,7 @@ int Histogram::FindPeaksAbove(int maxPeaks, int minHeight)
         if (peakCount == peakCapacity_) {
             if (maxPeaks == 0 && GrowPeaks() != StatusOk)
                 return ErrorOutOfMemory;
-            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &threshold)) {
+            if (maxPeaks != 0 && !MakeRoomForPeak(int64_t{h} - valley, &threshold, &ranking)) {
                 ++i;
                 continue;
             }

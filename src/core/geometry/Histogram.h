@@ -75,9 +75,11 @@ public:
     std::unique_ptr<HistogramPeak[]> peaks;
 
 private:
-    int AllocatePeaks(int capacity);
+    // The prominences a limited peak finder ranks, kept from one full-array rise to the next.
+    struct PeakRanking;
+    int AllocatePeaks(int capacity, PeakRanking* ranking);
     int GrowPeaks();
-    bool MakeRoomForPeak(int64_t rise, int* threshold);
+    bool MakeRoomForPeak(int64_t rise, int* threshold, PeakRanking* ranking);
     void AppendPeak(int i, int value, int valley);
     void ErasePeak(int i);
     void WalkProfile(const Bitmap* bitmap, int x, int y, int sx, int sy, int major, int minor,

@@ -946,6 +946,141 @@ TEST(HistogramPeaksTest, FindPeaksAboveHeight)
     }
 }
 
+// The limited finders as the rule reads: at every rise that finds the array full, every kept
+// peak's prominence is computed afresh and the least prominent (the first on ties) gives way
+// or the threshold rises. `aboveHeight` selects the absolute-height finder.
+std::vector<HistogramPeak> PlainLimitedPeaks(const std::vector<int>& bins, int maxPeaks, int limit,
+                                             bool aboveHeight)
+{
+    std::vector<HistogramPeak> peaks;
+    const int n = int(bins.size());
+    const size_t capacity = size_t(std::min(maxPeaks, n));
+    limit = std::max(limit, 1);
+    int valley = 0;
+    int i = 0;
+    const auto prominence = [](const HistogramPeak& p) {
+        return int64_t{p.peakValue} - std::max(p.leftValley, p.rightValley);
+    };
+    while (i < n) {
+        int h = bins[size_t(i)];
+        if (h < valley) {
+            valley = h;
+            if (!peaks.empty())
+                peaks.back().rightValley = h;
+            ++i;
+            continue;
+        }
+        if (aboveHeight ? h < limit : int64_t{h} - valley < limit) {
+            ++i;
+            continue;
+        }
+        if (peaks.size() == capacity) {
+            size_t weakest = 0;
+            for (size_t p = 1; p < peaks.size(); ++p)
+                if (prominence(peaks[p]) < prominence(peaks[weakest]))
+                    weakest = p;
+            if (prominence(peaks[weakest]) >= int64_t{h} - valley) {
+                limit = int(std::min<int64_t>(prominence(peaks[weakest]) + 1, std::numeric_limits<int>::max()));
+                ++i;
+                continue;
+            }
+            if (weakest + 1 < peaks.size())
+                peaks[weakest + 1].leftValley = std::min(peaks[weakest + 1].leftValley, peaks[weakest].leftValley);
+            peaks.erase(peaks.begin() + std::ptrdiff_t(weakest));
+        }
+        HistogramPeak peak{};
+        peak.firstMaxIndex = peak.maxIndex = peak.plateauEnd = i;
+        peak.peakValue = h;
+        peak.leftValley = valley;
+        if (aboveHeight)
+            peak.start = i;
+        peaks.push_back(peak);
+        ++i;
+        bool closed = false;
+        while (i < n && !closed) {
+            HistogramPeak& last = peaks.back();
+            h = bins[size_t(i)];
+            if (h > last.peakValue) {
+                last.firstMaxIndex = last.maxIndex = last.plateauEnd = i;
+                last.peakValue = h;
+            } else if (h == last.peakValue) {
+                last.plateauEnd = i;
+            } else if (aboveHeight ? h < limit : last.peakValue - int64_t{h} >= limit) {
+                last.rightValley = h;
+                if (aboveHeight)
+                    last.end = i;
+                valley = h;
+                closed = true;
+            }
+            ++i;
+        }
+        if (aboveHeight && !closed)
+            peaks.back().end = n - 1;
+    }
+    if (!aboveHeight && !peaks.empty())
+        peaks.back().rightValley = 0;
+    return peaks;
+}
+
+// The finders keep every prominence but the last peak's between the rises that find the
+// array full; they must keep exactly the peaks that computing them afresh keeps. Small values
+// give ties and plateaus, noise-like rows give many more rises than room.
+TEST(HistogramPeaksTest, LimitedFindersKeepThePeaksOfThePlainRanking)
+{
+    std::mt19937 rng(20261228);
+    struct Shape {
+        const char* name;
+        int low, high; // bin values
+        int minBins, maxBins;
+    } shapes[] = {
+        {"small values", 0, 4, 1, 60},
+        {"with negative bins", -3, 3, 1, 60},
+        {"noise-like rows", 0, 30, 200, 1400},
+        {"a long row of ties", 0, 1, 300, 900},
+    };
+    const int limits[] = {1, 2, 3, 5, 8, 84, 130};
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(shape.name);
+        for (int round = 0; round < 150; ++round) {
+            const int n = std::uniform_int_distribution<int>(shape.minBins, shape.maxBins)(rng);
+            std::vector<int> bins(static_cast<size_t>(n));
+            std::uniform_int_distribution<int> value(shape.low, shape.high);
+            for (int& b : bins)
+                b = value(rng);
+            const int maxPeaks = limits[size_t(round) % std::size(limits)];
+            const int limit = std::uniform_int_distribution<int>(0, std::max(1, shape.high / 4))(rng);
+            for (bool aboveHeight : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "round " << round << " bins " << n << " maxPeaks " << maxPeaks
+                                                << " limit " << limit << (aboveHeight ? " above" : " rise"));
+                Histogram h;
+                Fill(h, bins);
+                ASSERT_EQ(aboveHeight ? h.FindPeaksAbove(maxPeaks, limit) : h.FindPeaks(maxPeaks, limit), StatusOk);
+                std::vector<HistogramPeak> expected = PlainLimitedPeaks(bins, maxPeaks, limit, aboveHeight);
+                if (!aboveHeight) {
+                    Histogram plain;
+                    Fill(plain, bins);
+                    for (HistogramPeak& p : expected)
+                        plain.ComputePeakExtent(&p);
+                }
+                ASSERT_EQ(h.peakCount, int(expected.size()));
+                for (int k = 0; k < h.peakCount; ++k) {
+                    const HistogramPeak& got = h.peaks[size_t(k)];
+                    const HistogramPeak& want = expected[size_t(k)];
+                    SCOPED_TRACE(testing::Message() << "peak " << k);
+                    EXPECT_EQ(got.start, want.start);
+                    EXPECT_EQ(got.firstMaxIndex, want.firstMaxIndex);
+                    EXPECT_EQ(got.maxIndex, want.maxIndex);
+                    EXPECT_EQ(got.plateauEnd, want.plateauEnd);
+                    EXPECT_EQ(got.end, want.end);
+                    EXPECT_EQ(got.leftValley, want.leftValley);
+                    EXPECT_EQ(got.peakValue, want.peakValue);
+                    EXPECT_EQ(got.rightValley, want.rightValley);
+                }
+            }
+        }
+    }
+}
+
 TEST(HistogramPeaksTest, FinderArgumentsAndLookups)
 {
     Histogram h;
