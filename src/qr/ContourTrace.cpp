@@ -182,8 +182,10 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 }
             }
 
-            // Keep the nodes from the first in node e's set to the last in node f's.
-            const int setE = Find(e);
+            // Keep the nodes from the first in node e's set to the last in node f's. Node e is
+            // node 0, the earliest node, so it is always the root of its set: a union hangs the
+            // younger root under the older and never moves node 0.
+            const int setE = e;
             const int setF = Find(f);
             // A node without a link to the previous row is a set of its own, never node e's or
             // node f's, and is passed over without a search.
