@@ -129,9 +129,19 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             if (first > last)
                 break;
 
+            // Only run first can start before the band and only run last end after it: run
+            // first holds firstStart or follows the run that does, so every later run starts
+            // after firstStart >= x0; run last holds lastEnd or precedes the run that does, so
+            // every earlier run ends before lastEnd <= x1. The runs between are made unclipped.
             const int currentBegin = static_cast<int>(nodes.size());
-            for (int i = first; i <= last; i += 2)
-                AddNode(span.StartX(i), span.EndX(i), r);
+            if (first == last) {
+                AddNode(span.StartX(first), span.EndX(first), r);
+            } else {
+                AddNode(span.StartX(first), span.starts[first + 1] - 1, r);
+                for (int i = first + 2; i < last; i += 2)
+                    AddNode(span.starts[i], span.starts[i + 1] - 1, r);
+                AddNode(span.starts[last], span.EndX(last), r);
+            }
             const int currentEnd = static_cast<int>(nodes.size());
 
             // Link overlapping nodes of the two rows in one left-to-right sweep. A previous
@@ -172,8 +182,10 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 }
             }
 
-            // Keep the nodes from the first in node e's set to the last in node f's.
-            const int setE = Find(e);
+            // Keep the nodes from the first in node e's set to the last in node f's. Node e is
+            // node 0, the earliest node, so it is always the root of its set: a union hangs the
+            // younger root under the older and never moves node 0.
+            const int setE = e;
             const int setF = Find(f);
             // A node without a link to the previous row is a set of its own, never node e's or
             // node f's, and is passed over without a search.

@@ -305,6 +305,52 @@ TEST(FinderLocator, TraceFromKeptRowsMatchesAScanningTrace)
     }
 }
 
+// A row's runs that reach past the band of the row before are clipped to the band (from ten
+// pixels before the previous nodes to nine after them): a single run over both band ends as well as the end runs of a row
+// of several, through the row store (whose rows are scanned whole) and through a band scan.
+TEST(FinderLocator, RunsPastTheBandAreClippedToIt)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> ink;  // ink runs of row 11, the row under the start run
+        std::vector<std::pair<int, int>> nodes;  // row 11's nodes
+    };
+    const Case cases[] = {
+        {"one run over both ends", {{0, 79}}, {{20, 49}}},
+        {"one run over the left end", {{0, 45}}, {{20, 45}}},
+        {"one run over the right end", {{25, 79}}, {{25, 49}}},
+        {"end runs over both ends", {{0, 33}, {35, 36}, {39, 79}}, {{20, 33}, {35, 36}, {39, 49}}},
+        {"two runs over both ends", {{0, 33}, {37, 79}}, {{20, 33}, {37, 49}}},
+    };
+    const int width = 80, height = 20;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+        for (int x = 30; x <= 40; ++x)
+            ink[static_cast<size_t>(10) * width + x] = 1;
+        for (const auto& run : c.ink)
+            for (int x = run.first; x <= run.second; ++x)
+                ink[static_cast<size_t>(11) * width + x] = 1;
+        OwnedBitmap b = BitmapFromInk(width, height, ink);
+        RowRunCache rows;
+        rows.Reset(&b.bitmap, 0, 0, width - 1, height - 1);
+        for (RowRunCache* store : {static_cast<RowRunCache*>(nullptr), &rows}) {
+            SCOPED_TRACE(store != nullptr ? "row store" : "band scan");
+            ContourTrace trace;
+            trace.TraceRegion(&b.bitmap, tagPOINT{30, 10}, 11, 8, store);
+            ASSERT_EQ(trace.nodes.size(), c.nodes.size() + 1);
+            EXPECT_EQ(std::vector<int>({trace.nodes[0].startX, trace.nodes[0].endX, trace.nodes[0].row}),
+                      std::vector<int>({30, 40, 10}));
+            for (size_t i = 0; i < c.nodes.size(); ++i) {
+                const ContourTrace::GraphNode& n = trace.nodes[i + 1];
+                EXPECT_EQ(std::vector<int>({n.startX, n.endX, n.row}),
+                          std::vector<int>({c.nodes[i].first, c.nodes[i].second, 11}))
+                    << "node " << i + 1;
+            }
+        }
+    }
+}
+
 // The run graph as plainly stated: a row's runs of the region's colour read pixel by pixel,
 // every overlapping pair of the kept previous nodes and the new ones linked and joined in a
 // union-find by rank, and a row's kept nodes searched for node 0's and the last start node's
