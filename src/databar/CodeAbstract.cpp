@@ -258,11 +258,14 @@ void CodeAbstract::LearnRules()
 CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int elementCount, int angle,
                                             int pattern, uint8_t orientation, int threshold, int stripe)
 {
+    // The tag is made from the arguments while they are still in registers: made after the
+    // list lookup, which may call out, it read the angle back from the stack as eight bytes
+    // where four had been stored, a load the store could not forward to.
+    const uint64_t tag = KindTag(angle, pattern, threshold);
     StripeLists& lists = ListsOf(orientation, stripe);
     std::vector<Edge*>& open = *lists.open;
     OpenSide& side = OpenEntries(open, orientation, stripe);
     std::vector<OpenEntry>& entries = side.entries;
-    const uint64_t tag = KindTag(angle, pattern, threshold);
     int& bucketLast = side.last[KindBucket(tag)];
     const HitRules& rules = Rules();
     const bool joinsAny = rules.joinsAny;
@@ -327,16 +330,15 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
         const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + Edge::GapShare(meanWidth, divisor) : INT_MAX;
         open.push_back(nullptr);
-        side.Append({tag, lastLine, meanWidth, bucketLast, index, reach}, false);
+        side.Append(tag, lastLine, meanWidth, bucketLast, index, reach, false);
         bucketLast = static_cast<int>(entries.size()) - 1;
         return {nullptr, index, true};
     }
     Edge* created = NewScanEdge(angle, pattern, rect, orientation, orientation ? EdgeOffsetA() : EdgeOffsetB(),
                                 elementCount, threshold);
     open.push_back(created);
-    OpenEntry entry = EntryOf(created);
-    entry.previous = bucketLast;
-    side.Append(entry, true);
+    const OpenEntry entry = EntryOf(created);
+    side.Append(entry.tag, entry.lastLine, entry.meanWidth, bucketLast, entry.single, entry.reach, true);
     bucketLast = static_cast<int>(entries.size()) - 1;
     return {created, -1, false};
 }

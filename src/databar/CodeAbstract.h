@@ -144,6 +144,11 @@ private:
         int previous;  // index of the entry before it in its bucket of kinds, -1 for none
         int single;    // for a held single hit (its list slot is nullptr), its index in singleHits; else -1
         int reach;     // for a held single hit, the first line from which no later hit can join it
+        OpenEntry() = default;
+        OpenEntry(uint64_t tag, int lastLine, int meanWidth, int previous, int single, int reach)
+            : tag(tag), lastLine(lastLine), meanWidth(meanWidth), previous(previous), single(single), reach(reach)
+        {
+        }
     };
     // A hit held without an Edge (DeferSingleHits): what its edge would be made from, the
     // single hit of the other orientation it is to be linked with as partner (-1 for none),
@@ -247,11 +252,18 @@ private:
         void Chain();
         // Inline, as is Renew: every hit and every closing asks for them, tens of thousands
         // of times on a noisy frame.
+        // The entry is built in its place in the list, field by field: built on the stack
+        // and copied in, it was stored in pieces and read back in two wider loads that
+        // straddled them, which the stores could not forward to.
+        void Append(uint64_t tag, int lastLine, int meanWidth, int previous, int single, int reach, bool hasEdge)
+        {
+            const OpenEntry& entry = entries.emplace_back(tag, lastLine, meanWidth, previous, single, reach);
+            closeAt.push_back(CloseBound(entry, hasEdge));
+            latestLine = std::max(latestLine, lastLine);
+        }
         void Append(const OpenEntry& entry, bool hasEdge)
         {
-            entries.push_back(entry);
-            closeAt.push_back(CloseBound(entry, hasEdge));
-            latestLine = std::max(latestLine, entry.lastLine);
+            Append(entry.tag, entry.lastLine, entry.meanWidth, entry.previous, entry.single, entry.reach, hasEdge);
         }
         // After entry k took a rectangle or its single hit was made an edge.
         void Renew(size_t k, bool hasEdge)
