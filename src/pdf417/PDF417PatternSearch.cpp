@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/util/LineRunStarts.h"
 #include "pdf417/ReaderPDF417.h"
 
 namespace {
@@ -307,14 +308,27 @@ struct LineRuns {
 };
 
 // The pixels are read without a branch on their colour: a line through noise changes colour
-// every pixel or two, and a skip per run would mispredict at each change.
-LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes)
+// every pixel or two, and a skip per run would mispredict at each change. A row left to right
+// is taken 64 pixels at a time from the bits that differ from their left neighbour.
+LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, RunStartList* changes)
 {
     LineRuns line{x, y, s, std::abs(s.dx) + std::abs(s.dy), 0, 0, nullptr};
     if (steps <= 0)
         return line;
     const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+    if (s.dx == 1 && s.dy == 0) {
+        // The run starts come as pixel positions x .. x + steps - 1, the first x itself, so the
+        // line is counted from pixel 0 of the row: run k begins change[k] steps from (0, y).
+        changes->clear();
+        const int firstBit = AppendLineRunStarts(row, x, static_cast<int>(x + steps - 1), changes);
+        line.count = static_cast<int>(changes->size());
+        changes->push_back(static_cast<int32_t>(x + steps));
+        line.x = 0;
+        line.firstInk = firstBit ^ invert;
+        line.change = changes->data();
+        return line;
+    }
     const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
     auto inkAt = [invert](const uint8_t* r, int px) { return ((r[px >> 3] >> (7 - (px & 7))) & 1) ^ invert; };
     // changes[k] is the step at which run k begins; a run begins where the colour differs from
@@ -411,7 +425,7 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     RunCursor c;
     c.Setup(bitmap, tagPOINT{x, y});
     // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
-    thread_local std::vector<int32_t> changes;
+    thread_local RunStartList changes;
     thread_local std::vector<int32_t> listed;
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
