@@ -307,6 +307,51 @@ struct LineRuns {
     tagPOINT End(int k) const { return tagPOINT{x + change[k + 1] * s.dx, y + change[k + 1] * s.dy}; }
 };
 
+// Notes in change[1 ..] the steps 1 .. steps - 1 at which the stored bit differs from the one
+// before, on the line from pixel x of row that moves DX pixels along its row and rowStep bytes
+// to the next row at each step; returns one more than the number noted. The stored bits are
+// compared rather than the ink, which changes wherever they do. Eight steps at a time take
+// their bits from one byte column at shifts fixed for the block: a column's byte and bit stay
+// put from row to row, and a line that moves along its rows meets the bits of one byte column
+// in turn at eight steps running, from the byte's first bit on.
+template <int DX>
+int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps, int32_t* change)
+{
+    int previous = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    int count = 1;
+    int px = x;
+    int32_t i = 1;
+    auto take = [&](int bit) {
+        change[count] = i;
+        count += bit ^ previous;
+        previous = bit;
+    };
+    auto single = [&]() {
+        px += DX;
+        row += rowStep;
+        take((row[px >> 3] >> (7 - (px & 7))) & 1);
+    };
+    if (DX != 0) {
+        // The first bit of a byte in the line's direction: bit 7 going right, bit 0 going left.
+        constexpr int kByteStart = DX > 0 ? 0 : 7;
+        for (; i < steps && ((px + DX) & 7) != kByteStart; ++i)
+            single();
+    }
+    const int columnShift = 7 - (x & 7);
+    while (steps - i >= 8) {
+        const uint8_t* byte = row + ((px + DX) >> 3);
+        for (int k = 0; k < 8; ++k, ++i) {
+            byte += rowStep;
+            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
+        }
+        px += 8 * DX;
+        row += 8 * rowStep;
+    }
+    for (; i < steps; ++i)
+        single();
+    return count;
+}
+
 // The pixels are read without a branch on their colour: a line through noise changes colour
 // every pixel or two, and a skip per run would mispredict at each change. A row left to right
 // is taken 64 pixels at a time from the bits that differ from their left neighbour.
@@ -330,24 +375,17 @@ LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t st
         return line;
     }
     const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
-    auto inkAt = [invert](const uint8_t* r, int px) { return ((r[px >> 3] >> (7 - (px & 7))) & 1) ^ invert; };
     // changes[k] is the step at which run k begins; a run begins where the colour differs from
     // the pixel before.
     changes->resize(static_cast<size_t>(steps) + 1);
     int32_t* change = changes->data();
-    const int first = inkAt(row, x);
-    int previous = first;
-    int count = 1;
+    const int first = ((row[x >> 3] >> (7 - (x & 7))) & 1) ^ invert;
     change[0] = 0;
-    int px = x;
-    for (int32_t i = 1; i < steps; ++i) {
-        px += s.dx;
-        row += rowStep;
-        const int ink = inkAt(row, px);
-        change[count] = i;
-        count += ink != previous;
-        previous = ink;
-    }
+    // steps is at most INT32_MAX (see ScanLine).
+    const int32_t n = static_cast<int32_t>(steps);
+    const int count = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, x, n, change)
+                      : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, x, n, change)
+                                 : StoredBitChanges<-1>(row, rowStep, x, n, change);
     change[count] = static_cast<int32_t>(steps);
     line.firstInk = first;
     line.count = count;
