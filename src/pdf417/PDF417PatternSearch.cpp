@@ -47,6 +47,54 @@ int64_t DistanceToBound(const RunCursor& c, StepVec s, const IntRect& b)
     return d;
 }
 
+// Notes in change[1 ..] the steps 1 .. steps - 1 at which the stored bit differs from the one
+// before, on the line from pixel x of row that moves DX pixels along its row and rowStep bytes
+// to the next row at each step; returns one more than the number noted. The stored bits are
+// compared rather than the ink, which changes wherever they do. Eight steps at a time take
+// their bits from one byte column at shifts fixed for the block: a column's byte and bit stay
+// put from row to row, and a line that moves along its rows meets the bits of one byte column
+// in turn at eight steps running, from the byte's first bit on.
+// Once the count exceeds maxCount no further step is started, but a block runs to its end: up
+// to eight more changes may be noted after the ones asked for, so change needs room for
+// maxCount + 8 entries (or steps, where that is less). A noted change is never rewritten.
+template <int DX>
+int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps, int maxCount, int32_t* change)
+{
+    int previous = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    int count = 1;
+    int px = x;
+    int32_t i = 1;
+    auto take = [&](int bit) {
+        change[count] = i;
+        count += bit ^ previous;
+        previous = bit;
+    };
+    auto single = [&]() {
+        px += DX;
+        row += rowStep;
+        take((row[px >> 3] >> (7 - (px & 7))) & 1);
+    };
+    if (DX != 0) {
+        // The first bit of a byte in the line's direction: bit 7 going right, bit 0 going left.
+        constexpr int kByteStart = DX > 0 ? 0 : 7;
+        for (; i < steps && count <= maxCount && ((px + DX) & 7) != kByteStart; ++i)
+            single();
+    }
+    const int columnShift = 7 - (x & 7);
+    while (steps - i >= 8 && count <= maxCount) {
+        const uint8_t* byte = row + ((px + DX) >> 3);
+        for (int k = 0; k < 8; ++k, ++i) {
+            byte += rowStep;
+            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
+        }
+        px += 8 * DX;
+        row += 8 * rowStep;
+    }
+    for (; i < steps && count <= maxCount; ++i)
+        single();
+    return count;
+}
+
 }  // namespace
 
 void RunCursor::Setup(const Bitmap* bitmap, tagPOINT p)
@@ -226,32 +274,25 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
     // through noise changes colour every pixel or two), until those runs are known: the same
     // runs, taken by the same two rules.
     const int64_t reachable = DistanceToBound(c, s, bounds);  // steps 0 .. reachable - 1 are read
-    const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const int firstInk = c.Ink() ? 1 : 0;
     // A cursor on background gives an empty ink run first.
     if (!firstInk) {
         runs[count++] = Run{{c.x, c.y}, {c.x, c.y}, 0};
     }
     // change[k] is the step at which the k-th run of the colours begins; kMaxRuns + 1 of them
-    // bound every run the list can take.
-    int32_t change[kMaxRuns + 2];
+    // bound every run the list can take, and the reading may note up to eight more.
+    int32_t change[kMaxRuns + 10];
     change[0] = 0;
-    int changes = 1;
     const int wanted = kMaxRuns + 1 - count;
+    int changes;
     {
         const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
         const uint8_t* row = bitmap->rows + static_cast<intptr_t>(c.y) * bitmap->stride;
-        int px = c.x;
-        int previous = firstInk;
-        const int64_t last = std::min<int64_t>(reachable, int64_t(limit) * wanted + 1);
-        for (int32_t i = 1; i < last && changes <= wanted; ++i) {
-            px += s.dx;
-            row += rowStep;
-            const int ink = ((row[px >> 3] >> (7 - (px & 7))) & 1) ^ invert;
-            change[changes] = i;
-            changes += ink != previous ? 1 : 0;
-            previous = ink;
-        }
+        // At most the bitmap's width and height, as reachable is.
+        const int32_t last = static_cast<int32_t>(std::min<int64_t>(reachable, int64_t(limit) * wanted + 1));
+        changes = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, c.x, last, wanted, change)
+                  : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, c.x, last, wanted, change)
+                             : StoredBitChanges<-1>(row, rowStep, c.x, last, wanted, change);
     }
     const int unit = std::abs(s.dx) + std::abs(s.dy);
     for (int k = 0; k + 1 < changes && count < kMaxRuns; ++k) {
@@ -307,51 +348,6 @@ struct LineRuns {
     tagPOINT End(int k) const { return tagPOINT{x + change[k + 1] * s.dx, y + change[k + 1] * s.dy}; }
 };
 
-// Notes in change[1 ..] the steps 1 .. steps - 1 at which the stored bit differs from the one
-// before, on the line from pixel x of row that moves DX pixels along its row and rowStep bytes
-// to the next row at each step; returns one more than the number noted. The stored bits are
-// compared rather than the ink, which changes wherever they do. Eight steps at a time take
-// their bits from one byte column at shifts fixed for the block: a column's byte and bit stay
-// put from row to row, and a line that moves along its rows meets the bits of one byte column
-// in turn at eight steps running, from the byte's first bit on.
-template <int DX>
-int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps, int32_t* change)
-{
-    int previous = (row[x >> 3] >> (7 - (x & 7))) & 1;
-    int count = 1;
-    int px = x;
-    int32_t i = 1;
-    auto take = [&](int bit) {
-        change[count] = i;
-        count += bit ^ previous;
-        previous = bit;
-    };
-    auto single = [&]() {
-        px += DX;
-        row += rowStep;
-        take((row[px >> 3] >> (7 - (px & 7))) & 1);
-    };
-    if (DX != 0) {
-        // The first bit of a byte in the line's direction: bit 7 going right, bit 0 going left.
-        constexpr int kByteStart = DX > 0 ? 0 : 7;
-        for (; i < steps && ((px + DX) & 7) != kByteStart; ++i)
-            single();
-    }
-    const int columnShift = 7 - (x & 7);
-    while (steps - i >= 8) {
-        const uint8_t* byte = row + ((px + DX) >> 3);
-        for (int k = 0; k < 8; ++k, ++i) {
-            byte += rowStep;
-            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
-        }
-        px += 8 * DX;
-        row += 8 * rowStep;
-    }
-    for (; i < steps; ++i)
-        single();
-    return count;
-}
-
 // The pixels are read without a branch on their colour: a line through noise changes colour
 // every pixel or two, and a skip per run would mispredict at each change. A row left to right
 // is taken 64 pixels at a time from the bits that differ from their left neighbour.
@@ -383,9 +379,9 @@ LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t st
     change[0] = 0;
     // steps is at most INT32_MAX (see ScanLine).
     const int32_t n = static_cast<int32_t>(steps);
-    const int count = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, x, n, change)
-                      : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, x, n, change)
-                                 : StoredBitChanges<-1>(row, rowStep, x, n, change);
+    const int count = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, x, n, INT_MAX, change)
+                      : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, x, n, INT_MAX, change)
+                                 : StoredBitChanges<-1>(row, rowStep, x, n, INT_MAX, change);
     change[count] = static_cast<int32_t>(steps);
     line.firstInk = first;
     line.count = count;
