@@ -259,9 +259,11 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         if (c.x != bx || c.y != by)
             c.Setup(bitmap, tagPOINT{c.x + s.dx, c.y + s.dy});
     }
+    // Runs are kept as their lengths and the steps from the cursor at which they begin and
+    // end; only a pattern's first and last run are turned into points.
     struct Run {
-        tagPOINT start;
-        tagPOINT end;
+        int32_t from;
+        int32_t to;
         int length;
     };
     constexpr int kMaxRuns = 24;
@@ -277,7 +279,7 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
     const int firstInk = c.Ink() ? 1 : 0;
     // A cursor on background gives an empty ink run first.
     if (!firstInk) {
-        runs[count++] = Run{{c.x, c.y}, {c.x, c.y}, 0};
+        runs[count++] = Run{0, 0, 0};
     }
     // change[k] is the step at which the k-th run of the colours begins; kMaxRuns + 1 of them
     // bound every run the list can take, and the reading may note up to eight more.
@@ -299,7 +301,7 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         const int32_t a = change[k], b = change[k + 1];
         if (b - a >= limit)
             break;  // the run reached the limit: incomplete, not counted
-        runs[count++] = Run{{c.x + a * s.dx, c.y + a * s.dy}, {c.x + b * s.dx, c.y + b * s.dy}, (b - a) * unit};
+        runs[count++] = Run{a, b, (b - a) * unit};
     }
     *runCount = count;
     for (int i = 0; i + 8 <= count; i += 2) {
@@ -310,8 +312,8 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
                                          w[5].length, w[6].length, w[7].length);
         if (kind) {
-            *outA = runs[i].start;
-            *outB = runs[i + 7].end;
+            *outA = tagPOINT{c.x + runs[i].from * s.dx, c.y + runs[i].from * s.dy};
+            *outB = tagPOINT{c.x + runs[i + 7].to * s.dx, c.y + runs[i + 7].to * s.dy};
             *moduleWidth = double(sum) / 17.0;
             return kind;
         }
