@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/util/LineRunStarts.h"
 #include "pdf417/ReaderPDF417.h"
 
 namespace {
@@ -44,6 +45,54 @@ int64_t DistanceToBound(const RunCursor& c, StepVec s, const IntRect& b)
     if (s.dy < 0)
         d = std::min<int64_t>(d, int64_t(c.y) - b.top);
     return d;
+}
+
+// Notes in change[1 ..] the steps 1 .. steps - 1 at which the stored bit differs from the one
+// before, on the line from pixel x of row that moves DX pixels along its row and rowStep bytes
+// to the next row at each step; returns one more than the number noted. The stored bits are
+// compared rather than the ink, which changes wherever they do. Eight steps at a time take
+// their bits from one byte column at shifts fixed for the block: a column's byte and bit stay
+// put from row to row, and a line that moves along its rows meets the bits of one byte column
+// in turn at eight steps running, from the byte's first bit on.
+// Once the count exceeds maxCount no further step is started, but a block runs to its end: up
+// to eight more changes may be noted after the ones asked for, so change needs room for
+// maxCount + 8 entries (or steps, where that is less). A noted change is never rewritten.
+template <int DX>
+int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps, int maxCount, int32_t* change)
+{
+    int previous = (row[x >> 3] >> (7 - (x & 7))) & 1;
+    int count = 1;
+    int px = x;
+    int32_t i = 1;
+    auto take = [&](int bit) {
+        change[count] = i;
+        count += bit ^ previous;
+        previous = bit;
+    };
+    auto single = [&]() {
+        px += DX;
+        row += rowStep;
+        take((row[px >> 3] >> (7 - (px & 7))) & 1);
+    };
+    if (DX != 0) {
+        // The first bit of a byte in the line's direction: bit 7 going right, bit 0 going left.
+        constexpr int kByteStart = DX > 0 ? 0 : 7;
+        for (; i < steps && count <= maxCount && ((px + DX) & 7) != kByteStart; ++i)
+            single();
+    }
+    const int columnShift = 7 - (x & 7);
+    while (steps - i >= 8 && count <= maxCount) {
+        const uint8_t* byte = row + ((px + DX) >> 3);
+        for (int k = 0; k < 8; ++k, ++i) {
+            byte += rowStep;
+            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
+        }
+        px += 8 * DX;
+        row += 8 * rowStep;
+    }
+    for (; i < steps && count <= maxCount; ++i)
+        single();
+    return count;
 }
 
 }  // namespace
@@ -210,9 +259,11 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         if (c.x != bx || c.y != by)
             c.Setup(bitmap, tagPOINT{c.x + s.dx, c.y + s.dy});
     }
+    // Runs are kept as their lengths and the steps from the cursor at which they begin and
+    // end; only a pattern's first and last run are turned into points.
     struct Run {
-        tagPOINT start;
-        tagPOINT end;
+        int32_t from;
+        int32_t to;
         int length;
     };
     constexpr int kMaxRuns = 24;
@@ -225,39 +276,32 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
     // through noise changes colour every pixel or two), until those runs are known: the same
     // runs, taken by the same two rules.
     const int64_t reachable = DistanceToBound(c, s, bounds);  // steps 0 .. reachable - 1 are read
-    const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const int firstInk = c.Ink() ? 1 : 0;
     // A cursor on background gives an empty ink run first.
     if (!firstInk) {
-        runs[count++] = Run{{c.x, c.y}, {c.x, c.y}, 0};
+        runs[count++] = Run{0, 0, 0};
     }
     // change[k] is the step at which the k-th run of the colours begins; kMaxRuns + 1 of them
-    // bound every run the list can take.
-    int32_t change[kMaxRuns + 2];
+    // bound every run the list can take, and the reading may note up to eight more.
+    int32_t change[kMaxRuns + 10];
     change[0] = 0;
-    int changes = 1;
     const int wanted = kMaxRuns + 1 - count;
+    int changes;
     {
         const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
         const uint8_t* row = bitmap->rows + static_cast<intptr_t>(c.y) * bitmap->stride;
-        int px = c.x;
-        int previous = firstInk;
-        const int64_t last = std::min<int64_t>(reachable, int64_t(limit) * wanted + 1);
-        for (int32_t i = 1; i < last && changes <= wanted; ++i) {
-            px += s.dx;
-            row += rowStep;
-            const int ink = ((row[px >> 3] >> (7 - (px & 7))) & 1) ^ invert;
-            change[changes] = i;
-            changes += ink != previous ? 1 : 0;
-            previous = ink;
-        }
+        // At most the bitmap's width and height, as reachable is.
+        const int32_t last = static_cast<int32_t>(std::min<int64_t>(reachable, int64_t(limit) * wanted + 1));
+        changes = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, c.x, last, wanted, change)
+                  : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, c.x, last, wanted, change)
+                             : StoredBitChanges<-1>(row, rowStep, c.x, last, wanted, change);
     }
     const int unit = std::abs(s.dx) + std::abs(s.dy);
     for (int k = 0; k + 1 < changes && count < kMaxRuns; ++k) {
         const int32_t a = change[k], b = change[k + 1];
         if (b - a >= limit)
             break;  // the run reached the limit: incomplete, not counted
-        runs[count++] = Run{{c.x + a * s.dx, c.y + a * s.dy}, {c.x + b * s.dx, c.y + b * s.dy}, (b - a) * unit};
+        runs[count++] = Run{a, b, (b - a) * unit};
     }
     *runCount = count;
     for (int i = 0; i + 8 <= count; i += 2) {
@@ -268,8 +312,8 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
                                          w[5].length, w[6].length, w[7].length);
         if (kind) {
-            *outA = runs[i].start;
-            *outB = runs[i + 7].end;
+            *outA = tagPOINT{c.x + runs[i].from * s.dx, c.y + runs[i].from * s.dy};
+            *outB = tagPOINT{c.x + runs[i + 7].to * s.dx, c.y + runs[i + 7].to * s.dy};
             *moduleWidth = double(sum) / 17.0;
             return kind;
         }
@@ -307,33 +351,39 @@ struct LineRuns {
 };
 
 // The pixels are read without a branch on their colour: a line through noise changes colour
-// every pixel or two, and a skip per run would mispredict at each change.
-LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, std::vector<int32_t>* changes)
+// every pixel or two, and a skip per run would mispredict at each change. A row left to right
+// is taken 64 pixels at a time from the bits that differ from their left neighbour.
+LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t steps, RunStartList* changes)
 {
     LineRuns line{x, y, s, std::abs(s.dx) + std::abs(s.dy), 0, 0, nullptr};
     if (steps <= 0)
         return line;
     const int invert = (bitmap->flags & kBitmapInkIsZero) ? 1 : 0;
     const uint8_t* row = bitmap->rows + static_cast<intptr_t>(y) * bitmap->stride;
+    if (s.dx == 1 && s.dy == 0) {
+        // The run starts come as pixel positions x .. x + steps - 1, the first x itself, so the
+        // line is counted from pixel 0 of the row: run k begins change[k] steps from (0, y).
+        changes->clear();
+        const int firstBit = AppendLineRunStarts(row, x, static_cast<int>(x + steps - 1), changes);
+        line.count = static_cast<int>(changes->size());
+        changes->push_back(static_cast<int32_t>(x + steps));
+        line.x = 0;
+        line.firstInk = firstBit ^ invert;
+        line.change = changes->data();
+        return line;
+    }
     const intptr_t rowStep = static_cast<intptr_t>(s.dy) * bitmap->stride;
-    auto inkAt = [invert](const uint8_t* r, int px) { return ((r[px >> 3] >> (7 - (px & 7))) & 1) ^ invert; };
     // changes[k] is the step at which run k begins; a run begins where the colour differs from
     // the pixel before.
     changes->resize(static_cast<size_t>(steps) + 1);
     int32_t* change = changes->data();
-    const int first = inkAt(row, x);
-    int previous = first;
-    int count = 1;
+    const int first = ((row[x >> 3] >> (7 - (x & 7))) & 1) ^ invert;
     change[0] = 0;
-    int px = x;
-    for (int32_t i = 1; i < steps; ++i) {
-        px += s.dx;
-        row += rowStep;
-        const int ink = inkAt(row, px);
-        change[count] = i;
-        count += ink != previous;
-        previous = ink;
-    }
+    // steps is at most INT32_MAX (see ScanLine).
+    const int32_t n = static_cast<int32_t>(steps);
+    const int count = s.dx == 0 ? StoredBitChanges<0>(row, rowStep, x, n, INT_MAX, change)
+                      : s.dx > 0 ? StoredBitChanges<1>(row, rowStep, x, n, INT_MAX, change)
+                                 : StoredBitChanges<-1>(row, rowStep, x, n, INT_MAX, change);
     change[count] = static_cast<int32_t>(steps);
     line.firstInk = first;
     line.count = count;
@@ -411,7 +461,7 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     RunCursor c;
     c.Setup(bitmap, tagPOINT{x, y});
     // Kept from line to line: a frame's scan lines would otherwise grow fresh vectors each.
-    thread_local std::vector<int32_t> changes;
+    thread_local RunStartList changes;
     thread_local std::vector<int32_t> listed;
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);

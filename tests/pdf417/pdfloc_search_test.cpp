@@ -289,6 +289,57 @@ TEST(Pdf417ScanLine, LinesMatchTheCursorSkipsOnRandomStripes)
     EXPECT_GT(total, 500u);
 }
 
+TEST(Pdf417ScanLine, RowsMatchTheCursorSkipsAtEveryWordPhase)
+{
+    // Rows are read a word at a time: coin-toss noise (a change every pixel or two) with start
+    // and stop patterns laid in, scanned from every pixel phase of a byte and to every phase of
+    // a word, must give the hits of the plain search, in the same order.
+    std::mt19937 rng(41);
+    const int patterns[2][9] = {{8, 1, 1, 1, 1, 1, 1, 3, 1}, {7, 1, 1, 3, 1, 1, 1, 2, 1}};
+    const int width = 333, height = 12;
+    size_t total = 0;
+    for (int round = 0; round < 6; ++round) {
+        RowBitmap image(width, height, 0, {});
+        for (int y = 0; y < height; ++y) {
+            int x = 0;
+            while (x < width) {
+                if (rng() % 4 != 0) {
+                    if (rng() % 2 != 0)
+                        image.Set(x, y);
+                    ++x;
+                    continue;
+                }
+                const int* p = patterns[rng() % 2];
+                const int scale = 1 + int(rng() % 3);
+                for (int k = 0; k < 9 && x < width; ++k)
+                    for (int n = p[k] * scale; n > 0 && x < width; --n, ++x)
+                        if (k % 2 == 0)
+                            image.Set(x, y);
+            }
+        }
+        image.bitmap.flags = round % 2 != 0 ? kBitmapInkIsZero : 0;
+        for (int left = 0; left < 10; ++left)
+            for (int right : {left + 1, left + 9, 63, 64, 65, 127, 128, 200, width - 1, width, width + 5}) {
+                const IntRect region{left, 0, right, height};
+                for (int y = 0; y < height; ++y) {
+                    std::vector<_StartStopPattern> got, want;
+                    ReaderPDF417::ScanRowForPatterns(left, y, region, &image.bitmap, &got);
+                    PlainScanLine(left, y, region, &image.bitmap, 0, &want);
+                    ASSERT_EQ(got.size(), want.size()) << round << " " << left << ".." << right << " row " << y;
+                    for (size_t i = 0; i < want.size(); ++i) {
+                        const _StartStopPattern& g = got[i];
+                        const _StartStopPattern& e = want[i];
+                        EXPECT_EQ(std::make_tuple(g.ax, g.ay, g.bx, g.by, g.moduleWidth, g.kind, g.direction),
+                                  std::make_tuple(e.ax, e.ay, e.bx, e.by, e.moduleWidth, e.kind, e.direction))
+                            << round << " " << left << ".." << right << " row " << y << " hit " << i;
+                    }
+                    total += want.size();
+                }
+            }
+    }
+    EXPECT_GT(total, 1000u);
+}
+
 TEST(Pdf417ScanLine, StartPatternForwardAndReversed)
 {
     // start pattern at 4 px a module from x = 20, then a bar that ends the last space
