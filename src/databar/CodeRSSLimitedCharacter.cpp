@@ -183,15 +183,16 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // windows still in the walk is rewritten each round: what a window does not change
     // (its start and total) is not copied, and a round stores the window's node and carry
     // in place and its index in the list, not the whole walk.
-    int row[kMatchBatch];    // the row of the window's node in the pair tree
-    int carry[kMatchBatch];  // less `two`
-    int live[kMatchBatch];   // the windows still in the walk, in their order
+    const int* from[kMatchBatch];   // the window's first run
+    int row[kMatchBatch];           // the row of the window's node in the pair tree
+    int carry[kMatchBatch];         // less `two`
+    int live[kMatchBatch];          // the windows still in the walk, in their order
     // One round of window k: its next two elements rounded as MatchCheck rounds them, the
     // carry passed on, and one step down the pair tree; false once the window's widths
     // leave the tree.
-    auto step = [runs, tree, starts, totals, &row, &carry](int k, int i) {
+    auto step = [tree, totals, &from, &row, &carry](int k, int i) {
         const int t = totals[k];
-        const int* q = runs + starts[k] + i;
+        const int* q = from[k] + i;
         const int first = 18 * q[0] + carry[k];
         const int firstTwo = first >= 0, firstThree = first >= t;
         const int second = 18 * q[1] + first - (1 + firstTwo + firstThree) * t;
@@ -210,6 +211,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         // 2 * t - (t - t / 2 - 1), with t halved unsigned: a total is a sum of runs, and a
         // window whose total is not positive is dropped whatever its walk gives.
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
+        from[k] = runs + starts[k];
         row[k] = 0;
         carry[k] = -two;
         const bool inside = (t > 0) & step(k, 0);
