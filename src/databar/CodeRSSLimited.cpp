@@ -71,7 +71,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     // hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
-    int windowTotals[kMatchBatch], passes[kMatchBatch];
+    int windowTotals[kMatchBatch], passes[kMatchBatch], listed[kMatchBatch];
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
@@ -95,10 +95,11 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             windowTotals[w] = f;
             passes[w] = inside;
         }
+        // The windows that pass, by their place in the batch: the tests below read their
+        // starts and totals from it.
         int passing = 0;
         for (int w = 0; w < count; ++w) {
-            starts[passing] = from + 2 * w;
-            totals[passing] = windowTotals[w];
+            listed[passing] = w;
             passing += passes[w];
         }
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
@@ -126,8 +127,9 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // those windows only, as they cost more.
         int kept = 0;
         for (int k = 0; k < passing; ++k) {
-            const int i = starts[k];
-            const int f = totals[k];
+            const int w = listed[k];
+            const int i = from + 2 * w;
+            const int f = windowTotals[w];
             const int base = sums[i];
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
             const int p7 = sums[i + 7] - base;
