@@ -232,6 +232,9 @@ void FinderWindows::Build(const int* runs, int runCount)
     int* __restrict listed = coded.data();
     int running = 0;
     sum[0] = 0;
+    // Unrolled four times: a round is a few instructions, and the loop's own test and jump
+    // cost nearly as much.
+#pragma GCC unroll 4
     for (size_t i = 0; i < windows; ++i) {
         running += runs[i];
         sum[i + 1] = running;

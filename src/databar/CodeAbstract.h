@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "databar/CharacterRank.h"
@@ -211,23 +213,30 @@ private:
     }
     // The held hits of a scan, kept in blocks: a noisy frame holds tens of thousands, and
     // blocks neither move the hits held so far as more come nor are given back between the
-    // directions of a read.
+    // directions of a read. A block is raw storage, as every hit is built in it as it is
+    // held, before it is read: the store does not clear a block it takes.
     class SingleHitStore {
     public:
         size_t size() const { return count; }
-        SingleHit& operator[](size_t i) { return blocks[i / kBlock][i % kBlock]; }
+        SingleHit& operator[](size_t i) { return *std::launder(reinterpret_cast<SingleHit*>(Slot(i))); }
         void push_back(const SingleHit& hit)
         {
             if (count == blocks.size() * kBlock)
-                blocks.push_back(std::make_unique<SingleHit[]>(kBlock));
-            blocks[count / kBlock][count % kBlock] = hit;
+                blocks.push_back(std::unique_ptr<HitSlot[]>(new HitSlot[kBlock]));
+            new (Slot(count)) SingleHit(hit);
             ++count;
         }
         void clear() { count = 0; }
 
     private:
+        static_assert(std::is_trivially_copyable_v<SingleHit> && std::is_trivially_destructible_v<SingleHit>,
+                      "held hits are copied into raw storage and never destroyed");
+        struct alignas(SingleHit) HitSlot {
+            unsigned char bytes[sizeof(SingleHit)];
+        };
+        unsigned char* Slot(size_t i) { return blocks[i / kBlock][i % kBlock].bytes; }
         static constexpr size_t kBlock = 1024;
-        std::vector<std::unique_ptr<SingleHit[]>> blocks;
+        std::vector<std::unique_ptr<HitSlot[]>> blocks;
         size_t count = 0;
     };
     SingleHitStore singleHits;

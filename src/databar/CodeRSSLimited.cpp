@@ -33,7 +33,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     sums[0] = 0;
     for (int k = 0; k < runCount; ++k)
         sums[k + 1] = sums[k] + runs[k];
-    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, [sums](int k) { return sums[k]; });
+    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, sums);
 }
 
 int CodeRSSLimited::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,
@@ -44,33 +44,40 @@ int CodeRSSLimited::ScanLineWithFinders(int lineX, int lineY, int runCount, cons
     const int* sums = finders.Sums();
     if (finders.reversed) {
         // The profile is the coded one read backwards: its runs before run k are the last k
-        // runs of the coded one.
+        // runs of the coded one. Its sums are laid out forwards first, so that the scan reads
+        // them in its own order, several windows at a time.
+        if (lineSums.size() < static_cast<size_t>(runCount) + 1)
+            lineSums.resize(static_cast<size_t>(runCount) + 1);
+        int* backward = lineSums.data();
         const int all = sums[runCount];
-        return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe,
-                           [sums, runCount, all](int k) { return all - sums[runCount - k]; });
+        for (int k = 0; k <= runCount; ++k)
+            backward[k] = all - sums[runCount - k];
+        return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, backward);
     }
-    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, [sums](int k) { return sums[k]; });
+    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, sums);
 }
 
-template <class OffsetOf>
 int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
-                                int stripe, const OffsetOf& offsetOf)
+                                int stripe, const int* sums)
 {
     int smallest = INT_MAX;
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
         return smallest;
     // Windows start at the light runs from `start`; they are tested a batch at a time for
-    // their last two runs, without a branch per window (on noise about half pass, at random),
-    // and the windows that pass are matched together, their hits recorded in line order.
+    // their last two runs, on every window of the batch and without a branch (on noise about
+    // half pass, at random), so that the compiler tests several windows at once; the windows
+    // that pass are then listed, and those left by the tests below matched together, their
+    // hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
+    int windowTotals[kMatchBatch], passes[kMatchBatch], listed[kMatchBatch];
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
-        int passing = 0;
+        const int from = start + 2 * first;
         for (int w = 0; w < count; ++w) {
-            const int i = start + 2 * (first + w);
-            const int f = offsetOf(i + 14) - offsetOf(i);
+            const int i = from + 2 * w;
+            const int f = sums[i + 14] - sums[i];
             // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
             // tested without dividing: x >= f/24 exactly when 24 * x >= f - 23, x <= f/12 when
             // 24 * x <= 2 * f, so 24 * x - (f - 23) lies in 0 .. f + 23, one unsigned comparison.
@@ -85,9 +92,17 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const bool lastOne = 36 * q13 >= f;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
-            starts[passing] = i;
-            totals[passing] = f;
-            passing += inside;
+            windowTotals[w] = f;
+            passes[w] = inside;
+        }
+        // The windows that pass, by their place in the batch: the tests below read their
+        // starts and totals from it. Unrolled four times: a round is two instructions, and
+        // the loop's own test and jump cost as much.
+        int passing = 0;
+#pragma GCC unroll 4
+        for (int w = 0; w < count; ++w) {
+            listed[passing] = w;
+            passing += passes[w];
         }
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
         // from its scaled width with the carry, which is 18 * P - f * M: to 1 module within
@@ -114,13 +129,14 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // those windows only, as they cost more.
         int kept = 0;
         for (int k = 0; k < passing; ++k) {
-            const int i = starts[k];
-            const int f = totals[k];
-            const int base = offsetOf(i);
+            const int w = listed[k];
+            const int i = from + 2 * w;
+            const int f = windowTotals[w];
+            const int base = sums[i];
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
-            const int p7 = offsetOf(i + 7) - base;
-            const int a = 18 * (offsetOf(i + 9) - base) - 8 * f - two;
-            const int b = 18 * (offsetOf(i + 10) - base) - 8 * f;
+            const int p7 = sums[i + 7] - base;
+            const int a = 18 * (sums[i + 9] - base) - 8 * f - two;
+            const int b = 18 * (sums[i + 10] - base) - 8 * f;
             // All ones while u lies in (8 * f, 9 * f + two), where v may reach 13 * f + two.
             const int mid = -static_cast<int>(static_cast<unsigned>(a + two - 1) < static_cast<unsigned>(f + two - 1));
             const bool fits =
@@ -137,7 +153,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];
             const int check = checks[k];
-            AddPartnerDetections(lineX, lineY, runs, i, offsetOf(i), 14, angle, check, threshold, stripe);
+            AddPartnerDetections(lineX, lineY, runs, i, sums[i], 14, angle, check, threshold, stripe);
             smallest = std::min(smallest, f);
         }
     }

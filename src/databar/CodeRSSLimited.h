@@ -57,10 +57,9 @@ public:
     int linkage = 0;
 
 private:
-    // The line scan with offsetOf(k) the pixels of runs[0..k).
-    template <class OffsetOf>
+    // The line scan with sums[k] the pixels of runs[0..k).
     int ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe,
-                    const OffsetOf& offsetOf);
+                    const int* sums);
 
     std::vector<int> lineSums;  // the line scan's running sums, kept for the next line
 };

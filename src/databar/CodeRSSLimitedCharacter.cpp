@@ -179,66 +179,84 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // no bounds of its own beyond its total and `low`.
     count = std::min(count, kMatchBatch);
     const int16_t* tree = CheckPatternPairTree().child;
-    struct Walk {
-        int start;
-        int window;
-        int row;    // the row of the window's node in the pair tree
-        int carry;  // less `two`
-        int total;
-        int low;
-    } walks[kMatchBatch];
-    // One round: the window's next two elements rounded as MatchCheck rounds them, the carry
-    // passed on, and one step down the pair tree; false once the window fits no pattern.
-    auto step = [runs, tree](Walk& w, int i) {
-        const int t = w.total;
-        const int first = 18 * runs[w.start + i] + w.carry;
+    // A window's walk is kept in its own slot of each array, and only the list of the
+    // windows still in the walk is rewritten each round: what a window does not change
+    // (its start and total) is not copied, and a round stores the window's node and carry
+    // in place and its index in the list, not the whole walk.
+    const int* from[kMatchBatch];   // the window's first run
+    int row[kMatchBatch];           // the row of the window's node in the pair tree
+    int carry[kMatchBatch];         // less `two`
+    int live[kMatchBatch];          // the windows still in the walk, in their order
+    // One round of window k: its next two elements rounded as MatchCheck rounds them, the
+    // carry passed on, and one step down the pair tree; false once the window's widths
+    // leave the tree.
+    auto step = [tree, totals, &from, &row, &carry](int k, int i) {
+        const int t = totals[k];
+        const int* q = from[k] + i;
+        const int first = 18 * q[0] + carry[k];
         const int firstTwo = first >= 0, firstThree = first >= t;
-        const int second = 18 * runs[w.start + i + 1] + first - (1 + firstTwo + firstThree) * t;
+        const int second = 18 * q[1] + first - (1 + firstTwo + firstThree) * t;
         const int secondTwo = second >= 0, secondThree = second >= t;
-        const unsigned span = static_cast<unsigned>(3 * t - w.low);
-        const bool outside =
-            (static_cast<unsigned>(first - w.low) >= span) | (static_cast<unsigned>(second - w.low) >= span);
-        const int next = tree[w.row + 3 * (firstTwo + firstThree) + secondTwo + secondThree];
-        w.row = next;
-        w.carry = second - (1 + secondTwo + secondThree) * t;
+        const int next = tree[row[k] + 3 * (firstTwo + firstThree) + secondTwo + secondThree];
+        row[k] = next;
+        carry[k] = second - (1 + secondTwo + secondThree) * t;
         // At the last level `next` is the pattern's index plus one, 0 for none.
-        return !outside & (next != 0);
+        return next != 0;
     };
     // The first round is taken as each window is set up, so a window that ends there is
-    // never stored and loaded again.
+    // never listed.
     int alive = 0;
     for (int k = 0; k < count; ++k) {
         const int t = totals[k];
         // 2 * t - (t - t / 2 - 1), with t halved unsigned: a total is a sum of runs, and a
         // window whose total is not positive is dropped whatever its walk gives.
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
-        Walk w = {starts[k], k, 0, -two, t, -t - two + 1};
-        const bool inside = (t > 0) & step(w, 0);
-        walks[alive] = w;
+        from[k] = runs + starts[k];
+        row[k] = 0;
+        carry[k] = -two;
+        const bool inside = (t > 0) & step(k, 0);
+        live[alive] = k;
         alive += inside;
     }
     for (int i = 2; i < 14 && alive > 0; i += 2) {
         int kept = 0;
         for (int a = 0; a < alive; ++a) {
-            Walk w = walks[a];
-            const bool inside = step(w, i);
-            walks[kept] = w;
+            const int k = live[a];
+            const bool inside = step(k, i);
+            live[kept] = k;
             kept += inside;
         }
         alive = kept;
     }
+    // The tests that only reject, made once on the windows that reach a pattern: every
+    // scaled width of the walk, taken again, within low .. 3 * total, and every run between
+    // total / 24 and total / 4 (integer divisions, ends included).
     int found = 0;
     for (int a = 0; a < alive; ++a) {
-        // Every run between total / 24 and total / 4 (integer divisions, ends included).
-        const Walk& w = walks[a];
-        const int* q = runs + w.start;
-        bool inRange = true;
-        for (int k = 0; k < 14; ++k)
-            inRange = inRange && 24 * (q[k] + 1) > w.total && 4 * q[k] <= w.total;
-        if (!inRange)
+        const int k = live[a];
+        const int* q = runs + starts[k];
+        const int t = totals[k];
+        const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
+        const int low = -t - two + 1;
+        const unsigned span = static_cast<unsigned>(3 * t - low);
+        bool inside = true;
+        for (int e = 0; e < 14; ++e)
+            inside = inside && 24 * (q[e] + 1) > t && 4 * q[e] <= t;
+        if (!inside)
             continue;
-        matched[found] = w.window;
-        checks[found] = w.row - 1;
+        // The window's scaled widths in the same chain as the walk's, the reasons to reject
+        // gathered rather than branched on.
+        bool outside = false;
+        int c = -two;
+        for (int e = 0; e < 14; ++e) {
+            const int scaled = 18 * q[e] + c;
+            outside |= static_cast<unsigned>(scaled - low) >= span;
+            c = scaled - (1 + (scaled >= 0) + (scaled >= t)) * t;
+        }
+        if (outside)
+            continue;
+        matched[found] = k;
+        checks[found] = row[k] - 1;
         ++found;
     }
     return found;

@@ -763,6 +763,49 @@ TEST(DataBarPipeline, FinderScanOfTheBackwardViewIsTheScanOfTheReversedLine)
     }
 }
 
+// The Limited scan of a backward view takes the sums of every run of the line, up to the
+// last one: a check window ending at the line's last run (an even run count, as a line
+// scanned one way only may have) or one run before it (an odd count, as the reader pads a
+// both-ways line) is found where the scan of the reversed line finds it. One decoder scans
+// the lines in turn, longest first, so that a sum left over from the line before would show.
+TEST(DataBarPipeline, LimitedScanOfTheBackwardViewReachesTheLastRun)
+{
+    const std::vector<int> check = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1};  // check value 0
+    struct Case {
+        std::vector<int> before, after;
+        int scale;
+    };
+    const Case cases[] = {
+        {{2, 1, 3, 2, 2, 2}, {}, 5},  // 20 runs, the window ends at the last run
+        {{5, 3}, {}, 4},              // 16 runs, the window ends at the last run
+        {{0, 3}, {}, 3},              // starts dark: the window starts at run 2 and ends last
+        {{5, 3}, {4}, 4},             // 17 runs, the window ends one run before the last
+    };
+    CodeRSSLimited viewed(1), plain(1);
+    FinderWindows windows;
+    const int far = 2000;
+    for (size_t y = 0; y < std::size(cases); ++y) {
+        const Case& c = cases[y];
+        std::vector<int> reversed = c.before;
+        for (int m : check)
+            reversed.push_back(m * c.scale);
+        reversed.insert(reversed.end(), c.after.begin(), c.after.end());
+        const int n = static_cast<int>(reversed.size());
+        const std::vector<int> forward(reversed.rbegin(), reversed.rend());
+        windows.Build(forward.data(), n);
+        const int line = static_cast<int>(y) * 10;
+        const int a = viewed.ScanLineWithFinders(far, line, n, reversed.data(), windows.Backward(), 270, 128, 0);
+        const int b = plain.ScanLine(far, line, n, reversed.data(), 270, 128, 0);
+        EXPECT_EQ(a, 18 * c.scale) << "case " << y;
+        EXPECT_EQ(a, b) << "case " << y;
+        for (CodeRSSLimited* d : {&viewed, &plain}) {
+            d->CloseEdges(line, true, 0);
+            d->CloseEdges(line, false, 0);
+        }
+    }
+    EXPECT_EQ(EdgeRectangles(viewed), EdgeRectangles(plain));
+}
+
 namespace {
 
 int FloorDivide(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
