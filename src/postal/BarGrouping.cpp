@@ -1007,11 +1007,24 @@ void DeleteBlobGroupClusters(ClusterList& clusters)
 
 namespace {
 
-// Cross profile of one row and its bands, handed to the reader's step.
+// Cross profile of one row and its bands, handed to the reader's step. With a shared set, a
+// row kept there that starts from the group's line takes its fit from there, and its profile
+// when the walk asked is the same; a row walked here is kept there for the other reader.
 int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
-                     BandStep* step, bool* ended)
+                     BandStep* step, bool* ended, BarGroupSet* shared)
 {
-    group.FitCentreLine(0, 0);
+    const BarGroupSet::RowProfile* kept = shared != nullptr ? shared->FindRow(&group) : nullptr;
+    const BarGroupSet::RowLine from{group.x1, group.y1, group.x2, group.y2, group.drift};
+    if (kept != nullptr && kept->from == from) {
+        group.x1 = kept->fitted.x1;
+        group.y1 = kept->fitted.y1;
+        group.x2 = kept->fitted.x2;
+        group.y2 = kept->fitted.y2;
+        group.drift = kept->fitted.drift;
+    } else {
+        kept = nullptr;
+        group.FitCentreLine(0, 0);
+    }
     const int64_t ddx = int64_t{group.x2} - group.x1;
     const int64_t ddy = int64_t{group.y2} - group.y1;
     const int64_t length = Abs64(ddx) + Abs64(ddy);
@@ -1026,9 +1039,21 @@ int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGrou
     if (bins <= 0 || bins > INT32_MAX)
         return StatusOk;
     Histogram profile;
-    const int32_t status = profile.ProfileAlong(bitmap, static_cast<int32_t>(sx), static_cast<int32_t>(sy),
-                                                across, static_cast<int32_t>(bins),
-                                                static_cast<int32_t>(length));
+    const BarGroupSet::RowWalk walk{static_cast<int32_t>(sx), static_cast<int32_t>(sy), across.dx, across.dy,
+                                    static_cast<int32_t>(bins), static_cast<int32_t>(length)};
+    int32_t status;
+    if (kept != nullptr && kept->walk == walk) {
+        // The walk's own first step, which fails here as it would there.
+        status = profile.Create(walk.bins);
+        if (status == StatusOk)
+            std::copy(kept->bins.begin(), kept->bins.end(), profile.bins.get());
+    } else {
+        status = profile.ProfileAlong(bitmap, walk.x, walk.y, across, walk.bins, walk.width);
+        if (shared != nullptr && status == StatusOk)
+            shared->KeepRow(&group, BarGroupSet::RowProfile{
+                                        from, BarGroupSet::RowLine{group.x1, group.y1, group.x2, group.y2, group.drift},
+                                        walk, std::vector<int32_t>(profile.bins.get(), profile.bins.get() + walk.bins)});
+    }
     if (status == ErrorOutOfMemory)
         return status;
     if (status != StatusOk)
@@ -1185,7 +1210,7 @@ int32_t BuildGroups(PostalDeadlineTime deadline, const RecognizerOptions* option
 // of every row kept, each band handed to the step. Leaves the clusters in place, so that a
 // set kept for another reader stays whole.
 int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool postNet, BandStep* step,
-                      const ClusterList& clusters)
+                      const ClusterList& clusters, BarGroupSet* shared)
 {
     std::vector<BlobGroup*> rows;
     for (const auto& cluster : clusters) {
@@ -1202,7 +1227,7 @@ int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool po
 
     for (BlobGroup* group : rows) {
         bool ended = false;
-        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
+        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended, shared);
         if (status != StatusOk)
             return status;
         if (ended)
@@ -1233,6 +1258,14 @@ void BarGroupSet::Restore()
         g.thickness = line.thickness;
     }
 }
+
+const BarGroupSet::RowProfile* BarGroupSet::FindRow(const BlobGroup* group) const
+{
+    const auto at = rows.find(group);
+    return at != rows.end() ? &at->second : nullptr;
+}
+
+void BarGroupSet::KeepRow(const BlobGroup* group, RowProfile row) { rows[group] = std::move(row); }
 
 PostalGroupShare::PostalGroupShare() = default;
 PostalGroupShare::~PostalGroupShare() = default;
@@ -1280,5 +1313,5 @@ int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* o
             share->Keep(std::move(own), bitmap, options->region, options->direction);
         }
     }
-    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters);
+    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters, share != nullptr ? groups : nullptr);
 }

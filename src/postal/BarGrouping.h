@@ -559,6 +559,37 @@ public:
     void Finish();
     void Restore();
 
+    // A row's cross profile as a reader took it: the centre line its fit started from and the
+    // one it gave (the fit reads only the group's blobs and line), and the profile walked
+    // along that line. The groups and the bitmap are the same for both readers, so the other
+    // reader's fit of a restored row gives the same line and its walk the same bins; it takes
+    // them from here.
+    struct RowLine {
+        int32_t x1, y1, x2, y2, drift;
+        bool operator==(const RowLine& o) const
+        {
+            return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && drift == o.drift;
+        }
+    };
+    // Histogram::ProfileAlong's arguments besides the bitmap.
+    struct RowWalk {
+        int32_t x, y, acrossX, acrossY, bins, width;
+        bool operator==(const RowWalk& o) const
+        {
+            return x == o.x && y == o.y && acrossX == o.acrossX && acrossY == o.acrossY && bins == o.bins &&
+                   width == o.width;
+        }
+    };
+    struct RowProfile {
+        RowLine from;    // the line before the fit
+        RowLine fitted;  // and after it
+        RowWalk walk;
+        std::vector<int32_t> bins;  // what the walk gave (rows whose walk failed are not kept)
+    };
+    // The profile kept for the group, or null.
+    const RowProfile* FindRow(const BlobGroup* group) const;
+    void KeepRow(const BlobGroup* group, RowProfile row);
+
     ClusterList clusters;
 
 private:
@@ -567,6 +598,7 @@ private:
         int32_t x1, y1, x2, y2, drift, thickness;
     };
     std::vector<GroupLine> lines;
+    std::unordered_map<const BlobGroup*, RowProfile> rows;
 };
 
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at
