@@ -864,22 +864,18 @@ void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
         ListPush(slot.secondGroup, link.id);
 }
 
-void LinkQueue::ListPush(uint32_t number, uint32_t id)
+void LinkQueue::ListGrow(ListSpan& list)
 {
-    ListSpan& list = byGroup[number];
-    if (list.size == list.capacity) {
-        const uint32_t capacity = std::max<uint32_t>(4, 2 * list.capacity);
-        if (size_t{list.start} + list.capacity == listPool.size()) {
-            listPool.resize(size_t{list.start} + capacity);
-        } else {
-            const size_t start = listPool.size();
-            listPool.resize(start + capacity);
-            std::copy_n(listPool.begin() + list.start, list.size, listPool.begin() + static_cast<ptrdiff_t>(start));
-            list.start = static_cast<uint32_t>(start);
-        }
-        list.capacity = capacity;
+    const uint32_t capacity = std::max<uint32_t>(4, 2 * list.capacity);
+    if (size_t{list.start} + list.capacity == listPool.size()) {
+        listPool.resize(size_t{list.start} + capacity);
+    } else {
+        const size_t start = listPool.size();
+        listPool.resize(start + capacity);
+        std::copy_n(listPool.begin() + list.start, list.size, listPool.begin() + static_cast<ptrdiff_t>(start));
+        list.start = static_cast<uint32_t>(start);
     }
-    listPool[size_t{list.start} + list.size++] = id;
+    list.capacity = capacity;
 }
 
 void LinkQueue::Settle()

@@ -504,7 +504,17 @@ private:
     };
     std::vector<uint32_t> listPool;
     std::vector<ListSpan> byGroup;
-    void ListPush(uint32_t number, uint32_t id);
+    // Appends to the group's list: in its span while there is room (every list of the start
+    // has room for its links), else through ListGrow.
+    void ListPush(uint32_t number, uint32_t id)
+    {
+        ListSpan& list = byGroup[number];
+        if (list.size == list.capacity)
+            ListGrow(list);
+        listPool[size_t{list.start} + list.size++] = id;
+    }
+    // Moves a full list to room of twice its capacity (at least 4).
+    void ListGrow(ListSpan& list);
 
     // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
     struct Touching {
