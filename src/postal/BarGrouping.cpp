@@ -3,6 +3,7 @@
 #include "postal/BarGrouping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -98,6 +99,35 @@ int AngleBin(double ex, double ey, double offset)
     }
     const double v = 10.0 * std::atan2(ey, ex) + offset + 16.0;
     return static_cast<int>(std::trunc(v));
+}
+
+// The offsets of the angle histogram: 0 for centre lines, a little over a bin's three quarters
+// for the vectors between linked groups.
+constexpr double kAngleOffsets[2] = {0.0, 0.7852};
+
+// AngleBin of whole-pixel vectors, remembered for those within kAngleMemoReach along either
+// axis: a frame's tens of thousands of links between nearby groups repeat a few hundred
+// vectors, each of which costs an arc tangent of over a hundred instructions. An entry holds
+// the bin plus one, 0 while not yet asked; bins lie in 0 .. 33, and any other value is not
+// kept. The entries are atomic, so that two requests at once only ever store the same value.
+constexpr int64_t kAngleMemoReach = 64;
+constexpr int64_t kAngleMemoSide = 2 * kAngleMemoReach + 1;
+std::atomic<int8_t> gAngleMemo[2][kAngleMemoSide * kAngleMemoSide];
+
+template <int kOffset>
+int RememberedAngleBin(int64_t ex, int64_t ey)
+{
+    if (ex < -kAngleMemoReach || ex > kAngleMemoReach || ey < -kAngleMemoReach || ey > kAngleMemoReach)
+        return AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[kOffset]);
+    std::atomic<int8_t>& entry =
+        gAngleMemo[kOffset][(ey + kAngleMemoReach) * kAngleMemoSide + (ex + kAngleMemoReach)];
+    const int8_t known = entry.load(std::memory_order_relaxed);
+    if (known != 0)
+        return known - 1;
+    const int bin = AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[kOffset]);
+    if (bin >= 0 && bin <= 33)
+        entry.store(static_cast<int8_t>(bin + 1), std::memory_order_relaxed);
+    return bin;
 }
 
 // Asks for the memory of a group's box, line and blob count ahead of its use; no effect on
@@ -204,6 +234,16 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
 
 uint32_t NextLinkId() { return gNextLinkId++; }
 
+int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
+{
+    return betweenGroups ? RememberedAngleBin<1>(ex, ey) : RememberedAngleBin<0>(ex, ey);
+}
+
+int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
+{
+    return AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[betweenGroups ? 1 : 0]);
+}
+
 PostalDeadlineTime PostalDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(15); }
 
 void BlobGroupCluster::Widen(const BlobGroup& g, bool first)
@@ -289,8 +329,7 @@ int32_t BlobGroupCluster::FindDirection()
     };
     for (const auto& g : groups) {
         if (!g->LineIsPoint())
-            count(AngleBin(static_cast<double>(int64_t{g->x1} - g->x2),
-                           static_cast<double>(int64_t{g->y1} - g->y2), 0.0));
+            count(RememberedAngleBin<0>(int64_t{g->x1} - g->x2, int64_t{g->y1} - g->y2));
         if (watch.Passed())
             return ErrorTimeLimit;
     }
@@ -298,9 +337,8 @@ int32_t BlobGroupCluster::FindDirection()
         const BlobGroup& f = *link.first;
         const BlobGroup& s = *link.second;
         // Box centres are whole pixels, as the integer halves give them.
-        count(AngleBin(static_cast<double>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2),
-                       static_cast<double>((int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2),
-                       0.7852));
+        count(RememberedAngleBin<1>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2,
+                                    (int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2));
         if (watch.Passed())
             return ErrorTimeLimit;
     }

@@ -39,6 +39,12 @@ struct BlobGroupLink {
 // Takes the next link id; the counter is process-wide and never reset.
 uint32_t NextLinkId();
 
+// The bin of the cluster direction histogram that the vector (ex, ey) counts in: of a centre
+// line, or (betweenGroups) of the vector between two linked groups' box centres. Remembered
+// for short vectors; ComputedDirectionAngleBin computes it every time.
+int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
+int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
+
 // A reader run's deadline: a point of the monotonic clock, whose 64-bit count does not wrap
 // within any budget (a 32-bit clock_t does, after 36 minutes of CPU time).
 using PostalDeadlineTime = std::chrono::steady_clock::time_point;

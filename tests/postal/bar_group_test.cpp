@@ -239,6 +239,32 @@ TEST(ClusterDirection, PeakBinGivesTheTableDirection)
     }
 }
 
+// The remembered bins are the computed ones, asked first and asked again, at the edge of
+// the remembered vectors and beyond it, for both kinds of vector.
+TEST(ClusterDirection, RememberedAngleBinsAreTheComputedOnes)
+{
+    std::vector<std::pair<int64_t, int64_t>> vectors;
+    for (int64_t ex = -70; ex <= 70; ++ex)
+        for (int64_t ey = -70; ey <= 70; ++ey)
+            vectors.emplace_back(ex, ey);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int64_t> wide(-100000, 100000);
+    for (int i = 0; i < 2000; ++i)
+        vectors.emplace_back(wide(rng), wide(rng));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const bool between : {false, true})
+            for (const auto& [ex, ey] : vectors) {
+                ASSERT_EQ(DirectionAngleBin(ex, ey, between), ComputedDirectionAngleBin(ex, ey, between))
+                    << ex << ',' << ey << " between " << between << " pass " << pass;
+            }
+    // The bins of the axes and the diagonals, and of the null vector.
+    EXPECT_EQ(ComputedDirectionAngleBin(1, 0, false), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(-1, 0, false), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(0, 0, true), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(0, 1, false), 31);
+    EXPECT_EQ(ComputedDirectionAngleBin(1, -1, true), 8);
+}
+
 TEST(ClusterDirection, EmptyClusterHasNoDirection)
 {
     BlobGroupCluster cluster(Far());
