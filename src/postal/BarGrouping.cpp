@@ -830,6 +830,21 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             room += list.capacity;
         }
         listPool.resize(room);
+        // Each bucket gets room for its links of the start at once, rather than growing by
+        // doubling as they come (with rising ids, as link building numbers them, they all join
+        // its run); the buckets are as many as the highest of their scores asks, as many as
+        // the links would make one by one.
+        std::vector<uint32_t> perScore;
+        for (const BlobGroupLink& link : links)
+            if (link.score >= 0 && static_cast<size_t>(link.score) < kBucketCount) {
+                const size_t score = static_cast<size_t>(link.score);
+                if (perScore.size() <= score)
+                    perScore.resize(score + 1, 0);
+                ++perScore[score];
+            }
+        buckets.resize(perScore.size());
+        for (size_t score = 0; score < perScore.size(); ++score)
+            buckets[score].run.reserve(perScore[score]);
     }
     for (const BlobGroupLink& link : links)
         Enqueue(link, 0);
