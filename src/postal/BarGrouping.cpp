@@ -3,6 +3,7 @@
 #include "postal/BarGrouping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <new>
@@ -98,6 +99,35 @@ int AngleBin(double ex, double ey, double offset)
     }
     const double v = 10.0 * std::atan2(ey, ex) + offset + 16.0;
     return static_cast<int>(std::trunc(v));
+}
+
+// The offsets of the angle histogram: 0 for centre lines, a little over a bin's three quarters
+// for the vectors between linked groups.
+constexpr double kAngleOffsets[2] = {0.0, 0.7852};
+
+// AngleBin of whole-pixel vectors, remembered for those within kAngleMemoReach along either
+// axis: a frame's tens of thousands of links between nearby groups repeat a few hundred
+// vectors, each of which costs an arc tangent of over a hundred instructions. An entry holds
+// the bin plus one, 0 while not yet asked; bins lie in 0 .. 33, and any other value is not
+// kept. The entries are atomic, so that two requests at once only ever store the same value.
+constexpr int64_t kAngleMemoReach = 64;
+constexpr int64_t kAngleMemoSide = 2 * kAngleMemoReach + 1;
+std::atomic<int8_t> gAngleMemo[2][kAngleMemoSide * kAngleMemoSide];
+
+template <int kOffset>
+int RememberedAngleBin(int64_t ex, int64_t ey)
+{
+    if (ex < -kAngleMemoReach || ex > kAngleMemoReach || ey < -kAngleMemoReach || ey > kAngleMemoReach)
+        return AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[kOffset]);
+    std::atomic<int8_t>& entry =
+        gAngleMemo[kOffset][(ey + kAngleMemoReach) * kAngleMemoSide + (ex + kAngleMemoReach)];
+    const int8_t known = entry.load(std::memory_order_relaxed);
+    if (known != 0)
+        return known - 1;
+    const int bin = AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[kOffset]);
+    if (bin >= 0 && bin <= 33)
+        entry.store(static_cast<int8_t>(bin + 1), std::memory_order_relaxed);
+    return bin;
 }
 
 // Asks for the memory of a group's box, line and blob count ahead of its use; no effect on
@@ -204,6 +234,16 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
 
 uint32_t NextLinkId() { return gNextLinkId++; }
 
+int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
+{
+    return betweenGroups ? RememberedAngleBin<1>(ex, ey) : RememberedAngleBin<0>(ex, ey);
+}
+
+int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
+{
+    return AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[betweenGroups ? 1 : 0]);
+}
+
 PostalDeadlineTime PostalDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(15); }
 
 void BlobGroupCluster::Widen(const BlobGroup& g, bool first)
@@ -289,8 +329,7 @@ int32_t BlobGroupCluster::FindDirection()
     };
     for (const auto& g : groups) {
         if (!g->LineIsPoint())
-            count(AngleBin(static_cast<double>(int64_t{g->x1} - g->x2),
-                           static_cast<double>(int64_t{g->y1} - g->y2), 0.0));
+            count(RememberedAngleBin<0>(int64_t{g->x1} - g->x2, int64_t{g->y1} - g->y2));
         if (watch.Passed())
             return ErrorTimeLimit;
     }
@@ -298,9 +337,8 @@ int32_t BlobGroupCluster::FindDirection()
         const BlobGroup& f = *link.first;
         const BlobGroup& s = *link.second;
         // Box centres are whole pixels, as the integer halves give them.
-        count(AngleBin(static_cast<double>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2),
-                       static_cast<double>((int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2),
-                       0.7852));
+        count(RememberedAngleBin<1>((int64_t{f.left} + f.right) / 2 - (int64_t{s.left} + s.right) / 2,
+                                    (int64_t{f.top} + f.bottom) / 2 - (int64_t{s.top} + s.bottom) / 2));
         if (watch.Passed())
             return ErrorTimeLimit;
     }
@@ -792,6 +830,21 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             room += list.capacity;
         }
         listPool.resize(room);
+        // Each bucket gets room for its links of the start at once, rather than growing by
+        // doubling as they come (with rising ids, as link building numbers them, they all join
+        // its run); the buckets are as many as the highest of their scores asks, as many as
+        // the links would make one by one.
+        std::vector<uint32_t> perScore;
+        for (const BlobGroupLink& link : links)
+            if (link.score >= 0 && static_cast<size_t>(link.score) < kBucketCount) {
+                const size_t score = static_cast<size_t>(link.score);
+                if (perScore.size() <= score)
+                    perScore.resize(score + 1, 0);
+                ++perScore[score];
+            }
+        buckets.resize(perScore.size());
+        for (size_t score = 0; score < perScore.size(); ++score)
+            buckets[score].run.reserve(perScore[score]);
     }
     for (const BlobGroupLink& link : links)
         Enqueue(link, 0);
@@ -864,22 +917,18 @@ void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
         ListPush(slot.secondGroup, link.id);
 }
 
-void LinkQueue::ListPush(uint32_t number, uint32_t id)
+void LinkQueue::ListGrow(ListSpan& list)
 {
-    ListSpan& list = byGroup[number];
-    if (list.size == list.capacity) {
-        const uint32_t capacity = std::max<uint32_t>(4, 2 * list.capacity);
-        if (size_t{list.start} + list.capacity == listPool.size()) {
-            listPool.resize(size_t{list.start} + capacity);
-        } else {
-            const size_t start = listPool.size();
-            listPool.resize(start + capacity);
-            std::copy_n(listPool.begin() + list.start, list.size, listPool.begin() + static_cast<ptrdiff_t>(start));
-            list.start = static_cast<uint32_t>(start);
-        }
-        list.capacity = capacity;
+    const uint32_t capacity = std::max<uint32_t>(4, 2 * list.capacity);
+    if (size_t{list.start} + list.capacity == listPool.size()) {
+        listPool.resize(size_t{list.start} + capacity);
+    } else {
+        const size_t start = listPool.size();
+        listPool.resize(start + capacity);
+        std::copy_n(listPool.begin() + list.start, list.size, listPool.begin() + static_cast<ptrdiff_t>(start));
+        list.start = static_cast<uint32_t>(start);
     }
-    listPool[size_t{list.start} + list.size++] = id;
+    list.capacity = capacity;
 }
 
 void LinkQueue::Settle()
@@ -1007,11 +1056,24 @@ void DeleteBlobGroupClusters(ClusterList& clusters)
 
 namespace {
 
-// Cross profile of one row and its bands, handed to the reader's step.
+// Cross profile of one row and its bands, handed to the reader's step. With a shared set, a
+// row kept there that starts from the group's line takes its fit from there, and its profile
+// when the walk asked is the same; a row walked here is kept there for the other reader.
 int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGroup& group, bool postNet,
-                     BandStep* step, bool* ended)
+                     BandStep* step, bool* ended, BarGroupSet* shared)
 {
-    group.FitCentreLine(0, 0);
+    const BarGroupSet::RowProfile* kept = shared != nullptr ? shared->FindRow(&group) : nullptr;
+    const BarGroupSet::RowLine from{group.x1, group.y1, group.x2, group.y2, group.drift};
+    if (kept != nullptr && kept->from == from) {
+        group.x1 = kept->fitted.x1;
+        group.y1 = kept->fitted.y1;
+        group.x2 = kept->fitted.x2;
+        group.y2 = kept->fitted.y2;
+        group.drift = kept->fitted.drift;
+    } else {
+        kept = nullptr;
+        group.FitCentreLine(0, 0);
+    }
     const int64_t ddx = int64_t{group.x2} - group.x1;
     const int64_t ddy = int64_t{group.y2} - group.y1;
     const int64_t length = Abs64(ddx) + Abs64(ddy);
@@ -1026,9 +1088,21 @@ int32_t ProfileBands(PostalDeadlineTime deadline, const Bitmap* bitmap, BlobGrou
     if (bins <= 0 || bins > INT32_MAX)
         return StatusOk;
     Histogram profile;
-    const int32_t status = profile.ProfileAlong(bitmap, static_cast<int32_t>(sx), static_cast<int32_t>(sy),
-                                                across, static_cast<int32_t>(bins),
-                                                static_cast<int32_t>(length));
+    const BarGroupSet::RowWalk walk{static_cast<int32_t>(sx), static_cast<int32_t>(sy), across.dx, across.dy,
+                                    static_cast<int32_t>(bins), static_cast<int32_t>(length)};
+    int32_t status;
+    if (kept != nullptr && kept->walk == walk) {
+        // The walk's own first step, which fails here as it would there.
+        status = profile.Create(walk.bins);
+        if (status == StatusOk)
+            std::copy(kept->bins.begin(), kept->bins.end(), profile.bins.get());
+    } else {
+        status = profile.ProfileAlong(bitmap, walk.x, walk.y, across, walk.bins, walk.width);
+        if (shared != nullptr && status == StatusOk)
+            shared->KeepRow(&group, BarGroupSet::RowProfile{
+                                        from, BarGroupSet::RowLine{group.x1, group.y1, group.x2, group.y2, group.drift},
+                                        walk, std::vector<int32_t>(profile.bins.get(), profile.bins.get() + walk.bins)});
+    }
     if (status == ErrorOutOfMemory)
         return status;
     if (status != StatusOk)
@@ -1185,7 +1259,7 @@ int32_t BuildGroups(PostalDeadlineTime deadline, const RecognizerOptions* option
 // of every row kept, each band handed to the step. Leaves the clusters in place, so that a
 // set kept for another reader stays whole.
 int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool postNet, BandStep* step,
-                      const ClusterList& clusters)
+                      const ClusterList& clusters, BarGroupSet* shared)
 {
     std::vector<BlobGroup*> rows;
     for (const auto& cluster : clusters) {
@@ -1202,7 +1276,7 @@ int32_t ProfileGroups(PostalDeadlineTime deadline, const Bitmap* bitmap, bool po
 
     for (BlobGroup* group : rows) {
         bool ended = false;
-        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended);
+        const int32_t status = ProfileBands(deadline, bitmap, *group, postNet, step, &ended, shared);
         if (status != StatusOk)
             return status;
         if (ended)
@@ -1233,6 +1307,14 @@ void BarGroupSet::Restore()
         g.thickness = line.thickness;
     }
 }
+
+const BarGroupSet::RowProfile* BarGroupSet::FindRow(const BlobGroup* group) const
+{
+    const auto at = rows.find(group);
+    return at != rows.end() ? &at->second : nullptr;
+}
+
+void BarGroupSet::KeepRow(const BlobGroup* group, RowProfile row) { rows[group] = std::move(row); }
 
 PostalGroupShare::PostalGroupShare() = default;
 PostalGroupShare::~PostalGroupShare() = default;
@@ -1280,5 +1362,5 @@ int32_t CollectBarGroups(PostalDeadlineTime deadline, const RecognizerOptions* o
             share->Keep(std::move(own), bitmap, options->region, options->direction);
         }
     }
-    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters);
+    return ProfileGroups(deadline, bitmap, postNet, step, groups->clusters, share != nullptr ? groups : nullptr);
 }

@@ -39,6 +39,12 @@ struct BlobGroupLink {
 // Takes the next link id; the counter is process-wide and never reset.
 uint32_t NextLinkId();
 
+// The bin of the cluster direction histogram that the vector (ex, ey) counts in: of a centre
+// line, or (betweenGroups) of the vector between two linked groups' box centres. Remembered
+// for short vectors; ComputedDirectionAngleBin computes it every time.
+int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
+int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
+
 // A reader run's deadline: a point of the monotonic clock, whose 64-bit count does not wrap
 // within any budget (a 32-bit clock_t does, after 36 minutes of CPU time).
 using PostalDeadlineTime = std::chrono::steady_clock::time_point;
@@ -504,7 +510,17 @@ private:
     };
     std::vector<uint32_t> listPool;
     std::vector<ListSpan> byGroup;
-    void ListPush(uint32_t number, uint32_t id);
+    // Appends to the group's list: in its span while there is room (every list of the start
+    // has room for its links), else through ListGrow.
+    void ListPush(uint32_t number, uint32_t id)
+    {
+        ListSpan& list = byGroup[number];
+        if (list.size == list.capacity)
+            ListGrow(list);
+        listPool[size_t{list.start} + list.size++] = id;
+    }
+    // Moves a full list to room of twice its capacity (at least 4).
+    void ListGrow(ListSpan& list);
 
     // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
     struct Touching {
@@ -559,6 +575,37 @@ public:
     void Finish();
     void Restore();
 
+    // A row's cross profile as a reader took it: the centre line its fit started from and the
+    // one it gave (the fit reads only the group's blobs and line), and the profile walked
+    // along that line. The groups and the bitmap are the same for both readers, so the other
+    // reader's fit of a restored row gives the same line and its walk the same bins; it takes
+    // them from here.
+    struct RowLine {
+        int32_t x1, y1, x2, y2, drift;
+        bool operator==(const RowLine& o) const
+        {
+            return x1 == o.x1 && y1 == o.y1 && x2 == o.x2 && y2 == o.y2 && drift == o.drift;
+        }
+    };
+    // Histogram::ProfileAlong's arguments besides the bitmap.
+    struct RowWalk {
+        int32_t x, y, acrossX, acrossY, bins, width;
+        bool operator==(const RowWalk& o) const
+        {
+            return x == o.x && y == o.y && acrossX == o.acrossX && acrossY == o.acrossY && bins == o.bins &&
+                   width == o.width;
+        }
+    };
+    struct RowProfile {
+        RowLine from;    // the line before the fit
+        RowLine fitted;  // and after it
+        RowWalk walk;
+        std::vector<int32_t> bins;  // what the walk gave (rows whose walk failed are not kept)
+    };
+    // The profile kept for the group, or null.
+    const RowProfile* FindRow(const BlobGroup* group) const;
+    void KeepRow(const BlobGroup* group, RowProfile row);
+
     ClusterList clusters;
 
 private:
@@ -567,6 +614,7 @@ private:
         int32_t x1, y1, x2, y2, drift, thickness;
     };
     std::vector<GroupLine> lines;
+    std::unordered_map<const BlobGroup*, RowProfile> rows;
 };
 
 // The whole front end. postNet selects the PostNet peak finder, its length rule (a row at

@@ -14,6 +14,7 @@
 #include "core/util/StatusCodes.h"
 #include "postal/BarGrouping.h"
 #include "postal/BlobGroup.h"
+#include "postal/PostalGroupShare.h"
 
 namespace {
 
@@ -238,6 +239,32 @@ TEST(ClusterDirection, PeakBinGivesTheTableDirection)
     }
 }
 
+// The remembered bins are the computed ones, asked first and asked again, at the edge of
+// the remembered vectors and beyond it, for both kinds of vector.
+TEST(ClusterDirection, RememberedAngleBinsAreTheComputedOnes)
+{
+    std::vector<std::pair<int64_t, int64_t>> vectors;
+    for (int64_t ex = -70; ex <= 70; ++ex)
+        for (int64_t ey = -70; ey <= 70; ++ey)
+            vectors.emplace_back(ex, ey);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int64_t> wide(-100000, 100000);
+    for (int i = 0; i < 2000; ++i)
+        vectors.emplace_back(wide(rng), wide(rng));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const bool between : {false, true})
+            for (const auto& [ex, ey] : vectors) {
+                ASSERT_EQ(DirectionAngleBin(ex, ey, between), ComputedDirectionAngleBin(ex, ey, between))
+                    << ex << ',' << ey << " between " << between << " pass " << pass;
+            }
+    // The bins of the axes and the diagonals, and of the null vector.
+    EXPECT_EQ(ComputedDirectionAngleBin(1, 0, false), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(-1, 0, false), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(0, 0, true), 16);
+    EXPECT_EQ(ComputedDirectionAngleBin(0, 1, false), 31);
+    EXPECT_EQ(ComputedDirectionAngleBin(1, -1, true), 8);
+}
+
 TEST(ClusterDirection, EmptyClusterHasNoDirection)
 {
     BlobGroupCluster cluster(Far());
@@ -446,6 +473,62 @@ TEST(CollectBarGroups, RegionLimitsTheBlobs)
     RecordingStep step;
     ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, false, &step), StatusOk);
     EXPECT_TRUE(step.lengths.empty());
+}
+
+// Records every band as the step sees it: the row's line after its fit, the cross profile
+// and the peak.
+class BandRecordingStep : public BandStep {
+public:
+    int32_t OnBand(const Bitmap*, BlobGroup& group, const Histogram& profile, const HistogramPeak& peak,
+                   bool* produced) override
+    {
+        std::vector<int> band = {group.x1, group.y1, group.x2, group.y2, group.drift, group.thickness,
+                                 peak.start, peak.end, peak.peakValue};
+        band.insert(band.end(), profile.bins.get(), profile.bins.get() + profile.binCount);
+        bands.push_back(band);
+        *produced = false;
+        return StatusOk;
+    }
+    std::vector<std::vector<int>> bands;
+};
+
+// With a share, the second reader takes the first one's fits and cross profiles of the rows
+// both profile and walks the others itself; each sees the bands it sees run alone. The rows:
+// level, slanted, a slant the other way, five bars of two lengths (too few for a refit while
+// merging, so the reader's fit moves the line), and one of tall bars that is too short for
+// the PostNet rule, so only the 4-state run profiles it.
+TEST(CollectBarGroups, SharedRowsGiveTheBandsOfARunAlone)
+{
+    InkCanvas canvas(260, 200);
+    for (int i = 0; i < 16; ++i) {
+        canvas.Fill(10 + 9 * i, 15, 13 + 9 * i, 27);
+        canvas.Fill(10 + 9 * i, 40 + i, 13 + 9 * i, 52 + i);
+        canvas.Fill(120 + 8 * i, 110 - 2 * i, 123 + 8 * i, 122 - 2 * i);
+    }
+    for (int i = 0; i < 5; ++i) {
+        canvas.Fill(10 + 16 * i, 120, 14 + 16 * i, 180);
+        canvas.Fill(150 + 18 * i, 170, 153 + 18 * i, i % 2 == 0 ? 178 : 184);
+    }
+    Bitmap bitmap = canvas.View();
+    RecognizerOptions options;
+    options.region = IntRect{0, 0, 0, 0};
+    options.direction = 0;
+    for (const bool postNetFirst : {true, false}) {
+        SCOPED_TRACE(postNetFirst);
+        BandRecordingStep firstAlone, secondAlone, firstShared, secondShared;
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, postNetFirst, &firstAlone), StatusOk);
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, !postNetFirst, &secondAlone), StatusOk);
+        PostalGroupShare share;
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, postNetFirst, &firstShared, &share), StatusOk);
+        ASSERT_EQ(CollectBarGroups(Far(), &options, &bitmap, !postNetFirst, &secondShared, &share), StatusOk);
+        EXPECT_EQ(share.Builds(), 1);
+        EXPECT_EQ(firstShared.bands, firstAlone.bands);
+        EXPECT_EQ(secondShared.bands, secondAlone.bands);
+        // Every row gives bands; the 4-state run has the tall row's besides.
+        EXPECT_GE((postNetFirst ? firstAlone : secondAlone).bands.size(), 4u);
+        EXPECT_GT((postNetFirst ? secondAlone : firstAlone).bands.size(),
+                  (postNetFirst ? firstAlone : secondAlone).bands.size());
+    }
 }
 
 
