@@ -256,9 +256,21 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         // row is sampled without a test per point. Not-a-number extremes fail the test.
         if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
             maxY + rowY < yLimit) {
-            for (int c = 1; c <= columns - 2; ++c)
+            // Four modules a step, which spares the loop's own count and test for three of
+            // them.
+            auto sample = [&](int c) {
                 inkRow[c] = storedAt(static_cast<intptr_t>(partX[c] + rowX),
                                      static_cast<intptr_t>(partY[c] + rowY));
+            };
+            int c = 1;
+            for (; c + 3 <= columns - 2; c += 4) {
+                sample(c);
+                sample(c + 1);
+                sample(c + 2);
+                sample(c + 3);
+            }
+            for (; c <= columns - 2; ++c)
+                sample(c);
             continue;
         }
         for (int c = 1; c <= columns - 2; ++c) {

@@ -473,16 +473,23 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
     const int64_t endMajor = stepper.major + t;
 
     // The transitions are kept as pixel pairs (x then y) while the walk may still drop them;
-    // their distances are worked out at the end for those that stay.
-    auto keep = [out](int64_t px, int64_t py) {
-        out->push_back(double(px));
-        out->push_back(double(py));
+    // their distances are worked out at the end for those that stay. The start and each of
+    // the |t| - 1 steps keep at most one pair, so the pairs are written into a buffer of
+    // room for |t| pairs (one per thread, kept from walk to walk) and handed over at the end.
+    thread_local std::vector<double> buffer;
+    const size_t room = 2 * size_t(t < 0 ? -t : t);
+    if (buffer.size() < room)
+        buffer.resize(room);
+    double* const kept = buffer.data();
+    double* next = kept;
+    auto keep = [&next](int64_t px, int64_t py) {
+        next[0] = double(px);
+        next[1] = double(py);
+        next += 2;
     };
-    auto dropLast = [out]() {
-        if (!out->empty()) {
-            out->pop_back();
-            out->pop_back();
-        }
+    auto dropLast = [&next, kept]() {
+        if (next != kept)
+            next -= 2;
     };
     keep(start.x, start.y);
     bool inkPhase = true;
@@ -578,5 +585,6 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
     }
     if (inkPhase)
         dropLast();
+    out->assign(kept, next);
     return static_cast<int>(out->size() / 2);
 }

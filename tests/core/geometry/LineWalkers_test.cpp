@@ -2,6 +2,7 @@
 // the borders, margin-bounded seeks, sampling and transition distances.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -556,6 +557,124 @@ TEST(TransitionTest, WalksReadOnlyPixelsOfTheBitmap)
     EXPECT_GT(kept, 10000); // the walks cross enough changes for the comparison to mean something
 }
 
+
+// The walk of CollectTransitionPixels written out plainly, one pixel per step, for a walk that
+// neither starts nor ends near a border (nothing is clamped or shortened): the kept pixel
+// pairs, the start first.
+std::vector<double> PlainTransitionPixels(const Bitmap* bitmap, int x, int y, Direction d,
+                                          double length, double moduleSize)
+{
+    const int minRun = std::max(2, int(moduleSize * 0.25)) - 1;
+    tagPOINT end{};
+    MovePointEuclidean(&end, x, y, d, length);
+    const bool steep = std::abs(d.dx) < std::abs(d.dy);
+    const int s = steep ? (d.dy > 0 ? 1 : -1) : (d.dx > 0 ? 1 : -1);
+    const double increment = steep ? double(d.dx) / std::fabs(double(d.dy))
+                                   : double(d.dy) / std::fabs(double(d.dx));
+    const int64_t t = steep ? int64_t{end.y} - y : int64_t{end.x} - x;
+    std::vector<double> out;
+    if (t == 0 || (t > 0 ? 1 : -1) != s)
+        return out;
+    int64_t major = steep ? y : x;
+    double minor = (steep ? x : y) + 0.5;
+    const int64_t endMajor = major + t;
+    auto inkHere = [&] {
+        const int64_t m = static_cast<int64_t>(minor);
+        return BitmapInkAt(bitmap, int(steep ? m : major), int(steep ? major : m)) != 0;
+    };
+    out = {double(x), double(y)};
+    auto dropLast = [&] {
+        if (!out.empty())
+            out.resize(out.size() - 2);
+    };
+    bool inkPhase = true;
+    int inkCount = 0, backgroundCount = 0;
+    major += s;
+    minor += increment;
+    bool ink = major != endMajor && inkHere();
+    while (major != endMajor) {
+        (inkPhase ? inkCount : backgroundCount) += 1;
+        const int64_t m = static_cast<int64_t>(minor);
+        const double px = double(steep ? m : major), py = double(steep ? major : m);
+        major += s;
+        minor += increment;
+        const bool aheadInk = inkHere();
+        if (inkPhase && !ink) {
+            if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
+                out.insert(out.end(), {px, py});
+                backgroundCount = 0;
+                inkPhase = false;
+            } else if (!aheadInk) {
+                dropLast();
+                inkPhase = false;
+            }
+        } else if (!inkPhase && ink) {
+            if (backgroundCount > minRun) {
+                out.insert(out.end(), {px, py});
+                inkCount = 0;
+                inkPhase = true;
+            } else if (aheadInk) {
+                dropLast();
+                inkPhase = true;
+            }
+        }
+        ink = aheadInk;
+    }
+    if (inkPhase)
+        dropLast();
+    return out;
+}
+
+TEST(TransitionTest, WalkKeepsThePixelsOfThePlainWalk)
+{
+    // Bitmaps of runs of random lengths, short and long ones mixed, and of pure noise, walked
+    // in every direction with module sizes from those that ignore no run to those that
+    // ignore runs of several pixels; walks of all lengths follow one another, so each also
+    // starts where a longer or a shorter one has just left its working storage.
+    std::mt19937 rng(23);
+    int compared = 0, kept = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int width = 120 + int(rng() % 80), height = 120 + int(rng() % 80);
+        TestBitmap t(width, height, trial % 2 != 0 ? kBitmapInkIsZero : 0);
+        const int longestRun = trial % 3 == 0 ? 1 : 1 + int(rng() % 12);
+        bool ink = false;
+        int left = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                if (longestRun == 1) {
+                    ink = rng() % 2 != 0;
+                } else if (left-- <= 0) {
+                    ink = !ink;
+                    left = int(rng() % longestRun);
+                }
+                t.SetInk(x, y, ink);
+            }
+        for (int walkIndex = 0; walkIndex < 60; ++walkIndex) {
+            const int x = 20 + int(rng() % (width - 40)), y = 20 + int(rng() % (height - 40));
+            const Direction d(int(rng() % 41) - 20, int(rng() % 41) - 20);
+            if (d.dx == 0 && d.dy == 0)
+                continue;
+            // Far enough from every border that the end needs no clamp.
+            const int reach = std::min({x, y, width - 1 - x, height - 1 - y}) - 2;
+            const double length = double(rng() % (10 * reach)) / 10.0;
+            const double moduleSize = 1.0 + double(rng() % 600) / 10.0;
+            std::vector<double> out;
+            Direction walked = d;
+            const int n = CollectTransitionPixels(&t.bitmap, x, y, &walked,
+                                                  TransitionWalk{1, length, moduleSize, &out});
+            const std::vector<double> plain =
+                PlainTransitionPixels(&t.bitmap, x, y, d, length, moduleSize);
+            ASSERT_EQ(out, plain) << width << "x" << height << " from " << x << "," << y
+                                  << " along " << d.dx << "," << d.dy << " length " << length
+                                  << " module " << moduleSize;
+            ASSERT_EQ(n, int(plain.size() / 2));
+            kept += n;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 3000);
+    EXPECT_GT(kept, 5000); // enough changes kept and dropped for the comparison to mean something
+}
 
 // The run walk as stated: the major coordinate moves by its sign, the minor one, started half
 // a pixel in, by minor / |major| and is read truncated; the walk ends at the first `count`
