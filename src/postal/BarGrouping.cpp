@@ -649,13 +649,17 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
     const int32_t ownThickness = own.thickness;
     const int64_t ownAreaPerBlob = own.AreaPerBlob();
     const int64_t reach = 8 * int64_t{ownThickness};
-    if (near.size() < grid.HeldCount())
+    if (near.size() < grid.HeldCount()) {
         near.resize(grid.HeldCount());  // a search finds every group at most once
+        nearGaps.resize(grid.HeldCount());
+    }
     size_t found = 0;
     grid.ForEachRunNear(own, reach, [&](const GroupGrid::Held* from, const GroupGrid::Held* to) {
         for (; from != to; ++from) {
+            const int64_t gap = BoxGap(own, *from);
             near[found] = from;
-            found += static_cast<size_t>(BoxGap(own, *from) <= reach);
+            nearGaps[found] = gap;
+            found += static_cast<size_t>(gap <= reach);
         }
     });
     scored.resize(found);
@@ -664,8 +668,9 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         const GroupGrid::Held& held = *near[k];
         const GroupEntry& entry = groupEntries[held.tag];
         const int32_t score = !entry.cluster->direction.IsNonZero() && held.x1 == held.x2 && held.y1 == held.y2
-                                  ? PointLinkScore(PointLinkDistanceOf(own, ownThickness, ownAreaPerBlob, held,
-                                                                       held.thickness, entry.areaPerBlob))
+                                  ? PointLinkScore(PointLinkDistanceOfQ(
+                                        PointDistanceOfOrderedBoxes(own, held, nearGaps[k]), ownThickness,
+                                        ownAreaPerBlob, held.thickness, entry.areaPerBlob))
                                   : entry.cluster->LinkScore(*group, *held.group);
         scored[kept] = Scored{entry.clusterOrder, entry.order, score, held.group, entry.cluster};
         kept += static_cast<size_t>(score >= 1);

@@ -312,6 +312,7 @@ private:
     };
     std::vector<Scored> scored;
     std::vector<const GroupGrid::Held*> near;  // the groups within reach of the new one
+    std::vector<int64_t> nearGaps;             // and their box gaps to it
 };
 
 // The links of one cluster while its groups merge: in link order (score, then id), with the

@@ -105,19 +105,37 @@ inline int64_t PointDistance(const A& a, const B& b)
     return q;
 }
 
-// BlobGroup::PointLinkDistance of two groups given by their boxes, thicknesses and areas per
-// blob, for a caller that holds these of one group for many pairs.
+// PointDistance of two boxes with left <= right and top <= bottom, as groups' boxes are,
+// whose L1 gap (BoxGap) is at hand: of the two gaps along an axis at most one is positive,
+// and it is that axis's part of the box gap, so the sum of the positive gaps is the box gap.
 template <typename A, typename B>
-inline int32_t PointLinkDistanceOf(const A& a, int32_t aThickness, int64_t aAreaPerBlob, const B& b,
-                                   int32_t bThickness, int64_t bAreaPerBlob)
+inline int64_t PointDistanceOfOrderedBoxes(const A& a, const B& b, int64_t boxGap)
+{
+    const int64_t aw = int64_t{a.right} - a.left, ah = int64_t{a.bottom} - a.top;
+    const int64_t bw = int64_t{b.right} - b.left, bh = int64_t{b.bottom} - b.top;
+    return (aw >= bw ? aw - bw : bw - aw) + (ah >= bh ? ah - bh : bh - ah) + 1 + boxGap;
+}
+
+// The link distance of two point lines from their one-sided distance q, thicknesses and areas
+// per blob.
+inline int32_t PointLinkDistanceOfQ(int64_t q, int32_t aThickness, int64_t aAreaPerBlob, int32_t bThickness,
+                                    int64_t bAreaPerBlob)
 {
     if (aThickness <= 0 || bThickness <= 0)
         return 0;
-    const int64_t q = PointDistance(a, b);
     if (q > 8 * int64_t{std::min(aThickness, bThickness)})
         return 0;
     const int64_t ratio = AreaRatioOf(aAreaPerBlob, bAreaPerBlob);
     if (ratio == 0)
         return 0;
     return static_cast<int32_t>(q + (q * (ratio - 1)) / 8);
+}
+
+// BlobGroup::PointLinkDistance of two groups given by their boxes, thicknesses and areas per
+// blob, for a caller that holds these of one group for many pairs.
+template <typename A, typename B>
+inline int32_t PointLinkDistanceOf(const A& a, int32_t aThickness, int64_t aAreaPerBlob, const B& b,
+                                   int32_t bThickness, int64_t bAreaPerBlob)
+{
+    return PointLinkDistanceOfQ(PointDistance(a, b), aThickness, aAreaPerBlob, bThickness, bAreaPerBlob);
 }

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <random>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "InkCanvas.h"
@@ -81,6 +83,43 @@ TEST(BlobGroupGeometry, UndirectedDistanceOfTouchingEqualGroupsIsOne)
     auto b = GroupOf(4, 0, 8, 20);
     EXPECT_EQ(a->UndirectedLinkDistance(*b), 1);
     EXPECT_EQ(b->UndirectedLinkDistance(*a), 1);
+}
+
+TEST(BlobGroupGeometry, PointDistanceFromTheBoxGapIsThePlainOne)
+{
+    struct Box {
+        int64_t left, top, right, bottom;
+    };
+    // Overlapping, touching, one inside the other, apart along one axis or both, of zero
+    // extent, and at the ends of the coordinate range.
+    const std::pair<Box, Box> pairs[] = {
+        {{0, 0, 4, 20}, {2, 5, 6, 9}},          {{0, 0, 4, 20}, {4, 0, 8, 20}},
+        {{0, 0, 40, 40}, {10, 10, 12, 12}},     {{0, 0, 4, 20}, {9, 3, 12, 18}},
+        {{9, 3, 12, 18}, {0, 0, 4, 20}},        {{0, 0, 4, 4}, {0, 30, 4, 34}},
+        {{5, 5, 5, 5}, {5, 5, 5, 5}},           {{0, 0, 0, 0}, {7, 11, 7, 11}},
+        {{0, 0, 3, 3}, {-20, -30, -10, -4}},
+        {{INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN}, {INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX}},
+        {{INT32_MIN, 0, INT32_MAX, 0}, {0, INT32_MIN, 0, INT32_MAX}},
+    };
+    const auto check = [](const Box& a, const Box& b) {
+        EXPECT_EQ(PointDistanceOfOrderedBoxes(a, b, BoxGap(a, b)), PointDistance(a, b))
+            << a.left << "," << a.top << "," << a.right << "," << a.bottom << " against " << b.left << ","
+            << b.top << "," << b.right << "," << b.bottom;
+    };
+    for (const auto& [a, b] : pairs)
+        check(a, b);
+    std::mt19937 rng(29);
+    const auto uniform = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int64_t span : {int64_t{40}, int64_t{1} << 20, int64_t{INT32_MAX}})
+        for (int pair = 0; pair < 3000; ++pair) {
+            Box box[2];
+            for (Box& one : box) {
+                const int64_t x1 = uniform(-span, span), x2 = uniform(-span, span);
+                const int64_t y1 = uniform(-span, span), y2 = uniform(-span, span);
+                one = Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+            }
+            check(box[0], box[1]);
+        }
 }
 
 TEST(BlobGroupGeometry, GroupsOfVeryDifferentAreaPerBlobNeverLink)
