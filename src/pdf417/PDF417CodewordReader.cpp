@@ -34,11 +34,15 @@ public:
             current.y += majorStep;
             current.x = static_cast<int>(minorAcc);
         }
-        return current.x > 0 && current.x < bitmap->width && current.y > 0 &&
-               current.y < bitmap->height;
+        // x > 0 && x < width as one unsigned comparison (width is at least 1, as the walk
+        // starts inside), and the same for y.
+        return uint32_t(current.x) - 1u < uint32_t(bitmap->width) - 1u &&
+               uint32_t(current.y) - 1u < uint32_t(bitmap->height) - 1u;
     }
 
-    int Ink() const { return BitmapInkAt(bitmap, current.x, current.y); }
+    // Read only at the start, which lies inside, and after a step that stayed inside, so the
+    // pixel is read without another bounds test.
+    int Ink() const { return BitmapInkInside(bitmap, current.x, current.y); }
     tagPOINT Position() const { return current; }
 
 private:

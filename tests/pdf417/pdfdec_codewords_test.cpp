@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <set>
 
+#include "core/geometry/Geometry.h"
 #include "pdf417/PDF417Codewords.h"
 #include "pdf417/ReaderPDF417.h"
 #include "pdfdec_fixtures.h"
@@ -309,4 +311,141 @@ TEST(PdfdecMeasure, RenderedRowsReadForwardAndBackward)
             }
         }
     }
+}
+
+namespace {
+
+// The element measurement as stated: from a start inside, step by one along the major axis
+// (x when |dx| >= |dy|) with the minor coordinate accumulated from half a pixel in and
+// truncated, every step ending on the border columns/rows or outside failing; skip to the
+// first pixel of the first element's colour, then count the eight elements, an eighth one
+// running into the edge being 0; the length between the measured ends is then held against
+// the limits, moving the start by an estimate when it fails.
+bool PlainMeasure(const Bitmap& b, tagPOINT* point, Direction d, int maxLength, int widths[8],
+                  int minLength, bool firstIsBar)
+{
+    auto ink = [&b](tagPOINT p) {
+        const uint8_t byte = b.rows[size_t(p.y) * b.stride + p.x / 8];
+        return (byte >> (7 - p.x % 8)) & 1;
+    };
+    if (d.dx == 0 && d.dy == 0)
+        return false;
+    if (point->x < 0 || point->y < 0 || point->x >= b.width || point->y >= b.height)
+        return false;
+    const bool xMajor = std::abs(d.dx) >= std::abs(d.dy);
+    const int major = xMajor ? d.dx : d.dy, minor = xMajor ? d.dy : d.dx;
+    const int majorStep = major > 0 ? 1 : -1;
+    const double minorStep = double(minor) / std::abs(major);
+    double minorAcc = (xMajor ? point->y : point->x) + 0.5;
+    tagPOINT at = *point;
+    auto step = [&]() {
+        minorAcc += minorStep;
+        (xMajor ? at.x : at.y) += majorStep;
+        (xMajor ? at.y : at.x) = static_cast<int>(minorAcc);
+        return at.x > 0 && at.x < b.width && at.y > 0 && at.y < b.height;
+    };
+    const int firstInk = firstIsBar ? 1 : 0;
+    while (ink(at) != firstInk)
+        if (!step())
+            return false;
+    const tagPOINT start = at;
+    for (int element = 0; element < 8; ++element) {
+        const int colour = element % 2 == 0 ? firstInk : 1 - firstInk;
+        int count = 0;
+        bool inside = true;
+        do {
+            inside = step();
+            ++count;
+        } while (inside && ink(at) == colour);
+        if (!inside) {
+            if (element != 7)
+                return false;
+            widths[7] = 0;
+            break;
+        }
+        widths[element] = count;
+    }
+    const double length = DistanceEuclidean(start.x, start.y, at.x, at.y);
+    if (length > maxLength) {
+        MovePointEuclidean(point, point->x, point->y, d, maxLength * 17 / 18 - 1);
+        return false;
+    }
+    if (length < minLength) {
+        MovePointEuclidean(point, point->x, point->y, d, (maxLength + minLength) / 2 - 1);
+        return false;
+    }
+    *point = at;
+    return true;
+}
+
+} // namespace
+
+TEST(PdfdecMeasure, RandomMeasurementsMatchThePlainWalkAndReadOnlyTheBitmap)
+{
+    // Small bitmaps of random bars and noise, each laid into a larger buffer of random bits
+    // (a row above, a row below and two bytes beyond each row), so that a read outside the
+    // bitmap would show; walks start inside, on the border and beyond it, steep and shallow,
+    // in every sense, for both first colours.
+    std::mt19937 rng(41);
+    int measured = 0, cutShort = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 1 + int(rng() % 70), height = 1 + int(rng() % 40);
+        const int stride = (width + 7) / 8 + 2;
+        std::vector<uint8_t> buffer(size_t(stride) * (height + 2));
+        for (uint8_t& byte : buffer)
+            byte = uint8_t(rng());
+        // Inside the bitmap: bars of random widths along x or y, with a little noise.
+        const bool alongX = rng() % 2 == 0;
+        const int noise = int(rng() % 20);
+        std::vector<int> barOf(size_t(alongX ? width : height));
+        for (size_t i = 0, bit = 0; i < barOf.size();) {
+            for (int w = 1 + int(rng() % 6); w > 0 && i < barOf.size(); --w)
+                barOf[i++] = int(bit);
+            bit ^= 1;
+        }
+        Bitmap b{};
+        b.width = width;
+        b.height = height;
+        b.stride = stride;
+        b.planes = 1;
+        b.bitsPerPixel = 1;
+        b.rows = buffer.data() + stride; // one garbage row above
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                int bit = barOf[size_t(alongX ? x : y)];
+                if (int(rng() % 100) < noise)
+                    bit ^= 1;
+                uint8_t& byte = b.rows[size_t(y) * stride + x / 8];
+                const uint8_t mask = uint8_t(0x80 >> (x % 8));
+                byte = bit ? uint8_t(byte | mask) : uint8_t(byte & ~mask);
+            }
+        for (int walkIndex = 0; walkIndex < 40; ++walkIndex) {
+            const tagPOINT start{int(rng() % (width + 2)) - 1, int(rng() % (height + 2)) - 1};
+            const Direction d(int(rng() % 21) - 10, int(rng() % 21) - 10);
+            const int maxLength = int(rng() % 80), minLength = int(rng() % 40);
+            for (const bool firstIsBar : {true, false}) {
+                SCOPED_TRACE(::testing::Message()
+                             << width << "x" << height << " from " << start.x << "," << start.y
+                             << " along " << d.dx << "," << d.dy << " lengths " << minLength
+                             << ".." << maxLength << (firstIsBar ? " bar first" : " space first"));
+                tagPOINT expectedPoint = start, p = start;
+                int expectedWidths[8], widths[8];
+                std::fill(expectedWidths, expectedWidths + 8, -1);
+                std::fill(widths, widths + 8, -1);
+                const bool expected = PlainMeasure(b, &expectedPoint, d, maxLength, expectedWidths,
+                                                   minLength, firstIsBar);
+                ASSERT_EQ(ReaderPDF417::MeasureElementWidths(&b, &p, d, maxLength, widths, minLength,
+                                                             firstIsBar),
+                          expected);
+                ASSERT_EQ(p.x, expectedPoint.x);
+                ASSERT_EQ(p.y, expectedPoint.y);
+                ASSERT_TRUE(std::equal(widths, widths + 8, expectedWidths));
+                measured += expected;
+                cutShort += !expected && expectedWidths[0] != -1;
+            }
+        }
+    }
+    // Enough measurements pass, and enough stop part way, for the comparison to mean something.
+    EXPECT_GT(measured, 300);
+    EXPECT_GT(cutShort, 1000);
 }

@@ -124,6 +124,41 @@ void WalkToRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int forward, int
         WalkToRunFrom<false>(bitmap, p, walk, forward, count, inkSought);
 }
 
+// The walk of SeekRun from a start inside the margin. Every pixel read has passed the margin
+// test (the start before the walk, each later one before it is read), so it is read without
+// another bounds test; the margin test is one unsigned comparison per coordinate, as both
+// sizes are at least 2 when the start lies inside it. The steep and the shallow walk are
+// written out so that the loop carries no case test.
+template <bool kSteep>
+int SeekRunFrom(const Bitmap* bitmap, tagPOINT* p, RealWalk walk, int inkSought)
+{
+    const tagPOINT start = *p;
+    const uint64_t innerWidth = uint64_t(bitmap->width) - 1;
+    const uint64_t innerHeight = uint64_t(bitmap->height) - 1;
+    int64_t x = start.x, y = start.y;
+    int run = 0;
+    for (;;) {
+        if (BitmapInkInside(bitmap, static_cast<int32_t>(x), static_cast<int32_t>(y)) != inkSought) {
+            run = 0;
+        } else {
+            if (++run == 1)
+                *p = tagPOINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+            if (run == 4)
+                return 1;
+        }
+        walk.Forward();
+        x = kSteep ? walk.MinorPixel() : walk.major;
+        y = kSteep ? walk.major : walk.MinorPixel();
+        if (uint64_t(x - 1) >= innerWidth || uint64_t(y - 1) >= innerHeight) {
+            // The margin came first. A run cut short by it keeps its first pixel; after ink
+            // the point is restored rather than left on the position beyond the margin.
+            if (run == 0)
+                *p = start;
+            return 0;
+        }
+    }
+}
+
 int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int inkSought)
 {
     if (!bitmap || !p || !d || !d->IsNonZero())
@@ -132,28 +167,10 @@ int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int in
         d->Reverse();
     if (!InsideMargin(bitmap, p->x, p->y))
         return 0;
-    const tagPOINT start = *p;
-    RealWalk walk(*d, start, SteepForWalkers(*d), 0.5);
-    int run = 0;
-    for (;;) {
-        const tagPOINT current = walk.Point();
-        if (Ink(bitmap, current.x, current.y) != inkSought) {
-            run = 0;
-        } else {
-            if (++run == 1)
-                *p = current;
-            if (run == 4)
-                return 1;
-        }
-        walk.Forward();
-        if (!InsideMargin(bitmap, walk.X(), walk.Y())) {
-            // The margin came first. A run cut short by it keeps its first pixel; after ink
-            // the point is restored rather than left on the position beyond the margin.
-            if (run == 0)
-                *p = start;
-            return 0;
-        }
-    }
+    const bool steep = SteepForWalkers(*d);
+    const RealWalk walk(*d, *p, steep, 0.5);
+    return steep ? SeekRunFrom<true>(bitmap, p, walk, inkSought)
+                 : SeekRunFrom<false>(bitmap, p, walk, inkSought);
 }
 
 // One row of an edge trace: the tests of a left edge, or of a right edge when mirrored,

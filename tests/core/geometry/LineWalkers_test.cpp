@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestBitmap.h"
@@ -757,6 +758,89 @@ TEST(WalkUntilTest, RandomWalksMatchThePlainSteppingAndReadOnlyTheBitmap)
         }
     }
     EXPECT_GT(moved, 4000); // enough walks go somewhere for the comparison to mean something
+}
+
+// The margin-bounded seek as stated: the same stepping as PlainWalkToRun, but only positions
+// inside the one-pixel margin are read; four pixels in a row of the sought colour succeed with
+// p on the first of them, and at the margin a run cut short keeps its first pixel while
+// anything else restores the start.
+std::pair<int, tagPOINT> PlainSeekRun(const TestBitmap& t, tagPOINT p, Direction d, int reverse,
+                                      bool inkSought)
+{
+    if (d.dx == 0 && d.dy == 0)
+        return {0, p};
+    if (reverse != 0)
+        d = Direction(-d.dx, -d.dy);
+    auto insideMargin = [&t](int64_t x, int64_t y) {
+        return x >= 1 && y >= 1 && x < t.bitmap.width && y < t.bitmap.height;
+    };
+    if (!insideMargin(p.x, p.y))
+        return {0, p};
+    const tagPOINT start = p;
+    const bool steep = std::abs(d.dx) < std::abs(d.dy);
+    const int sign = steep ? (d.dy > 0) - (d.dy < 0) : (d.dx > 0) - (d.dx < 0);
+    const double increment = steep ? double(d.dx) / std::fabs(double(d.dy))
+                                   : double(d.dy) / std::fabs(double(d.dx));
+    int64_t major = steep ? p.y : p.x;
+    double minor = (steep ? p.x : p.y) + 0.5;
+    int run = 0;
+    for (;;) {
+        const int64_t x = steep ? int64_t(minor) : major, y = steep ? major : int64_t(minor);
+        if (!insideMargin(x, y))
+            return {0, run == 0 ? start : p};
+        if (t.Ink(int(x), int(y)) == inkSought) {
+            if (++run == 1)
+                p = tagPOINT{int(x), int(y)};
+            if (run == 4)
+                return {1, p};
+        } else {
+            run = 0;
+        }
+        major += sign;
+        minor += increment;
+    }
+}
+
+TEST(SeekRunTest, RandomSeeksMatchThePlainSteppingAndReadOnlyTheBitmap)
+{
+    // Seeks from inside, on and beyond the margin, steep and shallow, both senses and both
+    // colours, over small bitmaps of random ink, plain and laid into a frame of garbage.
+    std::mt19937 rng(23);
+    int found = 0, cutShort = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const int width = 1 + int(rng() % 50), height = 1 + int(rng() % 40);
+        TestBitmap t(width, height, trial % 2 != 0 ? kBitmapInkIsZero : 0);
+        t.Randomise(rng, int(rng() % 100));
+        const FramedBitmap framed(t, rng);
+        for (int seekIndex = 0; seekIndex < 40; ++seekIndex) {
+            const tagPOINT start{int(rng() % (width + 4)) - 2, int(rng() % (height + 4)) - 2};
+            const Direction d(int(rng() % 41) - 20, int(rng() % 41) - 20);
+            const int reverse = int(rng() % 2);
+            for (const bool ink : {false, true}) {
+                SCOPED_TRACE(::testing::Message()
+                             << width << "x" << height << " from " << start << " along " << d.dx
+                             << "," << d.dy << " reverse " << reverse
+                             << (ink ? " to ink" : " to background"));
+                const auto expected = PlainSeekRun(t, start, d, reverse, ink);
+                for (const Bitmap* b : {static_cast<const Bitmap*>(&t.bitmap), &framed.bitmap}) {
+                    tagPOINT p = start;
+                    Direction walked = d;
+                    const int result = ink ? SeekInkRun(b, &p, &walked, reverse)
+                                           : SeekBackgroundRun(b, &p, &walked, reverse);
+                    ASSERT_EQ(result, expected.first);
+                    ASSERT_EQ(p, expected.second);
+                    const int sense = reverse != 0 && d.IsNonZero() ? -1 : 1;
+                    ASSERT_EQ(walked.dx, sense * d.dx);
+                    ASSERT_EQ(walked.dy, sense * d.dy);
+                }
+                found += expected.first;
+                cutShort += expected.first == 0 && !(expected.second == start);
+            }
+        }
+    }
+    // Enough seeks succeed, and enough are cut short by the margin, to mean something.
+    EXPECT_GT(found, 3000);
+    EXPECT_GT(cutShort, 500);
 }
 
 } // namespace
