@@ -342,6 +342,10 @@ private:
     std::vector<std::unique_ptr<EdgeBlock>> scanEdges;
 };
 
+// Writes to `due`, in increasing order, the indices k below count whose closeAt[k] is at
+// most `line` (all of them when `every`) and answers how many; `due` has room for count.
+size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, size_t* due);
+
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its
 // line, outward (to the left of the symbol when `left`).
 void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator);
