@@ -191,8 +191,11 @@ private:
         return hitRules;
     }
     // Records a hit that covers `rect` on its line, `g` pixels along the line.
-    Recorded Record(const Rectangle& rect, int g, int elementCount, int angle, int pattern, uint8_t orientation,
-                    int threshold, int stripe);
+    // Built into each of its three callers (all in the decoder's source), which pass its
+    // arguments and take its answer in registers: a noisy frame records hundreds of
+    // thousands of hits, and the call passed the answer through memory.
+    inline __attribute__((always_inline)) Recorded Record(const Rectangle& rect, int g, int elementCount, int angle,
+                                                          int pattern, uint8_t orientation, int threshold, int stripe);
     // The edge of a single hit, made on first use together with its partner's.
     Edge* MakeSingle(int index);
     // The edge in an open list slot: a slot of a single hit whose edge was made since (as the
