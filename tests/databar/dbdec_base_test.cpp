@@ -306,6 +306,7 @@ TEST(DataBarBase, DueEntriesAreThoseWhoseBoundTheLineReached)
         {{6}, 5},
         {{1, 9, 3, 9, 9, 2, 9}, 3},               // a group of four and a tail
         {{9, 9, 9, 9, 9, 9, 9, 9, 4}, 4},         // due only in the tail
+        {{1, 9, 9, 9, 9, 9, 9, 2, 3, 9, 9, 9, 0}, 3}, // a group of eight, one of four, a tail
         {{INT_MAX, INT_MIN, 0, -1, INT_MAX}, -1}, // the extremes of a bound
         {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX},
         {{INT_MIN, 3, 3, 3}, INT_MIN},
