@@ -222,14 +222,21 @@ private:
     public:
         size_t size() const { return count; }
         SingleHit& operator[](size_t i) { return *std::launder(reinterpret_cast<SingleHit*>(Slot(i))); }
+        // Builds the hit at the next free slot of the current block, which is kept at hand
+        // rather than found from the count on every hit.
         void push_back(const SingleHit& hit)
         {
-            if (count == blocks.size() * kBlock)
-                blocks.push_back(std::unique_ptr<HitSlot[]>(new HitSlot[kBlock]));
-            new (Slot(count)) SingleHit(hit);
+            if (next == end)
+                NextBlock();
+            new (next->bytes) SingleHit(hit);
+            ++next;
             ++count;
         }
-        void clear() { count = 0; }
+        void clear()
+        {
+            count = 0;
+            next = end = nullptr;
+        }
 
     private:
         static_assert(std::is_trivially_copyable_v<SingleHit> && std::is_trivially_destructible_v<SingleHit>,
@@ -238,9 +245,21 @@ private:
             unsigned char bytes[sizeof(SingleHit)];
         };
         unsigned char* Slot(size_t i) { return blocks[i / kBlock][i % kBlock].bytes; }
+        // The block of hit `count` (taken when the count fills the blocks in use: the current
+        // block is full whenever the next slot reaches its end).
+        void NextBlock()
+        {
+            const size_t block = count / kBlock;
+            if (block == blocks.size())
+                blocks.push_back(std::unique_ptr<HitSlot[]>(new HitSlot[kBlock]));
+            next = blocks[block].get();
+            end = next + kBlock;
+        }
         static constexpr size_t kBlock = 1024;
         std::vector<std::unique_ptr<HitSlot[]>> blocks;
         size_t count = 0;
+        HitSlot* next = nullptr;  // the slot of hit `count` in its block
+        HitSlot* end = nullptr;   // the end of that block
     };
     SingleHitStore singleHits;
     int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
