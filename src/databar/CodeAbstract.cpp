@@ -9,6 +9,9 @@
 #include <exception>
 #include <memory>
 #include <new>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "databar/BarCode.h"
 #include "databar/Chomper.h"
@@ -450,16 +453,12 @@ void CodeAbstract::CloseEdges(int line, bool orientation, int stripe)
     const bool everyEntry = line < side.latestLine;
     const int* closeAt = side.closeAt.data();
     const size_t listed = open.size();
-    // The entries due are listed first, without a branch per entry (on a noisy frame a few
-    // of some fifty fall due on a line, at random places); judging an entry changes only its
-    // own bound and slot, so the list holds whatever the judging does.
+    // The entries due are listed first (on a noisy frame a few of some fifty fall due on a
+    // line, at random places); judging an entry changes only its own bound and slot, so the
+    // list holds whatever the judging does.
     if (dueEntries.size() < listed)
         dueEntries.resize(listed);
-    size_t dueCount = 0;
-    for (size_t k = 0; k < listed; ++k) {
-        dueEntries[dueCount] = k;
-        dueCount += everyEntry || closeAt[k] <= line;
-    }
+    const size_t dueCount = ListDueEntries(closeAt, listed, line, everyEntry, dueEntries.data());
     for (size_t d = 0; d < dueCount; ++d) {
         const size_t k = dueEntries[d];
         OpenEntry& entry = entries[k];
@@ -743,6 +742,45 @@ void CodeAbstract::ExtendAndShiftResultEdges(int numerator, int denominator)
         ShiftEdgeByModules(a, true, numerator, denominator);
         ShiftEdgeByModules(b, false, numerator, denominator);
     }
+}
+
+size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, size_t* due)
+{
+    if (every) {
+        for (size_t k = 0; k < count; ++k)
+            due[k] = k;
+        return count;
+    }
+    size_t listed = 0;
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Eight bounds are compared at once, and only the ones due are visited: most groups of
+    // eight hold none or one.
+    const __m128i bound = _mm_set1_epi32(line);
+    for (; k + 8 <= count; k += 8) {
+        const __m128i low = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k)), bound);
+        const __m128i high =
+            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k + 4)), bound);
+        // Two bits for each bound above the line (the comparisons packed to 16-bit lanes).
+        const unsigned notDue = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
+        for (unsigned dueBits = ~notDue & 0xFFFFu; dueBits != 0; dueBits &= dueBits - 1) {
+            due[listed++] = k + static_cast<size_t>(__builtin_ctz(dueBits) / 2);
+            dueBits &= dueBits - 1;
+        }
+    }
+    for (; k + 4 <= count; k += 4) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k));
+        // A bit for each bound above the line, which is one not due.
+        const unsigned notDue = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(c, bound))));
+        for (unsigned dueBits = ~notDue & 0xFu; dueBits != 0; dueBits &= dueBits - 1)
+            due[listed++] = k + static_cast<size_t>(__builtin_ctz(dueBits));
+    }
+#endif
+    for (; k < count; ++k) {
+        due[listed] = k;
+        listed += closeAt[k] <= line;
+    }
+    return listed;
 }
 
 void ShiftEdgeByModules(Edge* edge, bool left, int numerator, int denominator)

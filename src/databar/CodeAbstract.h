@@ -191,8 +191,11 @@ private:
         return hitRules;
     }
     // Records a hit that covers `rect` on its line, `g` pixels along the line.
-    Recorded Record(const Rectangle& rect, int g, int elementCount, int angle, int pattern, uint8_t orientation,
-                    int threshold, int stripe);
+    // Built into each of its three callers (all in the decoder's source), which pass its
+    // arguments and take its answer in registers: a noisy frame records hundreds of
+    // thousands of hits, and the call passed the answer through memory.
+    inline __attribute__((always_inline)) Recorded Record(const Rectangle& rect, int g, int elementCount, int angle,
+                                                          int pattern, uint8_t orientation, int threshold, int stripe);
     // The edge of a single hit, made on first use together with its partner's.
     Edge* MakeSingle(int index);
     // The edge in an open list slot: a slot of a single hit whose edge was made since (as the
@@ -219,14 +222,21 @@ private:
     public:
         size_t size() const { return count; }
         SingleHit& operator[](size_t i) { return *std::launder(reinterpret_cast<SingleHit*>(Slot(i))); }
+        // Builds the hit at the next free slot of the current block, which is kept at hand
+        // rather than found from the count on every hit.
         void push_back(const SingleHit& hit)
         {
-            if (count == blocks.size() * kBlock)
-                blocks.push_back(std::unique_ptr<HitSlot[]>(new HitSlot[kBlock]));
-            new (Slot(count)) SingleHit(hit);
+            if (next == end)
+                NextBlock();
+            new (next->bytes) SingleHit(hit);
+            ++next;
             ++count;
         }
-        void clear() { count = 0; }
+        void clear()
+        {
+            count = 0;
+            next = end = nullptr;
+        }
 
     private:
         static_assert(std::is_trivially_copyable_v<SingleHit> && std::is_trivially_destructible_v<SingleHit>,
@@ -235,9 +245,21 @@ private:
             unsigned char bytes[sizeof(SingleHit)];
         };
         unsigned char* Slot(size_t i) { return blocks[i / kBlock][i % kBlock].bytes; }
+        // The block of hit `count` (taken when the count fills the blocks in use: the current
+        // block is full whenever the next slot reaches its end).
+        void NextBlock()
+        {
+            const size_t block = count / kBlock;
+            if (block == blocks.size())
+                blocks.push_back(std::unique_ptr<HitSlot[]>(new HitSlot[kBlock]));
+            next = blocks[block].get();
+            end = next + kBlock;
+        }
         static constexpr size_t kBlock = 1024;
         std::vector<std::unique_ptr<HitSlot[]>> blocks;
         size_t count = 0;
+        HitSlot* next = nullptr;  // the slot of hit `count` in its block
+        HitSlot* end = nullptr;   // the end of that block
     };
     SingleHitStore singleHits;
     int unsettled = 0;  // single hits whose edge was made while their list slot still reads nullptr
@@ -341,6 +363,10 @@ private:
                       int elementCount, int threshold);
     std::vector<std::unique_ptr<EdgeBlock>> scanEdges;
 };
+
+// Writes to `due`, in increasing order, the indices k below count whose closeAt[k] is at
+// most `line` (all of them when `every`) and answers how many; `due` has room for count.
+size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, size_t* due);
 
 // Moves an edge by numerator/denominator of its mean finder width perpendicular to its
 // line, outward (to the left of the symbol when `left`).

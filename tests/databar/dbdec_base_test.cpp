@@ -3,6 +3,7 @@
 // overlapping results.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <random>
 #include <string>
@@ -276,6 +277,52 @@ TEST(DataBarBase, SmallHelpers)
     EXPECT_EQ(decoder.IndexOfMax(values, 0), -1);
     EXPECT_EQ(decoder.ValuesToString({65, 300, 66}), "AB");
     EXPECT_EQ(decoder.GapDivisor(), 2);
+}
+
+// The entries due on a line, listed one entry at a time.
+std::vector<size_t> DueOneByOne(const std::vector<int>& closeAt, int line, bool every)
+{
+    std::vector<size_t> due;
+    for (size_t k = 0; k < closeAt.size(); ++k)
+        if (every || closeAt[k] <= line)
+            due.push_back(k);
+    return due;
+}
+
+TEST(DataBarBase, DueEntriesAreThoseWhoseBoundTheLineReached)
+{
+    auto listed = [](const std::vector<int>& closeAt, int line, bool every) {
+        std::vector<size_t> due(closeAt.size(), 999);
+        due.resize(ListDueEntries(closeAt.data(), closeAt.size(), line, every, due.data()));
+        return due;
+    };
+    struct Case {
+        std::vector<int> closeAt;
+        int line;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{5}, 5},
+        {{6}, 5},
+        {{1, 9, 3, 9, 9, 2, 9}, 3},               // a group of four and a tail
+        {{9, 9, 9, 9, 9, 9, 9, 9, 4}, 4},         // due only in the tail
+        {{1, 9, 9, 9, 9, 9, 9, 2, 3, 9, 9, 9, 0}, 3}, // a group of eight, one of four, a tail
+        {{INT_MAX, INT_MIN, 0, -1, INT_MAX}, -1}, // the extremes of a bound
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX},
+        {{INT_MIN, 3, 3, 3}, INT_MIN},
+    };
+    for (const Case& c : cases)
+        for (bool every : {false, true})
+            EXPECT_EQ(listed(c.closeAt, c.line, every), DueOneByOne(c.closeAt, c.line, every))
+                << c.closeAt.size() << " " << c.line << " " << every;
+    std::mt19937 random(21);
+    for (int trial = 0; trial < 2000; ++trial) {
+        std::vector<int> closeAt(random() % 70);
+        const int line = static_cast<int>(random() % 40);
+        for (int& bound : closeAt)
+            bound = random() % 8 == 0 ? INT_MAX : static_cast<int>(random() % 60) - 5;
+        EXPECT_EQ(listed(closeAt, line, false), DueOneByOne(closeAt, line, false)) << trial;
+    }
 }
 
 TEST(DataBarBase, ReadingsOfOnePairMerge)
