@@ -9,9 +9,6 @@
 #include <exception>
 #include <memory>
 #include <new>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "databar/BarCode.h"
 #include "databar/Chomper.h"
@@ -753,29 +750,21 @@ size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, si
     }
     size_t listed = 0;
     size_t k = 0;
-#if defined(__SSE2__)
-    // Eight bounds are compared at once, and only the ones due are visited: most groups of
-    // eight hold none or one.
-    const __m128i bound = _mm_set1_epi32(line);
+    // Eight bounds at a time are first asked whether any is due, a test without a branch per
+    // bound that the compiler takes several bounds at once; only a group that holds one is
+    // listed. Most groups of eight hold none or one.
     for (; k + 8 <= count; k += 8) {
-        const __m128i low = _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k)), bound);
-        const __m128i high =
-            _mm_cmpgt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k + 4)), bound);
-        // Two bits for each bound above the line (the comparisons packed to 16-bit lanes).
-        const unsigned notDue = static_cast<unsigned>(_mm_movemask_epi8(_mm_packs_epi32(low, high)));
-        for (unsigned dueBits = ~notDue & 0xFFFFu; dueBits != 0; dueBits &= dueBits - 1) {
-            due[listed++] = k + static_cast<size_t>(__builtin_ctz(dueBits) / 2);
-            dueBits &= dueBits - 1;
+        const int* c = closeAt + k;
+        int any = 0;
+        for (int i = 0; i < 8; ++i)
+            any |= c[i] <= line;
+        if (any == 0)
+            continue;
+        for (int i = 0; i < 8; ++i) {
+            due[listed] = k + static_cast<size_t>(i);
+            listed += c[i] <= line;
         }
     }
-    for (; k + 4 <= count; k += 4) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(closeAt + k));
-        // A bit for each bound above the line, which is one not due.
-        const unsigned notDue = static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(c, bound))));
-        for (unsigned dueBits = ~notDue & 0xFu; dueBits != 0; dueBits &= dueBits - 1)
-            due[listed++] = k + static_cast<size_t>(__builtin_ctz(dueBits));
-    }
-#endif
     for (; k < count; ++k) {
         due[listed] = k;
         listed += closeAt[k] <= line;
