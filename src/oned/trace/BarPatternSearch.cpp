@@ -332,29 +332,85 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             // Both limits are fixed here, as length grows with along pixel by pixel.
             const int32_t last = static_cast<int32_t>(std::min<int64_t>(
                 std::max(edge, along), int64_t{stepEnd} - length - 1 + along));
+            // The walk's counters and extremes are copied into locals no helper refers to, so
+            // that they stay in registers while runs close without ending the probe; they go
+            // back to the shared ones before any helper runs, and come back from them after.
+            int32_t at = along;
+            int32_t len = length;
+            int32_t open = run;
+            int32_t n = i;
+            bool bar = colour;
+            uint16_t lows[2] = {least[0], least[1]};
+            uint16_t highs[2] = {most[0], most[1]};
+            const int32_t lastSlot = capacity - 1;
+            const bool checkSpread = firstProbe;
+            auto toShared = [&]() {
+                along = at;
+                length = len;
+                run = open;
+                i = n;
+                colour = bar;
+                least[0] = lows[0];
+                least[1] = lows[1];
+                most[0] = highs[0];
+                most[1] = highs[1];
+            };
+            auto fromShared = [&]() {
+                at = along;
+                len = length;
+                open = run;
+                n = i;
+                bar = colour;
+                lows[0] = least[0];
+                lows[1] = least[1];
+                highs[0] = most[0];
+                highs[1] = most[1];
+            };
             for (;;) {
-                // along is a pixel of run k, of the open run's colour, or (after a run of
+                // at is a pixel of run k, of the open run's colour, or (after a run of
                 // one pixel) the first pixel of run k + 1.
                 const int32_t end = ends[k];
                 if (end > last) {
-                    length += last - along + 1;
-                    run += last - along + 1;
-                    along = last;
+                    len += last - at + 1;
+                    open += last - at + 1;
+                    at = last;
+                    toShared();
                     return endAtLimit();
                 }
-                length += end - along + 1;
-                run += end - along;
-                along = end;
+                len += end - at + 1;
+                open += end - at;
+                at = end;
                 if (++k == runCount) {
-                    --length;
+                    --len;
+                    toShared();
                     break;  // off the line (a walk the area's edge does not stop)
                 }
-                const int32_t closed = closeRun();
-                if (closed != kGoOn)
-                    return closed;
-                if (along == last)
+                // A run that closes without ending the probe is closed here, as closeRun
+                // would close it; any other goes to closeRun, which ends the probe.
+                const uint16_t w = static_cast<uint16_t>(open);
+                const int32_t kind = bar ? 1 : 0;
+                const uint16_t lo = std::min(lows[kind], w);
+                const uint16_t hi = std::max(highs[kind], w);
+                if (n < lastSlot && !(n > 11 && w > 2 * highs[kind]) &&
+                    !(checkSpread && lo != 0xFFFF && hi > 10 * int32_t(lo))) {
+                    widths[n] = w;
+                    lows[kind] = lo;
+                    highs[kind] = hi;
+                    ++n;
+                    open = 1;
+                    bar = !bar;
+                } else {
+                    toShared();
+                    const int32_t closed = closeRun();
+                    if (closed != kGoOn)
+                        return closed;
+                    fromShared();
+                }
+                if (at == last) {
+                    toShared();
                     return endAtLimit();
-                ++along;
+                }
+                ++at;
             }
         }
         for (;;) {
