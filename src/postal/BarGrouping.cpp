@@ -891,7 +891,7 @@ void LinkQueue::Insert(const BlobGroupLink& link)
     Enqueue(link, relistEnd);
 }
 
-void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
+inline void LinkQueue::Enqueue(const BlobGroupLink& link, uint8_t relistEnd)
 {
     Slot& slot = SlotOf(link.id);
     if (slot.held)

@@ -456,8 +456,10 @@ private:
         return GroupNumberElse(g, offset);
     }
     uint32_t GroupNumberElse(const BlobGroup* g, uint32_t offset);
-    // Queues a link whose slot holds its group numbers; relistEnd as Insert found it.
-    void Enqueue(const BlobGroupLink& link, uint8_t relistEnd);
+    // Queues a link whose slot holds its group numbers; relistEnd as Insert found it. Built
+    // into its callers: the start of a frame queues tens of thousands of links, and a call
+    // per link cost about as much as the queueing itself.
+    inline __attribute__((always_inline)) void Enqueue(const BlobGroupLink& link, uint8_t relistEnd);
     uint32_t FrontId() const
     {
         return lowest < buckets.size() ? buckets[lowest].Front().id : overflow.front().id;
