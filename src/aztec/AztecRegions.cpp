@@ -71,15 +71,25 @@ void ScanRuns(const Bitmap* bitmap, int left, int top, int width, int height, in
     ScanEdgeWords(
         bitmap, left, top, width, height, colour,
         [&](int y, int base, uint64_t edges) {
+            // The edges of a row alternate between the start of a run and its end, so after a
+            // run left open by an earlier word they are taken a pair at a time; a start without
+            // its end in this word leaves the run open.
+            if (start >= 0 && edges != 0) {
+                const int k = LeadingZeros(edges);
+                edges ^= uint64_t{1} << (63 - k);
+                run(start, y, base + k - start);
+                start = -1;
+            }
             while (edges != 0) {
                 const int k = LeadingZeros(edges);
                 edges ^= uint64_t{1} << (63 - k);
-                if (start < 0) {
+                if (edges == 0) {
                     start = base + k;
-                } else {
-                    run(start, y, base + k - start);
-                    start = -1;
+                    break;
                 }
+                const int e = LeadingZeros(edges);
+                edges ^= uint64_t{1} << (63 - e);
+                run(base + k, y, e - k);
             }
         },
         [&](int y) {

@@ -228,17 +228,21 @@ TEST(AztecRegions, ExtractionMatchesTheOpenListModel)
     for (size_t i = 0; i < shapes.size(); ++i)
         ExpectSameRegions(shapes[i], "shape " + std::to_string(i));
     // Random ink at densities around the point where regions start to percolate; recycled
-    // speck records must come back clean and large regions absorb many small ones.
+    // speck records must come back clean and large regions absorb many small ones. The wider
+    // rows have runs that go on from one 64-pixel word into the next and runs that reach the
+    // end of the row.
     std::mt19937 rng(5);
-    for (int density : {20, 45, 55, 70}) {
-        for (int round = 0; round < 4; ++round) {
-            auto img = Blank(61, 47);
-            for (auto& line : img)
-                for (char& c : line)
-                    c = static_cast<int>(rng() % 100) < density ? '#' : '.';
-            ExpectSameRegions(img, "density " + std::to_string(density) + " round " + std::to_string(round));
+    for (int width : {61, 150})
+        for (int density : {20, 45, 55, 70, 95}) {
+            for (int round = 0; round < 4; ++round) {
+                auto img = Blank(width, 47);
+                for (auto& line : img)
+                    for (char& c : line)
+                        c = static_cast<int>(rng() % 100) < density ? '#' : '.';
+                ExpectSameRegions(img, "width " + std::to_string(width) + " density " + std::to_string(density) +
+                                           " round " + std::to_string(round));
+            }
         }
-    }
 }
 
 // A region as comparable values: bounds, pixels, cursor, and each row's y, pixels, extent and
