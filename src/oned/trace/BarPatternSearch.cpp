@@ -5,6 +5,7 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
+#include <tuple>
 
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TracePixels.h"
@@ -344,28 +345,13 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             uint16_t highs[2] = {most[0], most[1]};
             const int32_t lastSlot = capacity - 1;
             const bool checkSpread = firstProbe;
-            auto toShared = [&]() {
-                along = at;
-                length = len;
-                run = open;
-                i = n;
-                colour = bar;
-                least[0] = lows[0];
-                least[1] = lows[1];
-                most[0] = highs[0];
-                most[1] = highs[1];
+            // The shared state and its local copy, field for field.
+            auto shared = [&]() {
+                return std::tie(along, length, run, i, colour, least[0], least[1], most[0], most[1]);
             };
-            auto fromShared = [&]() {
-                at = along;
-                len = length;
-                open = run;
-                n = i;
-                bar = colour;
-                lows[0] = least[0];
-                lows[1] = least[1];
-                highs[0] = most[0];
-                highs[1] = most[1];
-            };
+            auto local = [&]() { return std::tie(at, len, open, n, bar, lows[0], lows[1], highs[0], highs[1]); };
+            auto toShared = [&]() { shared() = local(); };
+            auto fromShared = [&]() { local() = shared(); };
             for (;;) {
                 // at is a pixel of run k, of the open run's colour, or (after a run of
                 // one pixel) the first pixel of run k + 1.
