@@ -60,11 +60,10 @@ void CheckPatternWidths(int i, int* widths)
 }
 
 // The check patterns as a tree of pairs of module widths (1 to 3 each), one level per two
-// elements, so a window leaves the match at the first pair no pattern continues with; a
-// round of the batched walk steps two elements, which halves the rounds (and the keeping
-// of the windows still in the walk) that the windows go through. A node is kept as the
-// start of its row of nine children, so a step adds the pair's place to it and reads one
-// entry; the rows are short integers, which keeps the tree within a few kilobytes.
+// elements, so a window leaves the match at the first pair no pattern continues with. A
+// node is kept as the start of its row of nine children, so a step adds the pair's place
+// to it and reads one entry; the rows are short integers, which keeps the tree within a
+// few kilobytes.
 struct CheckPairTree {
     static constexpr int kMaxNodes = 89 * 7 + 1;
     // child[row + 3 * (m1 - 1) + (m2 - 1)]: the row of the node after widths m1, m2 at the
@@ -88,6 +87,45 @@ const CheckPairTree& CheckPatternPairTree()
                 row = next;
             }
             t.child[row + 3 * (digits[12] - 1) + digits[13] - 1] = static_cast<int16_t>(i + 1);
+        }
+        return t;
+    }();
+    return tree;
+}
+
+// The check patterns as a tree of the module widths of four elements at a time, for the
+// batched walk: a window goes at most three rounds deep, and a round of four elements costs
+// less than two rounds of two, as the window's walk is read and stored, and the list of the
+// windows still in the walk kept, once. No two patterns share their first twelve widths, so
+// the third level holds the pattern's index plus one; the last two elements take one module
+// each in every pattern, which the walk tests with its closing tests.
+struct CheckQuadTree {
+    static constexpr int kMaxRows = 1 + 2 * 89;
+    // child[row + 27 * (m1 - 1) + 9 * (m2 - 1) + 3 * (m3 - 1) + (m4 - 1)]: the row of the node
+    // after widths m1 to m4 at the node of that row (kept as the start of its row of 81
+    // children), 0 for none; at the third level the pattern's index plus one.
+    int16_t child[kMaxRows * 81] = {};
+};
+
+const CheckQuadTree& CheckPatternQuadTree()
+{
+    static const CheckQuadTree tree = [] {
+        CheckQuadTree t;
+        int rows = 1;
+        for (int i = 0; i < 89; ++i) {
+            int digits[14];
+            CheckPatternWidths(i, digits);
+            int row = 0;
+            for (int k = 0; k < 12; k += 4) {
+                const int place = 27 * (digits[k] - 1) + 9 * (digits[k + 1] - 1) + 3 * (digits[k + 2] - 1) +
+                                  digits[k + 3] - 1;
+                int16_t& next = t.child[row + place];
+                if (k == 8)
+                    next = static_cast<int16_t>(i + 1);
+                else if (next == 0)
+                    next = static_cast<int16_t>(81 * rows++);
+                row = next;
+            }
         }
         return t;
     }();
@@ -164,13 +202,15 @@ int CodeRSSLimited::MatchCheck(const int* runs, int index, int total)
 int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, const int* totals, int* matched,
                                 int* checks)
 {
-    // The walk of MatchCheck taken two elements at a time for all windows still in it: each
-    // round steps every window one level down the pair tree and keeps, in order and without
-    // a branch per window, those still inside a pattern, so a window's end costs no
-    // mispredicted jump however deep it comes. A window that fails at the first element of a
-    // pair is stepped through the second as well, to no effect: it is dropped all the same.
-    // The range test of the runs depends on no other step and only rejects, so it is made
-    // once, on the windows that reach a pattern.
+    // The walk of MatchCheck taken four elements at a time for all windows still in it: each
+    // round steps every window one level down the tree of four widths and keeps, in order
+    // and without a branch per window, those still inside a pattern, so a window's end costs
+    // no mispredicted jump however deep it comes. A window whose widths leave the patterns
+    // within a round is stepped through the rest of the round as well, to no effect: it is
+    // dropped all the same. After twelve elements a window is inside exactly one pattern,
+    // whose last two elements take one module each; that, like the range test of the runs,
+    // depends on no other step and only rejects, so it is tested once, with the closing
+    // tests on the windows that reach a pattern.
     // A scaled width s rounds to 2 or more modules when s + roundUp >= 2 * total, that is
     // s >= two = 2 * total - roundUp. The walk keeps every scaled width less `two`: such a
     // width x rounds to 2 or more when x >= 0 and to 3 or more when x >= total, and fits no
@@ -178,28 +218,31 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // which is one unsigned comparison. The carry keeps the same offset, so a window needs
     // no bounds of its own beyond its total and `low`.
     count = std::min(count, kMatchBatch);
-    const int16_t* tree = CheckPatternPairTree().child;
+    const int16_t* tree = CheckPatternQuadTree().child;
     // A window's walk is kept in its own slot of each array, and only the list of the
     // windows still in the walk is rewritten each round: what a window does not change
     // (its start and total) is not copied, and a round stores the window's node and carry
     // in place and its index in the list, not the whole walk.
     const int* from[kMatchBatch];   // the window's first run
-    int row[kMatchBatch];           // the row of the window's node in the pair tree
+    int row[kMatchBatch];           // the row of the window's node in the tree
     int carry[kMatchBatch];         // less `two`
     int live[kMatchBatch];          // the windows still in the walk, in their order
-    // One round of window k: its next two elements rounded as MatchCheck rounds them, the
-    // carry passed on, and one step down the pair tree; false once the window's widths
-    // leave the tree.
+    // One round of window k: its next four elements rounded as MatchCheck rounds them, the
+    // carry passed on, and one step down the tree; false once the window's widths leave it.
     auto step = [tree, totals, &from, &row, &carry](int k, int i) {
         const int t = totals[k];
         const int* q = from[k] + i;
-        const int first = 18 * q[0] + carry[k];
-        const int firstTwo = first >= 0, firstThree = first >= t;
-        const int second = 18 * q[1] + first - (1 + firstTwo + firstThree) * t;
-        const int secondTwo = second >= 0, secondThree = second >= t;
-        const int next = tree[row[k] + 3 * (firstTwo + firstThree) + secondTwo + secondThree];
+        int c = carry[k];
+        int place = 0;
+        for (int e = 0; e < 4; ++e) {
+            const int scaled = 18 * q[e] + c;
+            const int twoOrMore = scaled >= 0, threeOrMore = scaled >= t;
+            place = 3 * place + twoOrMore + threeOrMore;
+            c = scaled - (1 + twoOrMore + threeOrMore) * t;
+        }
+        const int next = tree[row[k] + place];
         row[k] = next;
-        carry[k] = second - (1 + secondTwo + secondThree) * t;
+        carry[k] = c;
         // At the last level `next` is the pattern's index plus one, 0 for none.
         return next != 0;
     };
@@ -218,7 +261,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         live[alive] = k;
         alive += inside;
     }
-    for (int i = 2; i < 14 && alive > 0; i += 2) {
+    for (int i = 4; i < 12 && alive > 0; i += 4) {
         int kept = 0;
         for (int a = 0; a < alive; ++a) {
             const int k = live[a];
@@ -228,9 +271,10 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         }
         alive = kept;
     }
-    // The tests that only reject, made once on the windows that reach a pattern: every
-    // scaled width of the walk, taken again, within low .. 3 * total, and every run between
-    // total / 24 and total / 4 (integer divisions, ends included).
+    // The tests that only reject, made once on the windows that reach a pattern: every run
+    // between total / 24 and total / 4 (integer divisions, ends included), every scaled
+    // width of the walk, taken again, within low .. 3 * total, and the last two within
+    // low .. -1, one module each.
     int found = 0;
     for (int a = 0; a < alive; ++a) {
         const int k = live[a];
@@ -250,7 +294,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         int c = -two;
         for (int e = 0; e < 14; ++e) {
             const int scaled = 18 * q[e] + c;
-            outside |= static_cast<unsigned>(scaled - low) >= span;
+            outside |= static_cast<unsigned>(scaled - low) >= (e < 12 ? span : static_cast<unsigned>(-low));
             c = scaled - (1 + (scaled >= 0) + (scaled >= t)) * t;
         }
         if (outside)

@@ -400,8 +400,9 @@ TEST(DataBarCharacter, LimitedCheckMatchAgreesWithPlainRounding)
 }
 
 // Windows whose rounding meets a limit exactly: an element rounding to 4 modules just below
-// 5 (read as 3) or at 5, and a rounding debt just above or at a whole total below no
-// modules. Each match answers as the plain rounding does, alone and in a batch.
+// 5 (read as 3) or at 5, a rounding debt just above or at a whole total below no modules,
+// and a window whose first twelve elements round to a pattern's but whose thirteenth does
+// not take one module. Each match answers as the plain rounding does, alone and in a batch.
 TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
 {
     struct Case {
@@ -415,6 +416,7 @@ TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
         {{2, 1, 1, 2, 2, 2, 2, 2, 2, 9, 6, 6, 2, 2}, 1},    // debt one pixel short of the total
         {{2, 6, 2, 1, 2, 1, 2, 6, 4, 1, 8, 2, 2, 2}, 20},   // debt one pixel short of the total
         {{2, 2, 2, 2, 2, 1, 2, 2, 5, 6, 10, 5, 2, 2}, -1},  // debt of the whole total
+        {{2, 4, 2, 4, 4, 2, 2, 2, 2, 2, 4, 2, 4, 1}, -1},   // twelve elements of a pattern, then 2 modules
     };
     std::vector<int> batch, starts, totals, expected;
     for (const Case& c : cases) {
