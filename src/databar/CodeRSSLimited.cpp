@@ -67,7 +67,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     // Windows start at the light runs from `start`; they are tested a batch at a time for
     // their last two runs, on every window of the batch and without a branch (on noise about
     // half pass, at random), so that the compiler tests several windows at once; the windows
-    // that pass are then listed, and those left by the tests below matched together, their
+    // that pass are then listed, and those left by the test below matched together, their
     // hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
@@ -110,23 +110,23 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // two = f + f / 2 + 1, and any other value fits no pattern. So with Pn the pixels of
         // a window's first n runs, a window matches a pattern only where each of its elements
         // ends within the range that the pattern's modules give it, and a window outside the
-        // ranges of all 89 patterns cannot match:
-        //  - The seventh element has 6 to 9 modules before it: 5 * f < 18 * P7 < 9 * f + two.
-        //  - The ninth and tenth are tested together, as the tenth's range follows from the
-        //    ninth's modules. A pattern with M modules before the ninth element, m9 in it and
-        //    m10 in the tenth allows u = 18 * P9 with u - f * M in the range of m9 and
-        //    v = 18 * P10 with v - f * (M + m9) in that of m10: a box of (u, v). The patterns'
-        //    (M, m9, m10) are (8, 1 to 3, 1 to 3) but for (8, 3, 3); (9, 1, 1 to 3),
-        //    (9, 2, 1 or 2), (9, 3, 1); (10, 1, 1 or 2), (10, 2, 1); (11, 1, 1). Joined, their
-        //    boxes leave u in (7 * f, 12 * f + two) and v in (8 * f, 12 * f + two), or in
-        //    (8 * f, 13 * f + two) while u lies in (8 * f, 9 * f + two), where the patterns
-        //    (9, 1, 3) reach. The floor of v rises with u, to 9 * f from u = 8 * f + two,
-        //    10 * f from 9 * f + two and 11 * f from 11 * f + two, but each time below u
-        //    (two > f), and v >= u as P10 >= P9 (no run is negative): only 8 * f is tested.
-        //    Below, a = u - 8 * f - two and b = v - 8 * f.
-        // On noise the two tests drop some six in ten of the windows left by the test of the
-        // last two runs, most of which the walk would have dropped only late; they are made on
-        // those windows only, as they cost more.
+        // ranges of all 89 patterns cannot match. The tenth element's range is tested, as it
+        // follows from the ninth's modules: a pattern with M modules before the ninth element,
+        // m9 in it and m10 in the tenth allows u = 18 * P9 with u - f * M in the range of m9
+        // and v = 18 * P10 with v - f * (M + m9) in that of m10: a box of (u, v). The
+        // patterns' (M, m9, m10) are (8, 1 to 3, 1 to 3) but for (8, 3, 3); (9, 1, 1 to 3),
+        // (9, 2, 1 or 2), (9, 3, 1); (10, 1, 1 or 2), (10, 2, 1); (11, 1, 1). Joined, their
+        // boxes leave v in (8 * f, 12 * f + two), or in (8 * f, 13 * f + two) while u lies in
+        // (8 * f, 9 * f + two), where the patterns (9, 1, 3) reach. The floor of v rises with
+        // u, to 9 * f from u = 8 * f + two, 10 * f from 9 * f + two and 11 * f from
+        // 11 * f + two, but each time below u (two > f), and v >= u as P10 >= P9 (no run is
+        // negative): only 8 * f is tested. Below, a = u - 8 * f - two and b = v - 8 * f.
+        // On noise the test drops over half of the windows left by the test of the last two
+        // runs, most of which the walk would have dropped only late; it is made on those
+        // windows only, as it costs more. Other ranges, such as u's own (7 * f, 12 * f + two)
+        // or the seventh element's (5 * f < 18 * P7 < 9 * f + two), are left to the walk: on
+        // noise they would drop some four in a hundred windows more, for more than the walk
+        // spends on those.
         int kept = 0;
         for (int k = 0; k < passing; ++k) {
             const int w = listed[k];
@@ -134,15 +134,11 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int f = windowTotals[w];
             const int base = sums[i];
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
-            const int p7 = sums[i + 7] - base;
             const int a = 18 * (sums[i + 9] - base) - 8 * f - two;
             const int b = 18 * (sums[i + 10] - base) - 8 * f;
             // All ones while u lies in (8 * f, 9 * f + two), where v may reach 13 * f + two.
             const int mid = -static_cast<int>(static_cast<unsigned>(a + two - 1) < static_cast<unsigned>(f + two - 1));
-            const bool fits =
-                (static_cast<unsigned>(18 * p7 - 5 * f - 1) < static_cast<unsigned>(4 * f + two - 1)) &
-                (static_cast<unsigned>(a + f + two - 1) < static_cast<unsigned>(5 * f + two - 1)) &
-                (static_cast<unsigned>(b - 1) < static_cast<unsigned>(4 * f + two - 1 + (f & mid)));
+            const bool fits = static_cast<unsigned>(b - 1) < static_cast<unsigned>(4 * f + two - 1 + (f & mid));
             starts[kept] = i;
             totals[kept] = f;
             kept += fits;

@@ -844,12 +844,12 @@ std::vector<int> RunsAtRoundingLimits(const std::vector<int>& shape, int f, std:
 }  // namespace
 
 // The Limited line scan drops a window before its check walk when its last two runs, or the
-// pixels of its first seven, nine and ten runs, leave no room for any check shape's
-// rounding: over lines of check shapes (every 14-element shape of 1 to 3 modules, 18 in all,
-// ending in two single modules) drawn at uneven scales, with each run off its width by up to
-// nearly half a module or with each element at either end of its rounding, so that their
-// windows lie all over the rounding bounds, forwards, through the forward view and through
-// the backward view, the scan records every window that MatchCheck matches, and only those.
+// pixels of its first nine and ten runs, leave no room for any check shape's rounding: over
+// lines of check shapes (every 14-element shape of 1 to 3 modules, 18 in all, ending in two
+// single modules) drawn at uneven scales, with each run off its width by up to nearly half a
+// module or with each element at either end of its rounding, so that their windows lie all
+// over the rounding bounds, forwards, through the forward view and through the backward
+// view, the scan records every window that MatchCheck matches, and only those.
 TEST(DataBarPipeline, LimitedScanDropsNoWindowThatMatchesACheckShape)
 {
     std::vector<std::vector<int>> shapes;
