@@ -283,9 +283,14 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
         const int low = -t - two + 1;
         const unsigned span = static_cast<unsigned>(3 * t - low);
+        // A run x lies within t / 24 .. t / 4 exactly when 24 * (x + 1) > t and 4 * x <= t (the
+        // total is positive here: the walk drops every other window), one unsigned comparison
+        // with the bounds taken once; the reasons are gathered rather than branched on.
+        const int narrowest = t / 24;
+        const unsigned runSpan = static_cast<unsigned>(t / 4 - narrowest);
         bool inside = true;
         for (int e = 0; e < 14; ++e)
-            inside = inside && 24 * (q[e] + 1) > t && 4 * q[e] <= t;
+            inside &= static_cast<unsigned>(q[e] - narrowest) <= runSpan;
         if (!inside)
             continue;
         // The window's scaled widths in the same chain as the walk's, the reasons to reject
