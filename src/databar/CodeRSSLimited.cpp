@@ -96,10 +96,10 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             passes[w] = inside;
         }
         // The windows that pass, by their place in the batch: the tests below read their
-        // starts and totals from it. Unrolled four times: a round is two instructions, and
+        // starts and totals from it. Unrolled eight times: a round is two instructions, and
         // the loop's own test and jump cost as much.
         int passing = 0;
-#pragma GCC unroll 4
+#pragma GCC unroll 8
         for (int w = 0; w < count; ++w) {
             listed[passing] = w;
             passing += passes[w];
