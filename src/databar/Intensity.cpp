@@ -120,22 +120,40 @@ void IntenseDefault::BuildColumns() const {
     const uint8_t* rows = BitmapRows(bitmap);
     columnStride = (height + 7) / 8;
     columns.assign(static_cast<size_t>(width) * columnStride, 0);
+    // The bytes are written through locals: a byte store may alias any object, so written
+    // through the members the vector's data and the stride would be read back after each.
+    const size_t columnBytes = static_cast<size_t>(columnStride);
+    uint8_t* const out = columns.data();
+    const uint64_t flipWord = flip != 0 ? ~uint64_t{0} : 0;
     // Blocks of eight rows by eight columns; rows past the bottom read as paper and
     // columns past the right edge are not written.
     for (int y0 = 0; y0 < height; y0 += 8) {
         const int blockRows = height - y0 < 8 ? height - y0 : 8;
+        const uint8_t* const blockRow = rows + static_cast<intptr_t>(y0) * stride;
+        uint8_t* const blockColumn = out + (y0 >> 3);
         for (int x0 = 0; x0 < width; x0 += 8) {
+            const uint8_t* const in = blockRow + (x0 >> 3);
+            uint8_t* const column = blockColumn + static_cast<size_t>(x0) * columnBytes;
+            const int blockColumns = width - x0 < 8 ? width - x0 : 8;
+            if (blockRows == 8 && blockColumns == 8) {
+                // A whole block inside the bitmap, the most of every image: the eight rows
+                // and the eight columns with no test of the edges, the rows flipped at once.
+                uint64_t block = 0;
+                for (int r = 0; r < 8; ++r)
+                    block = (block << 8) | in[static_cast<intptr_t>(r) * stride];
+                block = TransposeBits8x8(block ^ flipWord);
+                for (int c = 0; c < 8; ++c)
+                    column[static_cast<size_t>(c) * columnBytes] = static_cast<uint8_t>(block >> (56 - 8 * c));
+                continue;
+            }
             uint64_t block = 0;
             for (int r = 0; r < 8; ++r) {
-                const uint8_t byte =
-                    r < blockRows ? static_cast<uint8_t>(rows[static_cast<intptr_t>(y0 + r) * stride + (x0 >> 3)] ^ flip) : 0;
+                const uint8_t byte = r < blockRows ? static_cast<uint8_t>(in[static_cast<intptr_t>(r) * stride] ^ flip) : 0;
                 block = (block << 8) | byte;
             }
             block = TransposeBits8x8(block);
-            const int blockColumns = width - x0 < 8 ? width - x0 : 8;
             for (int c = 0; c < blockColumns; ++c)
-                columns[static_cast<size_t>(x0 + c) * columnStride + (y0 >> 3)] =
-                    static_cast<uint8_t>(block >> (56 - 8 * c));
+                column[static_cast<size_t>(c) * columnBytes] = static_cast<uint8_t>(block >> (56 - 8 * c));
         }
     }
 }
