@@ -34,10 +34,18 @@ void ReleaseMap(CodeAbstract::EdgeMap& map)
 }
 
 template <class T>
-void ReserveOneMore(std::vector<T>& list)
+__attribute__((noinline)) void GrowByHalf(std::vector<T>& list)
 {
-    if (list.size() == list.capacity())
-        list.reserve(list.size() + list.size() / 2 + 16);
+    list.reserve(list.size() + list.size() / 2 + 16);
+}
+
+// The test is made in place and the growth, rare, is a call: with the growth built in, the
+// whole would be left a call of its own, three of them on every hit that opens an entry.
+template <class T>
+inline void ReserveOneMore(std::vector<T>& list)
+{
+    if (__builtin_expect(list.size() == list.capacity(), 0))
+        GrowByHalf(list);
 }
 
 // The pixels of a hit's elementCount runs from runs[first].
