@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -758,15 +759,23 @@ size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, si
     }
     size_t listed = 0;
     size_t k = 0;
-    // Eight bounds at a time are first asked whether any is due, a test without a branch per
-    // bound that the compiler takes several bounds at once; only a group that holds one is
-    // listed. Most groups of eight hold none or one.
+    // Eight bounds at a time are first asked whether any is due, and only a group that holds
+    // one is listed; most groups of eight hold none or one. The eight are compared as two
+    // vectors of four lanes, a type the compilers build from each target's own vector
+    // instructions (a loop over the bounds compiles to a chain of eight scalar comparisons):
+    // a comparison gives a lane of all ones for a bound beyond the line, and the group holds
+    // none due exactly when the lanes of both comparisons, taken together, are all ones.
+    typedef int Lanes __attribute__((vector_size(16)));
+    const Lanes lineLanes = {line, line, line, line};
     for (; k + 8 <= count; k += 8) {
         const int* c = closeAt + k;
-        int any = 0;
-        for (int i = 0; i < 8; ++i)
-            any |= c[i] <= line;
-        if (any == 0)
+        Lanes low, high;
+        std::memcpy(&low, c, sizeof low);
+        std::memcpy(&high, c + 4, sizeof high);
+        const Lanes beyond = (low > lineLanes) & (high > lineLanes);
+        uint64_t halves[2];
+        std::memcpy(halves, &beyond, sizeof halves);
+        if ((halves[0] & halves[1]) == ~uint64_t{0})
             continue;
         for (int i = 0; i < 8; ++i) {
             due[listed] = k + static_cast<size_t>(i);
