@@ -64,7 +64,9 @@ int HitWidth(const int* runs, int first, int elementCount)
     return g;
 }
 
-bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
+// Built into its two callers, which record hundreds of thousands of hits on a noisy frame:
+// as a call it would take its arguments and give its rectangle through memory.
+inline __attribute__((always_inline)) bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
 {
     const int h = lineX / 2;
     switch (angle) {
