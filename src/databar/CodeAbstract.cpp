@@ -340,7 +340,10 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         // that far the hit can only be dropped, and it is dropped then (CloseEdges).
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
         const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + Edge::GapShare(meanWidth, divisor) : INT_MAX;
-        open.push_back(nullptr);
+        // Pushed from a named null edge: the compiler builds the push of a copy into this code,
+        // where it leaves the push of a temporary a call, made on every held hit.
+        Edge* const noEdge = nullptr;
+        open.push_back(noEdge);
         side.Append(tag, lastLine, meanWidth, bucketLast, index, reach, false);
         bucketLast = static_cast<int>(entries.size()) - 1;
         return {nullptr, index, true};
