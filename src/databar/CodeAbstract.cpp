@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -34,10 +35,18 @@ void ReleaseMap(CodeAbstract::EdgeMap& map)
 }
 
 template <class T>
-void ReserveOneMore(std::vector<T>& list)
+__attribute__((noinline)) void GrowByHalf(std::vector<T>& list)
 {
-    if (list.size() == list.capacity())
-        list.reserve(list.size() + list.size() / 2 + 16);
+    list.reserve(list.size() + list.size() / 2 + 16);
+}
+
+// The test is made in place and the growth, rare, is a call: with the growth built in, the
+// whole would be left a call of its own, three of them on every hit that opens an entry.
+template <class T>
+inline void ReserveOneMore(std::vector<T>& list)
+{
+    if (__builtin_expect(list.size() == list.capacity(), 0))
+        GrowByHalf(list);
 }
 
 // The pixels of a hit's elementCount runs from runs[first].
@@ -55,7 +64,9 @@ int HitWidth(const int* runs, int first, int elementCount)
     return g;
 }
 
-bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
+// Built into its two callers, which record hundreds of thousands of hits on a noisy frame:
+// as a call it would take its arguments and give its rectangle through memory.
+inline __attribute__((always_inline)) bool HitRectangle(int lineX, int lineY, int s, int g, int angle, Rectangle* r)
 {
     const int h = lineX / 2;
     switch (angle) {
@@ -329,7 +340,10 @@ CodeAbstract::Recorded CodeAbstract::Record(const Rectangle& rect, int g, int el
         // that far the hit can only be dropped, and it is dropped then (CloseEdges).
         const bool acrossIsLine = Edge::IsRowAngle(angle) || angle == 180 || angle == 360;
         const int reach = !joinsAny && acrossIsLine && divisor > 0 ? lastLine + Edge::GapShare(meanWidth, divisor) : INT_MAX;
-        open.push_back(nullptr);
+        // Pushed from a named null edge: the compiler builds the push of a copy into this code,
+        // where it leaves the push of a temporary a call, made on every held hit.
+        Edge* const noEdge = nullptr;
+        open.push_back(noEdge);
         side.Append(tag, lastLine, meanWidth, bucketLast, index, reach, false);
         bucketLast = static_cast<int>(entries.size()) - 1;
         return {nullptr, index, true};
@@ -750,15 +764,23 @@ size_t ListDueEntries(const int* closeAt, size_t count, int line, bool every, si
     }
     size_t listed = 0;
     size_t k = 0;
-    // Eight bounds at a time are first asked whether any is due, a test without a branch per
-    // bound that the compiler takes several bounds at once; only a group that holds one is
-    // listed. Most groups of eight hold none or one.
+    // Eight bounds at a time are first asked whether any is due, and only a group that holds
+    // one is listed; most groups of eight hold none or one. The eight are compared as two
+    // vectors of four lanes, a type the compilers build from each target's own vector
+    // instructions (a loop over the bounds compiles to a chain of eight scalar comparisons):
+    // a comparison gives a lane of all ones for a bound beyond the line, and the group holds
+    // none due exactly when the lanes of both comparisons, taken together, are all ones.
+    typedef int Lanes __attribute__((vector_size(16)));
+    const Lanes lineLanes = {line, line, line, line};
     for (; k + 8 <= count; k += 8) {
         const int* c = closeAt + k;
-        int any = 0;
-        for (int i = 0; i < 8; ++i)
-            any |= c[i] <= line;
-        if (any == 0)
+        Lanes low, high;
+        std::memcpy(&low, c, sizeof low);
+        std::memcpy(&high, c + 4, sizeof high);
+        const Lanes beyond = (low > lineLanes) & (high > lineLanes);
+        uint64_t halves[2];
+        std::memcpy(halves, &beyond, sizeof halves);
+        if ((halves[0] & halves[1]) == ~uint64_t{0})
             continue;
         for (int i = 0; i < 8; ++i) {
             due[listed] = k + static_cast<size_t>(i);

@@ -72,10 +72,15 @@ uint64_t ReverseBits(uint64_t x) {
 // bits once xored with flip), 64 pixels at a time: the bits where a pixel differs from the
 // one before mark where runs start, so the work follows the number of runs rather than of
 // pixels. Layout of runs and the answer as ForwardRuns.
+// The walk over the bits notes only where each run ends (run k at runs[k + 1], runs[0]
+// being the start of the line, 0), and the lengths are the differences of neighbouring
+// ends, taken afterwards in one pass that the compiler makes several at a time (taken in
+// the walk, each difference would keep the end before it moving between registers).
+// The ink is counted by BitCount rather than by the library call the builds make of
+// __builtin_popcountll.
 int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* ink) {
     runs[0] = 0;
-    int n = 0;
-    int start = 0;           // first pixel of the current run
+    int* end = runs + 1;     // where the end of the next run is noted
     uint64_t previous = 0;   // ink bit of the pixel before the word; the line starts light
     int64_t inkCount = 0;
     const uint64_t flipWord = flip != 0 ? ~uint64_t{0} : 0;  // bytes past the line are masked off below
@@ -85,7 +90,7 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
         uint64_t word = LoadBitWord(line + (p >> 3), bytes) ^ flipWord;
         const uint64_t inside = pixels == 64 ? ~0ULL : ~0ULL << (64 - pixels);
         word &= inside;
-        inkCount += __builtin_popcountll(word);
+        inkCount += BitCount(word);
         uint64_t changes = (word ^ ((word >> 1) | (previous << 63))) & inside;
         previous = word & 1;
         // With the bits reversed the first pixel's change is the lowest set bit, and taking
@@ -94,13 +99,14 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
         // line's cost.
         uint64_t fromFirst = ReverseBits(changes);
         while (fromFirst != 0) {
-            const int bit = __builtin_ctzll(fromFirst);
-            runs[n++] = p + bit - start;
-            start = p + bit;
+            *end++ = p + __builtin_ctzll(fromFirst);
             fromFirst &= fromFirst - 1;
         }
     }
-    runs[n] = length - start;
+    const int n = static_cast<int>(end - runs) - 1;  // the changes of colour along the line
+    runs[n + 1] = length;
+    for (int k = 0; k <= n; ++k)
+        runs[k] = runs[k + 1] - runs[k];
     runs[n + 1] = 0;
     *ink = inkCount;
     return n + 1;
@@ -114,22 +120,40 @@ void IntenseDefault::BuildColumns() const {
     const uint8_t* rows = BitmapRows(bitmap);
     columnStride = (height + 7) / 8;
     columns.assign(static_cast<size_t>(width) * columnStride, 0);
+    // The bytes are written through locals: a byte store may alias any object, so written
+    // through the members the vector's data and the stride would be read back after each.
+    const size_t columnBytes = static_cast<size_t>(columnStride);
+    uint8_t* const out = columns.data();
+    const uint64_t flipWord = flip != 0 ? ~uint64_t{0} : 0;
     // Blocks of eight rows by eight columns; rows past the bottom read as paper and
     // columns past the right edge are not written.
     for (int y0 = 0; y0 < height; y0 += 8) {
         const int blockRows = height - y0 < 8 ? height - y0 : 8;
+        const uint8_t* const blockRow = rows + static_cast<intptr_t>(y0) * stride;
+        uint8_t* const blockColumn = out + (y0 >> 3);
         for (int x0 = 0; x0 < width; x0 += 8) {
+            const uint8_t* const in = blockRow + (x0 >> 3);
+            uint8_t* const column = blockColumn + static_cast<size_t>(x0) * columnBytes;
+            const int blockColumns = width - x0 < 8 ? width - x0 : 8;
+            if (blockRows == 8 && blockColumns == 8) {
+                // A whole block inside the bitmap, the most of every image: the eight rows
+                // and the eight columns with no test of the edges, the rows flipped at once.
+                uint64_t block = 0;
+                for (int r = 0; r < 8; ++r)
+                    block = (block << 8) | in[static_cast<intptr_t>(r) * stride];
+                block = TransposeBits8x8(block ^ flipWord);
+                for (int c = 0; c < 8; ++c)
+                    column[static_cast<size_t>(c) * columnBytes] = static_cast<uint8_t>(block >> (56 - 8 * c));
+                continue;
+            }
             uint64_t block = 0;
             for (int r = 0; r < 8; ++r) {
-                const uint8_t byte =
-                    r < blockRows ? static_cast<uint8_t>(rows[static_cast<intptr_t>(y0 + r) * stride + (x0 >> 3)] ^ flip) : 0;
+                const uint8_t byte = r < blockRows ? static_cast<uint8_t>(in[static_cast<intptr_t>(r) * stride] ^ flip) : 0;
                 block = (block << 8) | byte;
             }
             block = TransposeBits8x8(block);
-            const int blockColumns = width - x0 < 8 ? width - x0 : 8;
             for (int c = 0; c < blockColumns; ++c)
-                columns[static_cast<size_t>(x0 + c) * columnStride + (y0 >> 3)] =
-                    static_cast<uint8_t>(block >> (56 - 8 * c));
+                column[static_cast<size_t>(c) * columnBytes] = static_cast<uint8_t>(block >> (56 - 8 * c));
         }
     }
 }

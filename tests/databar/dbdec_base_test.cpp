@@ -310,6 +310,11 @@ TEST(DataBarBase, DueEntriesAreThoseWhoseBoundTheLineReached)
         {{INT_MAX, INT_MIN, 0, -1, INT_MAX}, -1}, // the extremes of a bound
         {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX},
         {{INT_MIN, 3, 3, 3}, INT_MIN},
+        {{3, 9, 9, 9, 9, 9, 9, 9}, 3},            // due only in the first four of a group of eight
+        {{9, 9, 9, 9, 9, 9, 9, 3}, 3},            // due only in the last four
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MIN, INT_MAX}, INT_MIN},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX - 1},
+        {{INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX, INT_MAX}, INT_MAX},
     };
     for (const Case& c : cases)
         for (bool every : {false, true})
