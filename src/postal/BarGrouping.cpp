@@ -366,9 +366,9 @@ int32_t BlobGroupCluster::BuildLinks()
     // are no longer than its own, and within its reach lie exactly the pairs it takes, the
     // partner's reach being no longer. Each pair is met once, from its longer line, rather
     // than from both of its groups. A line with drift may be refitted by its score, which
-    // then depends on the order in which its pairs are scored; with any such line every group
-    // is in the grid from the start and searches in list order, a pair both find being taken
-    // from the earlier group.
+    // then depends on the order in which its pairs are scored; with any such line, and in a
+    // cluster without a direction, every group is in the grid from the start and searches in
+    // list order, a pair both find being taken from the earlier group.
     std::vector<BlobGroup*> order;
     std::vector<int64_t> lengths;
     // Each group's area per blob, which scoring never changes (a refit moves only a line and
@@ -390,9 +390,10 @@ int32_t BlobGroupCluster::BuildLinks()
     const size_t n = order.size();
     GroupGrid grid(left, top, right, bottom);
     // The order of the searches: by line length, shortest first (groups without a line
-    // search nothing and are never inserted).
+    // search nothing and are never inserted), when every pair takes one directed pass.
+    const bool byLength = !drifted && direction.IsNonZero();
     std::vector<uint32_t> searches;
-    if (drifted) {
+    if (!byLength) {
         for (size_t i = 0; i < n; ++i)
             if (lengths[i] > 0)  // a group without a line links to nothing
                 grid.Insert(order[i], static_cast<uint32_t>(i));
@@ -480,7 +481,8 @@ int32_t BlobGroupCluster::BuildLinks()
                 const Near entry = near[k];
                 const GroupGrid::Held& held = *entry.held;
                 const size_t j = held.tag;
-                if (!ownSettled || held.drift > 0) {
+                // Searching by length, every line is settled.
+                if (!kByLength && (!ownSettled || held.drift > 0)) {
                     BlobGroup& p = *order[std::min(i, j)];
                     BlobGroup& r = *order[std::max(i, j)];
                     keep(j, directed && p.drift <= 0 && r.drift <= 0
@@ -527,10 +529,10 @@ int32_t BlobGroupCluster::BuildLinks()
         }
         return StatusOk;
     };
-    const int32_t status = drifted ? (directionL1 == 1 ? scorePairs(std::true_type{}, std::false_type{})
-                                                       : scorePairs(std::false_type{}, std::false_type{}))
-                                   : (directionL1 == 1 ? scorePairs(std::true_type{}, std::true_type{})
-                                                       : scorePairs(std::false_type{}, std::true_type{}));
+    const int32_t status = !byLength ? (directionL1 == 1 ? scorePairs(std::true_type{}, std::false_type{})
+                                                         : scorePairs(std::false_type{}, std::false_type{}))
+                                     : (directionL1 == 1 ? scorePairs(std::true_type{}, std::true_type{})
+                                                         : scorePairs(std::false_type{}, std::true_type{}));
     if (status != StatusOk)
         return status;
     // Into list order by two counting passes: by the later group, then, keeping that order
