@@ -357,10 +357,18 @@ int32_t BlobGroupCluster::BuildLinks()
 {
     // Groups are not merged yet, so scoring changes no group, and a pair scores only when its
     // box gap is at most 8 times the longer centre line, that is within 8 line lengths of one
-    // of the two. Each group finds, through one grid, the groups within its own reach; a pair
-    // both find is taken from the earlier one. Pairs are scored as they are found, since no
-    // score depends on another, and only the links that score are put into list order: by
-    // the earlier group, then by the later one.
+    // of the two. Pairs are scored as they are found, since no score depends on another, and
+    // only the links that score are put into list order: by the earlier group, then by the
+    // later one.
+    //
+    // The groups search, through one grid, from the shortest line to the longest, and each
+    // goes into the grid after its own search: a search then meets only groups whose lines
+    // are no longer than its own, and within its reach lie exactly the pairs it takes, the
+    // partner's reach being no longer. Each pair is met once, from its longer line, rather
+    // than from both of its groups. A line with drift may be refitted by its score, which
+    // then depends on the order in which its pairs are scored; with any such line, and in a
+    // cluster without a direction, every group is in the grid from the start and searches in
+    // list order, a pair both find being taken from the earlier group.
     std::vector<BlobGroup*> order;
     std::vector<int64_t> lengths;
     // Each group's area per blob, which scoring never changes (a refit moves only a line and
@@ -370,16 +378,32 @@ int32_t BlobGroupCluster::BuildLinks()
     order.reserve(groups.size());
     lengths.reserve(groups.size());
     areas.reserve(groups.size());
+    bool drifted = false;
+    size_t withLine = 0;
     for (const auto& g : groups) {
         order.push_back(g.get());
         lengths.push_back(g->LineLength());
         areas.push_back(g->AreaPerBlob());
+        drifted |= g->drift > 0;
+        withLine += static_cast<size_t>(lengths.back() > 0);
     }
     const size_t n = order.size();
     GroupGrid grid(left, top, right, bottom);
-    for (size_t i = 0; i < n; ++i)
-        if (lengths[i] > 0)  // a group without a line links to nothing
-            grid.Insert(order[i], static_cast<uint32_t>(i));
+    // The order of the searches: by line length, shortest first (groups without a line
+    // search nothing and are never inserted), when every pair takes one directed pass.
+    const bool byLength = !drifted && direction.IsNonZero();
+    std::vector<uint32_t> searches;
+    if (!byLength) {
+        for (size_t i = 0; i < n; ++i)
+            if (lengths[i] > 0)  // a group without a line links to nothing
+                grid.Insert(order[i], static_cast<uint32_t>(i));
+    } else {
+        searches.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            searches[i] = static_cast<uint32_t>(i);
+        std::stable_sort(searches.begin(), searches.end(),
+                         [&](uint32_t a, uint32_t b) { return lengths[a] < lengths[b]; });
+    }
     struct Scored {
         uint32_t earlier, later;
         int32_t score;
@@ -395,11 +419,14 @@ int32_t BlobGroupCluster::BuildLinks()
         int64_t gap;
         PairAcross across;  // the pair's products, once its first reject has left it
     };
-    std::vector<Near> near(grid.HeldCount());  // a search finds every group at most once
-    // One instance for clusters along an axis and one for the others (see Across).
-    auto scorePairs = [&](auto alongAxis) -> int32_t {
+    std::vector<Near> near(withLine);  // a search finds every group at most once
+    // One instance for clusters along an axis and one for the others (see Across), each for
+    // searches by line length (kByLength) or in list order.
+    auto scorePairs = [&](auto alongAxis, auto byLength) -> int32_t {
         constexpr bool kAlongAxis = decltype(alongAxis)::value;
-        for (size_t i = 0; i < n; ++i) {
+        constexpr bool kByLength = decltype(byLength)::value;
+        for (size_t step = 0; step < n; ++step) {
+            const size_t i = kByLength ? searches[step] : step;
             if (watch.Passed())
                 return ErrorTimeLimit;
             if (lengths[i] <= 0)
@@ -416,19 +443,26 @@ int32_t BlobGroupCluster::BuildLinks()
             } ownLine{own.x1, own.y1, own.x2, own.y2};
             const int64_t ownThickness = own.thickness, ownLength = lengths[i];
             const bool ownBounded = RejectBounded(ownLength, ownThickness);
-            // First the partners: within reach, not the group itself, and not found from an
-            // earlier group, which takes the pair. The grid's copy of a partner's length is
-            // lengths[j], as no group changes here. These tests go either way about as often,
-            // so each entry is written and kept by a count rather than by a branch.
+            // First the partners within reach. Searching by length, the grid holds only the
+            // groups that searched before, none of them the group itself, and each pair within
+            // reach is taken here. In list order the partners are also not the group itself,
+            // and not found from an earlier group, which takes the pair; the grid's copy of a
+            // partner's length is lengths[j], as no group changes here. These tests go either
+            // way about as often, so each entry is written and kept by a count rather than by
+            // a branch.
             size_t found = 0;
             grid.ForEachRunNear(own, reach, [&](const GroupGrid::Held* from, const GroupGrid::Held* to) {
                 for (; from != to; ++from) {
                     const int64_t gap = BoxGap(own, *from);
-                    const size_t j = from->tag;
                     near[found].held = from;
                     near[found].gap = gap;
-                    const bool takenThere = (gap <= 8 * int64_t{from->length}) & (j < i);
-                    found += static_cast<size_t>((gap <= reach) & (j != i) & !takenThere);
+                    if constexpr (kByLength) {
+                        found += static_cast<size_t>(gap <= reach);
+                    } else {
+                        const size_t j = from->tag;
+                        const bool takenThere = (gap <= 8 * int64_t{from->length}) & (j < i);
+                        found += static_cast<size_t>((gap <= reach) & (j != i) & !takenThere);
+                    }
                 }
             });
             auto keep = [&](size_t j, int32_t score) {
@@ -447,7 +481,8 @@ int32_t BlobGroupCluster::BuildLinks()
                 const Near entry = near[k];
                 const GroupGrid::Held& held = *entry.held;
                 const size_t j = held.tag;
-                if (!ownSettled || held.drift > 0) {
+                // Searching by length, every line is settled.
+                if (!kByLength && (!ownSettled || held.drift > 0)) {
                     BlobGroup& p = *order[std::min(i, j)];
                     BlobGroup& r = *order[std::max(i, j)];
                     keep(j, directed && p.drift <= 0 && r.drift <= 0
@@ -489,10 +524,15 @@ int32_t BlobGroupCluster::BuildLinks()
                                 PairAcross{pair.across.d, pair.across.crossB, pair.across.crossA},
                                 [gap] { return gap; }, [&] { return AreaRatioOf(partnerArea, ownArea); })));
             }
+            if constexpr (kByLength)
+                grid.Insert(order[i], static_cast<uint32_t>(i));
         }
         return StatusOk;
     };
-    const int32_t status = directionL1 == 1 ? scorePairs(std::true_type{}) : scorePairs(std::false_type{});
+    const int32_t status = !byLength ? (directionL1 == 1 ? scorePairs(std::true_type{}, std::false_type{})
+                                                         : scorePairs(std::false_type{}, std::false_type{}))
+                                     : (directionL1 == 1 ? scorePairs(std::true_type{}, std::true_type{})
+                                                         : scorePairs(std::false_type{}, std::true_type{}));
     if (status != StatusOk)
         return status;
     // Into list order by two counting passes: by the later group, then, keeping that order

@@ -485,11 +485,19 @@ constexpr std::array<uint64_t, 256> kLaneSpreadLowFirst = MakeLaneSpreadLowFirst
 // pixels of every bin at once, bin i's in byte lane i of a word: a shallow line's from a byte
 // or two of the row spread into lanes (eight pixels, one per bin), a steep line's from one bit
 // of the column in each bin's row. Where the walks end, each bin counts while it has room.
-template <bool Steep, bool Rightward, bool Windowed>
+//
+// ClipB (Windowed too) lets the walks' boxes reach out of the bitmap in b as well, below 0 or
+// at limitB and beyond. The walks keep their positions; a position counts only where its b
+// lies inside, which at one b-level holds for a run of neighbouring bins, the same run until
+// the next step across. At a b-level where every bin lies inside, a level is read as without
+// the cut; where only some do, their pixels are read one by one (a run cut by an edge cannot
+// be read a byte at a time without reading past the row); the others count nothing.
+template <bool Steep, bool Rightward, bool Windowed, bool ClipB = false>
 [[gnu::noinline]] bool CrossWalksOfStretch(const InkInside& ink, int32_t* out, int len, int64_t x, int64_t y,
                                            int sx, int sy, int64_t major, int64_t minor, int64_t width,
-                                           int64_t phase, int64_t levelFrom, int64_t levelEnd)
+                                           int64_t phase, int64_t levelFrom, int64_t levelEnd, int64_t limitB = 0)
 {
+    static_assert(Windowed || !ClipB, "walks cut in b read ink, as walks cut by the window do");
     // A lane gains at most two a level (the clean pixel and an inserted one) over a chunk of
     // levels, and at most 8 more in the last levels: 2 * 123 + 8 < 256.
     constexpr int64_t kLaneLevels = 123;
@@ -516,7 +524,34 @@ template <bool Steep, bool Rightward, bool Windowed>
     // positions less those; walks cut by the window read ink (the bits flipped), since their
     // positions outside it count nothing either way.
     int64_t c = x;
-    const uint8_t* row = Steep ? rows + y * stride : nullptr;
+    const uint8_t* row = Steep && !ClipB ? rows + y * stride : nullptr;
+    // ClipB: bin 0's b at the current b-level (a steep line's row; a shallow line's is c), the
+    // current level's row (a shallow line's a; a steep line's column is c), and the bins
+    // whose b lies inside, in their lanes.
+    int64_t bAt = y;
+    int64_t levelY = y;
+    uint64_t inside = 0;
+    const auto lanesInside = [&](int64_t b) -> uint64_t {
+        const int64_t sb = Steep ? sy : sx; // the step in b from one bin to the next
+        const int64_t lo = std::max<int64_t>(0, sb > 0 ? -b : b - (limitB - 1));
+        const int64_t hi = std::min<int64_t>(len - 1, sb > 0 ? limitB - 1 - b : b);
+        if (lo > hi)
+            return 0;
+        const uint64_t upTo = hi == 7 ? ~uint64_t{0} : (uint64_t{1} << (8 * hi + 8)) - 1;
+        return kLaneOnes & upTo & ~((uint64_t{1} << (8 * lo)) - 1);
+    };
+    // The ink of the pixels of the bins of `lanes`, at level coordinate a with bin 0 at b.
+    const auto clippedHits = [&](int64_t a, int64_t b, uint64_t lanes) {
+        uint64_t hits = 0;
+        if (lanes == 0)
+            return hits;
+        for (int i = 0; i < len; ++i)
+            if ((lanes >> (8 * i)) & 1) {
+                const int64_t bi = b + int64_t{i} * (Steep ? sy : sx);
+                hits |= static_cast<uint64_t>(Steep ? ink(a, bi) : ink(bi, a)) << (8 * i);
+            }
+        return hits;
+    };
     const unsigned flipByte = Windowed && ink.Flip() ? 0xFF : 0;
     const uint64_t flipWord = Windowed && ink.Flip() ? ~uint64_t{0} : 0;
     const int64_t binStep = int64_t{sy} * stride;
@@ -545,7 +580,21 @@ template <bool Steep, bool Rightward, bool Windowed>
     // n < width (a walk's b-level never passes its a-level). Then the step to level n + 1.
     const auto levelHits = [&]() {
         uint64_t hits;
-        if constexpr (Steep) {
+        if constexpr (ClipB) {
+            // With every bin inside, the level is read as it is without the cut.
+            if constexpr (Steep) {
+                hits = inside == bins ? columnHits(rows + bAt * stride, c) & bins : clippedHits(c, bAt, inside);
+                c += sy;
+            } else {
+                if (inside == bins) {
+                    placeColumn(rows + levelY * stride);
+                    hits = rowHits() & bins;
+                } else {
+                    hits = clippedHits(levelY, c, inside);
+                }
+                levelY -= sx;
+            }
+        } else if constexpr (Steep) {
             hits = columnHits(row, c);
             c += sy;
         } else {
@@ -562,7 +611,26 @@ template <bool Steep, bool Rightward, bool Windowed>
     const auto stepAcross = [&](uint64_t counted) {
         e -= major;
         uint64_t hits = 0;
-        if constexpr (Steep) {
+        if constexpr (ClipB) {
+            if constexpr (Steep) {
+                bAt -= sx;
+                inside = lanesInside(bAt);
+                if (counted)
+                    hits = inside == bins ? columnHits(rows + bAt * stride, c - sy) & counted
+                                          : clippedHits(c - sy, bAt, inside & counted);
+            } else {
+                c += sy;
+                inside = lanesInside(c);
+                if (counted) {
+                    if (inside == bins) {
+                        placeColumn(rows + (levelY + sx) * stride);
+                        hits = rowHits() & counted;
+                    } else {
+                        hits = clippedHits(levelY + sx, c, inside & counted);
+                    }
+                }
+            }
+        } else if constexpr (Steep) {
             row -= sx * stride;
             if (counted)
                 hits = columnHits(row, c - sy) & counted;
@@ -602,15 +670,21 @@ template <bool Steep, bool Rightward, bool Windowed>
                 continue;
             e -= major;
             nextStepping();
-            if constexpr (Steep)
+            if constexpr (Steep && ClipB)
+                bAt -= sx;
+            else if constexpr (Steep)
                 row -= sx * stride;
             else
                 c += sy;
             if (stepping & 1)
                 ++firstInserted;
         }
-    if constexpr (!Steep)
+    if constexpr (ClipB) {
+        levelY = y - sx * n;
+        inside = lanesInside(Steep ? bAt : c);
+    } else if constexpr (!Steep) {
         placeColumn(rows + (y - sx * n) * stride);
+    }
     // While n + 1 + firstInserted < width, every bin counts its pixel at level n and the
     // one it inserts after it (bin 0 has taken the most steps back). The last chunk's lanes
     // go on into the last levels below.
@@ -738,8 +812,8 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
 // The profile walk of a line far from an axis (minor * 8 > major): the bins up to the line's
 // next step in both coordinates (at most 8) are counted together when their walks lie inside
 // the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
-// the others), or lie inside it in b and are cut only by the edges they run into in a; the
-// others are walked one by one.
+// the others), or are cut by its edges, in a, in b or in both, where some level of them lies
+// inside it in a; the others are walked one by one.
 [[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy,
                                           int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
                                           int64_t limitY, const InkInside& ink)
@@ -759,8 +833,9 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                                               width);
             } else {
                 // The boxes across the stretch (the first and the last hold the others): when
-                // they miss the bitmap, so does every walk. Else they must lie inside in b; in
-                // a, the levels n whose coordinate a + ca * n lies inside are counted.
+                // they miss the bitmap, so does every walk. Else, in a, the levels n whose
+                // coordinate a + ca * n lies inside are counted, and boxes that reach out of it
+                // in b count only the bins inside at each b-level.
                 const int64_t xLow = std::min(first.xLow, last.xLow), xHigh = std::max(first.xHigh, last.xHigh);
                 const int64_t yLow = std::min(first.yLow, last.yLow), yHigh = std::max(first.yHigh, last.yHigh);
                 const int64_t a = steep ? x : y, ca = steep ? cx : cy, limitA = steep ? limitX : limitY;
@@ -769,10 +844,19 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                 if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY) {
                     std::fill(bins + k, bins + k + len, 0);
                     counted = true;
-                } else if ((steep ? yLow >= 0 && yHigh < limitY : xLow >= 0 && xHigh < limitX) &&
-                           levelFrom < std::min(levelEnd, width)) {
-                    counted = CountStretch<true>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width, phase,
-                                                 levelFrom, levelEnd);
+                } else if (levelFrom < std::min(levelEnd, width)) {
+                    if (steep ? yLow >= 0 && yHigh < limitY : xLow >= 0 && xHigh < limitX)
+                        counted = CountStretch<true>(ink, bins + k, len, x, y, sx, sy, major, minor, steep, width,
+                                                     phase, levelFrom, levelEnd);
+                    else if (steep)
+                        counted = CrossWalksOfStretch<true, true, true, true>(
+                            ink, bins + k, len, x, y, sx, sy, major, minor, width, phase, levelFrom, levelEnd, limitY);
+                    else if (sx > 0)
+                        counted = CrossWalksOfStretch<false, true, true, true>(
+                            ink, bins + k, len, x, y, sx, sy, major, minor, width, phase, levelFrom, levelEnd, limitX);
+                    else
+                        counted = CrossWalksOfStretch<false, false, true, true>(
+                            ink, bins + k, len, x, y, sx, sy, major, minor, width, phase, levelFrom, levelEnd, limitX);
                 }
             }
             if (counted) {

@@ -627,6 +627,50 @@ TEST(HistogramProfileTest, DiagonalWalksCutByAnEdgeMatchThePlainWalk)
     }
 }
 
+// Lines far from an axis whose cross walks run out of the bitmap across the coordinate they
+// step in now and then (a shallow line's walks past the left or right edge, a steep line's past
+// the top or bottom one), alone or at a corner together with the edge their stepped coordinate
+// runs into: stretches of bins some of whose walks are cut there and some not, the cut moving
+// from bin to bin as the walks step across, at every offset from either edge, in all eight
+// senses and both polarities.
+TEST(HistogramProfileTest, DiagonalWalksCutAcrossMatchThePlainWalk)
+{
+    struct Slope {
+        int along, aside;
+    };
+    const Slope slopes[] = {{7, 1}, {3, 1}, {5, 2}, {8, 5}, {11, 10}, {97, 61}};
+    std::mt19937 rng(73);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(150, 110, flags, 1);
+        t.Randomise(rng, 45);
+        const int w = t.bitmap.width, h = t.bitmap.height;
+        for (const Slope& slope : slopes)
+            for (int sense = 0; sense < 8; ++sense) {
+                const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
+                const bool steep = sense & 4;
+                const int dx = steep ? b : a, dy = steep ? a : b;
+                // The edges across the walks' other coordinate: x for a shallow line, y for a
+                // steep one; and of the coordinate they step at every position.
+                const int acrossSize = steep ? h : w, alongSize = steep ? w : h;
+                for (int width : {9, 40, 130})
+                    for (int corner : {0, 1})
+                        for (int edge : {0, 1})
+                            for (int offset = -12; offset <= 12; offset += 2) {
+                                const int across = (edge ? acrossSize - 1 : 0) + offset;
+                                const int along = corner ? (edge ? 3 : alongSize - 4) : alongSize / 2;
+                                const int x0 = steep ? along : across, y0 = steep ? across : along;
+                                SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << ","
+                                                                  << y0 << " by " << dx << "," << dy << " width "
+                                                                  << width);
+                                Histogram profile;
+                                ASSERT_EQ(profile.ProfileAlong(&t.bitmap, x0, y0, Direction(dx, dy), 24, width),
+                                          StatusOk);
+                                EXPECT_EQ(Bins(profile), PlainProfileWalk(t, x0, y0, dx, dy, 24, width));
+                            }
+            }
+    }
+}
+
 // Walks a hair off the diagonal on a bitmap whose every bit is set (ink in one polarity,
 // background in the other). Only bins whose line phase has just run out share a stretch here
 // (about the 150th, and every 300th after it), and their walks step across and back at
