@@ -133,34 +133,50 @@ private:
 // depends on the column where the line crosses it alone (the row above is crossed at x
 // itself), and a lower end t of the search window lies at most h + 1 columns from x, h =
 // y2 - y rows down, so that column is x - 1, x or x + 1 (for h = 5, the minimum arm's, the
-// line moves at most 1.2 columns a row). Each of the three is tested once for all the lower
-// ends, and one whose first row fails is not traced: the trace would fail on that row. Any
-// other column is left to the trace.
+// line moves at most 1.2 columns a row). The three are tested together, once for all the
+// lower ends, when the first of them is asked for; one whose first row fails is not traced
+// (the trace would fail on that row), and one whose first row passes is traced from the row
+// below. Any other column is left to the trace.
 class FirstEdgeRow {
 public:
-    using RowFails = bool (*)(const Bitmap*, int64_t, int64_t, int64_t);
-    FirstEdgeRow(const Bitmap* bitmap, int x, int y, int y2, RowFails rowFails)
-        : bitmap_(bitmap), x_(x), y_(y), y2_(y2), rowFails_(rowFails)
+    enum Outcome { Fails, Holds, Unknown };
+    using RowFailures = unsigned (*)(const Bitmap*, int, int);
+    FirstEdgeRow(const Bitmap* bitmap, int x, int y, int y2, RowFailures rowFailures)
+        : bitmap_(bitmap), x_(x), y_(y), y2_(y2), rowFailures_(rowFailures)
     {
     }
-    // False when the trace from (x, y) to (t, y2) fails on its first row.
-    bool MayHold(int t)
+    // The outcome of the first-row test of the trace from (x, y) to (t, y2).
+    Outcome FirstRow(int t)
     {
         const int64_t column = EdgeTraceFirstColumn(x_, y_, t, y2_);
         const int64_t k = column - x_ + 1;
         if (k < 0 || k > 2)
-            return true; // left to the trace
-        if (known_[k] < 0)
-            known_[k] = rowFails_(bitmap_, column, int64_t{y_} + 1, x_) ? 0 : 1;
-        return known_[k] != 0;
+            return Unknown;
+        if (!tested_) {
+            failures_ = rowFailures_(bitmap_, x_, y_);
+            tested_ = true;
+        }
+        return ((failures_ >> k) & 1u) != 0 ? Fails : Holds;
     }
 
 private:
     const Bitmap* bitmap_;
     int x_, y_, y2_;
-    RowFails rowFails_;
-    int8_t known_[3] = {-1, -1, -1};
+    RowFailures rowFailures_;
+    bool tested_ = false;
+    unsigned failures_ = 0;
 };
+
+// The edge trace of a lower end whose first row has the outcome `first`.
+template <int (*Trace)(const Bitmap*, int, int, int, int),
+          int (*TracePastFirstRow)(const Bitmap*, int, int, int, int)>
+bool EdgeHolds(FirstEdgeRow::Outcome first, const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    if (first == FirstEdgeRow::Fails)
+        return false;
+    return (first == FirstEdgeRow::Holds ? TracePastFirstRow(bitmap, x0, y0, x1, y1)
+                                         : Trace(bitmap, x0, y0, x1, y1)) != 0;
+}
 
 } // namespace
 
@@ -277,10 +293,11 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                     // steps past them would; an ink position is tested and the walk goes
                     // on two pixels further. The window holds t + 1 of the last t too.
                     const RowWindow window(bitmap, y2, lo, hi + 1);
-                    FirstEdgeRow firstRow(bitmap, x, y, y2, TraceLeftEdgeRowFails);
+                    FirstEdgeRow firstRow(bitmap, x, y, y2, TraceLeftEdgeFirstRowFailures);
                     for (int t = window.Next(lo); t <= hi; t = window.Next(t + 2)) {
-                        if (window.Ink(t + 1) && firstRow.MayHold(t) &&
-                            TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
+                        if (window.Ink(t + 1) &&
+                            EdgeHolds<TraceLeftEdgeDown, TraceLeftEdgeDownPastFirstRow>(
+                                firstRow.FirstRow(t), bitmap, x, y, t, y2)) {
                             *first = tagPOINT{x, y};
                             *second = tagPOINT{t, y2};
                             scan->x = x + 2;
@@ -308,10 +325,11 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
                 const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
                 // The window holds t - 1 of the first t too.
                 const RowWindow window(bitmap, y2, lo - 1, hi);
-                FirstEdgeRow firstRow(bitmap, x, y, y2, TraceRightEdgeRowFails);
+                FirstEdgeRow firstRow(bitmap, x, y, y2, TraceRightEdgeFirstRowFailures);
                 for (int t = window.Previous(hi); t >= lo; t = window.Previous(t - 2)) {
-                    if (window.Ink(t - 1) && firstRow.MayHold(t) &&
-                        TraceRightEdgeDown(bitmap, x, y, t, y2)) {
+                    if (window.Ink(t - 1) &&
+                        EdgeHolds<TraceRightEdgeDown, TraceRightEdgeDownPastFirstRow>(
+                            firstRow.FirstRow(t), bitmap, x, y, t, y2)) {
                         *first = tagPOINT{t, y2};
                         *second = tagPOINT{x, y};
                         scan->x = x - 2;
