@@ -133,34 +133,50 @@ private:
 // depends on the column where the line crosses it alone (the row above is crossed at x
 // itself), and a lower end t of the search window lies at most h + 1 columns from x, h =
 // y2 - y rows down, so that column is x - 1, x or x + 1 (for h = 5, the minimum arm's, the
-// line moves at most 1.2 columns a row). Each of the three is tested once for all the lower
-// ends, and one whose first row fails is not traced: the trace would fail on that row. Any
-// other column is left to the trace.
+// line moves at most 1.2 columns a row). The three are tested together, once for all the
+// lower ends, when the first of them is asked for; one whose first row fails is not traced
+// (the trace would fail on that row), and one whose first row passes is traced from the row
+// below. Any other column is left to the trace.
 class FirstEdgeRow {
 public:
-    using RowFails = bool (*)(const Bitmap*, int64_t, int64_t, int64_t);
-    FirstEdgeRow(const Bitmap* bitmap, int x, int y, int y2, RowFails rowFails)
-        : bitmap_(bitmap), x_(x), y_(y), y2_(y2), rowFails_(rowFails)
+    enum Outcome { Fails, Holds, Unknown };
+    using RowFailures = unsigned (*)(const Bitmap*, int, int);
+    FirstEdgeRow(const Bitmap* bitmap, int x, int y, int y2, RowFailures rowFailures)
+        : bitmap_(bitmap), x_(x), y_(y), y2_(y2), rowFailures_(rowFailures)
     {
     }
-    // False when the trace from (x, y) to (t, y2) fails on its first row.
-    bool MayHold(int t)
+    // The outcome of the first-row test of the trace from (x, y) to (t, y2).
+    Outcome FirstRow(int t)
     {
         const int64_t column = EdgeTraceFirstColumn(x_, y_, t, y2_);
         const int64_t k = column - x_ + 1;
         if (k < 0 || k > 2)
-            return true; // left to the trace
-        if (known_[k] < 0)
-            known_[k] = rowFails_(bitmap_, column, int64_t{y_} + 1, x_) ? 0 : 1;
-        return known_[k] != 0;
+            return Unknown;
+        if (!tested_) {
+            failures_ = rowFailures_(bitmap_, x_, y_);
+            tested_ = true;
+        }
+        return ((failures_ >> k) & 1u) != 0 ? Fails : Holds;
     }
 
 private:
     const Bitmap* bitmap_;
     int x_, y_, y2_;
-    RowFails rowFails_;
-    int8_t known_[3] = {-1, -1, -1};
+    RowFailures rowFailures_;
+    bool tested_ = false;
+    unsigned failures_ = 0;
 };
+
+// The edge trace of a lower end whose first row has the outcome `first`.
+template <int (*Trace)(const Bitmap*, int, int, int, int),
+          int (*TracePastFirstRow)(const Bitmap*, int, int, int, int)>
+bool EdgeHolds(FirstEdgeRow::Outcome first, const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    if (first == FirstEdgeRow::Fails)
+        return false;
+    return (first == FirstEdgeRow::Holds ? TracePastFirstRow(bitmap, x0, y0, x1, y1)
+                                         : Trace(bitmap, x0, y0, x1, y1)) != 0;
+}
 
 } // namespace
 
@@ -258,68 +274,86 @@ int32_t ReaderDataMatrix::FindNextCandidate(const Bitmap* bitmap, DataMatrixScan
             return 0;
         if (scan->leftToRight) {
             const int last = right - c;
-            int x = scan->x;
-            while (x <= last) {
-                x = NextPixel(bitmap, y, x, last + 1, true);
-                if (x > last)
-                    break;
-                if (x + 1 >= bitmap->width || !BitmapInkInside(bitmap, x + 1, y)) {
-                    x += 2;
-                    continue;
-                }
-                if (!insideFound(x, y)) {
-                    // The lower end may lie on either side of x, as in the right-to-left
-                    // pass: a window ending at x never sees a left edge that leans right,
-                    // which hid the outer edge of the L over a whole range of rotations.
-                    const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
-                    const int hi = x + h + 1 < last ? x + h + 1 : last;
-                    // Background positions are passed over at once, as the one-pixel
-                    // steps past them would; an ink position is tested and the walk goes
-                    // on two pixels further. The window holds t + 1 of the last t too.
-                    const RowWindow window(bitmap, y2, lo, hi + 1);
-                    FirstEdgeRow firstRow(bitmap, x, y, y2, TraceLeftEdgeRowFails);
-                    for (int t = window.Next(lo); t <= hi; t = window.Next(t + 2)) {
-                        if (window.Ink(t + 1) && firstRow.MayHold(t) &&
-                            TraceLeftEdgeDown(bitmap, x, y, t, y2)) {
-                            *first = tagPOINT{x, y};
-                            *second = tagPOINT{t, y2};
-                            scan->x = x + 2;
-                            return 1;
+            // The positions tested are the ink pixels x with ink at x + 1 that begin a run of
+            // ink, or the scan: a lone ink pixel is passed over with the background after it,
+            // and a tested position with the rest of its run. They are picked out of the
+            // row's ink a word at a time, in order; x + 1 lies inside the bitmap, as last is
+            // at most its width less 2 (c is at least 2).
+            int from = scan->x;
+            bool inkBefore = false; // the scan's first pixel begins a run whatever lies before
+            while (from <= last) {
+                // Positions from .. end - 1, with the ink of pixel end for the last of them.
+                const int end = last + 1 - from < kBitsAtOnce ? last + 1 : from + kBitsAtOnce - 1;
+                const uint64_t ink = InkBits(bitmap, y, from, end + 1);
+                uint64_t starts = ink & (ink << 1) &
+                                  ~((ink >> 1) | (uint64_t(inkBefore) << 63)) &
+                                  (~uint64_t(0) << (64 - (end - from)));
+                inkBefore = ((ink >> (64 - (end - from))) & 1u) != 0;
+                for (; starts != 0; starts &= ~(uint64_t(1) << 63 >> LeadingZeros(starts))) {
+                    const int x = from + LeadingZeros(starts);
+                    if (!insideFound(x, y)) {
+                        // The lower end may lie on either side of x, as in the right-to-left
+                        // pass: a window ending at x never sees a left edge that leans right,
+                        // which hid the outer edge of the L over a whole range of rotations.
+                        const int lo = x - h - 1 > 0 ? x - h - 1 : 0;
+                        const int hi = x + h + 1 < last ? x + h + 1 : last;
+                        // Background positions are passed over at once, as the one-pixel
+                        // steps past them would; an ink position is tested and the walk goes
+                        // on two pixels further. The window holds t + 1 of the last t too.
+                        const RowWindow window(bitmap, y2, lo, hi + 1);
+                        FirstEdgeRow firstRow(bitmap, x, y, y2, TraceLeftEdgeFirstRowFailures);
+                        for (int t = window.Next(lo); t <= hi; t = window.Next(t + 2)) {
+                            if (window.Ink(t + 1) &&
+                                EdgeHolds<TraceLeftEdgeDown, TraceLeftEdgeDownPastFirstRow>(
+                                    firstRow.FirstRow(t), bitmap, x, y, t, y2)) {
+                                *first = tagPOINT{x, y};
+                                *second = tagPOINT{t, y2};
+                                scan->x = x + 2;
+                                return 1;
+                            }
                         }
                     }
                 }
-                x = NextPixel(bitmap, y, x + 2, last + 1, false);
+                from = end;
             }
             scan->leftToRight = 0;
             scan->x = right - 1;
         }
         const int firstX = left + c - 1;
-        int x = scan->x;
-        while (x >= firstX) {
-            x = PreviousPixel(bitmap, y, x, firstX, true);
-            if (x < firstX)
-                break;
-            if (x - 1 < 0 || !BitmapInkInside(bitmap, x - 1, y)) {
-                x -= 2;
-                continue;
-            }
-            if (!insideFound(x, y)) {
-                const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
-                const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
-                // The window holds t - 1 of the first t too.
-                const RowWindow window(bitmap, y2, lo - 1, hi);
-                FirstEdgeRow firstRow(bitmap, x, y, y2, TraceRightEdgeRowFails);
-                for (int t = window.Previous(hi); t >= lo; t = window.Previous(t - 2)) {
-                    if (window.Ink(t - 1) && firstRow.MayHold(t) &&
-                        TraceRightEdgeDown(bitmap, x, y, t, y2)) {
-                        *first = tagPOINT{t, y2};
-                        *second = tagPOINT{x, y};
-                        scan->x = x - 2;
-                        return 1;
+        // As in the left-to-right pass, mirrored: the ink pixels x with ink at x - 1 that end
+        // a run of ink, or begin the scan, from the right; x - 1 lies inside the bitmap, as
+        // firstX is at least 1.
+        int from = scan->x;
+        bool inkAfter = false;
+        while (from >= firstX) {
+            // Positions end .. from, with the ink of pixel end - 1 for the first of them.
+            const int end = from - firstX + 2 < kBitsAtOnce ? firstX : from - kBitsAtOnce + 2;
+            const uint64_t ink = InkBits(bitmap, y, end - 1, from + 1);
+            const int lowest = 63 - (from - end + 1); // the bit of pixel from
+            uint64_t starts = ink & (ink >> 1) & ~((ink << 1) | (uint64_t(inkAfter) << lowest)) &
+                              (~uint64_t(0) >> 1) & (~uint64_t(0) << lowest);
+            inkAfter = ((ink >> 62) & 1u) != 0;
+            for (; starts != 0; starts &= starts - 1) {
+                const int x = end - 1 + 63 - TrailingZeros(starts);
+                if (!insideFound(x, y)) {
+                    const int hi = x + h + 1 < right - 1 ? x + h + 1 : right - 1;
+                    const int lo = x - h - 1 > left + c ? x - h - 1 : left + c;
+                    // The window holds t - 1 of the first t too.
+                    const RowWindow window(bitmap, y2, lo - 1, hi);
+                    FirstEdgeRow firstRow(bitmap, x, y, y2, TraceRightEdgeFirstRowFailures);
+                    for (int t = window.Previous(hi); t >= lo; t = window.Previous(t - 2)) {
+                        if (window.Ink(t - 1) &&
+                            EdgeHolds<TraceRightEdgeDown, TraceRightEdgeDownPastFirstRow>(
+                                firstRow.FirstRow(t), bitmap, x, y, t, y2)) {
+                            *first = tagPOINT{t, y2};
+                            *second = tagPOINT{x, y};
+                            scan->x = x - 2;
+                            return 1;
+                        }
                     }
                 }
             }
-            x = PreviousPixel(bitmap, y, x - 2, firstX, false);
+            from = end - 1;
         }
         scan->leftToRight = 1;
         scan->x = left;

@@ -508,14 +508,15 @@ namespace {
 
 // The candidate scan as plainly stated, one pixel at a time; the candidates in order. A
 // position that `hidden` holds for (one inside a symbol already found) is passed over as one
-// whose search fails.
+// whose search fails. The minimum arm (at least 3) sets the rows and the margins scanned.
 std::vector<std::array<tagPOINT, 2>> PlainCandidates(
-    const Bitmap& b, IntRect region, const std::function<bool(int, int)>& hidden = nullptr)
+    const Bitmap& b, IntRect region, const std::function<bool(int, int)>& hidden = nullptr,
+    int minimumArm = 16)
 {
     auto ink = [&b](int x, int y) {
         return ((b.rows[size_t(y) * b.stride + x / 8] >> (7 - x % 8)) & 1) != ((b.flags >> 1) & 1);
     };
-    const int c = int(16 / 1.4142), h = c / 2;
+    const int c = int(minimumArm / 1.4142), h = c / 2;
     std::vector<std::array<tagPOINT, 2>> out;
     for (int y = region.top; y <= region.bottom - c && y + h < b.height; y += h) {
         const int y2 = y + h;
@@ -576,15 +577,16 @@ std::vector<std::array<tagPOINT, 2>> PlainCandidates(
 }
 
 // Reads the bitmap with the options, which sets the region the scan covers, then scans it
-// from the region's corner: the candidates must be those of the plain scan, in its order.
-// Adds their number to *compared.
+// from the region's corner with the minimum arm: the candidates must be those of the plain
+// scan, in its order. Adds their number to *compared.
 void ExpectScanAsPlain(const Bitmap& bitmap, const RecognizerOptions& options, IntRect region,
-                       size_t* compared)
+                       size_t* compared, int minimumArm = 16)
 {
     ReaderDataMatrix reader;
     BarcodeResultList results;
     ASSERT_EQ(reader.Read(&options, &bitmap, &results), StatusOk);
     results.Clear();
+    reader.SetMinimumArm(minimumArm);
     DataMatrixScanState scan;
     scan.x = region.left;
     scan.y = region.top;
@@ -592,7 +594,7 @@ void ExpectScanAsPlain(const Bitmap& bitmap, const RecognizerOptions& options, I
     tagPOINT first{0, 0}, second{0, 0};
     while (reader.FindNextCandidate(&bitmap, &scan, &first, &second))
         found.push_back({first, second});
-    const auto expected = PlainCandidates(bitmap, region);
+    const auto expected = PlainCandidates(bitmap, region, nullptr, minimumArm);
     ASSERT_EQ(found.size(), expected.size());
     for (size_t i = 0; i < found.size(); ++i)
         for (int k = 0; k < 2; ++k) {
@@ -644,6 +646,58 @@ TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScan)
         ASSERT_NO_FATAL_FAILURE(ExpectScanAsPlain(bitmap, options, region, &compared));
     }
     EXPECT_GT(compared, 300u);
+}
+
+TEST(DataMatrixReaderCandidates, ScanMatchesThePlainPixelScanForEveryMinimumArm)
+{
+    // The minimum arm sets how far the scan keeps from the region's sides, down to a margin
+    // of two pixels, and how many rows its traces span. Rows of every width around the word
+    // the scan reads at a time, speckled with runs of every length, over the whole bitmap
+    // and over regions up to its sides: the candidates must come as the plain scan finds
+    // them.
+    std::mt19937 rng(45);
+    size_t compared = 0;
+    for (int frame = 0; frame < 48; ++frame) {
+        const int width = 8 + int(rng() % 140), height = 12 + int(rng() % 40);
+        TestBitmap t(width, height, frame % 2 ? kBitmapInkIsZero : 0);
+        // Runs whose lengths are drawn anew at each change, short on some frames, long on
+        // others; most rows repeat the row above shifted by up to a pixel, with a few pixels
+        // flipped, so that edges lean down the bitmap and traces pass.
+        const int longest = frame % 3 == 0 ? 3 : 70;
+        for (int y = 0; y < height; ++y) {
+            const int shift = int(rng() % 3) - 1;
+            if (y > 0 && rng() % 8 != 0) {
+                for (int x = 0; x < width; ++x) {
+                    const int from = std::min(std::max(x - shift, 0), width - 1);
+                    t.SetInk(x, y, t.Ink(from, y - 1) != (rng() % 29 == 0));
+                }
+                continue;
+            }
+            bool ink = rng() % 2 == 0;
+            for (int x = 0; x < width;) {
+                const int run = 1 + int(rng() % longest);
+                for (int k = 0; k < run && x < width; ++k, ++x)
+                    t.SetInk(x, y, ink != (rng() % 29 == 0));
+                ink = !ink;
+            }
+        }
+        for (const int minimumArm : {3, 5, 9, 16, 30}) {
+            IntRect region{0, 0, width, height};
+            if (frame % 4 == 1)
+                region = IntRect{int(rng() % (width / 4 + 1)), int(rng() % (height / 4 + 1)),
+                                 width - int(rng() % (width / 4 + 1)),
+                                 height - int(rng() % (height / 4 + 1))};
+            SCOPED_TRACE(::testing::Message()
+                         << "frame " << frame << " " << width << "x" << height << " arm "
+                         << minimumArm << " region " << region.left << "," << region.top << " "
+                         << region.right << "," << region.bottom);
+            RecognizerOptions options{};
+            options.region = frame % 4 == 1 ? region : IntRect{0, 0, 0, 0};
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectScanAsPlain(t.bitmap, options, region, &compared, minimumArm));
+        }
+    }
+    EXPECT_GT(compared, 1000u);
 }
 
 TEST(DataMatrixReaderCandidates, ScanPassesOverThePositionsOfAFoundSymbol)

@@ -226,8 +226,20 @@ struct EdgeRowTable {
                     const int64_t x = kFirstColumn;
                     fails[order][row][above] = EdgeRowFails<kLeft>(ink, x, 1, x + order - 1, 4);
                 }
+        // Six columns of the two rows hold the four of three neighbouring columns: column k
+        // (k = 0, 1, 2) reads columns k .. k + 3 of the six, and the row above is crossed at
+        // the middle one, to its right, on it or to its left.
+        for (unsigned row = 0; row < 64; ++row)
+            for (unsigned above = 0; above < 64; ++above) {
+                unsigned bits = 0;
+                for (unsigned k = 0; k < 3; ++k)
+                    if (fails[2 - k][(row >> (2 - k)) & 15u][(above >> (2 - k)) & 15u])
+                        bits |= 1u << k;
+                threeColumns[row][above] = static_cast<uint8_t>(bits);
+            }
     }
     bool fails[3][16][16];
+    uint8_t threeColumns[64][64]; // bit k: the failure of column k
 };
 
 // The ink of pixels first .. first + 3 of a row, first in bit 3 (all four inside the row).
@@ -263,8 +275,10 @@ const EdgeRowTable<kLeft>& EdgeRows()
     return table;
 }
 
+// The trace of the line (x0, y0) - (x1, y1) row by row; with firstRowHolds, the test of the
+// first row is left out (the caller has made it, and it passed).
 template <bool kLeft>
-int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1, bool firstRowHolds)
 {
     if (!bitmap || y1 <= y0)
         return 0;
@@ -272,7 +286,13 @@ int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
     const double step = EdgeTraceStep(x0, y0, x1, y1);
     double position = x0 + 0.5;
     int64_t previous = x0;
-    for (int64_t r = int64_t{y0} + 1; r <= y1; ++r) {
+    int64_t r = int64_t{y0} + 1;
+    if (firstRowHolds) {
+        position += step;
+        previous = static_cast<int64_t>(position);
+        ++r;
+    }
+    for (; r <= y1; ++r) {
         position += step;
         const int64_t x = static_cast<int64_t>(position);
         if (EdgeRowFailsAt(table, bitmap, x, r, previous))
@@ -280,6 +300,36 @@ int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
         previous = x;
     }
     return 1;
+}
+
+// The first-row tests of the traces from (x0, y0) at the columns x0 - 1, x0 and x0 + 1 of row
+// y0 + 1, in bits 0, 1 and 2. Where the six columns they read, from x0 - 1 - kFirstColumn on,
+// lie inside the bitmap (and so do both rows), the six pixels of each row are read once and
+// the three answers looked up together, in the table made of EdgeRowFailsAt's own entries;
+// elsewhere each is made by EdgeRowFailsAt itself.
+template <bool kLeft>
+unsigned FirstRowFailures(const Bitmap* b, int x0, int y0)
+{
+    const EdgeRowTable<kLeft>& table = EdgeRows<kLeft>();
+    const int64_t r = int64_t{y0} + 1;
+    const int64_t first = int64_t{x0} - 1 - EdgeRowTable<kLeft>::kFirstColumn;
+    unsigned fails = 0;
+    if (first >= 0 && first + 5 < b->width && r >= 1 && r < b->height) {
+        const unsigned inkFlip = ((b->flags >> 1) & 1) != 0 ? 63u : 0u;
+        const uint8_t* row = b->rows + intptr_t(r) * b->stride;
+        // Pixels first .. first + 5 of a row, first in bit 5.
+        auto sixPixels = [first, inkFlip](const uint8_t* bytes) {
+            const unsigned word = (unsigned(bytes[first >> 3]) << 8) | bytes[(first + 5) >> 3];
+            return ((word >> (10 - (first & 7))) & 63u) ^ inkFlip;
+        };
+        // Column x0 - 1 + k reads pixels first + k .. first + k + 3, and the row above is
+        // crossed at x0.
+        return table.threeColumns[sixPixels(row)][sixPixels(row - b->stride)];
+    }
+    for (int k = 0; k < 3; ++k)
+        if (EdgeRowFailsAt(table, b, int64_t{x0} - 1 + k, r, x0))
+            fails |= 1u << k;
+    return fails;
 }
 
 } // namespace
@@ -387,14 +437,34 @@ bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t 
     return EdgeRowFailsAt(EdgeRows<false>(), bitmap, x, r, previous);
 }
 
+unsigned TraceLeftEdgeFirstRowFailures(const Bitmap* bitmap, int x0, int y0)
+{
+    return FirstRowFailures<true>(bitmap, x0, y0);
+}
+
+unsigned TraceRightEdgeFirstRowFailures(const Bitmap* bitmap, int x0, int y0)
+{
+    return FirstRowFailures<false>(bitmap, x0, y0);
+}
+
 int TraceLeftEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
-    return TraceEdge<true>(bitmap, x0, y0, x1, y1);
+    return TraceEdge<true>(bitmap, x0, y0, x1, y1, false);
 }
 
 int TraceRightEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
 {
-    return TraceEdge<false>(bitmap, x0, y0, x1, y1);
+    return TraceEdge<false>(bitmap, x0, y0, x1, y1, false);
+}
+
+int TraceLeftEdgeDownPastFirstRow(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    return TraceEdge<true>(bitmap, x0, y0, x1, y1, true);
+}
+
+int TraceRightEdgeDownPastFirstRow(const Bitmap* bitmap, int x0, int y0, int x1, int y1)
+{
+    return TraceEdge<false>(bitmap, x0, y0, x1, y1, true);
 }
 
 int SeekBackgroundRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse)

@@ -43,6 +43,16 @@ int TraceRightEdgeDown(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
 // crossing the row above at column `previous`, shows no left (right) edge of ink there.
 bool TraceLeftEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous);
 bool TraceRightEdgeRowFails(const Bitmap* bitmap, int64_t x, int64_t r, int64_t previous);
+// The first-row tests of the traces from (x0, y0) that cross row y0 + 1 at column x0 - 1, x0
+// or x0 + 1: bit k set when TraceLeftEdgeRowFails (TraceRightEdgeRowFails) holds for column
+// x0 - 1 + k of that row, the row above crossed at x0.
+unsigned TraceLeftEdgeFirstRowFailures(const Bitmap* bitmap, int x0, int y0);
+unsigned TraceRightEdgeFirstRowFailures(const Bitmap* bitmap, int x0, int y0);
+// TraceLeftEdgeDown (TraceRightEdgeDown) for a line whose first row is known to pass its test
+// (the row test at EdgeTraceFirstColumn, the row above crossed at x0, holds no failure): the
+// same answer, without that row's test.
+int TraceLeftEdgeDownPastFirstRow(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
+int TraceRightEdgeDownPastFirstRow(const Bitmap* bitmap, int x0, int y0, int x1, int y1);
 // The columns the traces' line (x0, y0) - (x1, y1) moves by per row (y1 > y0), and the
 // column at which it crosses row y0 + 1; inline, as the candidate scan asks for it often.
 inline double EdgeTraceStep(int x0, int y0, int x1, int y1)

@@ -338,6 +338,75 @@ TEST(EdgeTraceTest, TracesMatchTheirRowRulesOnEveryPattern)
     EXPECT_GT(passed, 300); // enough traces pass for the comparison to mean something
 }
 
+TEST(EdgeTraceTest, FirstRowTestsAndTracesPastThemMatchThePlainOnes)
+{
+    // The three first-row tests made at once must give each column's own test, and a trace
+    // whose first row passed must give the plain trace's answer without testing that row:
+    // on bitmaps too narrow for the six columns read together, at every byte offset, along
+    // and beyond the borders, in both polarities.
+    std::mt19937 rng(11);
+    int rowsCompared = 0, tracesCompared = 0, tracesPassed = 0;
+    for (int flags : {0, kBitmapInkIsZero}) {
+        for (int width : {5, 6, 23, 64}) {
+            for (int pattern = 0; pattern < 12; ++pattern) {
+                TestBitmap t(width, 29, flags);
+                const int percent = pattern * 9;
+                const int edge = int(rng() % width);
+                for (int y = 0; y < 29; ++y)
+                    for (int x = 0; x < width; ++x) {
+                        const bool ink = pattern % 3 == 2 ? (x >= edge + y / 9) != (rng() % 16 == 0)
+                                                          : int(rng() % 100) < percent;
+                        t.SetInk(x, y, ink);
+                    }
+                for (int trial = 0; trial < 400; ++trial) {
+                    const int x0 = int(rng() % (width + 8)) - 4;
+                    const int y0 = int(rng() % 33) - 3;
+                    SCOPED_TRACE(::testing::Message() << width << " wide, from " << x0 << "," << y0);
+                    const unsigned left = TraceLeftEdgeFirstRowFailures(&t.bitmap, x0, y0);
+                    const unsigned right = TraceRightEdgeFirstRowFailures(&t.bitmap, x0, y0);
+                    ASSERT_LT(left | right, 8u);
+                    for (int k = 0; k < 3; ++k) {
+                        const int column = x0 - 1 + k;
+                        ASSERT_EQ(((left >> k) & 1u) != 0,
+                                  TraceLeftEdgeRowFails(&t.bitmap, column, y0 + 1, x0)) << k;
+                        ASSERT_EQ(((right >> k) & 1u) != 0,
+                                  TraceRightEdgeRowFails(&t.bitmap, column, y0 + 1, x0)) << k;
+                        // A line one row long crosses that row at its lower end.
+                        if (column >= 0) {
+                            ASSERT_EQ(((left >> k) & 1u) == 0,
+                                      PlainEdgeTrace(t, true, x0, y0, column, y0 + 1) == 1) << k;
+                            ASSERT_EQ(((right >> k) & 1u) == 0,
+                                      PlainEdgeTrace(t, false, x0, y0, column, y0 + 1) == 1) << k;
+                        }
+                        ++rowsCompared;
+                    }
+                    const int x1 = x0 + int(rng() % 13) - 6;
+                    const int y1 = y0 + 1 + int(rng() % 8);
+                    const int64_t first = EdgeTraceFirstColumn(x0, y0, x1, y1);
+                    SCOPED_TRACE(::testing::Message() << "to " << x1 << "," << y1);
+                    if (!TraceLeftEdgeRowFails(&t.bitmap, first, y0 + 1, x0)) {
+                        const int past = TraceLeftEdgeDownPastFirstRow(&t.bitmap, x0, y0, x1, y1);
+                        ASSERT_EQ(past, PlainEdgeTrace(t, true, x0, y0, x1, y1));
+                        tracesPassed += past;
+                        ++tracesCompared;
+                    }
+                    if (!TraceRightEdgeRowFails(&t.bitmap, first, y0 + 1, x0)) {
+                        const int past = TraceRightEdgeDownPastFirstRow(&t.bitmap, x0, y0, x1, y1);
+                        ASSERT_EQ(past, PlainEdgeTrace(t, false, x0, y0, x1, y1));
+                        tracesPassed += past;
+                        ++tracesCompared;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(rowsCompared, 2 * 4 * 12 * 400 * 3);
+    // Enough first rows pass, and enough traces past them, for the comparison to mean
+    // something.
+    EXPECT_GT(tracesCompared, 3000);
+    EXPECT_GT(tracesPassed, 300);
+}
+
 TEST(SeekRunTest, SeekBackgroundAndInkRuns)
 {
     struct {
