@@ -197,6 +197,37 @@ int32_t CloseWholeRuns(WholeRunWalk* walk, const WholeRunLimits& limits)
 
 } // namespace
 
+WidthAlignment::WidthAlignment(const uint16_t* first, size_t firstRoom, int32_t n, int32_t tolerance,
+                               size_t room)
+    : first_(first), n_(n), tolerance_(tolerance)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n < 1 || tolerance < 0 || tolerance > 0x3FFF || room < 4 || firstRoom < 4)
+        return;
+    // The lanes of the widths first[0 ..] below n, the others 0.
+    const uint64_t compared = ~0ull >> (64 - 16 * std::min(n, 4));
+    uint64_t a;
+    std::memcpy(&a, first, sizeof a);
+    a &= compared;
+    if ((a & 0xC000C000C000C000ull) != 0)
+        return;
+    const uint64_t t = static_cast<uint64_t>(tolerance) * 0x0001000100010001ull;
+    plus_ = (a | kHigh) + t;
+    minus_ = t - a; // a lane below 0 borrows from the lanes above, as in t - a whole
+    high_ = kHigh & compared;
+    wide_ = 0xC000C000C000C000ull & compared;
+    packed_ = true;
+#endif
+}
+
+bool WidthAlignment::HoldsFrom(int32_t j, const uint16_t* stretch) const
+{
+    for (; j < n_; ++j)
+        if (std::abs(int32_t(first_[j]) - int32_t(stretch[j])) > tolerance_)
+            return false;
+    return true;
+}
+
 int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
                               int32_t widthTolerance)
 {
@@ -752,15 +783,12 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         int32_t before = WidthSum(second, 0, skip);
         const uint16_t* firstWidths = first.widths.data();
         const uint16_t* secondWidths = second.widths.data();
-        const int32_t alignTolerance = params->widthTolerance;
-        for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
-            // Kept when no difference exceeds the tolerance: the first one that does drops
-            // the alignment (on noise most fail at their first or second element), and only
-            // a kept alignment is scored.
-            int32_t j = 0;
-            while (j < n1 && std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])) <= alignTolerance)
-                ++j;
-            if (j < n1)
+        // Kept when no difference exceeds the tolerance, and only a kept alignment is scored.
+        const int32_t lastI = second.count - n1;
+        const WidthAlignment alignment(firstWidths, first.widths.size(), n1, params->widthTolerance,
+                                       lastI < 0 ? 0 : second.widths.size() - size_t(lastI));
+        for (int32_t i = skip; i <= lastI; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
+            if (!alignment.Holds(secondWidths + i))
                 continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's
