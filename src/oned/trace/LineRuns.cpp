@@ -44,6 +44,10 @@ const LineRuns::Line* LineRuns::Build(Line& line, int32_t direction, int32_t x, 
     }
     line.starts.clear();
     line.words.clear();
+    // Room for every start and the length, and for the scan's words, one per 64 pixels, so
+    // that neither list grows step by step.
+    line.starts.reserve(static_cast<size_t>(length) + 1);
+    line.words.reserve(static_cast<size_t>((length - 1) >> 6) + 1);
     line.firstBit = AppendLineRunStarts(bits, 0, length - 1, &line.starts, &line.words) != 0;
     line.starts.push_back(length);
     line.built = true;
