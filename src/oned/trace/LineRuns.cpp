@@ -29,8 +29,22 @@ const LineRuns::Line* LineRuns::Build(Line& line, int32_t direction, int32_t x, 
         const uint8_t* pixel = image->rows + (x >> 3);
         const int shift = 7 - (x & 7);
         const intptr_t stride = image->stride;
-        for (int32_t position = 0; position < length; position += 8) {
-            const int32_t count = std::min(8, length - position);
+        int32_t position = 0;
+        // Eight rows at a time: their bytes side by side in a word, row k in byte k, the
+        // column's bit of each moved to the byte's lowest bit, and the eight bits gathered
+        // into the top byte by one product, row k at bit 63 - k (each bit of the product
+        // comes from one pair of factor bits, so no sum carries).
+        for (; position + 8 <= length; position += 8) {
+            uint64_t rows8 = 0;
+            for (int32_t k = 0; k < 8; ++k)
+                rows8 |= static_cast<uint64_t>(pixel[k * stride]) << (8 * k);
+            const uint64_t columnBits = (rows8 >> shift) & 0x0101010101010101ull;
+            column_[static_cast<size_t>(position >> 3)] =
+                static_cast<uint8_t>((columnBits * 0x8040201008040201ull) >> 56);
+            pixel += 8 * stride;
+        }
+        if (position < length) {
+            const int32_t count = length - position;
             uint32_t byte = 0;
             for (int32_t k = 0; k < 8; ++k) {
                 byte <<= 1;
@@ -38,7 +52,6 @@ const LineRuns::Line* LineRuns::Build(Line& line, int32_t direction, int32_t x, 
                     byte |= (pixel[k * stride] >> shift) & 1u;
             }
             column_[static_cast<size_t>(position >> 3)] = static_cast<uint8_t>(byte);
-            pixel += 8 * stride;
         }
         bits = column_.data();
     }
