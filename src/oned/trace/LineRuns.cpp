@@ -6,19 +6,25 @@
 void LineRuns::Attach(const Bitmap* bitmap)
 {
     image = bitmap;
-    rows.assign(static_cast<size_t>(std::max(bitmap->height, 0)), Line{});
-    columns.assign(static_cast<size_t>(std::max(bitmap->width, 0)), Line{});
+    lines.clear();
+    rowLines.assign(static_cast<size_t>(std::max(bitmap->height, 0)), &notTaken);
+    columnLines.assign(static_cast<size_t>(std::max(bitmap->width, 0)), &notTaken);
 }
 
 void LineRuns::Detach()
 {
     image = nullptr;
-    rows.clear();
-    columns.clear();
+    lines.clear();
+    rowLines.clear();
+    columnLines.clear();
 }
 
-const LineRuns::Line* LineRuns::Build(Line& line, int32_t direction, int32_t x, int32_t y)
+const LineRuns::Line* LineRuns::Build(int32_t direction, int32_t x, int32_t y)
 {
+    Line*& kept = direction == 0 ? rowLines[static_cast<size_t>(y)] : columnLines[static_cast<size_t>(x)];
+    if (kept == &notTaken)
+        kept = &lines.emplace_back();
+    Line& line = *kept;
     const int32_t length = direction == 0 ? image->width : image->height;
     const uint8_t* bits = nullptr;
     if (direction == 0) {
@@ -72,11 +78,11 @@ void LineRuns::Invalidate(const IntRect& rect)
     if (!image)
         return;
     const int64_t firstColumn = std::max<int64_t>(rect.left, 0) / 8 * 8;
-    const int64_t endColumn = std::min<int64_t>(int64_t(rect.right) / 8 * 8 + 8, int64_t(columns.size()));
+    const int64_t endColumn = std::min<int64_t>(int64_t(rect.right) / 8 * 8 + 8, int64_t(columnLines.size()));
     const int64_t firstRow = std::max<int64_t>(rect.top, 0);
-    const int64_t endRow = std::min<int64_t>(int64_t(rect.bottom) + 1, int64_t(rows.size()));
+    const int64_t endRow = std::min<int64_t>(int64_t(rect.bottom) + 1, int64_t(rowLines.size()));
     for (int64_t y = firstRow; y < endRow; ++y)
-        rows[static_cast<size_t>(y)].built = false;
+        rowLines[static_cast<size_t>(y)]->built = false;
     for (int64_t x = firstColumn; x < endColumn; ++x)
-        columns[static_cast<size_t>(x)].built = false;
+        columnLines[static_cast<size_t>(x)]->built = false;
 }
