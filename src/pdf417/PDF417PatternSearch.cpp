@@ -207,7 +207,8 @@ bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int
     return PDF417WideBarFits(w1, m) & within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
 }
 
-int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5, int64_t w6, int64_t w7, int64_t w8)
+inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5,
+                                                          int64_t w6, int64_t w7, int64_t w8)
 {
     const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)

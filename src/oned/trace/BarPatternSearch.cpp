@@ -5,7 +5,6 @@
 #include <cmath>
 #include <climits>
 #include <cstdlib>
-#include <tuple>
 
 #include "oned/trace/Reader1D.h"
 #include "oned/trace/TracePixels.h"
@@ -127,7 +126,107 @@ TracePoint MoveAlong(int32_t direction, TracePoint p, int32_t along)
     return {p.x + kScanDx[direction] * along, p.y + kScanDy[direction] * along};
 }
 
+// The open run of a probe walk over the runs of a line, the extremes of each colour so far
+// and the slot of the next width.
+struct WholeRunWalk {
+    const int32_t* next; // the end of the open run among the line's run ends
+    int32_t first;       // the open run's first pixel, counted already
+    uint16_t* slot;
+    bool bar;
+    int32_t leastSpace, mostSpace, leastBar, mostBar;
+};
+
+struct WholeRunLimits {
+    int32_t bound;            // the last end a run may have
+    const uint16_t* longFrom; // from this slot on, a run over twice its colour's widest ends the probe
+    const uint16_t* lastSlot; // the capacity's, at or after longFrom
+};
+
+// Closes the whole runs of a line from the open run on, from the pixel that changed colour to
+// the one before the next change, as the probe walk's closeRun would close them (a width of
+// the distance of the two changes, the extremes of its colour updated), while none of them
+// ends the probe: lies beyond the bound, meets the capacity, is over-long or (kSpread, a
+// first probe) spreads its colour's widths more than tenfold. Returns the end of the run it
+// stopped at, which walk then describes, unclosed. The colours alternate, so each step knows
+// the colour it closes and keeps the extremes in registers.
+template <bool kSpread>
+int32_t CloseWholeRuns(WholeRunWalk* walk, const WholeRunLimits& limits)
+{
+    const int32_t* next = walk->next;
+    int32_t first = walk->first;
+    uint16_t* slot = walk->slot;
+    int32_t leastSpace = walk->leastSpace, mostSpace = walk->mostSpace;
+    int32_t leastBar = walk->leastBar, mostBar = walk->mostBar;
+    const int32_t bound = limits.bound;
+    const uint16_t* const longFrom = limits.longFrom;
+    int32_t end = 0;
+    auto close = [&](int32_t& least, int32_t& most) {
+        end = *next;
+        if (end > bound)
+            return false;
+        const int32_t w = static_cast<uint16_t>(end - first);
+        const int32_t lo = std::min(least, w);
+        const int32_t hi = std::max(most, w);
+        if (slot >= longFrom && (slot >= limits.lastSlot || w > 2 * most))
+            return false;
+        if (kSpread && lo != 0xFFFF && hi > 10 * lo)
+            return false;
+        *slot++ = static_cast<uint16_t>(w);
+        least = lo;
+        most = hi;
+        first = end;
+        ++next;
+        return true;
+    };
+    bool bar = walk->bar;
+    if (!bar || close(leastBar, mostBar)) {
+        for (;;) {
+            if (!close(leastSpace, mostSpace)) {
+                bar = false;
+                break;
+            }
+            if (!close(leastBar, mostBar)) {
+                bar = true;
+                break;
+            }
+        }
+    }
+    *walk = WholeRunWalk{next, first, slot, bar, leastSpace, mostSpace, leastBar, mostBar};
+    return end;
+}
+
 } // namespace
+
+WidthAlignment::WidthAlignment(const uint16_t* first, size_t firstRoom, int32_t n, int32_t tolerance,
+                               size_t room)
+    : first_(first), n_(n), tolerance_(tolerance)
+{
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    if (n < 1 || tolerance < 0 || tolerance > 0x3FFF || room < 4 || firstRoom < 4)
+        return;
+    // The lanes of the widths first[0 ..] below n, the others 0.
+    const uint64_t compared = ~0ull >> (64 - 16 * std::min(n, 4));
+    uint64_t a;
+    std::memcpy(&a, first, sizeof a);
+    a &= compared;
+    if ((a & 0xC000C000C000C000ull) != 0)
+        return;
+    const uint64_t t = static_cast<uint64_t>(tolerance) * 0x0001000100010001ull;
+    plus_ = (a | kHigh) + t;
+    minus_ = t - a; // a lane below 0 borrows from the lanes above, as in t - a whole
+    high_ = kHigh & compared;
+    wide_ = 0xC000C000C000C000ull & compared;
+    packed_ = true;
+#endif
+}
+
+bool WidthAlignment::HoldsFrom(int32_t j, const uint16_t* stretch) const
+{
+    for (; j < n_; ++j)
+        if (std::abs(int32_t(first_[j]) - int32_t(stretch[j])) > tolerance_)
+            return false;
+    return true;
+}
 
 int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,
                               int32_t widthTolerance)
@@ -315,89 +414,88 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         return TraceAtAreaEdge;
     };
 
+    // A row or column of the searched image is walked over its runs. Positions are counted
+    // along the line; edge is the area's edge on it. kGoOn when the walk leaves the line (a
+    // walk the area's edge does not stop), else the status the probe ends with.
+    auto walkRuns = [&](const LineRuns::Line* runs) -> int32_t {
+        int32_t& along = direction == 0 ? x : y;
+        const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
+        const int32_t* next = runs->Ends() + runs->RunAt(along); // the end of the open run
+        const int32_t* const lineEnd = runs->Ends() + runs->RunCount();
+        // The last pixel the walk takes: the area's edge or the pixel at which length
+        // reaches stepEnd, whichever comes first (a start past the edge takes itself).
+        // Both limits are fixed here, as length grows with along pixel by pixel.
+        const int32_t last = static_cast<int32_t>(std::min<int64_t>(
+            std::max(edge, along), int64_t{stepEnd} - length - 1 + along));
+        // The run holding the start, counted from the start on, closes through closeRun.
+        // The pixel that changes colour is counted with the run it opens.
+        const int32_t firstEnd = *next;
+        if (firstEnd > last) {
+            length += last - along + 1;
+            run += last - along + 1;
+            along = last;
+            return endAtLimit();
+        }
+        length += firstEnd - along + 1;
+        run += firstEnd - along;
+        along = firstEnd;
+        if (++next == lineEnd) {
+            --length;
+            return kGoOn;
+        }
+        int32_t status = closeRun();
+        if (status != kGoOn)
+            return status;
+        // The further runs are whole runs of the line, closed by CloseWholeRuns while none
+        // of them ends the probe; the pixels walked are the position plus a fixed offset.
+        WholeRunWalk open{next, along, widths + i, colour, least[0], most[0], least[1], most[1]};
+        // Elements past 11 end the probe when over-long, which only an element below the
+        // capacity's last slot can be.
+        const WholeRunLimits limits{std::min(last, runs->Length() - 1), widths + std::min(capacity - 1, 12),
+                                    widths + (capacity - 1)};
+        int32_t walkedOffset = length - along;
+        for (;;) {
+            const int32_t end = firstProbe ? CloseWholeRuns<true>(&open, limits) : CloseWholeRuns<false>(&open, limits);
+            i = static_cast<int32_t>(open.slot - widths);
+            colour = open.bar;
+            least[0] = static_cast<uint16_t>(open.leastSpace);
+            most[0] = static_cast<uint16_t>(open.mostSpace);
+            least[1] = static_cast<uint16_t>(open.leastBar);
+            most[1] = static_cast<uint16_t>(open.mostBar);
+            if (end > limits.bound) {
+                if (end > last) {
+                    // The limit lies within the run (at its first pixel, it adds none).
+                    along = last;
+                    length = last + walkedOffset;
+                    run = 1 + (last - open.first);
+                    return endAtLimit();
+                }
+                along = end;
+                length = end + walkedOffset - 1;
+                run = end - open.first;
+                return kGoOn;
+            }
+            // Any other run goes to closeRun, which ends the probe.
+            along = end;
+            length = end + walkedOffset;
+            run = end - open.first;
+            status = closeRun();
+            if (status != kGoOn)
+                return status;
+            open = WholeRunWalk{open.next + 1, along, widths + i, colour, least[0], most[0], least[1], most[1]};
+            walkedOffset = length - along;
+        }
+    };
+
     // Pixel by pixel, the walk widens the open run by one at every pixel of its colour and
     // tests the step limit and the area's edge after every pixel. Here a stretch of pixels
     // of one colour is taken at once, up to the pixel where a limit is met, so only the
     // stretch's last pixel and the pixels that change colour need the tests.
     auto walk = [&]() -> int32_t {
         if (const LineRuns::Line* runs = lineRuns.RunsThrough(image, direction, x, y)) {
-            // A row or column of the searched image: the stretches are its runs. Positions
-            // are counted along the line; edge is the area's edge on it.
-            int32_t& along = direction == 0 ? x : y;
-            const int32_t edge = (direction == 0 ? roi.right : roi.bottom) - 1;
-            const int32_t* ends = runs->Ends();
-            const size_t runCount = runs->RunCount();
-            size_t k = runs->RunAt(along);
-            // The last pixel the walk takes: the area's edge or the pixel at which length
-            // reaches stepEnd, whichever comes first (a start past the edge takes itself).
-            // Both limits are fixed here, as length grows with along pixel by pixel.
-            const int32_t last = static_cast<int32_t>(std::min<int64_t>(
-                std::max(edge, along), int64_t{stepEnd} - length - 1 + along));
-            // The walk's counters and extremes are copied into locals no helper refers to, so
-            // that they stay in registers while runs close without ending the probe; they go
-            // back to the shared ones before any helper runs, and come back from them after.
-            int32_t at = along;
-            int32_t len = length;
-            int32_t open = run;
-            int32_t n = i;
-            bool bar = colour;
-            uint16_t lows[2] = {least[0], least[1]};
-            uint16_t highs[2] = {most[0], most[1]};
-            const int32_t lastSlot = capacity - 1;
-            const bool checkSpread = firstProbe;
-            // The shared state and its local copy, field for field.
-            auto shared = [&]() {
-                return std::tie(along, length, run, i, colour, least[0], least[1], most[0], most[1]);
-            };
-            auto local = [&]() { return std::tie(at, len, open, n, bar, lows[0], lows[1], highs[0], highs[1]); };
-            auto toShared = [&]() { shared() = local(); };
-            auto fromShared = [&]() { local() = shared(); };
-            for (;;) {
-                // at is a pixel of run k, of the open run's colour, or (after a run of
-                // one pixel) the first pixel of run k + 1.
-                const int32_t end = ends[k];
-                if (end > last) {
-                    len += last - at + 1;
-                    open += last - at + 1;
-                    at = last;
-                    toShared();
-                    return endAtLimit();
-                }
-                len += end - at + 1;
-                open += end - at;
-                at = end;
-                if (++k == runCount) {
-                    --len;
-                    toShared();
-                    break;  // off the line (a walk the area's edge does not stop)
-                }
-                // A run that closes without ending the probe is closed here, as closeRun
-                // would close it; any other goes to closeRun, which ends the probe.
-                const uint16_t w = static_cast<uint16_t>(open);
-                const int32_t kind = bar ? 1 : 0;
-                const uint16_t lo = std::min(lows[kind], w);
-                const uint16_t hi = std::max(highs[kind], w);
-                if (n < lastSlot && !(n > 11 && w > 2 * highs[kind]) &&
-                    !(checkSpread && lo != 0xFFFF && hi > 10 * int32_t(lo))) {
-                    widths[n] = w;
-                    lows[kind] = lo;
-                    highs[kind] = hi;
-                    ++n;
-                    open = 1;
-                    bar = !bar;
-                } else {
-                    toShared();
-                    const int32_t closed = closeRun();
-                    if (closed != kGoOn)
-                        return closed;
-                    fromShared();
-                }
-                if (at == last) {
-                    toShared();
-                    return endAtLimit();
-                }
-                ++at;
-            }
+            const int32_t status = walkRuns(runs);
+            if (status != kGoOn)
+                return status;
         }
         for (;;) {
             const int32_t limit = std::min(pixelsToAreaEdge(), stepEnd - length);
@@ -685,15 +783,12 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
         int32_t before = WidthSum(second, 0, skip);
         const uint16_t* firstWidths = first.widths.data();
         const uint16_t* secondWidths = second.widths.data();
-        const int32_t alignTolerance = params->widthTolerance;
-        for (int32_t i = skip; i <= second.count - n1; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
-            // Kept when no difference exceeds the tolerance: the first one that does drops
-            // the alignment (on noise most fail at their first or second element), and only
-            // a kept alignment is scored.
-            int32_t j = 0;
-            while (j < n1 && std::abs(int32_t(firstWidths[j]) - int32_t(secondWidths[i + j])) <= alignTolerance)
-                ++j;
-            if (j < n1)
+        // Kept when no difference exceeds the tolerance, and only a kept alignment is scored.
+        const int32_t lastI = second.count - n1;
+        const WidthAlignment alignment(firstWidths, first.widths.size(), n1, params->widthTolerance,
+                                       lastI < 0 ? 0 : second.widths.size() - size_t(lastI));
+        for (int32_t i = skip; i <= lastI; before += secondWidths[i] + secondWidths[i + 1], i += 2) {
+            if (!alignment.Holds(secondWidths + i))
                 continue;
             int64_t score = 0, offsetSum = 0;
             // n: end of the second probe's element i + j relative to the first probe's

@@ -294,8 +294,12 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
     aboveRegions_.clear();
     regions_.clear();
     spareRegions_.clear();
-    merged_.clear();
+    // A merge absorbs a region that a run of the row above holds, each at most once a row,
+    // so a row's merges fit in one entry per run above; they are written without a call.
+    merged_.resize(runCapacity);
     for (int32_t y = clipTop; y < clipBottom; ++y) {
+        int32_t* const merged = merged_.data();
+        size_t mergedCount = 0;
         currentRow = y;
         int32_t* const runs = rowRuns_.data();
         const size_t runCount = size_t(RowRuns(image, y, runs)) / 2;
@@ -311,7 +315,12 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
                 ++firstAbove;
             int32_t joined = -1;
             for (size_t k = firstAbove; above[2 * k] <= end; ++k) {
-                const int32_t other = RegionRoot(aboveRegions_[k]);
+                // The root, halving the path to it as SearchRoot does.
+                int32_t other = aboveRegions_[k];
+                while (regions_[other].parent != other) {
+                    regions_[other].parent = regions_[regions_[other].parent].parent;
+                    other = regions_[other].parent;
+                }
                 if (joined < 0) {
                     joined = other;
                 } else if (other != joined) {
@@ -326,7 +335,7 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
                     Region& from = regions_[absorbed];
                     from.parent = joined;
                     from.continuedRow = y;
-                    merged_.push_back(absorbed);
+                    merged[mergedCount++] = absorbed;
                     into.top = std::min(into.top, from.top);
                     into.left = std::min(into.left, from.left);
                     into.right = std::max(into.right, from.right);
@@ -356,14 +365,13 @@ void BlobCalculator::LabelPlain(const Bitmap* image, BlobList* out)
         CloseRegions(y, out);
         // Roots only, so that the next row finds each region in one step; without a merge in
         // this row every region of its runs is a root already.
-        if (!merged_.empty())
+        if (mergedCount != 0)
             for (int32_t& region : rowRegions_)
                 region = RegionRoot(region);
         // What merged into another region or closed is no longer looked up from here on:
         // only this row's runs lead to a merged region, only the row above to a closed one.
-        spareRegions_.insert(spareRegions_.end(), merged_.begin(), merged_.end());
+        spareRegions_.insert(spareRegions_.end(), merged, merged + mergedCount);
         spareRegions_.insert(spareRegions_.end(), closing_.begin(), closing_.end());
-        merged_.clear();
         aboveRuns_.swap(rowRuns_);
         aboveRegions_.swap(rowRegions_);
     }

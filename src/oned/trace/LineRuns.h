@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "core/image/Bitmap.h"
@@ -44,19 +45,25 @@ public:
         if (!image || bitmap != image || (direction != 0 && direction != 1) || x < 0 || y < 0 ||
             x >= image->width || y >= image->height)
             return nullptr;
-        Line& line = direction == 0 ? rows[static_cast<size_t>(y)] : columns[static_cast<size_t>(x)];
-        return line.built ? &line : Build(line, direction, x, y);
+        const Line* line = direction == 0 ? rowLines[static_cast<size_t>(y)] : columnLines[static_cast<size_t>(x)];
+        return line->built ? line : Build(direction, x, y);
     }
     // The pixels inside rect (inclusive bounds, widened to the whole bytes BitmapEraseRect
     // fills) changed: the lines through them are taken again on their next use.
     void Invalidate(const IntRect& rect);
 
 private:
-    // Splits the row (direction 0) or column through (x, y) into runs.
-    const Line* Build(Line& line, int32_t direction, int32_t x, int32_t y);
+    // Splits the row (direction 0) or column through (x, y) into runs, in the line already
+    // kept for it or a new one.
+    const Line* Build(int32_t direction, int32_t x, int32_t y);
 
     const Bitmap* image = nullptr;
     std::vector<uint8_t> column_; // a column's pixels packed as a row
-    std::vector<Line> rows;
-    std::vector<Line> columns;
+    // The lines taken so far, and those of the rows and columns (notTaken, never built, for
+    // none yet): a search takes few of the image's lines, which are made and dropped as they
+    // are taken rather than all at Attach and Detach.
+    std::deque<Line> lines;
+    Line notTaken;
+    std::vector<Line*> rowLines;
+    std::vector<Line*> columnLines;
 };

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,48 @@ void StepChainCode(const char* pattern, int32_t* index, int32_t* x, int32_t* y);
 // The corners P1..P4 in the order PointInQuadrilateral expects.
 void CornersForInsideTest(const TraceRecord* record, int32_t* x1, int32_t* y1, int32_t* x2,
                           int32_t* y2, int32_t* x3, int32_t* y3, int32_t* x4, int32_t* y4);
+// The alignment test of the bar-pattern search: whether each of the n widths of first differs
+// from the width at the same place of a stretch of the second probe's widths by at most the
+// tolerance. Where the first four widths (or all, when fewer) are below 0x4000 and the
+// tolerance is 0 to 0x3FFF, those are compared at once as 16-bit lanes of a word, in which
+// each lane's sums keep clear of the next lane; the others, and all where that does not hold
+// or the stretch holds a wider width among them, one by one.
+class WidthAlignment {
+public:
+    // firstRoom: the widths readable from first; room: those readable from every stretch given
+    // to Holds (n of each are compared).
+    WidthAlignment(const uint16_t* first, size_t firstRoom, int32_t n, int32_t tolerance, size_t room);
+    bool Holds(const uint16_t* stretch) const
+    {
+        if (!packed_)
+            return HoldsFrom(0, stretch);
+        uint64_t b;
+        std::memcpy(&b, stretch, sizeof b);
+        // Per compared lane, with a the first probe's width, t the tolerance and b below
+        // 0x4000: 0x8000 + a + t - b and 0x8000 + b + t - a, whose high bits tell b <= a + t
+        // and a <= b + t. Lanes past n may borrow or carry only into lanes past n.
+        const uint64_t atMost = plus_ - b;
+        const uint64_t atLeast = (b | kHigh) + minus_;
+        const uint64_t wide = b & wide_;
+        if ((wide | ((atMost & atLeast & high_) ^ high_)) != 0)
+            return wide != 0 && HoldsFrom(0, stretch);
+        return HoldsFrom(4, stretch);
+    }
+    // The widths from the j-th on, one by one.
+    bool HoldsFrom(int32_t j, const uint16_t* stretch) const;
+
+private:
+    static constexpr uint64_t kHigh = 0x8000800080008000ull;
+    const uint16_t* first_;
+    int32_t n_;
+    int32_t tolerance_;
+    bool packed_ = false;
+    uint64_t plus_ = 0;  // per lane 0x8000 + a + t
+    uint64_t minus_ = 0; // per lane t - a, as one number
+    uint64_t high_ = 0;  // the high bits of the compared lanes
+    uint64_t wide_ = 0;  // the bits of the compared lanes that make a width 0x4000 or more
+};
+
 // Width tolerance of the parallel probe lines: widthTolerance, or a third of the width range
 // the two first probes share when that is smaller; negative when they share none.
 int32_t ParallelLineTolerance(const WidthSequence& first, const WidthSequence& second,

@@ -1,7 +1,11 @@
 // Bar-pattern search: raster walk, probes, alignment of parallel lines, skew and scan start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
+#include <random>
 
 #include "TraceFixtures.h"
 #include "oned/trace/Reader1D.h"
@@ -212,6 +216,55 @@ TEST(BarPatternSearchTest, ParallelToleranceIsSigned) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ParallelLineTolerance(c.first, c.second, 2), c.expected);
+}
+
+} // namespace
+
+namespace {
+
+// The alignment test of two probes, width by width.
+bool WithinTolerance(const uint16_t* first, const uint16_t* stretch, int n, int tolerance)
+{
+    for (int j = 0; j < n; ++j)
+        if (std::abs(int(first[j]) - int(stretch[j])) > tolerance)
+            return false;
+    return true;
+}
+
+// The test of four widths at once against the width-by-width one: narrow widths and widths at
+// and past the lanes' limit, differences at the tolerance and one past it, first probes of 0
+// to 13 widths, tolerances from negative to past the lanes' limit, and too little room to
+// read a whole word.
+TEST(BarPatternSearchTest, AlignmentTestMatchesWidthByWidth) {
+    std::mt19937 rng(20261228);
+    const int tolerances[] = {-1, 0, 1, 2, 3, 0x3FFE, 0x3FFF, 0x4000, 0x7FFF};
+    const uint16_t wide[] = {0x3FFE, 0x3FFF, 0x4000, 0x7FFF, 0x8000, 0xBFFF, 0xC000, 0xFFFF};
+    auto width = [&]() -> uint16_t {
+        return rng() % 8 == 0 ? wide[rng() % std::size(wide)] : static_cast<uint16_t>(rng() % 9);
+    };
+    int held = 0, failed = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const int n = static_cast<int>(rng() % 14);
+        const int tolerance = tolerances[rng() % std::size(tolerances)];
+        uint16_t first[16], stretch[16];
+        for (int j = 0; j < 16; ++j) {
+            first[j] = width();
+            // Mostly near the first probe's width, so that whole alignments hold.
+            const int offsets[] = {0, tolerance, -tolerance, tolerance + 1, -tolerance - 1, 1, -1};
+            const int b = rng() % 4 == 0 ? width() : first[j] + offsets[rng() % std::size(offsets)];
+            stretch[j] = static_cast<uint16_t>(std::clamp(b, 0, 0xFFFF));
+        }
+        const size_t room = rng() % 4 == 0 ? rng() % 13 : 16;
+        const size_t firstRoom = rng() % 4 == 0 ? rng() % 13 : 16;
+        const bool expected = WithinTolerance(first, stretch, n, tolerance);
+        const WidthAlignment alignment(first, firstRoom, n, tolerance, room);
+        ASSERT_EQ(alignment.Holds(stretch), expected)
+            << "round " << round << " n " << n << " tolerance " << tolerance << " room " << room;
+        ++(expected ? held : failed);
+    }
+    // Both outcomes come up often enough to matter.
+    EXPECT_GT(held, 2000);
+    EXPECT_GT(failed, 2000);
 }
 
 } // namespace
