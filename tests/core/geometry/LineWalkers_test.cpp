@@ -258,6 +258,20 @@ TEST(EdgeTraceTest, LinesAtAndBeyondTheBordersReadOnlyInside)
     EXPECT_EQ(TraceRightEdgeDown(&right.bitmap, 2000000000, 0, -2000000000, 5), 0);
 }
 
+// Pattern 0 .. 11 of the edge-trace tests on a bitmap `width` by 29: random ink of density
+// 9 * pattern per cent, or (every third pattern) an edge leaning right with random defects,
+// since dense random ink alone rarely lets a trace past its first rows.
+void FillEdgeTracePattern(TestBitmap* t, int width, int pattern, std::mt19937& rng)
+{
+    const int percent = pattern * 9;
+    const int edge = int(rng() % width);
+    for (int y = 0; y < 29; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool ink = pattern % 3 == 2 ? (x >= edge + y / 9) != (rng() % 16 == 0) : int(rng() % 100) < percent;
+            t->SetInk(x, y, ink);
+        }
+}
+
 // The edge traces as their row rules state them, read through the test bitmap's own
 // bounds-checked pixels.
 int PlainEdgeTrace(const TestBitmap& t, bool leftEdge, int x0, int y0, int x1, int y1)
@@ -309,14 +323,7 @@ TEST(EdgeTraceTest, TracesMatchTheirRowRulesOnEveryPattern)
         for (int width : {5, 23, 64}) {
             for (int pattern = 0; pattern < 12; ++pattern) {
                 TestBitmap t(width, 29, flags);
-                const int percent = pattern * 9;
-                const int edge = int(rng() % width);
-                for (int y = 0; y < 29; ++y)
-                    for (int x = 0; x < width; ++x) {
-                        const bool ink = pattern % 3 == 2 ? (x >= edge + y / 9) != (rng() % 16 == 0)
-                                                          : int(rng() % 100) < percent;
-                        t.SetInk(x, y, ink);
-                    }
+                FillEdgeTracePattern(&t, width, pattern, rng);
                 for (int trial = 0; trial < 400; ++trial) {
                     const int x0 = int(rng() % (width + 6)) - 3;
                     const int y0 = int(rng() % 33) - 3;
@@ -350,14 +357,7 @@ TEST(EdgeTraceTest, FirstRowTestsAndTracesPastThemMatchThePlainOnes)
         for (int width : {5, 6, 23, 64}) {
             for (int pattern = 0; pattern < 12; ++pattern) {
                 TestBitmap t(width, 29, flags);
-                const int percent = pattern * 9;
-                const int edge = int(rng() % width);
-                for (int y = 0; y < 29; ++y)
-                    for (int x = 0; x < width; ++x) {
-                        const bool ink = pattern % 3 == 2 ? (x >= edge + y / 9) != (rng() % 16 == 0)
-                                                          : int(rng() % 100) < percent;
-                        t.SetInk(x, y, ink);
-                    }
+                FillEdgeTracePattern(&t, width, pattern, rng);
                 for (int trial = 0; trial < 400; ++trial) {
                     const int x0 = int(rng() % (width + 8)) - 4;
                     const int y0 = int(rng() % 33) - 3;
