@@ -603,37 +603,59 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
         auto pixelY = [&] { return kSteep ? major : static_cast<int64_t>(minor); };
         major += s;
         minor += increment;
-        bool ink = major != endMajor && inkAt(pixelX(), pixelY());
+        // The pixel of the step ahead, handed on with its ink as the next step's own.
+        int64_t aheadX = pixelX(), aheadY = pixelY();
+        bool ink = major != endMajor && inkAt(aheadX, aheadY);
+        // One loop per phase, so that a step of a run tests no phase: a step that ends the
+        // phase leaves its loop for the other's.
         while (major != endMajor) {
-            (inkPhase ? inkCount : backgroundCount) += 1;
-            const int64_t px = pixelX(), py = pixelY();
-            major += s;
-            minor += increment;
-            const bool aheadInk = inkAt(pixelX(), pixelY());
-            if (inkPhase && !ink) {
-                if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
-                    keep(px, py);
-                    backgroundCount = 0;
-                    inkPhase = false;
-                } else if (!aheadInk) {
-                    // A short ink run inside background: only the transition that began it
-                    // goes, so the background run goes on from its own start. (Dropping the
-                    // entry before it as well would lose the real change into that
-                    // background.)
-                    dropLast();
-                    inkPhase = false;
-                }
-            } else if (!inkPhase && ink) {
-                if (backgroundCount > minRun) {
-                    keep(px, py);
-                    inkCount = 0;
-                    inkPhase = true;
-                } else if (aheadInk) {
-                    dropLast();
-                    inkPhase = true;
-                }
+            if (inkPhase) {
+                do {
+                    ++inkCount;
+                    const int64_t px = aheadX, py = aheadY;
+                    major += s;
+                    minor += increment;
+                    aheadX = pixelX();
+                    aheadY = pixelY();
+                    const bool aheadInk = inkAt(aheadX, aheadY);
+                    if (!ink) {
+                        if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
+                            keep(px, py);
+                            backgroundCount = 0;
+                            inkPhase = false;
+                        } else if (!aheadInk) {
+                            // A short ink run inside background: only the transition that
+                            // began it goes, so the background run goes on from its own
+                            // start. (Dropping the entry before it as well would lose the
+                            // real change into that background.)
+                            dropLast();
+                            inkPhase = false;
+                        }
+                    }
+                    ink = aheadInk;
+                } while (inkPhase && major != endMajor);
+            } else {
+                do {
+                    ++backgroundCount;
+                    const int64_t px = aheadX, py = aheadY;
+                    major += s;
+                    minor += increment;
+                    aheadX = pixelX();
+                    aheadY = pixelY();
+                    const bool aheadInk = inkAt(aheadX, aheadY);
+                    if (ink) {
+                        if (backgroundCount > minRun) {
+                            keep(px, py);
+                            inkCount = 0;
+                            inkPhase = true;
+                        } else if (aheadInk) {
+                            dropLast();
+                            inkPhase = true;
+                        }
+                    }
+                    ink = aheadInk;
+                } while (!inkPhase && major != endMajor);
             }
-            ink = aheadInk;
         }
     };
     // The walk reads the pixels of steps 1 .. n, n = |endMajor - start major|; their major
