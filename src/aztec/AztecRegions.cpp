@@ -428,21 +428,32 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
+    // Runs come in scan order: the first of a region's row starts it, the last ends it. Of
+    // the runs of one kept region on one image row, with no other kept region's run between
+    // them, only the first finds the region's row; the later ones, further right, add to it.
     // The stop runs hold label 0, which stands for no region.
-    if (!finished.empty())
+    if (!finished.empty()) {
+        const RunRegion* last = nullptr;
+        int32_t lastY = 0;
+        RunRegionRow* lastRow = nullptr;
         for (const LabelledRun* r = runs.get(); r != end; ++r) {
             RunRegion* region = kept[static_cast<size_t>(r->label)];
             if (!region)
                 continue;
-            // Runs come in scan order: the first of a row starts it, the last ends it.
-            RunRegionRow& row = region->rows[static_cast<size_t>(r->y - region->top)];
+            if (region != last || r->y != lastY) {
+                last = region;
+                lastY = r->y;
+                lastRow = &region->rows[static_cast<size_t>(r->y - region->top)];
+                lastRow->firstX = std::min(lastRow->firstX, r->startX);
+            }
+            RunRegionRow& row = *lastRow;
             const int32_t n = r->endX - r->startX + 1;
             if (withSpans)
                 row.spans.push_back(RunRegionSpan{r->y, n, colour, r->startX});
             row.pixels += n;
-            row.firstX = std::min(row.firstX, r->startX);
             row.lastX = r->endX;
         }
+    }
     return 0;
 }
 
