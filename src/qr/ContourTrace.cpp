@@ -138,8 +138,14 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 AddNode(span.StartX(first), span.EndX(first), r);
             } else {
                 AddNode(span.StartX(first), span.starts[first + 1] - 1, r);
-                for (int i = first + 2; i < last; i += 2)
-                    AddNode(span.starts[i], span.starts[i + 1] - 1, r);
+                // The nodes between differ only in their run and index.
+                GraphNode node{0, 0, r, static_cast<int32_t>(nodes.size())};
+                for (int i = first + 2; i < last; i += 2, ++node.index) {
+                    node.startX = span.starts[i];
+                    node.endX = span.starts[i + 1] - 1;
+                    nodes.push_back(node);
+                    parent.push_back(node.index);
+                }
                 AddNode(span.starts[last], span.EndX(last), r);
             }
             const int currentEnd = static_cast<int>(nodes.size());
