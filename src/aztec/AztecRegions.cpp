@@ -428,21 +428,32 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
+    // Runs come in scan order: the first of a region's row starts it, the last ends it. Of
+    // the runs of one kept region on one image row, with no other kept region's run between
+    // them, only the first finds the region's row; the later ones, further right, add to it.
     // The stop runs hold label 0, which stands for no region.
-    if (!finished.empty())
+    if (!finished.empty()) {
+        const RunRegion* last = nullptr;
+        int32_t lastY = 0;
+        RunRegionRow* lastRow = nullptr;
         for (const LabelledRun* r = runs.get(); r != end; ++r) {
             RunRegion* region = kept[static_cast<size_t>(r->label)];
             if (!region)
                 continue;
-            // Runs come in scan order: the first of a row starts it, the last ends it.
-            RunRegionRow& row = region->rows[static_cast<size_t>(r->y - region->top)];
+            if (region != last || r->y != lastY) {
+                last = region;
+                lastY = r->y;
+                lastRow = &region->rows[static_cast<size_t>(r->y - region->top)];
+                lastRow->firstX = std::min(lastRow->firstX, r->startX);
+            }
+            RunRegionRow& row = *lastRow;
             const int32_t n = r->endX - r->startX + 1;
             if (withSpans)
                 row.spans.push_back(RunRegionSpan{r->y, n, colour, r->startX});
             row.pixels += n;
-            row.firstX = std::min(row.firstX, r->startX);
             row.lastX = r->endX;
         }
+    }
     return 0;
 }
 
@@ -557,10 +568,18 @@ int AztecCandidateList::FindCoreCorners(const std::deque<tagPOINT>& outline, tag
     const std::vector<tagPOINT> points(outline.begin(), outline.end());
     auto P = [&](int i) { return points[wrap(i)]; };
     std::vector<int> v(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i) {
-        const tagPOINT p = P(i), a = P(i - k), b = P(i + k);
-        v[static_cast<size_t>(i)] = -((a.x - p.x) * (b.x - p.x) + (a.y - p.y) * (b.y - p.y));
-    }
+    const auto turn = [&](int before, int at, int after) {
+        const tagPOINT p = points[static_cast<size_t>(at)], a = points[static_cast<size_t>(before)],
+                       b = points[static_cast<size_t>(after)];
+        v[static_cast<size_t>(at)] = -((a.x - p.x) * (b.x - p.x) + (a.y - p.y) * (b.y - p.y));
+    };
+    // Only the first and last k points have a neighbour across the wrap (n >= 2 k + 2).
+    for (int i = 0; i < k; ++i)
+        turn(i - k + n, i, i + k);
+    for (int i = k; i < n - k; ++i)
+        turn(i - k, i, i + k);
+    for (int i = n - k; i < n; ++i)
+        turn(i - k, i, i + k - n);
     auto V = [&](int i) { return v[wrap(i)]; };
     int maxV = 0, minV = 99999;
     for (int i = n - k; i < n; ++i) {
@@ -575,8 +594,9 @@ int AztecCandidateList::FindCoreCorners(const std::deque<tagPOINT>& outline, tag
     bool taken = false;
     std::vector<int> values, indices;
     int s = 0;
-    for (int i = 0; i < n; ++i) {
-        s = (V(i - 1) + 2 * V(i) + V(i + 1)) / 4;
+    // One point of the scan, with its smoothed turn; s keeps the last one.
+    const auto visit = [&](int i, int smoothed) {
+        s = smoothed;
         if (s > rearm) {
             if (pendingIndex < 0) {
                 taken = false;
@@ -604,7 +624,13 @@ int AztecCandidateList::FindCoreCorners(const std::deque<tagPOINT>& outline, tag
                 rearm = std::max(rearm, 10);
             }
         }
-    }
+    };
+    // Only the first and the last point have a neighbour across the wrap.
+    const int* const t = v.data();
+    visit(0, (t[n - 1] + 2 * t[0] + t[1]) / 4);
+    for (int i = 1; i < n - 1; ++i)
+        visit(i, (t[i - 1] + 2 * t[i] + t[i + 1]) / 4);
+    visit(n - 1, (t[n - 2] + 2 * t[n - 1] + t[0]) / 4);
     if (countdown == 1 && s < pendingValue && indices.size() >= 2 && indices.front() > 7 &&
         (k <= n - 1 || s < minV)) {
         pendingIndex = n - 1;

@@ -59,7 +59,6 @@ ContourTrace::ContourTrace()
     nodes.reserve(kInitialRoom);
     parent.reserve(kInitialRoom);
     outline.reserve(kInitialRoom);
-    steps_.reserve(kInitialRoom);
 }
 
 inline bool ContourTrace::RowRuns(const Bitmap* bitmap, RowRunCache* rows, int y, int x0, int x1, RowSpan* out)
@@ -138,8 +137,14 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
                 AddNode(span.StartX(first), span.EndX(first), r);
             } else {
                 AddNode(span.StartX(first), span.starts[first + 1] - 1, r);
-                for (int i = first + 2; i < last; i += 2)
-                    AddNode(span.starts[i], span.starts[i + 1] - 1, r);
+                // The nodes between differ only in their run and index.
+                GraphNode node{0, 0, r, static_cast<int32_t>(nodes.size())};
+                for (int i = first + 2; i < last; i += 2, ++node.index) {
+                    node.startX = span.starts[i];
+                    node.endX = span.starts[i + 1] - 1;
+                    nodes.push_back(node);
+                    parent.push_back(node.index);
+                }
                 AddNode(span.starts[last], span.EndX(last), r);
             }
             const int currentEnd = static_cast<int>(nodes.size());
@@ -215,25 +220,55 @@ void ContourTrace::WalkOutline()
     // again is cut off here and yields no outline.
     const size_t maxSteps = 4 * (nodes.size() + static_cast<size_t>(std::max(linkCount, 0))) + 16;
 
-    // Steps are appended field by field: a step built whole and copied in is written as two
-    // halves and read back as one word, which stalls on every step.
-    std::vector<LinkNode>& steps = steps_;
-    const auto record = [&steps](int node, int stepSide) {
-        LinkNode& step = steps.emplace_back();
-        step.node = node;
-        step.side = stepSide;
+    // A step's boundary pixels are written as soon as the step after it is known: along its
+    // run's row from where the walk entered it to the end that faces the next run, which is
+    // the whole width where the walk turns back into the row it came from. They go to
+    // scratch that only ever grows, so it is cleared once for all later walks, and are copied
+    // to the outline once the walk has closed; a step gives at most its run's width.
+    size_t used = 0;
+    tagPOINT* pixels = pixels_.data();
+    size_t room = pixels_.size();
+    int lastX = nodes[0].startX;
+    const auto emit = [&](const GraphNode& run, const GraphNode& next) {
+        const size_t width = static_cast<size_t>(run.endX - run.startX) + 1;
+        if (room - used < width) {
+            pixels_.resize(std::max(used + width, 2 * room));
+            pixels = pixels_.data();
+            room = pixels_.size();
+        }
+        tagPOINT* const out = pixels + used;
+        const int xIn = std::clamp(lastX, run.startX, run.endX);
+        int xOut;
+        if (next.row < run.row)
+            xOut = std::clamp(next.startX - 1, run.startX, run.endX);
+        else if (next.row > run.row)
+            xOut = std::clamp(next.endX + 1, run.startX, run.endX);
+        else
+            xOut = xIn == run.startX ? run.endX : run.startX;
+        const int stepX = xOut >= xIn ? 1 : -1;
+        lastX = xOut;
+        // The pixels xIn .. xOut of the run's row, less the first when the previous run
+        // ended on it.
+        int x = xIn;
+        if (used != 0 && out[-1].x == x && out[-1].y == run.row) {
+            if (x == xOut)
+                return;
+            x += stepX;
+        }
+        const int count = std::abs(xOut - x) + 1;
+        for (int i = 0; i < count; ++i, x += stepX) {
+            out[i].x = x;
+            out[i].y = run.row;
+        }
+        used += static_cast<size_t>(count);
     };
-    steps.clear();
-    record(0, kLeft);
+
+    size_t steps = 1;  // the walk starts with node 0's left side
     int currentNode = 0;
     int previousNode = 0;
     int side = kLeft;
-    // Each step gives at most its run's width in pixels; the sum bounds the outline. Every
-    // recorded step is the current run of exactly one pass of this loop.
-    size_t room = 0;
     for (;;) {
         const GraphNode& node = nodes[currentNode];
-        room += static_cast<size_t>(node.endX - node.startX) + 1;
         // Links to one neighbouring row are consecutive indices, made in increasing order, so
         // the last (first) link below (above) the previous run's index is the one next to it.
         int next;
@@ -261,57 +296,23 @@ void ContourTrace::WalkOutline()
                 nextSide = kRight;
             }
         }
+        // The walk closes when it comes back to node 0.
+        if (next != 0 && steps >= maxSteps)
+            return;
+        emit(node, nodes[next]);
         if (next == 0)
             break;
-        if (steps.size() >= maxSteps)
-            return;
-        record(next, nextSide);
+        ++steps;
         previousNode = currentNode;
         currentNode = next;
         side = nextSide;
     }
 
-    // Turn the steps into boundary pixels: along each run's row from where the walk entered
-    // it to the end that faces the next run, which is the whole width where the walk turns
-    // back into the row it came from.
-    // The pixels are written to scratch sized for the room the steps may need and copied to
-    // the outline once their number is known. That bound is often several times the outline,
-    // and sizing the outline itself to it would clear all of it on every walk.
-    if (pixels_.size() < room)
-        pixels_.resize(room);
-    tagPOINT* const begin = pixels_.data();
-    tagPOINT* out = begin;
-    int lastX = nodes[0].startX;
-    for (size_t k = 0; k < steps.size(); ++k) {
-        const GraphNode& run = nodes[steps[k].node];
-        const GraphNode& next = nodes[k + 1 < steps.size() ? steps[k + 1].node : 0];
-        const int xIn = std::clamp(lastX, run.startX, run.endX);
-        int xOut;
-        if (next.row < run.row)
-            xOut = std::clamp(next.startX - 1, run.startX, run.endX);
-        else if (next.row > run.row)
-            xOut = std::clamp(next.endX + 1, run.startX, run.endX);
-        else
-            xOut = xIn == run.startX ? run.endX : run.startX;
-        const int stepX = xOut >= xIn ? 1 : -1;
-        lastX = xOut;
-        // The pixels xIn .. xOut of the run's row, less the first when the previous run
-        // ended on it.
-        int x = xIn;
-        if (out != begin && out[-1].x == x && out[-1].y == run.row) {
-            if (x == xOut)
-                continue;
-            x += stepX;
-        }
-        const int count = std::abs(xOut - x) + 1;
-        for (int i = 0; i < count; ++i, x += stepX) {
-            out[i].x = x;
-            out[i].y = run.row;
-        }
-        out += count;
-    }
     // The last pixel is dropped when the walk closed on the first one.
-    if (out - begin > 1 && begin->x == out[-1].x && begin->y == out[-1].y)
-        --out;
-    outline.assign(begin, out);
+    const tagPOINT* const begin = pixels;
+    const tagPOINT* const end = begin + used;
+    if (used > 1 && begin->x == end[-1].x && begin->y == end[-1].y)
+        outline.assign(begin, end - 1);
+    else
+        outline.assign(begin, end);
 }

@@ -113,11 +113,6 @@ public:
         int32_t belowLast = -1;
     };
 
-    struct LinkNode {
-        int32_t node;
-        int32_t side;  // 0 left, 1 right
-    };
-
     ContourTrace();
 
     // Grows the region from the runs of row start.y over total pixels, at most reach - 1
@@ -170,7 +165,6 @@ private:
 
     // Scratch of TraceRegion and WalkOutline, kept for the next candidate.
     RunStartList scannedStarts_;
-    std::vector<LinkNode> steps_;
     // The walk's pixels before they are copied to outline. It only ever grows, so the room a
     // walk asks for is cleared once for all later walks rather than again for each one.
     std::vector<tagPOINT> pixels_;

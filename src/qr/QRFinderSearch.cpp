@@ -158,19 +158,49 @@ std::vector<uint8_t> ConfirmCrossedRowGroups(const std::vector<tagQRCandidateRun
 {
     const int W = right - left + 1;
     const int H = bottom - top + 1;
-    std::array<std::vector<int>, kGrid * kGrid> rowGrid;
-    std::array<std::vector<int>, kGrid * kGrid> columnGrid;
+    // Each cell's groups of either kind in increasing index, all cells' lists in one array per
+    // kind: the cells of every group are counted first, so the lists are laid out once rather
+    // than grown a group at a time. A row group covers the cells first .. last of its grid row
+    // `line`, a column group the cells first .. last of its grid column.
+    struct Cover {
+        int line, first, last;
+    };
+    std::vector<Cover> rowCover(rowCandidates.size()), columnCover(columnCandidates.size());
+    std::array<int, kGrid * kGrid + 1> rowBegin{}, columnBegin{};
     for (size_t i = 0; i < rowCandidates.size(); ++i) {
         const tagQRCandidateRun& c = rowCandidates[i];
-        const int rb = (c.firstStart.y - top) * kGrid / H;
-        for (int cb = (c.firstStart.x - left) * kGrid / W; cb <= (c.lastEnd.x - left) * kGrid / W; ++cb)
-            rowGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
+        Cover& cover = rowCover[i];
+        cover = Cover{(c.firstStart.y - top) * kGrid / H, (c.firstStart.x - left) * kGrid / W,
+                      (c.lastEnd.x - left) * kGrid / W};
+        for (int cb = cover.first; cb <= cover.last; ++cb)
+            ++rowBegin[cover.line * kGrid + cb + 1];
     }
     for (size_t i = 0; i < columnCandidates.size(); ++i) {
         const tagQRCandidateRun& c = columnCandidates[i];
-        const int cb = (c.firstStart.x - left) * kGrid / W;
-        for (int rb = (c.firstStart.y - top) * kGrid / H; rb <= (c.lastEnd.y - top) * kGrid / H; ++rb)
-            columnGrid[rb * kGrid + cb].push_back(static_cast<int>(i));
+        Cover& cover = columnCover[i];
+        cover = Cover{(c.firstStart.x - left) * kGrid / W, (c.firstStart.y - top) * kGrid / H,
+                      (c.lastEnd.y - top) * kGrid / H};
+        for (int rb = cover.first; rb <= cover.last; ++rb)
+            ++columnBegin[rb * kGrid + cover.line + 1];
+    }
+    for (int cell = 0; cell < kGrid * kGrid; ++cell) {
+        rowBegin[cell + 1] += rowBegin[cell];
+        columnBegin[cell + 1] += columnBegin[cell];
+    }
+    std::vector<int> rowGrid(static_cast<size_t>(rowBegin[kGrid * kGrid]));
+    std::vector<int> columnGrid(static_cast<size_t>(columnBegin[kGrid * kGrid]));
+    std::array<int, kGrid * kGrid> fill;
+    std::copy(rowBegin.begin(), rowBegin.end() - 1, fill.begin());
+    for (size_t i = 0; i < rowCover.size(); ++i) {
+        const Cover& cover = rowCover[i];
+        for (int cb = cover.first; cb <= cover.last; ++cb)
+            rowGrid[static_cast<size_t>(fill[cover.line * kGrid + cb]++)] = static_cast<int>(i);
+    }
+    std::copy(columnBegin.begin(), columnBegin.end() - 1, fill.begin());
+    for (size_t i = 0; i < columnCover.size(); ++i) {
+        const Cover& cover = columnCover[i];
+        for (int rb = cover.first; rb <= cover.last; ++rb)
+            columnGrid[static_cast<size_t>(fill[rb * kGrid + cover.line]++)] = static_cast<int>(i);
     }
 
     // Only whether some column group of the cell crosses a row group matters, not which one,
@@ -179,13 +209,16 @@ std::vector<uint8_t> ConfirmCrossedRowGroups(const std::vector<tagQRCandidateRun
     std::vector<uint8_t> confirmed(rowCandidates.size(), 0);
     std::vector<std::pair<int32_t, int>> byX;  // (x, column candidate) of one cell
     for (int cell = 0; cell < kGrid * kGrid; ++cell) {
-        if (rowGrid[cell].empty() || columnGrid[cell].empty())
+        if (rowBegin[cell] == rowBegin[cell + 1] || columnBegin[cell] == columnBegin[cell + 1])
             continue;
         byX.clear();
-        for (int ci : columnGrid[cell])
+        for (int k = columnBegin[cell]; k < columnBegin[cell + 1]; ++k) {
+            const int ci = columnGrid[static_cast<size_t>(k)];
             byX.emplace_back(columnCandidates[ci].firstStart.x, ci);
+        }
         std::sort(byX.begin(), byX.end());
-        for (int ri : rowGrid[cell]) {
+        for (int k = rowBegin[cell]; k < rowBegin[cell + 1]; ++k) {
+            const int ri = rowGrid[static_cast<size_t>(k)];
             if (confirmed[ri])
                 continue;
             const tagQRCandidateRun& r = rowCandidates[ri];

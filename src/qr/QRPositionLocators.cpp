@@ -10,10 +10,6 @@ namespace {
 
 constexpr int kNoValue = 999999;
 
-// Index i of a cyclic list of n entries, for -n <= i < 2n (the window is shorter than the
-// outline).
-int Cyclic(int i, int n) { return i < 0 ? i + n : (i >= n ? i - n : i); }
-
 } // namespace
 
 bool OppositeSidesAgree(int len1, int len2)
@@ -94,8 +90,8 @@ bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4],
     }
     int half = static_cast<int>(hi * 0.5);
     int best = kNoValue, bestIndex = -1, rise = kNoValue, g = 0;
-    for (int k = 0; k < n; ++k) {
-        const int u = (t[Cyclic(k - 1, n)] + 2 * t[k] + t[Cyclic(k + 1, n)]) / 4;
+    // One point of the scan, u the smoothed measure at k.
+    const auto visit = [&](int k, int u) {
         if (u > rise) {
             if (bestIndex >= 0) {
                 found.push_back(bestIndex);
@@ -119,7 +115,12 @@ bool QRPositionLocators::FindCorners(const ContourTrace& trace, tagPOINT out[4],
                     rise = 10;
             }
         }
-    }
+    };
+    // Only the first and the last point have a neighbour across the wrap (n >= 28).
+    visit(0, (t[n - 1] + 2 * t[0] + t[1]) / 4);
+    for (int k = 1; k < n - 1; ++k)
+        visit(k, (t[k - 1] + 2 * t[k] + t[k + 1]) / 4);
+    visit(n - 1, (t[n - 2] + 2 * t[n - 1] + t[0]) / 4);
     // A minimum still pending at the end is the first corner again when the window reaches
     // across the wrap to it.
     if (bestIndex >= 0 && !(!found.empty() && w >= n + found.front() - bestIndex + 1))

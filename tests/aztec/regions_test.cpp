@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <random>
 #include <string>
 #include <tuple>
@@ -461,6 +462,137 @@ TEST(AztecRegions, ShortOutlinesAndCrossesHaveNoFourCorners)
     std::deque<tagPOINT> outline;
     ASSERT_TRUE(RunRegionOutline(*list.finished[0], &outline));
     EXPECT_EQ(AztecCandidateList::FindCoreCorners(outline, corners), 0);
+}
+
+// The core corner search as plainly stated: every neighbour of the turn and of its
+// smoothing taken modulo the outline's length.
+int PlainCoreCorners(const std::deque<tagPOINT>& outline, tagPOINT corners[4])
+{
+    const int n = static_cast<int>(outline.size());
+    int q = (n / 4) / 10;
+    q += q % 2 == 0 ? 1 : 0;
+    int k = q >= 7 ? q : n <= 13 ? 7 : n / 8 + (n / 8 % 2 == 0 ? 1 : 0);
+    if (n < 2 * k + 2)
+        return 0;
+    const auto at = [n](int i) { return static_cast<size_t>(((i % n) + n) % n); };
+    std::vector<int> v(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const tagPOINT p = outline[at(i)], a = outline[at(i - k)], b = outline[at(i + k)];
+        v[at(i)] = -((a.x - p.x) * (b.x - p.x) + (a.y - p.y) * (b.y - p.y));
+    }
+    int maxV = 0, minV = 99999;
+    for (int i = n - k; i < n; ++i) {
+        maxV = std::max(maxV, v[at(i)]);
+        minV = std::min(minV, v[at(i)]);
+    }
+    int threshold = static_cast<int>(maxV * 0.5), countdown = 0, pendingIndex = -1, pendingValue = 999999;
+    int rearm = 999999, s = 0;
+    bool taken = false;
+    std::vector<int> values, indices;
+    for (int i = 0; i < n; ++i) {
+        s = (v[at(i - 1)] + 2 * v[at(i)] + v[at(i + 1)]) / 4;
+        if (s > rearm && pendingIndex < 0) {
+            taken = false;
+            if (s > maxV) {
+                threshold = static_cast<int>(s * 0.5);
+                countdown = n >= 80 ? 2 : 1;
+                maxV = s;
+            }
+        } else if (s > rearm) {
+            values.push_back(pendingValue);
+            indices.push_back(pendingIndex);
+            threshold = static_cast<int>(s * 0.5);
+            pendingIndex = -1;
+            pendingValue = 999999;
+            taken = true;
+            maxV = s;
+        }
+        if (s < threshold && !taken && --countdown <= 0 && s < pendingValue && (i >= k || s < minV)) {
+            pendingIndex = i;
+            pendingValue = s;
+            rearm = std::max({std::abs(v[at(i + k)]) / 2, static_cast<int>(std::abs(s) * 1.5), 10});
+        }
+    }
+    if (countdown == 1 && s < pendingValue && indices.size() >= 2 && indices.front() > 7 && (k <= n - 1 || s < minV)) {
+        pendingIndex = n - 1;
+        pendingValue = s;
+    }
+    if (values.size() < 4 && pendingIndex >= 0 && (indices.empty() ? 999999 : indices.front()) - pendingIndex + 1 + n > 7) {
+        values.push_back(pendingValue);
+        indices.push_back(pendingIndex);
+    }
+    if (indices.size() > 4) {
+        std::vector<int> merged;
+        for (int idx : indices) {
+            if (!merged.empty() && idx - merged.back() < k)
+                merged.back() = (merged.back() + idx) / 2;
+            else
+                merged.push_back(idx);
+        }
+        indices = merged;
+    }
+    if (indices.size() != 4)
+        return 0;
+    for (int j = 0; j < 4; ++j)
+        corners[j] = outline[at(indices[static_cast<size_t>(j)])];
+    return 1;
+}
+
+// The corner search, which reads the wrapped neighbours of the turn only at the first and
+// last k points and those of its smoothing only at the first and the last point, agrees with
+// the plain one on the outlines of random ink's regions, on squares entered at every offset
+// and on random point lists.
+TEST(AztecRegions, CoreCornersMatchThePlainSearch)
+{
+    std::vector<std::deque<tagPOINT>> outlines;
+    std::mt19937 rng(73);
+    for (int density : {30, 50, 70})
+        for (int round = 0; round < 3; ++round) {
+            auto img = Blank(90, 70);
+            for (auto& line : img)
+                for (char& c : line)
+                    c = static_cast<int>(rng() % 100) < density ? '#' : '.';
+            Box(img, 10 + 20 * round, 10, 12 + 9 * round, 12 + 9 * round);
+            TextBitmap b(img);
+            RunRegionList list;
+            list.ExtractUnordered(&b.bitmap, 0, 0, b.width, b.height, 1, nullptr, false);
+            for (const auto& r : list.finished) {
+                std::deque<tagPOINT> outline;
+                if (RunRegionOutline(*r, &outline))
+                    outlines.push_back(outline);
+            }
+        }
+    for (int side : {5, 9, 16, 30, 61}) {
+        std::deque<tagPOINT> square;
+        for (int x = 0; x < side; ++x)
+            square.push_back({x, 0});
+        for (int y = 0; y < side; ++y)
+            square.push_back({side, y});
+        for (int x = side; x > 0; --x)
+            square.push_back({x, side});
+        for (int y = side; y > 0; --y)
+            square.push_back({0, y});
+        for (size_t offset = 0; offset < square.size(); ++offset) {
+            outlines.push_back(square);
+            std::rotate(square.begin(), square.begin() + 1, square.end());
+        }
+    }
+    for (int trial = 0; trial < 300; ++trial) {
+        std::deque<tagPOINT> o(static_cast<size_t>(10 + rng() % 200));
+        for (tagPOINT& p : o)
+            p = {static_cast<int>(rng() % 60), static_cast<int>(rng() % 60)};
+        outlines.push_back(o);
+    }
+    int cornered = 0;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        tagPOINT fast[4] = {}, plain[4] = {};
+        const int found = AztecCandidateList::FindCoreCorners(outlines[i], fast);
+        ASSERT_EQ(found, PlainCoreCorners(outlines[i], plain)) << "outline " << i;
+        for (int j = 0; found && j < 4; ++j)
+            ASSERT_TRUE(fast[j].x == plain[j].x && fast[j].y == plain[j].y) << "outline " << i << " corner " << j;
+        cornered += found;
+    }
+    EXPECT_GT(cornered, 100);
 }
 
 TEST(AztecRegions, CentreNearTheBorderIsNoCandidate)

@@ -218,6 +218,157 @@ TEST(FinderLocator, TurningMeasureIsCyclic)
     }
 }
 
+// The corner search as plainly stated: every neighbour of the turning measure and of its
+// smoothing taken modulo the outline's length.
+bool PlainCorners(const std::vector<tagPOINT>& P, tagPOINT out[4])
+{
+    const int n = static_cast<int>(P.size());
+    if (n < 28)
+        return false;
+    const int w = n >= 50 ? n / 10 : 5;
+    const auto at = [n](int i) { return static_cast<size_t>(((i % n) + n) % n); };
+    std::vector<int> t(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const tagPOINT a = P[at(i - w)], b = P[at(i)], c = P[at(i + w)];
+        t[at(i)] = -((a.x - b.x) * (c.x - b.x) + (a.y - b.y) * (c.y - b.y));
+    }
+    int lo = t[at(n - w)], hi = lo;
+    for (int i = n - w; i < n; ++i) {
+        lo = std::min(lo, t[at(i)]);
+        hi = std::max(hi, t[at(i)]);
+    }
+    std::vector<int> found;
+    int half = static_cast<int>(hi * 0.5);
+    int best = 999999, bestIndex = -1, rise = 999999, g = 0;
+    for (int k = 0; k < n; ++k) {
+        const int u = (t[at(k - 1)] + 2 * t[at(k)] + t[at(k + 1)]) / 4;
+        if (u > rise && bestIndex >= 0) {
+            found.push_back(bestIndex);
+            best = 999999;
+            bestIndex = -1;
+            half = static_cast<int>(u * 0.5);
+            hi = u;
+        } else if (u > rise && u > hi) {
+            half = static_cast<int>(u * 0.5);
+            g = 2;
+            hi = u;
+        }
+        if (u < half && --g <= 0 && u < best && (k >= w || u < lo)) {
+            best = u;
+            bestIndex = k;
+            rise = std::max(10, static_cast<int>(u * 1.5));
+        }
+    }
+    if (bestIndex >= 0 && (found.empty() || w < n + found.front() - bestIndex + 1))
+        found.push_back(bestIndex);
+    if (found.size() < 4) {
+        found.clear();
+        for (int u = 0; u < n - 2;) {
+            int a = -1;
+            for (int i = u + 1; i < std::min(n - 1, u + n / 4); ++i)
+                if (t[at(i - 1)] >= t[at(i)] && t[at(i)] <= t[at(i + 1)] && (a < 0 || t[at(i)] < t[at(a)]))
+                    a = i;
+            u = a >= 0 ? a + n / 12 - 1 : u + n / 4 - 1;
+            if (a >= 0)
+                found.push_back(a);
+        }
+        if (found.size() < 4)
+            return false;
+    }
+    if (found.size() > 4) {
+        for (size_t i = 0; i + 1 < found.size();) {
+            if (std::abs(found[i] - found[i + 1]) < w) {
+                found[i + 1] = (found[i] + found[i + 1]) / 2;
+                found.erase(found.begin() + static_cast<long>(i));
+            } else {
+                ++i;
+            }
+        }
+        if (found.size() > 4 && found.front() + n - found.back() < w) {
+            const int merged = ((found.back() + found.front() + n) / 2) % n;
+            found.pop_back();
+            found.erase(found.begin());
+            found.push_back(merged);
+            std::sort(found.begin(), found.end());
+        }
+    }
+    if (found.size() != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        out[i] = P[at(found[static_cast<size_t>(i)])];
+    return true;
+}
+
+// The corner search, which reads the smoothing's neighbours across the start of the outline
+// only at its first and last point, agrees with the plain one on jagged squares entered at
+// every offset (corners at either end of the list among them), on random point lists and on
+// the outlines of speckled frames' finder groups.
+TEST(FinderLocator, CornerSearchMatchesThePlainSearch)
+{
+    std::mt19937 rng(57);
+    std::vector<std::vector<tagPOINT>> outlines;
+    for (int side : {7, 9, 12, 20, 33, 60}) {
+        std::vector<tagPOINT> square;
+        for (int x = 0; x < side; ++x)
+            square.push_back({x, 0});
+        for (int y = 0; y < side; ++y)
+            square.push_back({side, y});
+        for (int x = side; x > 0; --x)
+            square.push_back({x, side});
+        for (int y = side; y > 0; --y)
+            square.push_back({0, y});
+        for (int jag = 0; jag < 2; ++jag) {
+            if (jag == 1)
+                for (tagPOINT& p : square)
+                    p.x += static_cast<int>(rng() % 3) - 1;
+            for (size_t offset = 0; offset < square.size(); ++offset) {
+                std::vector<tagPOINT> o(square.begin() + static_cast<long>(offset), square.end());
+                o.insert(o.end(), square.begin(), square.begin() + static_cast<long>(offset));
+                outlines.push_back(o);
+            }
+        }
+    }
+    for (int trial = 0; trial < 300; ++trial) {
+        std::vector<tagPOINT> o(static_cast<size_t>(26 + rng() % 200));
+        for (tagPOINT& p : o)
+            p = {static_cast<int>(rng() % 50), static_cast<int>(rng() % 50)};
+        outlines.push_back(o);
+    }
+    for (int density : {2, 3}) {
+        std::mt19937 speckle(200 + density);
+        const int width = 160, height = 120;
+        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+        for (auto& v : ink)
+            v = static_cast<int>(speckle() % density) == 0 ? 0 : 1;
+        OwnedBitmap b = BitmapFromInk(width, height, ink);
+        PixelRunList runs(64);
+        ContourTrace trace;
+        for (int y = 0; y < height; ++y) {
+            runs.ScanRow(&b.bitmap, 0, y, width);
+            const FinderRunSequence sequence(&runs, 0);
+            const FinderRunIterator end = FinderRunSequence::End(sequence);
+            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
+                const tagQRCandidateRun c = FinderRunIterator::Get(it);
+                trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
+                trace.WalkOutline();
+                outlines.push_back(trace.outline);
+            }
+        }
+    }
+    int cornered = 0;
+    ContourTrace trace;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        trace.outline = outlines[i];
+        tagPOINT fast[4] = {}, plain[4] = {};
+        const bool found = QRPositionLocators::FindCorners(trace, fast);
+        ASSERT_EQ(found, PlainCorners(outlines[i], plain)) << "outline " << i;
+        for (int k = 0; found && k < 4; ++k)
+            ASSERT_TRUE(fast[k].x == plain[k].x && fast[k].y == plain[k].y) << "outline " << i << " corner " << k;
+        cornered += found ? 1 : 0;
+    }
+    EXPECT_GT(cornered, 100);
+}
+
 TEST(FinderLocator, OppositeSideTolerance)
 {
     struct Case {
