@@ -601,10 +601,15 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
         };
         auto pixelX = [&] { return kSteep ? static_cast<int64_t>(minor) : major; };
         auto pixelY = [&] { return kSteep ? major : static_cast<int64_t>(minor); };
-        major += s;
-        minor += increment;
         // The pixel of the step ahead, handed on with its ink as the next step's own.
-        int64_t aheadX = pixelX(), aheadY = pixelY();
+        int64_t aheadX = 0, aheadY = 0;
+        auto stepAhead = [&] {
+            major += s;
+            minor += increment;
+            aheadX = pixelX();
+            aheadY = pixelY();
+        };
+        stepAhead();
         bool ink = major != endMajor && inkAt(aheadX, aheadY);
         // One loop per phase, so that a step of a run tests no phase: a step that ends the
         // phase leaves its loop for the other's.
@@ -613,10 +618,7 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
                 do {
                     ++inkCount;
                     const int64_t px = aheadX, py = aheadY;
-                    major += s;
-                    minor += increment;
-                    aheadX = pixelX();
-                    aheadY = pixelY();
+                    stepAhead();
                     const bool aheadInk = inkAt(aheadX, aheadY);
                     if (!ink) {
                         if (inkCount > minRun || (!aheadInk && backgroundCount == 0)) {
@@ -638,10 +640,7 @@ int CollectTransitionPixels(const Bitmap* bitmap, int x, int y, Direction* d,
                 do {
                     ++backgroundCount;
                     const int64_t px = aheadX, py = aheadY;
-                    major += s;
-                    minor += increment;
-                    aheadX = pixelX();
-                    aheadY = pixelY();
+                    stepAhead();
                     const bool aheadInk = inkAt(aheadX, aheadY);
                     if (ink) {
                         if (backgroundCount > minRun) {
