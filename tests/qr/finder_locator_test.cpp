@@ -299,6 +299,27 @@ bool PlainCorners(const std::vector<tagPOINT>& P, tagPOINT out[4])
     return true;
 }
 
+// Calls fn(bitmap, row, run) for every finder group of every row of a 160 x 120 frame of
+// speckle, each pixel ink but for one in `density`, drawn from the generator seeded `seed`.
+template <typename Fn>
+void ForEachSpeckledFinderRun(int density, unsigned seed, Fn fn)
+{
+    std::mt19937 rng(seed);
+    const int width = 160, height = 120;
+    std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
+    for (auto& v : ink)
+        v = static_cast<int>(rng() % density) == 0 ? 0 : 1;
+    OwnedBitmap b = BitmapFromInk(width, height, ink);
+    PixelRunList runs(64);
+    for (int y = 0; y < height; ++y) {
+        runs.ScanRow(&b.bitmap, 0, y, width);
+        const FinderRunSequence sequence(&runs, 0);
+        const FinderRunIterator end = FinderRunSequence::End(sequence);
+        for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it))
+            fn(b.bitmap, y, FinderRunIterator::Get(it));
+    }
+}
+
 // The corner search, which reads the smoothing's neighbours across the start of the outline
 // only at its first and last point, agrees with the plain one on jagged squares entered at
 // every offset (corners at either end of the list among them), on random point lists and on
@@ -335,25 +356,12 @@ TEST(FinderLocator, CornerSearchMatchesThePlainSearch)
         outlines.push_back(o);
     }
     for (int density : {2, 3}) {
-        std::mt19937 speckle(200 + density);
-        const int width = 160, height = 120;
-        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
-        for (auto& v : ink)
-            v = static_cast<int>(speckle() % density) == 0 ? 0 : 1;
-        OwnedBitmap b = BitmapFromInk(width, height, ink);
-        PixelRunList runs(64);
         ContourTrace trace;
-        for (int y = 0; y < height; ++y) {
-            runs.ScanRow(&b.bitmap, 0, y, width);
-            const FinderRunSequence sequence(&runs, 0);
-            const FinderRunIterator end = FinderRunSequence::End(sequence);
-            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
-                const tagQRCandidateRun c = FinderRunIterator::Get(it);
-                trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
-                trace.WalkOutline();
-                outlines.push_back(trace.outline);
-            }
-        }
+        ForEachSpeckledFinderRun(density, 200 + density, [&](const Bitmap& b, int, const tagQRCandidateRun& c) {
+            trace.TraceRegion(&b, c.firstStart, c.total, 2 * c.total);
+            trace.WalkOutline();
+            outlines.push_back(trace.outline);
+        });
     }
     int cornered = 0;
     ContourTrace trace;
@@ -684,58 +692,45 @@ TEST(FinderLocator, WalkOverLinkRangesMatchesThePlainWalk)
 {
     int traced = 0, outlined = 0, pruned = 0;
     for (int density : {2, 3, 4}) {
-        std::mt19937 rng(100 + density);
-        const int width = 160, height = 120;
-        std::vector<uint8_t> ink(static_cast<size_t>(width) * height, 0);
-        for (auto& v : ink)
-            v = static_cast<int>(rng() % density) == 0 ? 0 : 1;
-        OwnedBitmap b = BitmapFromInk(width, height, ink);
-        PixelRunList runs(64);
         ContourTrace trace;
-        for (int y = 0; y < height; ++y) {
-            runs.ScanRow(&b.bitmap, 0, y, width);
-            const FinderRunSequence sequence(&runs, 0);
-            const FinderRunIterator end = FinderRunSequence::End(sequence);
-            for (FinderRunIterator it = FinderRunSequence::Begin(sequence); it != end; FinderRunIterator::Next(it)) {
-                const tagQRCandidateRun c = FinderRunIterator::Get(it);
-                SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
-                trace.TraceRegion(&b.bitmap, c.firstStart, c.total, 2 * c.total);
-                const PlainGraph graph = PlainTrace(b.bitmap, c.firstStart, c.total, 2 * c.total);
-                ASSERT_EQ(trace.nodes.size(), graph.nodes.size());
-                for (size_t i = 0; i < graph.nodes.size(); ++i) {
-                    const ContourTrace::GraphNode& n = trace.nodes[i];
-                    ASSERT_EQ(std::vector<int>({n.startX, n.endX, n.row, n.aboveFirst, n.aboveLast, n.belowFirst,
-                                                n.belowLast}),
-                              graph.nodes[i])
-                        << "node " << i;
-                }
-                pruned += graph.prunedRows > 0 ? 1 : 0;
-                int links = 0;
-                for (const ContourTrace::GraphNode& n : trace.nodes) {
-                    const auto check = [&](int first, int last, int row, bool above) {
-                        for (int j = first; j <= last; ++j) {
-                            const ContourTrace::GraphNode& o = trace.nodes[static_cast<size_t>(j)];
-                            ASSERT_EQ(o.row, row);
-                            ASSERT_TRUE(IntervalsOverlap(n.startX, n.endX, o.startX, o.endX));
-                            const int backFirst = above ? o.belowFirst : o.aboveFirst;
-                            const int backLast = above ? o.belowLast : o.aboveLast;
-                            ASSERT_TRUE(backFirst <= n.index && n.index <= backLast);
-                            ++links;
-                        }
-                    };
-                    check(n.aboveFirst, n.aboveLast, n.row - 1, true);
-                    check(n.belowFirst, n.belowLast, n.row + 1, false);
-                }
-                EXPECT_EQ(links, trace.linkCount);
-                trace.WalkOutline();
-                const std::vector<tagPOINT> plain = PlainOutline(trace);
-                ASSERT_EQ(trace.outline.size(), plain.size());
-                for (size_t i = 0; i < plain.size(); ++i)
-                    ASSERT_TRUE(trace.outline[i].x == plain[i].x && trace.outline[i].y == plain[i].y) << "point " << i;
-                ++traced;
-                outlined += plain.size() >= 28 ? 1 : 0;
+        ForEachSpeckledFinderRun(density, 100 + density, [&](const Bitmap& b, int y, const tagQRCandidateRun& c) {
+            SCOPED_TRACE(testing::Message() << "density " << density << " row " << y << " x " << c.firstStart.x);
+            trace.TraceRegion(&b, c.firstStart, c.total, 2 * c.total);
+            const PlainGraph graph = PlainTrace(b, c.firstStart, c.total, 2 * c.total);
+            ASSERT_EQ(trace.nodes.size(), graph.nodes.size());
+            for (size_t i = 0; i < graph.nodes.size(); ++i) {
+                const ContourTrace::GraphNode& n = trace.nodes[i];
+                ASSERT_EQ(std::vector<int>({n.startX, n.endX, n.row, n.aboveFirst, n.aboveLast, n.belowFirst,
+                                            n.belowLast}),
+                          graph.nodes[i])
+                    << "node " << i;
             }
-        }
+            pruned += graph.prunedRows > 0 ? 1 : 0;
+            int links = 0;
+            for (const ContourTrace::GraphNode& n : trace.nodes) {
+                const auto check = [&](int first, int last, int row, bool above) {
+                    for (int j = first; j <= last; ++j) {
+                        const ContourTrace::GraphNode& o = trace.nodes[static_cast<size_t>(j)];
+                        ASSERT_EQ(o.row, row);
+                        ASSERT_TRUE(IntervalsOverlap(n.startX, n.endX, o.startX, o.endX));
+                        const int backFirst = above ? o.belowFirst : o.aboveFirst;
+                        const int backLast = above ? o.belowLast : o.aboveLast;
+                        ASSERT_TRUE(backFirst <= n.index && n.index <= backLast);
+                        ++links;
+                    }
+                };
+                check(n.aboveFirst, n.aboveLast, n.row - 1, true);
+                check(n.belowFirst, n.belowLast, n.row + 1, false);
+            }
+            EXPECT_EQ(links, trace.linkCount);
+            trace.WalkOutline();
+            const std::vector<tagPOINT> plain = PlainOutline(trace);
+            ASSERT_EQ(trace.outline.size(), plain.size());
+            for (size_t i = 0; i < plain.size(); ++i)
+                ASSERT_TRUE(trace.outline[i].x == plain[i].x && trace.outline[i].y == plain[i].y) << "point " << i;
+            ++traced;
+            outlined += plain.size() >= 28 ? 1 : 0;
+        });
     }
     EXPECT_GT(traced, 100);
     EXPECT_GT(outlined, 20);
