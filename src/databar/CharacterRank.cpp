@@ -2,6 +2,7 @@
 #include "databar/CharacterRank.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veltro {
 namespace {
@@ -225,21 +226,44 @@ void FinderWindows::Build(const int* runs, int runCount)
         mirror[i] = b;
         either[i] = (a & b) + 1;
     }
-    // The pixel sums and the listing of the windows that pass a ratio test share one pass:
-    // each is a chain of additions that waits on itself, and side by side the two chains
-    // run at once where one after the other they ran in turn.
+    // The pixel sums, and the listing of the windows that pass a ratio test, in line order,
+    // share one pass: a round takes eight windows, whose sums are a chain of additions apart
+    // from the listing. On noise about one window in twenty passes, so most groups of eight
+    // flags are all 0 and are passed over with one test, the eight read as two vectors of
+    // four lanes (a type the compilers build from each target's own vector instructions)
+    // and joined; a group with a flag set is listed window by window.
+    typedef int Lanes __attribute__((vector_size(16)));
     int passing = 0;
     int* __restrict listed = coded.data();
     int running = 0;
     sum[0] = 0;
-    // Unrolled four times: a round is a few instructions, and the loop's own test and jump
-    // cost nearly as much.
-#pragma GCC unroll 4
-    for (size_t i = 0; i < windows; ++i) {
-        running += runs[i];
-        sum[i + 1] = running;
-        listed[passing] = static_cast<int>(i);
-        passing += either[i];
+    size_t w = 0;
+    for (; w + 8 <= windows; w += 8) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) {
+            running += runs[w + j];
+            sum[w + j + 1] = running;
+        }
+        const int* f = either + w;
+        Lanes low, high;
+        std::memcpy(&low, f, sizeof low);
+        std::memcpy(&high, f + 4, sizeof high);
+        const Lanes any = low | high;
+        uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            listed[passing] = static_cast<int>(w) + j;
+            passing += f[j];
+        }
+    }
+    for (; w < windows; ++w) {
+        running += runs[w];
+        sum[w + 1] = running;
+        listed[passing] = static_cast<int>(w);
+        passing += either[w];
     }
     for (int k = static_cast<int>(windows); k < n; ++k) {
         running += runs[k];
