@@ -154,22 +154,20 @@ inline __attribute__((always_inline)) int CodeOfFinder(const int* runs, int inde
     // carried on; a remainder above half the total rounds up, and so does a quotient of 0.
     // The windows coded on a noisy line pass and fail these steps at random, so the steps
     // are taken by arithmetic and the reasons to fail gathered, not branched on.
-    // The first element rounds to 5 modules or more, which no finder has, once its share of
-    // the 13 modules is 5 or more before rounding; below that its quotient is at most 4 and
-    // is found by comparing with multiples of the total rather than by a division.
+    // The first element rounds to q, the quotient of 13 * pixels over the total, plus 1
+    // where the remainder exceeds half the total or q is 0; 4 is then read as 3, its module
+    // handed to the carry, and 5 or more is no finder. With above = 13 * pixels - half - 1,
+    // that rounding is 1 plus the number of multiples k * total (k >= 1) that above reaches
+    // (the remainder exceeds half exactly when above reaches q * total, and above always
+    // reaches (q - 1) * total), so two comparisons give the width read, 1, 2 or 3, a third
+    // whether it rounds to 5 or more, and the carry, the scaled pixels less the modules
+    // times the total, follows from the width.
     const int first = 13 * e[0];
-    bool fails = first >= 5 * total;
-    int m1 = (first >= total) + (first >= 2 * total) + (first >= 3 * total) + (first >= 4 * total);
-    int carry = first - m1 * total;
     const int half = total / 2;
-    const int firstUp = (m1 == 0) | (carry > half);
-    m1 += firstUp;
-    carry -= firstUp * total;
-    fails |= m1 >= 5;
-    // A first element of 4 modules is read as 3, its module handed to the carry.
-    const int firstClamped = m1 == 4;
-    m1 -= firstClamped;
-    carry += firstClamped * total;
+    const int above = first - half - 1;
+    bool fails = above >= 4 * total;
+    const int m1 = 1 + (above >= total) + (above >= 2 * total);
+    const int carry = first - m1 * total;
     const int second = 13 * e[1] + carry;
     int m2 = second / total;
     const int secondUp = (m2 == 0) | (second % total > half);
