@@ -218,8 +218,13 @@ void FinderWindows::Build(const int* runs, int runCount)
     int* __restrict either = passes.data();
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
-        const int a = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
-        const int b = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
+        // The window's ratio tests, FinderRatio(q[1] + q[2], q[3] + q[4]) in order and
+        // FinderRatio(q[2] + q[3], q[0] + q[1]) mirrored, written as the ways each fails: -1
+        // for a failed test is then the comparisons joined as they come, where the test that
+        // passes had two of them negated first.
+        const int p0 = q[0] + q[1], p1 = q[1] + q[2], p2 = q[2] + q[3], p3 = q[3] + q[4];
+        const int a = -((p3 <= 0) | (p1 < 4 * p3) | (p1 >= 10 * p3));
+        const int b = -((p0 <= 0) | (p2 < 4 * p0) | (p2 >= 10 * p0));
         order[i] = a;
         mirror[i] = b;
         either[i] = (a & b) + 1;
