@@ -2,6 +2,7 @@
 #include "databar/CharacterRank.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace veltro {
 namespace {
@@ -153,22 +154,20 @@ inline __attribute__((always_inline)) int CodeOfFinder(const int* runs, int inde
     // carried on; a remainder above half the total rounds up, and so does a quotient of 0.
     // The windows coded on a noisy line pass and fail these steps at random, so the steps
     // are taken by arithmetic and the reasons to fail gathered, not branched on.
-    // The first element rounds to 5 modules or more, which no finder has, once its share of
-    // the 13 modules is 5 or more before rounding; below that its quotient is at most 4 and
-    // is found by comparing with multiples of the total rather than by a division.
+    // The first element rounds to q, the quotient of 13 * pixels over the total, plus 1
+    // where the remainder exceeds half the total or q is 0; 4 is then read as 3, its module
+    // handed to the carry, and 5 or more is no finder. With above = 13 * pixels - half - 1,
+    // that rounding is 1 plus the number of multiples k * total (k >= 1) that above reaches
+    // (the remainder exceeds half exactly when above reaches q * total, and above always
+    // reaches (q - 1) * total), so two comparisons give the width read, 1, 2 or 3, a third
+    // whether it rounds to 5 or more, and the carry, the scaled pixels less the modules
+    // times the total, follows from the width.
     const int first = 13 * e[0];
-    bool fails = first >= 5 * total;
-    int m1 = (first >= total) + (first >= 2 * total) + (first >= 3 * total) + (first >= 4 * total);
-    int carry = first - m1 * total;
     const int half = total / 2;
-    const int firstUp = (m1 == 0) | (carry > half);
-    m1 += firstUp;
-    carry -= firstUp * total;
-    fails |= m1 >= 5;
-    // A first element of 4 modules is read as 3, its module handed to the carry.
-    const int firstClamped = m1 == 4;
-    m1 -= firstClamped;
-    carry += firstClamped * total;
+    const int above = first - half - 1;
+    bool fails = above >= 4 * total;
+    const int m1 = 1 + (above >= total) + (above >= 2 * total);
+    const int carry = first - m1 * total;
     const int second = 13 * e[1] + carry;
     int m2 = second / total;
     const int secondUp = (m2 == 0) | (second % total > half);
@@ -219,27 +218,55 @@ void FinderWindows::Build(const int* runs, int runCount)
     int* __restrict either = passes.data();
     for (size_t i = 0; i < windows; ++i) {
         const int* q = runs + i;
-        const int a = FinderRatio(q[1] + q[2], q[3] + q[4]) ? 0 : -1;
-        const int b = FinderRatio(q[2] + q[3], q[0] + q[1]) ? 0 : -1;
+        // The window's ratio tests, FinderRatio(q[1] + q[2], q[3] + q[4]) in order and
+        // FinderRatio(q[2] + q[3], q[0] + q[1]) mirrored, written as the ways each fails: -1
+        // for a failed test is then the comparisons joined as they come, where the test that
+        // passes had two of them negated first.
+        const int p0 = q[0] + q[1], p1 = q[1] + q[2], p2 = q[2] + q[3], p3 = q[3] + q[4];
+        const int a = -((p3 <= 0) | (p1 < 4 * p3) | (p1 >= 10 * p3));
+        const int b = -((p0 <= 0) | (p2 < 4 * p0) | (p2 >= 10 * p0));
         order[i] = a;
         mirror[i] = b;
         either[i] = (a & b) + 1;
     }
-    // The pixel sums and the listing of the windows that pass a ratio test share one pass:
-    // each is a chain of additions that waits on itself, and side by side the two chains
-    // run at once where one after the other they ran in turn.
+    // The pixel sums, and the listing of the windows that pass a ratio test, in line order,
+    // share one pass: a round takes eight windows, whose sums are a chain of additions apart
+    // from the listing. On noise about one window in twenty passes, so most groups of eight
+    // flags are all 0 and are passed over with one test, the eight read as two vectors of
+    // four lanes (a type the compilers build from each target's own vector instructions)
+    // and joined; a group with a flag set is listed window by window.
+    typedef int Lanes __attribute__((vector_size(16)));
     int passing = 0;
     int* __restrict listed = coded.data();
     int running = 0;
     sum[0] = 0;
-    // Unrolled four times: a round is a few instructions, and the loop's own test and jump
-    // cost nearly as much.
-#pragma GCC unroll 4
-    for (size_t i = 0; i < windows; ++i) {
-        running += runs[i];
-        sum[i + 1] = running;
-        listed[passing] = static_cast<int>(i);
-        passing += either[i];
+    size_t w = 0;
+    for (; w + 8 <= windows; w += 8) {
+#pragma GCC unroll 8
+        for (size_t j = 0; j < 8; ++j) {
+            running += runs[w + j];
+            sum[w + j + 1] = running;
+        }
+        const int* f = either + w;
+        Lanes low, high;
+        std::memcpy(&low, f, sizeof low);
+        std::memcpy(&high, f + 4, sizeof high);
+        const Lanes any = low | high;
+        uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            listed[passing] = static_cast<int>(w) + j;
+            passing += f[j];
+        }
+    }
+    for (; w < windows; ++w) {
+        running += runs[w];
+        sum[w + 1] = running;
+        listed[passing] = static_cast<int>(w);
+        passing += either[w];
     }
     for (int k = static_cast<int>(windows); k < n; ++k) {
         running += runs[k];

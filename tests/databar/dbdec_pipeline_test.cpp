@@ -524,9 +524,9 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
 
 // The finder windows of a profile, coded once for both finder decoders and both ways of
 // reading the line: over random profiles (some starting with an empty light run, some
-// holding scaled finder shapes), every window's codes, the list of coded windows and the
-// offsets are those of the plain ratio test and FinderCode, and the backward view of a
-// profile is the table of the profile reversed.
+// holding scaled finder shapes), every window's codes, the list of coded windows, the
+// offsets and the pixel sums are those of the plain ratio test, FinderCode and a running
+// sum, and the backward view of a profile is the table of the profile reversed.
 TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
 {
     const std::vector<int> finders[] = {{1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
@@ -573,6 +573,15 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
             ASSERT_EQ(backward.InOrder(i), direct.InOrder(i)) << "trial " << trial << " window " << i;
             ASSERT_EQ(backward.Mirrored(i), direct.Mirrored(i)) << "trial " << trial << " window " << i;
             ASSERT_EQ(backward.Offset(i), direct.Offset(i)) << "trial " << trial << " window " << i;
+        }
+        // The sums run to the end of the profile, past the last window: the Limited scan
+        // reads them all.
+        ASSERT_EQ(forward.RunCount(), n) << "trial " << trial;
+        int total = 0;
+        for (int k = 0; k <= n; ++k) {
+            ASSERT_EQ(forward.Sums()[k], total) << "trial " << trial << " run " << k;
+            if (k < n)
+                total += runs[static_cast<size_t>(k)];
         }
         ASSERT_EQ(forward.CodedCount(), static_cast<int>(expected.size())) << "trial " << trial;
         ASSERT_EQ(backward.CodedCount(), direct.CodedCount()) << "trial " << trial;
