@@ -1065,10 +1065,10 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     touched.resize(before + kept.size());
     BlobGroupLink* out = touched.data() + before;
     for (const Touching& t : kept) {
-        Slot& slot = SlotOf(t.id);
+        Slot& slot = SlotOf(t.Id());
         slot.relistEnd = slot.firstGroup == na ? 1 : 2;
         slot.relistStep = step;
-        *out++ = LinkOf(t.id);
+        *out++ = LinkOf(t.Id());
     }
     Settle();
 }

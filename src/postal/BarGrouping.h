@@ -525,15 +525,19 @@ private:
     // Moves a full list to room of twice its capacity (at least 4).
     void ListGrow(ListSpan& list);
 
-    // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
+    // A redirected link by its place in link order, as one word: the score (its sign bit
+    // flipped, so that the word orders as the score does) above the id, so that a single
+    // comparison orders by score and then by id.
     struct Touching {
-        int32_t score;
-        uint32_t id;
-        bool operator<(const Touching& other) const
+        uint64_t key;
+        Touching(int32_t score, uint32_t id)
+            : key((uint64_t{static_cast<uint32_t>(score) ^ 0x80000000u} << 32) | id)
         {
-            return score != other.score ? score < other.score : id < other.id;
         }
+        uint32_t Id() const { return static_cast<uint32_t>(key); }
+        bool operator<(const Touching& other) const { return key < other.key; }
     };
+    // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
     std::vector<Touching> scratchKept;
     // Per far end of a redirected link, by group number, valid when `step` equals the call's
     // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in
