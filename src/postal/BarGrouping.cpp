@@ -753,16 +753,18 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
                 cluster.links.push_back(
                     BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
             if (accepting != nullptr) {
-                // The absorbed groups join the end of the accepting cluster's list.
-                const uint64_t acceptingOrder = clusterEntries[accepting].order;
-                for (const auto& g : cluster.groups) {
-                    GroupEntry& moved = groupEntries[tags[g.get()]];
+                // The absorbed groups join the end of the accepting cluster's list, in the
+                // order of their own list.
+                ClusterEntry& into = clusterEntries[accepting];
+                auto entry = clusterEntries.find(&cluster);
+                for (const uint32_t tag : entry->second.tags) {
+                    GroupEntry& moved = groupEntries[tag];
                     moved.cluster = accepting;
-                    moved.clusterOrder = acceptingOrder;
+                    moved.clusterOrder = into.order;
                     moved.order = nextGroupOrder++;
                 }
+                into.tags.insert(into.tags.end(), entry->second.tags.begin(), entry->second.tags.end());
                 accepting->Absorb(cluster);
-                auto entry = clusterEntries.find(&cluster);
                 clusters.erase(entry->second.at);
                 clusterEntries.erase(entry);
             } else {
@@ -781,12 +783,12 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         accepting = cluster.get();
         cluster->AddGroup(std::move(group));
         clusters.push_back(std::move(cluster));
-        clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
+        clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++, {}};
     }
     const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
-    groupEntries.push_back(
-        GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++, placed->AreaPerBlob()});
-    tags.emplace(placed, tag);
+    ClusterEntry& home = clusterEntries[accepting];
+    home.tags.push_back(tag);
+    groupEntries.push_back(GroupEntry{accepting, home.order, nextGroupOrder++, placed->AreaPerBlob()});
     grid.Insert(placed, tag);
     return StatusOk;
 }

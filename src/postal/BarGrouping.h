@@ -285,6 +285,9 @@ private:
     struct ClusterEntry {
         ClusterList::iterator at;
         uint64_t order;  // place in the cluster list: clusters only ever join the end
+        // The grid tags of the cluster's groups, in the order of its group list: a cluster
+        // made here holds only groups placed here, which join the end of its list.
+        std::vector<uint32_t> tags;
     };
     struct GroupEntry {
         BlobGroupCluster* cluster;
@@ -301,7 +304,6 @@ private:
     GroupGrid grid;
     std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
     std::vector<GroupEntry> groupEntries;  // by grid tag
-    std::unordered_map<const BlobGroup*, uint32_t> tags;
     // Scratch of Place, kept between calls.
     struct Scored {
         uint64_t clusterOrder;
