@@ -565,11 +565,12 @@ int32_t BlobGroupCluster::BuildLinks()
     distribute(scored.get(), byLater.get(), [](const Scored& s) { return s.later; });
     const Scored* ordered = scored.get();
     distribute(byLater.get(), scored.get(), [](const Scored& s) { return s.earlier; });
-    // Room for every link is made once, and each is appended into it.
-    links.reserve(links.size() + scoredCount);
+    // Room for every link is made once, and each is written into its place.
+    const size_t before = links.size();
+    links.resize(before + scoredCount);
+    BlobGroupLink* out = links.data() + before;
     for (size_t k = 0; k < scoredCount; ++k)
-        links.push_back(
-            BlobGroupLink{order[ordered[k].earlier], order[ordered[k].later], ordered[k].score, NextLinkId()});
+        *out++ = BlobGroupLink{order[ordered[k].earlier], order[ordered[k].later], ordered[k].score, NextLinkId()};
     return StatusOk;
 }
 
