@@ -364,6 +364,15 @@ private:
         std::vector<Waiting> heap;
         size_t stale = 0;  // entries of links no longer held (as far as counted)
 
+        // Room for one more entry: a bucket that fills starts with room for kFirstRoom and
+        // then doubles, rather than growing through every small size, each a move of its
+        // entries to new memory.
+        static constexpr size_t kFirstRoom = 64;
+        static void MakeRoom(std::vector<Waiting>& entries)
+        {
+            if (entries.size() == entries.capacity())
+                entries.reserve(std::max(kFirstRoom, 2 * entries.capacity()));
+        }
         bool Empty() const { return next == run.size() && heap.empty(); }
         size_t Size() const { return run.size() - next + heap.size(); }
         bool FrontInRun() const { return next < run.size() && (heap.empty() || run[next].id < heap.front().id); }
@@ -384,9 +393,11 @@ private:
                 next = 0;
             }
             if (run.empty() || w.id > run.back().id) {
+                MakeRoom(run);
                 run.push_back(w);
                 return;
             }
+            MakeRoom(heap);
             heap.push_back(w);
             std::push_heap(heap.begin(), heap.end());
         }
