@@ -413,7 +413,11 @@ int32_t BlobGroupCluster::BuildLinks()
     const bool directed = direction.IsNonZero();
     const int64_t dx = direction.dx, dy = direction.dy;
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
-    std::vector<Scored> scored;
+    // The pairs that score: the first scoredCount entries of room for scoredRoom, whose
+    // entries past the count are not set (room is made without clearing it, as each entry is
+    // written before it is counted).
+    std::unique_ptr<Scored[]> scored;
+    size_t scoredRoom = 0, scoredCount = 0;
     struct Near {
         const GroupGrid::Held* held;
         int64_t gap;
@@ -465,10 +469,19 @@ int32_t BlobGroupCluster::BuildLinks()
                     }
                 }
             });
+            // Each pair found is scored once, and whether it scores goes either way about as
+            // often: with room for every pair found, each is written and kept by a count.
+            if (scoredRoom < scoredCount + found) {
+                const size_t room = std::max(2 * scoredRoom, scoredCount + found);
+                std::unique_ptr<Scored[]> grown(new Scored[room]);
+                std::copy_n(scored.get(), scoredCount, grown.get());
+                scored = std::move(grown);
+                scoredRoom = room;
+            }
             auto keep = [&](size_t j, int32_t score) {
-                if (score >= 1)
-                    scored.push_back(Scored{static_cast<uint32_t>(std::min(i, j)),
-                                            static_cast<uint32_t>(std::max(i, j)), score});
+                scored[scoredCount] =
+                    Scored{static_cast<uint32_t>(std::min(i, j)), static_cast<uint32_t>(std::max(i, j)), score};
+                scoredCount += static_cast<size_t>(score >= 1);
             };
             // Then the first reject of each pair of two settled lines, from the grid's copies,
             // which again goes either way about as often: the products of the pairs it leaves
@@ -536,27 +549,28 @@ int32_t BlobGroupCluster::BuildLinks()
     if (status != StatusOk)
         return status;
     // Into list order by two counting passes: by the later group, then, keeping that order
-    // within each group, by the earlier one. A pair is found once, so no two are equal.
+    // within each group, by the earlier one. A pair is found once, so no two are equal. Each
+    // pass writes every entry of its target once.
     std::vector<uint32_t> start(n + 1, 0);
-    std::vector<Scored> byLater(scored.size());
-    auto distribute = [&](const std::vector<Scored>& from, std::vector<Scored>& to, auto key) {
+    std::unique_ptr<Scored[]> byLater(new Scored[scoredCount]);
+    auto distribute = [&](const Scored* from, Scored* to, auto key) {
         std::fill(start.begin(), start.end(), 0);
-        for (const Scored& s : from)
-            ++start[key(s) + 1];
+        for (size_t k = 0; k < scoredCount; ++k)
+            ++start[key(from[k]) + 1];
         for (size_t i = 0; i < n; ++i)
             start[i + 1] += start[i];
-        for (const Scored& s : from)
-            to[start[key(s)]++] = s;
+        for (size_t k = 0; k < scoredCount; ++k)
+            to[start[key(from[k])]++] = from[k];
     };
-    distribute(scored, byLater, [](const Scored& s) { return s.later; });
-    std::vector<Scored>& ordered = scored;
-    distribute(byLater, ordered, [](const Scored& s) { return s.earlier; });
+    distribute(scored.get(), byLater.get(), [](const Scored& s) { return s.later; });
+    const Scored* ordered = scored.get();
+    distribute(byLater.get(), scored.get(), [](const Scored& s) { return s.earlier; });
     // Room for every link is made once, and each is written into its place.
     const size_t before = links.size();
-    links.resize(before + ordered.size());
+    links.resize(before + scoredCount);
     BlobGroupLink* out = links.data() + before;
-    for (const Scored& s : ordered)
-        *out++ = BlobGroupLink{order[s.earlier], order[s.later], s.score, NextLinkId()};
+    for (size_t k = 0; k < scoredCount; ++k)
+        *out++ = BlobGroupLink{order[ordered[k].earlier], order[ordered[k].later], ordered[k].score, NextLinkId()};
     return StatusOk;
 }
 
@@ -702,7 +716,10 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
             found += static_cast<size_t>(gap <= reach);
         }
     });
-    scored.resize(found);
+    // The partners that score are the first `kept` entries; the room past them is kept between
+    // calls rather than cleared again.
+    if (scored.size() < found)
+        scored.resize(found);
     size_t kept = 0;
     for (size_t k = 0; k < found; ++k) {
         const GroupGrid::Held& held = *near[k];
@@ -715,10 +732,10 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         scored[kept] = Scored{entry.clusterOrder, entry.order, score, held.group, entry.cluster};
         kept += static_cast<size_t>(score >= 1);
     }
-    scored.resize(kept);
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) {
+    const auto partners = scored.begin() + static_cast<ptrdiff_t>(kept);
+    std::sort(scored.begin(), partners, [](const Scored& a, const Scored& b) {
         if (a.clusterOrder != b.clusterOrder)
             return a.clusterOrder < b.clusterOrder;
         if (a.score != b.score)
@@ -726,30 +743,29 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         return a.groupOrder < b.groupOrder;
     });
     BlobGroupCluster* accepting = nullptr;
-    for (size_t first = 0; first < scored.size();) {
+    for (size_t first = 0; first < kept;) {
         size_t last = first;
-        while (last < scored.size() && scored[last].cluster == scored[first].cluster)
+        while (last < kept && scored[last].cluster == scored[first].cluster)
             ++last;
         BlobGroupCluster& cluster = *scored[first].cluster;
         if (cluster.IsNear(*group)) {
-            // Room for the cluster's new links is made once, and each is written into its place.
             const size_t count = std::min(last - first, kMaxCandidates);
-            const size_t before = cluster.links.size();
-            cluster.links.resize(before + count);
-            BlobGroupLink* out = cluster.links.data() + before;
             for (size_t k = first; k < first + count; ++k)
-                *out++ = BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()};
+                cluster.links.push_back(
+                    BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
             if (accepting != nullptr) {
-                // The absorbed groups join the end of the accepting cluster's list.
-                const uint64_t acceptingOrder = clusterEntries[accepting].order;
-                for (const auto& g : cluster.groups) {
-                    GroupEntry& moved = groupEntries[tags[g.get()]];
+                // The absorbed groups join the end of the accepting cluster's list, in the
+                // order of their own list.
+                ClusterEntry& into = clusterEntries[accepting];
+                auto entry = clusterEntries.find(&cluster);
+                for (const uint32_t tag : entry->second.tags) {
+                    GroupEntry& moved = groupEntries[tag];
                     moved.cluster = accepting;
-                    moved.clusterOrder = acceptingOrder;
+                    moved.clusterOrder = into.order;
                     moved.order = nextGroupOrder++;
                 }
+                into.tags.insert(into.tags.end(), entry->second.tags.begin(), entry->second.tags.end());
                 accepting->Absorb(cluster);
-                auto entry = clusterEntries.find(&cluster);
                 clusters.erase(entry->second.at);
                 clusterEntries.erase(entry);
             } else {
@@ -768,12 +784,12 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
         accepting = cluster.get();
         cluster->AddGroup(std::move(group));
         clusters.push_back(std::move(cluster));
-        clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++};
+        clusterEntries[accepting] = ClusterEntry{std::prev(clusters.end()), nextClusterOrder++, {}};
     }
     const uint32_t tag = static_cast<uint32_t>(groupEntries.size());
-    groupEntries.push_back(
-        GroupEntry{accepting, clusterEntries[accepting].order, nextGroupOrder++, placed->AreaPerBlob()});
-    tags.emplace(placed, tag);
+    ClusterEntry& home = clusterEntries[accepting];
+    home.tags.push_back(tag);
+    groupEntries.push_back(GroupEntry{accepting, home.order, nextGroupOrder++, placed->AreaPerBlob()});
     grid.Insert(placed, tag);
     return StatusOk;
 }
@@ -1065,10 +1081,10 @@ void LinkQueue::Redirect(std::vector<BlobGroupLink>& touched, const BlobGroup* a
     touched.resize(before + kept.size());
     BlobGroupLink* out = touched.data() + before;
     for (const Touching& t : kept) {
-        Slot& slot = SlotOf(t.id);
+        Slot& slot = SlotOf(t.Id());
         slot.relistEnd = slot.firstGroup == na ? 1 : 2;
         slot.relistStep = step;
-        *out++ = LinkOf(t.id);
+        *out++ = LinkOf(t.Id());
     }
     Settle();
 }

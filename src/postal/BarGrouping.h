@@ -285,6 +285,9 @@ private:
     struct ClusterEntry {
         ClusterList::iterator at;
         uint64_t order;  // place in the cluster list: clusters only ever join the end
+        // The grid tags of the cluster's groups, in the order of its group list: a cluster
+        // made here holds only groups placed here, which join the end of its list.
+        std::vector<uint32_t> tags;
     };
     struct GroupEntry {
         BlobGroupCluster* cluster;
@@ -301,7 +304,6 @@ private:
     GroupGrid grid;
     std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
     std::vector<GroupEntry> groupEntries;  // by grid tag
-    std::unordered_map<const BlobGroup*, uint32_t> tags;
     // Scratch of Place, kept between calls.
     struct Scored {
         uint64_t clusterOrder;
@@ -362,6 +364,15 @@ private:
         std::vector<Waiting> heap;
         size_t stale = 0;  // entries of links no longer held (as far as counted)
 
+        // Room for one more entry: a bucket that fills starts with room for kFirstRoom and
+        // then doubles, rather than growing through every small size, each a move of its
+        // entries to new memory.
+        static constexpr size_t kFirstRoom = 64;
+        static void MakeRoom(std::vector<Waiting>& entries)
+        {
+            if (entries.size() == entries.capacity())
+                entries.reserve(std::max(kFirstRoom, 2 * entries.capacity()));
+        }
         bool Empty() const { return next == run.size() && heap.empty(); }
         size_t Size() const { return run.size() - next + heap.size(); }
         bool FrontInRun() const { return next < run.size() && (heap.empty() || run[next].id < heap.front().id); }
@@ -382,9 +393,11 @@ private:
                 next = 0;
             }
             if (run.empty() || w.id > run.back().id) {
+                MakeRoom(run);
                 run.push_back(w);
                 return;
             }
+            MakeRoom(heap);
             heap.push_back(w);
             std::push_heap(heap.begin(), heap.end());
         }
@@ -525,15 +538,19 @@ private:
     // Moves a full list to room of twice its capacity (at least 4).
     void ListGrow(ListSpan& list);
 
-    // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
+    // A redirected link by its place in link order, as one word: the score (its sign bit
+    // flipped, so that the word orders as the score does) above the id, so that a single
+    // comparison orders by score and then by id.
     struct Touching {
-        int32_t score;
-        uint32_t id;
-        bool operator<(const Touching& other) const
+        uint64_t key;
+        Touching(int32_t score, uint32_t id)
+            : key((uint64_t{static_cast<uint32_t>(score) ^ 0x80000000u} << 32) | id)
         {
-            return score != other.score ? score < other.score : id < other.id;
         }
+        uint32_t Id() const { return static_cast<uint32_t>(key); }
+        bool operator<(const Touching& other) const { return key < other.key; }
     };
+    // Scratch of Redirect, kept between calls so that a merge step allocates nothing.
     std::vector<Touching> scratchKept;
     // Per far end of a redirected link, by group number, valid when `step` equals the call's
     // step: where its earliest link waits in scratchKept, or kBlocked for a far end already in

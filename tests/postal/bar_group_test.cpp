@@ -366,6 +366,28 @@ TEST(ClusterLinks, RedirectDropsFarEndsAlreadyTouched)
     EXPECT_EQ(touched[1].second, y.get());
 }
 
+// Redirected links leave in link order whatever the sign of their scores: by score, then by id.
+TEST(ClusterLinks, RedirectOrdersScoresOfEitherSign)
+{
+    auto a = GroupOf(0, 0, 3, 20), b = GroupOf(10, 0, 13, 20);
+    std::vector<std::unique_ptr<BlobGroup>> far;
+    for (int i = 0; i < 7; ++i)
+        far.push_back(GroupOf(20 + 10 * i, 0, 23 + 10 * i, 20));
+    std::vector<BlobGroupLink> links = {
+        {b.get(), far[0].get(), 2, 11},         {a.get(), far[1].get(), -3, 12},
+        {far[2].get(), b.get(), INT32_MIN, 13}, {a.get(), far[3].get(), 0, 14},
+        {a.get(), far[4].get(), INT32_MAX, 15}, {far[5].get(), a.get(), -3, 10},
+        {b.get(), far[6].get(), 2, 16},
+    };
+    LinkQueue queue(links);
+    std::vector<BlobGroupLink> touched;
+    queue.Redirect(touched, a.get(), b.get());
+    std::vector<uint32_t> ids;
+    for (const BlobGroupLink& t : touched)
+        ids.push_back(t.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{13, 10, 12, 14, 11, 16, 15}));
+}
+
 TEST(ClusterLinks, OrderedByScoreThenId)
 {
     std::list<BlobGroupLink> links = {{nullptr, nullptr, 5, 1}, {nullptr, nullptr, 2, 9},

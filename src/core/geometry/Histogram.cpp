@@ -833,16 +833,15 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                                               width);
             } else {
                 // The boxes across the stretch (the first and the last hold the others): when
-                // they miss the bitmap, so does every walk. Else, in a, the levels n whose
-                // coordinate a + ca * n lies inside are counted, and boxes that reach out of it
-                // in b count only the bins inside at each b-level.
+                // they miss the bitmap, so does every walk, and the bins keep their 0. Else, in
+                // a, the levels n whose coordinate a + ca * n lies inside are counted, and boxes
+                // that reach out of it in b count only the bins inside at each b-level.
                 const int64_t xLow = std::min(first.xLow, last.xLow), xHigh = std::max(first.xHigh, last.xHigh);
                 const int64_t yLow = std::min(first.yLow, last.yLow), yHigh = std::max(first.yHigh, last.yHigh);
                 const int64_t a = steep ? x : y, ca = steep ? cx : cy, limitA = steep ? limitX : limitY;
                 const int64_t levelFrom = std::max<int64_t>(0, ca > 0 ? -a : a - (limitA - 1));
                 const int64_t levelEnd = ca > 0 ? limitA - a : a + 1;
                 if (xHigh < 0 || yHigh < 0 || xLow >= limitX || yLow >= limitY) {
-                    std::fill(bins + k, bins + k + len, 0);
                     counted = true;
                 } else if (levelFrom < std::min(levelEnd, width)) {
                     if (steep ? yLow >= 0 && yHigh < limitY : xLow >= 0 && xHigh < limitX)
@@ -870,6 +869,8 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
     }
 }
 
+// The bins come zeroed, as Create makes them: the walks add column counts into them, and bins
+// whose walks miss the bitmap are left as they are.
 template <typename CountInside>
 void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy, int64_t major,
                  int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY,
@@ -939,8 +940,8 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     // bin), and its walk's box spans the same offsets lowOffset .. highOffset from there for
     // every bin. A bin whose span lies wholly below 0 or at or past the limit has a box that
     // misses the bitmap, which CrossWalkAt counts as 0 without a walk; such bins are the ones
-    // before a first bin and after a last one, so they are zeroed here without stepping the
-    // line past each, and the line goes to the first bin at once: after k bins its phase has
+    // before a first bin and after a last one, so they keep the 0 they came with, the line is
+    // not stepped past them, and it goes to the first bin at once: after k bins its phase has
     // gained k * minor, and each time it passed major (at most once a bin, as minor <= major)
     // the line stepped in the minor axis too.
     const int64_t m = steep ? y : x, sm = steep ? sy : sx, limitM = steep ? limitY : limitX;
@@ -951,8 +952,6 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     const int64_t lastStart = sm > 0 ? limitM - 1 - lowOffset : -highOffset;
     const int64_t from = std::clamp<int64_t>(sm * (firstStart - m), 0, binCount);
     const int64_t to = std::clamp<int64_t>(sm * (lastStart - m) + 1, from, binCount);
-    std::fill(bins, bins + from, 0);
-    std::fill(bins + to, bins + binCount, 0);
     if (from == to)
         return;
     const int64_t gained = phase + from * minor;

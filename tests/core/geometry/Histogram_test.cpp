@@ -731,6 +731,43 @@ TEST(HistogramProfileTest, DiagonalWalksAtTheBitmapsEndsReadOnlyItsBytes)
     }
 }
 
+// A histogram that held other bins before: the profile's bins whose walks miss the bitmap,
+// before it and after it along the line, are 0 all the same, and the others count the ink
+// inside, as a fresh histogram's profile and the plain walk have them.
+TEST(HistogramProfileTest, ProfilesOfAReusedHistogramAreZeroWhereTheyMissTheBitmap)
+{
+    TestBitmap t(40, 30, 0);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            t.SetInk(x, y, true);
+    struct Line {
+        const char* name;
+        int x0, y0, x1, y1, width;
+    };
+    const Line lines[] = {
+        {"far from an axis, shallow", -60, -20, 100, 50, 7},
+        {"far from an axis, steep", 10, -70, 40, 90, 5},
+        {"near an axis, shallow", -90, 10, 130, 25, 6},
+        {"near an axis, steep", 20, -80, 27, 110, 4},
+        {"past the bitmap", 60, 40, 140, 90, 3},
+    };
+    for (const Line& line : lines) {
+        SCOPED_TRACE(line.name);
+        const int major = std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0));
+        Histogram reused;
+        Fill(reused, std::vector<int>(static_cast<size_t>(major), 7));
+        ASSERT_EQ(reused.ProfileLine(&t.bitmap, line.x0, line.y0, line.x1, line.y1, line.width), StatusOk);
+        const std::vector<int> plain =
+            PlainProfileWalk(t, line.x0, line.y0, line.x1 - line.x0, line.y1 - line.y0, major, line.width);
+        EXPECT_EQ(Bins(reused), plain);
+        EXPECT_NE(std::count(plain.begin(), plain.end(), 0), 0);
+        const Direction d(line.x1 - line.x0, line.y1 - line.y0);
+        Fill(reused, std::vector<int>(static_cast<size_t>(major), 7));
+        ASSERT_EQ(reused.ProfileAlong(&t.bitmap, line.x0, line.y0, d, major, line.width), StatusOk);
+        EXPECT_EQ(Bins(reused), PlainProfileWalk(t, line.x0, line.y0, d.dx, d.dy, major, line.width));
+    }
+}
+
 TEST(HistogramProjectTest, RectanglesAgainstPixelLoops)
 {
     std::mt19937 rng(21);
