@@ -428,31 +428,48 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
-    // Runs come in scan order: the first of a region's row starts it, the last ends it. Of
-    // the runs of one kept region on one image row, with no other kept region's run between
-    // them, only the first finds the region's row; the later ones, further right, add to it.
-    // The stop runs hold label 0, which stands for no region.
+    // Runs come in scan order, each image row's runs ended by a stop run: the first of a
+    // region's row starts it, the last ends it. Of the runs of one kept region on one image
+    // row, with no other kept region's run between them, only the first finds the region's
+    // row; the later ones, further right, add to a pixel count and an end held aside, which go
+    // into the row when another kept region's run or the stop run comes. The stop runs hold
+    // label 0, which stands for no region.
     if (!finished.empty()) {
-        const RunRegion* last = nullptr;
-        int32_t lastY = 0;
-        RunRegionRow* lastRow = nullptr;
-        for (const LabelledRun* r = runs.get(); r != end; ++r) {
-            RunRegion* region = kept[static_cast<size_t>(r->label)];
-            if (!region)
-                continue;
-            if (region != last || r->y != lastY) {
-                last = region;
-                lastY = r->y;
-                lastRow = &region->rows[static_cast<size_t>(r->y - region->top)];
-                lastRow->firstX = std::min(lastRow->firstX, r->startX);
+        const LabelledRun* r = runs.get() + 1;  // past the stop run before the first row
+        while (r != end) {
+            const RunRegion* last = nullptr;
+            RunRegionRow* row = nullptr;
+            int32_t pixels = 0, lastX = 0;
+            for (; r->label != 0; ++r) {
+                RunRegion* region = kept[static_cast<size_t>(r->label)];
+                if (!region)
+                    continue;
+                if (region != last) {
+                    if (row) {
+                        row->pixels += pixels;
+                        row->lastX = lastX;
+                    }
+                    last = region;
+                    row = &region->rows[static_cast<size_t>(r->y - region->top)];
+                    row->firstX = std::min(row->firstX, r->startX);
+                    pixels = 0;
+                }
+                pixels += r->endX - r->startX + 1;
+                lastX = r->endX;
             }
-            RunRegionRow& row = *lastRow;
-            const int32_t n = r->endX - r->startX + 1;
-            if (withSpans)
-                row.spans.push_back(RunRegionSpan{r->y, n, colour, r->startX});
-            row.pixels += n;
-            row.lastX = r->endX;
+            if (row) {
+                row->pixels += pixels;
+                row->lastX = lastX;
+            }
+            ++r;  // the row's stop run
         }
+        // The spans, where they are wanted, in a pass of their own, so that the pass above
+        // keeps its counts in registers: each row's spans still come in scan order.
+        if (withSpans)
+            for (r = runs.get(); r != end; ++r)
+                if (RunRegion* region = kept[static_cast<size_t>(r->label)])
+                    region->rows[static_cast<size_t>(r->y - region->top)].spans.push_back(
+                        RunRegionSpan{r->y, r->endX - r->startX + 1, colour, r->startX});
     }
     return 0;
 }
