@@ -130,7 +130,7 @@ inline int32_t Root(int32_t* alias, int32_t label)
 // stretch of runs it lies in (see RowOfRuns).
 struct LabelledRun {
     int32_t startX;
-    int32_t endX;  // inclusive
+    int32_t afterX;  // the pixel after its last one
     int32_t label;
 };
 
@@ -363,9 +363,9 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     ScanRuns(
         bitmap, left, top, width, height, colour,
         [&](int x, int y, int n) {
-            // 8-connectivity: the run touches a previous-row run [f, e] when f <= x + n and
-            // x <= e + 1; runs come in increasing x on both rows.
-            while (previous->endX + 1 < x)
+            // 8-connectivity: the run touches a previous-row run of pixels f .. a - 1 when
+            // f <= x + n and x <= a; runs come in increasing x on both rows.
+            while (previous->afterX < x)
                 ++previous;
             // The first run touched gives the label; every later one that stands for another
             // joins it.
@@ -404,7 +404,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             b.left = std::min(b.left, x);
             b.right = std::max(b.right, x + n - 1);
             b.bottom = y;
-            *end++ = LabelledRun{x, x + n - 1, label};
+            *end++ = LabelledRun{x, x + n, label};
         },
         [&](int y) {
             if (end == current) {
@@ -449,7 +449,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             const int32_t y = rowsWithRuns[k].y;
             const RunRegion* last = nullptr;
             RunRegionRow* row = nullptr;
-            int32_t pixels = 0, lastX = 0;
+            int32_t pixels = 0, afterLast = 0;
             for (const LabelledRun* r = runs.get() + rowsWithRuns[k].first; r->label != 0; ++r) {
                 RunRegion* region = kept[static_cast<size_t>(r->label)];
                 if (!region)
@@ -457,19 +457,19 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 if (region != last) {
                     if (row) {
                         row->pixels += pixels;
-                        row->lastX = lastX;
+                        row->lastX = afterLast - 1;
                     }
                     last = region;
                     row = &region->rows[static_cast<size_t>(y - region->top)];
                     row->firstX = std::min(row->firstX, r->startX);
                     pixels = 0;
                 }
-                pixels += r->endX - r->startX + 1;
-                lastX = r->endX;
+                pixels += r->afterX - r->startX;
+                afterLast = r->afterX;
             }
             if (row) {
                 row->pixels += pixels;
-                row->lastX = lastX;
+                row->lastX = afterLast - 1;
             }
         }
         // The spans, where they are wanted, in a pass of their own, so that the pass above
@@ -480,7 +480,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 for (const LabelledRun* r = runs.get() + rowsWithRuns[k].first; r->label != 0; ++r)
                     if (RunRegion* region = kept[static_cast<size_t>(r->label)])
                         region->rows[static_cast<size_t>(y - region->top)].spans.push_back(
-                            RunRegionSpan{y, r->endX - r->startX + 1, colour, r->startX});
+                            RunRegionSpan{y, r->afterX - r->startX, colour, r->startX});
             }
     }
     return 0;
