@@ -368,9 +368,9 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             while (previous->afterX < x)
                 ++previous;
             // The first run touched gives the label; every later one that stands for another
-            // joins it.
+            // joins it. A run that touches none starts a label of its own.
             const LabelledRun* p = previous;
-            int32_t label = -1;
+            int32_t label;
             if (p->startX <= x + n) {
                 label = Root(joined.get(), p->label);
                 for (++p; p->startX <= x + n; ++p) {
@@ -388,12 +388,10 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                     joined[gone] = keep;
                     label = keep;
                 }
-            }
-            // The next run starts at least two pixels right of this one: of the runs this one
-            // touched only the last can reach it.
-            if (p > previous)
+                // The next run starts at least two pixels right of this one: of the runs this
+                // one touched only the last can reach it.
                 previous = p - 1;
-            if (label < 0) {
+            } else {
                 label = labels++;
                 bounds[label] = LabelBounds{x, y, x, y, 0};
                 joined[label] = label;
