@@ -142,7 +142,7 @@ struct RowOfRuns {
 
 // A label's region so far; filled in when the label is made.
 struct LabelBounds {
-    int32_t left, top, right, bottom;  // inclusive
+    int32_t left, top, afterRight, bottom;  // inclusive but for afterRight, the column after the last
     int32_t pixels;
 };
 
@@ -384,7 +384,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                     const LabelBounds& g = bounds[gone];
                     b.pixels += g.pixels;
                     b.left = std::min(b.left, g.left);
-                    b.right = std::max(b.right, g.right);
+                    b.afterRight = std::max(b.afterRight, g.afterRight);
                     joined[gone] = keep;
                     label = keep;
                 }
@@ -400,7 +400,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             LabelBounds& b = bounds[label];
             b.pixels += n;
             b.left = std::min(b.left, x);
-            b.right = std::max(b.right, x + n - 1);
+            b.afterRight = std::max(b.afterRight, x + n);
             b.bottom = y;
             *end++ = LabelledRun{x, x + n, label};
         },
@@ -423,7 +423,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             continue;
         }
         const LabelBounds& lb = bounds[label];
-        const RunRegionBounds b{lb.left, lb.top, lb.right, lb.bottom, lb.pixels};
+        const RunRegionBounds b{lb.left, lb.top, lb.afterRight - 1, lb.bottom, lb.pixels};
         if (filter && !filter(b))
             continue;
         auto region = std::make_unique<RunRegion>();
