@@ -126,18 +126,12 @@ inline int32_t Root(int32_t* alias, int32_t label)
     return label;
 }
 
-// A run of the unordered labelling with the label it was given; its row is that of the
-// stretch of runs it lies in (see RowOfRuns).
+// A run of the unordered labelling with the label it was given.
 struct LabelledRun {
+    int32_t y;
     int32_t startX;
     int32_t afterX;  // the pixel after its last one
     int32_t label;
-};
-
-// An image row that has runs and where its runs begin among those of the labelling.
-struct RowOfRuns {
-    int32_t y;
-    int32_t first;
 };
 
 // A label's region so far; filled in when the label is made.
@@ -346,8 +340,6 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     std::unique_ptr<LabelBounds[]> bounds(new LabelBounds[runCount + 1]);
     // Per label the label it was joined into, or itself.
     std::unique_ptr<int32_t[]> joined(new int32_t[runCount + 1]);
-    std::unique_ptr<RowOfRuns[]> rowsWithRuns(new RowOfRuns[static_cast<size_t>(height)]);
-    int32_t rowCount = 0;
     // Each row's runs end with a stop run that lies right of every pixel, so the walks over
     // the previous row below end on it without a count check; a row without runs is the last
     // stop run alone, so there is at most one per run and one before the first row. A stop run
@@ -356,7 +348,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     joined[0] = 0;
     int32_t labels = 1;
     LabelledRun* end = runs.get();
-    *end++ = LabelledRun{kStopX, kStopX, 0};
+    *end++ = LabelledRun{top - 1, kStopX, kStopX, 0};
     // The previous row's runs, ended by its stop run, and the current row's first run.
     const LabelledRun* previous = runs.get();
     const LabelledRun* current = end;
@@ -402,15 +394,14 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             b.left = std::min(b.left, x);
             b.afterRight = std::max(b.afterRight, x + n);
             b.bottom = y;
-            *end++ = LabelledRun{x, x + n, label};
+            *end++ = LabelledRun{y, x, x + n, label};
         },
         [&](int y) {
             if (end == current) {
                 previous = end - 1;
                 return;
             }
-            rowsWithRuns[rowCount++] = RowOfRuns{y, static_cast<int32_t>(current - runs.get())};
-            *end++ = LabelledRun{kStopX, kStopX, 0};
+            *end++ = LabelledRun{y, kStopX, kStopX, 0};
             previous = current;
             current = end;
         });
@@ -435,20 +426,19 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
-    // Runs come in scan order, each image row's runs ended by a stop run (the rows with
-    // runs are listed with where their runs begin): the first of a region's row starts it,
-    // the last ends it. Of the runs of one kept region on one image
+    // Runs come in scan order, each image row's runs ended by a stop run: the first of a
+    // region's row starts it, the last ends it. Of the runs of one kept region on one image
     // row, with no other kept region's run between them, only the first finds the region's
     // row; the later ones, further right, add to a pixel count and an end held aside, which go
     // into the row when another kept region's run or the stop run comes. The stop runs hold
     // label 0, which stands for no region.
     if (!finished.empty()) {
-        for (int32_t k = 0; k < rowCount; ++k) {
-            const int32_t y = rowsWithRuns[k].y;
+        const LabelledRun* r = runs.get() + 1;  // past the stop run before the first row
+        while (r != end) {
             const RunRegion* last = nullptr;
             RunRegionRow* row = nullptr;
             int32_t pixels = 0, afterLast = 0;
-            for (const LabelledRun* r = runs.get() + rowsWithRuns[k].first; r->label != 0; ++r) {
+            for (; r->label != 0; ++r) {
                 RunRegion* region = kept[static_cast<size_t>(r->label)];
                 if (!region)
                     continue;
@@ -458,7 +448,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                         row->lastX = afterLast - 1;
                     }
                     last = region;
-                    row = &region->rows[static_cast<size_t>(y - region->top)];
+                    row = &region->rows[static_cast<size_t>(r->y - region->top)];
                     row->firstX = std::min(row->firstX, r->startX);
                     pixels = 0;
                 }
@@ -469,17 +459,15 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 row->pixels += pixels;
                 row->lastX = afterLast - 1;
             }
+            ++r;  // the row's stop run
         }
         // The spans, where they are wanted, in a pass of their own, so that the pass above
         // keeps its counts in registers: each row's spans still come in scan order.
         if (withSpans)
-            for (int32_t k = 0; k < rowCount; ++k) {
-                const int32_t y = rowsWithRuns[k].y;
-                for (const LabelledRun* r = runs.get() + rowsWithRuns[k].first; r->label != 0; ++r)
-                    if (RunRegion* region = kept[static_cast<size_t>(r->label)])
-                        region->rows[static_cast<size_t>(y - region->top)].spans.push_back(
-                            RunRegionSpan{y, r->afterX - r->startX, colour, r->startX});
-            }
+            for (r = runs.get(); r != end; ++r)
+                if (RunRegion* region = kept[static_cast<size_t>(r->label)])
+                    region->rows[static_cast<size_t>(r->y - region->top)].spans.push_back(
+                        RunRegionSpan{r->y, r->afterX - r->startX, colour, r->startX});
     }
     return 0;
 }
