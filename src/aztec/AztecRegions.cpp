@@ -130,13 +130,13 @@ inline int32_t Root(int32_t* alias, int32_t label)
 struct LabelledRun {
     int32_t y;
     int32_t startX;
-    int32_t endX;  // inclusive
+    int32_t afterX;  // the pixel after its last one
     int32_t label;
 };
 
 // A label's region so far; filled in when the label is made.
 struct LabelBounds {
-    int32_t left, top, right, bottom;  // inclusive
+    int32_t left, top, afterRight, bottom;  // inclusive but for afterRight, the column after the last
     int32_t pixels;
 };
 
@@ -355,14 +355,14 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     ScanRuns(
         bitmap, left, top, width, height, colour,
         [&](int x, int y, int n) {
-            // 8-connectivity: the run touches a previous-row run [f, e] when f <= x + n and
-            // x <= e + 1; runs come in increasing x on both rows.
-            while (previous->endX + 1 < x)
+            // 8-connectivity: the run touches a previous-row run of pixels f .. a - 1 when
+            // f <= x + n and x <= a; runs come in increasing x on both rows.
+            while (previous->afterX < x)
                 ++previous;
             // The first run touched gives the label; every later one that stands for another
-            // joins it.
+            // joins it. A run that touches none starts a label of its own.
             const LabelledRun* p = previous;
-            int32_t label = -1;
+            int32_t label;
             if (p->startX <= x + n) {
                 label = Root(joined.get(), p->label);
                 for (++p; p->startX <= x + n; ++p) {
@@ -376,16 +376,14 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                     const LabelBounds& g = bounds[gone];
                     b.pixels += g.pixels;
                     b.left = std::min(b.left, g.left);
-                    b.right = std::max(b.right, g.right);
+                    b.afterRight = std::max(b.afterRight, g.afterRight);
                     joined[gone] = keep;
                     label = keep;
                 }
-            }
-            // The next run starts at least two pixels right of this one: of the runs this one
-            // touched only the last can reach it.
-            if (p > previous)
+                // The next run starts at least two pixels right of this one: of the runs this
+                // one touched only the last can reach it.
                 previous = p - 1;
-            if (label < 0) {
+            } else {
                 label = labels++;
                 bounds[label] = LabelBounds{x, y, x, y, 0};
                 joined[label] = label;
@@ -394,9 +392,9 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             LabelBounds& b = bounds[label];
             b.pixels += n;
             b.left = std::min(b.left, x);
-            b.right = std::max(b.right, x + n - 1);
+            b.afterRight = std::max(b.afterRight, x + n);
             b.bottom = y;
-            *end++ = LabelledRun{y, x, x + n - 1, label};
+            *end++ = LabelledRun{y, x, x + n, label};
         },
         [&](int y) {
             if (end == current) {
@@ -416,7 +414,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             continue;
         }
         const LabelBounds& lb = bounds[label];
-        const RunRegionBounds b{lb.left, lb.top, lb.right, lb.bottom, lb.pixels};
+        const RunRegionBounds b{lb.left, lb.top, lb.afterRight - 1, lb.bottom, lb.pixels};
         if (filter && !filter(b))
             continue;
         auto region = std::make_unique<RunRegion>();
@@ -428,31 +426,48 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
-    // Runs come in scan order: the first of a region's row starts it, the last ends it. Of
-    // the runs of one kept region on one image row, with no other kept region's run between
-    // them, only the first finds the region's row; the later ones, further right, add to it.
-    // The stop runs hold label 0, which stands for no region.
+    // Runs come in scan order, each image row's runs ended by a stop run: the first of a
+    // region's row starts it, the last ends it. Of the runs of one kept region on one image
+    // row, with no other kept region's run between them, only the first finds the region's
+    // row; the later ones, further right, add to a pixel count and an end held aside, which go
+    // into the row when another kept region's run or the stop run comes. The stop runs hold
+    // label 0, which stands for no region.
     if (!finished.empty()) {
-        const RunRegion* last = nullptr;
-        int32_t lastY = 0;
-        RunRegionRow* lastRow = nullptr;
-        for (const LabelledRun* r = runs.get(); r != end; ++r) {
-            RunRegion* region = kept[static_cast<size_t>(r->label)];
-            if (!region)
-                continue;
-            if (region != last || r->y != lastY) {
-                last = region;
-                lastY = r->y;
-                lastRow = &region->rows[static_cast<size_t>(r->y - region->top)];
-                lastRow->firstX = std::min(lastRow->firstX, r->startX);
+        const LabelledRun* r = runs.get() + 1;  // past the stop run before the first row
+        while (r != end) {
+            const RunRegion* last = nullptr;
+            RunRegionRow* row = nullptr;
+            int32_t pixels = 0, afterLast = 0;
+            for (; r->label != 0; ++r) {
+                RunRegion* region = kept[static_cast<size_t>(r->label)];
+                if (!region)
+                    continue;
+                if (region != last) {
+                    if (row) {
+                        row->pixels += pixels;
+                        row->lastX = afterLast - 1;
+                    }
+                    last = region;
+                    row = &region->rows[static_cast<size_t>(r->y - region->top)];
+                    row->firstX = std::min(row->firstX, r->startX);
+                    pixels = 0;
+                }
+                pixels += r->afterX - r->startX;
+                afterLast = r->afterX;
             }
-            RunRegionRow& row = *lastRow;
-            const int32_t n = r->endX - r->startX + 1;
-            if (withSpans)
-                row.spans.push_back(RunRegionSpan{r->y, n, colour, r->startX});
-            row.pixels += n;
-            row.lastX = r->endX;
+            if (row) {
+                row->pixels += pixels;
+                row->lastX = afterLast - 1;
+            }
+            ++r;  // the row's stop run
         }
+        // The spans, where they are wanted, in a pass of their own, so that the pass above
+        // keeps its counts in registers: each row's spans still come in scan order.
+        if (withSpans)
+            for (r = runs.get(); r != end; ++r)
+                if (RunRegion* region = kept[static_cast<size_t>(r->label)])
+                    region->rows[static_cast<size_t>(r->y - region->top)].spans.push_back(
+                        RunRegionSpan{r->y, r->afterX - r->startX, colour, r->startX});
     }
     return 0;
 }

@@ -38,8 +38,12 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
     if (n < 5)
         return;
     const int32_t* starts = line.starts;
-    lengths->resize(static_cast<size_t>(n));
-    windows->resize(static_cast<size_t>(n));
+    // Scratch that only grows: every length and window read below is written first, so
+    // room left from a longer line is not cleared again for each shorter one after it.
+    if (lengths->size() < static_cast<size_t>(n)) {
+        lengths->resize(static_cast<size_t>(n));
+        windows->resize(static_cast<size_t>(n));
+    }
     int32_t* length = lengths->data();
     for (int i = 0; i + 1 < n; ++i)
         length[i] = starts[i + 1] - starts[i];
@@ -55,27 +59,29 @@ void CollectLineGroups(const LineRuns& line, bool vertical, int fixed, int32_t f
     }
     // The windows whose centre run is long enough to pass (see IsFinderRunGroup) are listed
     // first, without a branch per window: on noise whether one is listed is a coin toss.
-    int32_t* window = windows->data();
-    int listed = 0;
-    for (; p + 4 < n; p += step) {
-        window[listed] = p;
-        listed += length[p + 2] >= 4 ? 1 : 0;
+    // The list's end is a pointer and the bound is fixed, so a window costs its store, its
+    // test and the step.
+    int32_t* const window = windows->data();
+    int32_t* listedEnd = window;
+    for (const int limit = n - 4; p < limit; p += step) {
+        *listedEnd = p;
+        listedEnd += length[p + 2] >= 4 ? 1 : 0;
     }
     // Of those, the windows whose total and centre run can pass are kept, again without a
     // branch: on noise about half of them, on text and on blobs few.
-    int kept = 0;
-    for (int k = 0; k < listed; ++k) {
-        window[kept] = window[k];
-        kept += CentreRunMayPass(length + window[k]) ? 1 : 0;
+    int32_t* keptEnd = window;
+    for (const int32_t* w = window; w != listedEnd; ++w) {
+        *keptEnd = *w;
+        keptEnd += CentreRunMayPass(length + *w) ? 1 : 0;
     }
     // And of those the passing ones, also without a branch: about one in four passes on noise.
-    int passing = 0;
-    for (int k = 0; k < kept; ++k) {
-        window[passing] = window[k];
-        passing += IsFinderRunGroup(length + window[k]) ? 1 : 0;
+    int32_t* passingEnd = window;
+    for (const int32_t* w = window; w != keptEnd; ++w) {
+        *passingEnd = *w;
+        passingEnd += IsFinderRunGroup(length + *w) ? 1 : 0;
     }
-    for (int k = 0; k < passing; ++k) {
-        p = window[k];
+    for (const int32_t* w = window; w != passingEnd; ++w) {
+        p = *w;
         const int32_t colour = p % 2 == 0 ? line.firstColour : 3 - line.firstColour;
         out->push_back(MakeCandidateRun(colour, length + p, at(starts[p]), at(endOf(p)), at(starts[p + 4]),
                                         at(endOf(p + 4))));
