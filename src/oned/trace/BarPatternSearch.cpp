@@ -370,7 +370,9 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         return kGoOn;
     };
     // The pixel (x, y), the last one counted, meets the step limit or the area's edge.
-    auto endAtLimit = [&]() -> int32_t {
+    // Built into each of its callers: called out of line, it needs the walk's state in memory
+    // and every probe would first set up the references of all the lambdas it calls.
+    auto endAtLimit = [&]() __attribute__((always_inline)) -> int32_t {
         store();
         if (length >= stepEnd) {
             int32_t count = i + 1;
