@@ -165,10 +165,10 @@ int32_t CloseWholeRuns(WholeRunWalk* walk, const WholeRunLimits& limits)
         if (end > bound)
             return false;
         const int32_t w = static_cast<uint16_t>(end - first);
-        const int32_t lo = std::min(least, w);
-        const int32_t hi = std::max(most, w);
         if (slot >= longFrom && (slot >= limits.lastSlot || w > 2 * most))
             return false;
+        const int32_t lo = std::min(least, w);
+        const int32_t hi = std::max(most, w);
         if (kSpread && lo != 0xFFFF && hi > 10 * lo)
             return false;
         *slot++ = static_cast<uint16_t>(w);
