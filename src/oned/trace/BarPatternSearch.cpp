@@ -22,11 +22,9 @@ constexpr int32_t kFirstProbeElementsPatch = 5;
 constexpr int32_t kSecondProbeElements = 100;
 constexpr int32_t kParallelProbeElements = 11;
 
-void SetRaster(const Bitmap* image, TraceRecord* record, int32_t x, int32_t y)
+void SetRaster(TraceRecord* record, int32_t x, int32_t y)
 {
     record->rasterPos = {x, y};
-    record->rasterByte = BitmapByteAddress(image, x, y);
-    record->rasterMask = static_cast<uint8_t>(0x80 >> (x & 7));
 }
 
 // The next raster line after a walk left the current one at (x, y); false when the
@@ -301,10 +299,10 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     auto resumeAt = [&](int32_t cx, int32_t cy) {
         if (patchOnly && i >= 1) {
             const int32_t skip = widths[0] + widths[1];
-            SetRaster(image, record, probe->start.x + kScanDx[direction] * skip,
+            SetRaster(record, probe->start.x + kScanDx[direction] * skip,
                       probe->start.y + kScanDy[direction] * skip);
         } else {
-            SetRaster(image, record, cx, cy);
+            SetRaster(record, cx, cy);
         }
     };
     auto widestOf = [&](bool bar) { return most[bar ? 1 : 0]; };
@@ -345,7 +343,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->count = static_cast<uint16_t>(i + 1);
             probe->end = {x, y};
             if (firstProbe && (most[0] * 5 < most[1] || most[1] * 5 < most[0])) {
-                SetRaster(image, record, x, y);
+                SetRaster(record, x, y);
                 return TraceNoRun;
             }
             return TraceOk;
@@ -411,7 +409,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             }
             if (!more)
                 return TraceOutOfArea;
-            SetRaster(image, record, nx, ny);
+            SetRaster(record, nx, ny);
         }
         return TraceAtAreaEdge;
     };
@@ -710,7 +708,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
     second.Reset(params);
     parallel.Reset(params);
 
-    SetRaster(image, record, record->searchPos.x, record->searchPos.y);
+    SetRaster(record, record->searchPos.x, record->searchPos.y);
     int32_t x = record->rasterPos.x;
     int32_t y = record->rasterPos.y;
     for (;;) {
@@ -734,7 +732,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
                 return TraceDirectionDone;
             continue;
         }
-        SetRaster(image, record, x, y);
+        SetRaster(record, x, y);
         const TracePoint probeStart{x, y};
         // Resumes the walk after a failed probe, always beyond the probe's start.
         auto resume = [&](TracePoint p) {

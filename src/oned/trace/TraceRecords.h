@@ -206,8 +206,6 @@ public:
 
     const uint8_t* areaOrigin = nullptr;  // byte of pixel (roi left, roi top)
     uint8_t areaOriginMask = 0;
-    const uint8_t* rasterByte = nullptr;  // byte of rasterPos
-    uint8_t rasterMask = 0;
     TracePoint scanStart;
     TracePoint scanEnd;
     TracePoint rasterPos;
