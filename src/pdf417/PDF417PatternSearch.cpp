@@ -392,17 +392,59 @@ LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t st
     return line;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order, with the
-// runs read forwards or, for the line read the other way, backwards from the last. The pattern
-// tests compare lengths with their total only, so they are made on the runs' step counts; the
-// windows whose first run is wide enough for some pattern are listed first, without a branch
-// per window (on noise a coin toss), and only those are classified.
-void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<int32_t>* listed,
+}  // namespace
+
+// Both readings' windows are listed in one walk over the line: the runs t .. t + 7 are a
+// forward window when run t is ink and a backward one when run t + 7 is, and as the colours
+// alternate each t is one or the other, so the forward window at t and the backward one at
+// t + 1 share the four run starts they read. Each reading has at most count / 2 + 1 windows:
+// the forward ones are written from the front of the list, the backward ones from its end
+// down, so that each lies in the order it is read in. An entry is written at once and kept by
+// moving past it when its window's first run fits, without a branch per window (on noise a
+// coin toss).
+StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool firstInk, std::vector<int32_t>* listed)
+{
+    const int n = count;
+    if (n <= 7)
+        return StartStopWindows{nullptr, 0, nullptr, 0};
+    const int room = n / 2 + 1;
+    listed->resize(static_cast<size_t>(2 * room));
+    int32_t* const forward = listed->data();
+    int32_t* const backwardEnd = forward + 2 * room;
+    int32_t* nextForward = forward;
+    int32_t* nextBackward = backwardEnd - 1;
+    const int last = n - 8;  // the first run of the line's last window
+    int t = firstInk ? 0 : 1;
+    // The backward window of runs t .. t + 7 is the one read backwards from run n - 8 - t.
+    if (t == 1) {
+        *nextBackward = n - 8;
+        nextBackward -= PDF417WideBarFits(change[8] - change[7], change[8] - change[0]) ? 1 : 0;
+    }
+    for (; t < last; t += 2) {
+        const int64_t c0 = change[t], c1 = change[t + 1], c8 = change[t + 8], c9 = change[t + 9];
+        *nextForward = t;
+        nextForward += PDF417WideBarFits(c1 - c0, c8 - c0) ? 1 : 0;
+        *nextBackward = n - 9 - t;
+        nextBackward -= PDF417WideBarFits(c9 - c8, c9 - c1) ? 1 : 0;
+    }
+    if (t == last) {
+        *nextForward = t;
+        nextForward += PDF417WideBarFits(change[t + 1] - change[t], change[t + 8] - change[t]) ? 1 : 0;
+    }
+    return StartStopWindows{forward, static_cast<int>(nextForward - forward), nextBackward + 1,
+                            static_cast<int>(backwardEnd - 1 - nextBackward)};
+}
+
+namespace {
+
+// The windows of one reading that ListStartStopWindows listed, classified in the order they
+// are read in, with the runs read forwards or, for the line read the other way, backwards from
+// the last. The pattern tests compare lengths with their total only, so they are made on the
+// runs' step counts.
+void ClassifyWindows(const LineRuns& line, int direction, bool reversed, const int32_t* window, int count,
                      std::vector<_StartStopPattern>* hits)
 {
     const int n = line.count;
-    if (n <= 7)
-        return;
     const int32_t* change = line.change;
     // Run i of the line as read is run at(i) of the line; steps(i, j) counts the steps of runs
     // i .. j - 1 as read.
@@ -410,13 +452,6 @@ void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::ve
     const auto steps = [change, n, reversed](int i, int j) -> int64_t {
         return reversed ? change[n - i] - change[n - j] : change[j] - change[i];
     };
-    listed->resize(static_cast<size_t>(n / 2 + 1));
-    int32_t* window = listed->data();
-    int count = 0;
-    for (int s = line.Ink(at(0)) ? 0 : 1; s < n - 7; s += 2) {
-        window[count] = s;
-        count += PDF417WideBarFits(steps(s, s + 1), steps(s, s + 8)) ? 1 : 0;
-    }
     for (int k = 0; k < count; ++k) {
         const int s = window[k];
         const int kind = ClassifyLengths(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
@@ -466,8 +501,9 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     thread_local std::vector<int32_t> listed;
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
-    ClassifyWindows(line, direction, false, &listed, hits);
-    ClassifyWindows(line, (direction + 180) % 360, true, &listed, hits);
+    const StartStopWindows windows = ListStartStopWindows(line.change, line.count, line.Ink(0), &listed);
+    ClassifyWindows(line, direction, false, windows.forward, windows.forwardCount, hits);
+    ClassifyWindows(line, (direction + 180) % 360, true, windows.backward, windows.backwardCount, hits);
 }
 
 }  // namespace
