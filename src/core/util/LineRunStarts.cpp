@@ -3,35 +3,8 @@
 #include "core/util/LineRunStarts.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 
 namespace {
-
-// The starts of a dense word are written a byte at a time, four at once: for each value of a
-// byte, the pixels (0 for its top bit .. 7) of its set bits in order, filled up with 0 to
-// eight, and how many there are.
-typedef uint32_t Lanes __attribute__((vector_size(16)));
-
-struct BytePositions {
-    std::array<std::array<uint32_t, 8>, 256> pixels{};
-    std::array<uint8_t, 256> counts{};
-};
-
-constexpr BytePositions MakeBytePositions()
-{
-    BytePositions table{};
-    for (int value = 0; value < 256; ++value) {
-        int count = 0;
-        for (int pixel = 0; pixel < 8; ++pixel)
-            if ((value >> (7 - pixel)) & 1)
-                table.pixels[value][count++] = static_cast<uint32_t>(pixel);
-        table.counts[value] = static_cast<uint8_t>(count);
-    }
-    return table;
-}
-
-alignas(16) constexpr BytePositions kBytePositions = MakeBytePositions();
 
 // From this many starts in a word on, the eight byte steps cost less than a step per start.
 constexpr int kBytewiseFrom = 16;
@@ -82,23 +55,8 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts
         // byte's overwrite the fillers. Only a word that lies 64 pixels or more before x1 is
         // taken so: the room made for the line then holds the fillers of its last byte.
         if (starting >= kBytewiseFrom && x1 - base >= 64) {
-            // A pixel position is below 2^31, so the unsigned lanes hold it as it is.
-            const uint32_t start = static_cast<uint32_t>(base);
-            Lanes byteBase = {start, start, start, start};
-            const Lanes eight = {8, 8, 8, 8};
-            for (int shift = 56; shift >= 0; shift -= 8) {
-                const uint32_t value = static_cast<uint32_t>(changes >> shift) & 0xFF;
-                const uint32_t* pixels = kBytePositions.pixels[value].data();
-                Lanes low, high;
-                std::memcpy(&low, pixels, sizeof low);
-                std::memcpy(&high, pixels + 4, sizeof high);
-                low += byteBase;
-                high += byteBase;
-                std::memcpy(out, &low, sizeof low);
-                std::memcpy(out + 4, &high, sizeof high);
-                out += kBytePositions.counts[value];
-                byteBase += eight;
-            }
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out += WriteByteSetBits(out, static_cast<uint32_t>(changes >> shift) & 0xFF, base + 56 - shift);
             continue;
         }
         // Taken lowest bit (rightmost pixel) first and written from the right end of the
