@@ -82,11 +82,28 @@ int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps,
     }
     const int columnShift = 7 - (x & 7);
     while (steps - i >= 8 && count <= maxCount) {
+        // The block's eight bits gathered into one byte, step k at bit 7 - k; the steps whose
+        // bit differs from the one before are then noted from the set bits of one byte.
         const uint8_t* byte = row + ((px + DX) >> 3);
-        for (int k = 0; k < 8; ++k, ++i) {
-            byte += rowStep;
-            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
+        uint32_t bits = 0;
+        if (DX == 0) {
+            // The bytes side by side in a word, row k in byte k, the column's bit moved to each
+            // byte's lowest bit and the eight gathered into the top byte by one product, row k
+            // at bit 63 - k (each bit of the product comes from one pair of factor bits, so no
+            // sum carries).
+            uint64_t rows8 = 0;
+            for (int k = 0; k < 8; ++k)
+                rows8 |= static_cast<uint64_t>(byte[(k + 1) * rowStep]) << (8 * k);
+            bits = static_cast<uint32_t>((((rows8 >> columnShift) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+        } else {
+            // Step k reads bit 7 - k (going right) or bit k (going left) of its byte.
+            for (int k = 0; k < 8; ++k)
+                bits |= DX > 0 ? byte[(k + 1) * rowStep] & (0x80u >> k) : ((byte[(k + 1) * rowStep] >> k) & 1u) << (7 - k);
         }
+        const uint32_t changed = (bits ^ (bits >> 1 | static_cast<uint32_t>(previous) << 7)) & 0xFF;
+        previous = static_cast<int>(bits & 1);
+        count += WriteByteSetBits(change + count, changed, i);
+        i += 8;
         px += 8 * DX;
         row += 8 * rowStep;
     }
