@@ -215,6 +215,19 @@ WidthAlignment::WidthAlignment(const uint16_t* first, size_t firstRoom, int32_t 
     high_ = kHigh & compared;
     wide_ = 0xC000C000C000C000ull & compared;
     packed_ = true;
+    if (n <= 4 || room < 8 || firstRoom < 8)
+        return;
+    const uint64_t comparedSecond = ~0ull >> (64 - 16 * std::min(n - 4, 4));
+    uint64_t aSecond;
+    std::memcpy(&aSecond, first + 4, sizeof aSecond);
+    aSecond &= comparedSecond;
+    if ((aSecond & 0xC000C000C000C000ull) != 0)
+        return;
+    plusSecond_ = (aSecond | kHigh) + t;
+    minusSecond_ = t - aSecond;
+    highSecond_ = kHigh & comparedSecond;
+    wideSecond_ = 0xC000C000C000C000ull & comparedSecond;
+    packedSecond_ = true;
 #endif
 }
 
