@@ -327,6 +327,10 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         int64_t sum = 0;
         for (int j = 0; j < 8; ++j)
             sum += w[j].length;
+        // Most windows of a ray through noise open with a run too narrow for any pattern,
+        // which the classification would find only after all its other bounds.
+        if (!PDF417WideBarFits(w[0].length, sum))
+            continue;
         const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
                                          w[5].length, w[6].length, w[7].length);
         if (kind) {
