@@ -217,20 +217,24 @@ namespace {
 // noise miss, so one test rejects them for all four patterns. The same holds for the fifth and
 // sixth and for the sixth and seventh runs, and the seventh and eighth lie in [7, 9), [6, 10),
 // [5, 7) or [4, 8) by the four tests, so in [4, 10) for any. The bounds are tested at once,
-// since on noise each is a coin toss.
+// since on noise each is a coin toss. kWideBarKnown: the caller has found w1 wide enough
+// (PDF417WideBarFits with the same total) already.
+template <bool kWideBarKnown>
 bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int64_t w78, int64_t m)
 {
     const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
-    return PDF417WideBarFits(w1, m) & within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+    const bool bounds = within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+    return kWideBarKnown ? bounds : PDF417WideBarFits(w1, m) & bounds;
 }
 
+template <bool kWideBarKnown = false>
 inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5,
                                                           int64_t w6, int64_t w7, int64_t w8)
 {
     const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
-    if (!WindowMayHoldPattern(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
+    if (!WindowMayHoldPattern<kWideBarKnown>(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
     if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
@@ -331,8 +335,8 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         // which the classification would find only after all its other bounds.
         if (!PDF417WideBarFits(w[0].length, sum))
             continue;
-        const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
-                                         w[5].length, w[6].length, w[7].length);
+        const int kind = ClassifyLengths<true>(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
+                                               w[5].length, w[6].length, w[7].length);
         if (kind) {
             *outA = tagPOINT{c.x + runs[i].from * s.dx, c.y + runs[i].from * s.dy};
             *outB = tagPOINT{c.x + runs[i + 7].to * s.dx, c.y + runs[i + 7].to * s.dy};
@@ -461,7 +465,7 @@ namespace {
 // The windows of one reading that ListStartStopWindows listed, classified in the order they
 // are read in, with the runs read forwards or, for the line read the other way, backwards from
 // the last. The pattern tests compare lengths with their total only, so they are made on the
-// runs' step counts.
+// runs' step counts; the first run of each passed the wide-bar bound when it was listed.
 void ClassifyWindows(const LineRuns& line, int direction, bool reversed, const int32_t* window, int count,
                      std::vector<_StartStopPattern>* hits)
 {
@@ -475,9 +479,9 @@ void ClassifyWindows(const LineRuns& line, int direction, bool reversed, const i
     };
     for (int k = 0; k < count; ++k) {
         const int s = window[k];
-        const int kind = ClassifyLengths(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
-                                         steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
-                                         steps(s + 7, s + 8));
+        const int kind = ClassifyLengths<true>(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
+                                               steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
+                                               steps(s + 7, s + 8));
         if (!kind)
             continue;
         const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
