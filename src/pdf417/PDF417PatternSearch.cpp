@@ -82,11 +82,28 @@ int StoredBitChanges(const uint8_t* row, intptr_t rowStep, int x, int32_t steps,
     }
     const int columnShift = 7 - (x & 7);
     while (steps - i >= 8 && count <= maxCount) {
+        // The block's eight bits gathered into one byte, step k at bit 7 - k; the steps whose
+        // bit differs from the one before are then noted from the set bits of one byte.
         const uint8_t* byte = row + ((px + DX) >> 3);
-        for (int k = 0; k < 8; ++k, ++i) {
-            byte += rowStep;
-            take((*byte >> (DX > 0 ? 7 - k : DX < 0 ? k : columnShift)) & 1);
+        uint32_t bits = 0;
+        if (DX == 0) {
+            // The bytes side by side in a word, row k in byte k, the column's bit moved to each
+            // byte's lowest bit and the eight gathered into the top byte by one product, row k
+            // at bit 63 - k (each bit of the product comes from one pair of factor bits, so no
+            // sum carries).
+            uint64_t rows8 = 0;
+            for (int k = 0; k < 8; ++k)
+                rows8 |= static_cast<uint64_t>(byte[(k + 1) * rowStep]) << (8 * k);
+            bits = static_cast<uint32_t>((((rows8 >> columnShift) & 0x0101010101010101ull) * 0x8040201008040201ull) >> 56);
+        } else {
+            // Step k reads bit 7 - k (going right) or bit k (going left) of its byte.
+            for (int k = 0; k < 8; ++k)
+                bits |= DX > 0 ? byte[(k + 1) * rowStep] & (0x80u >> k) : ((byte[(k + 1) * rowStep] >> k) & 1u) << (7 - k);
         }
+        const uint32_t changed = (bits ^ (bits >> 1 | static_cast<uint32_t>(previous) << 7)) & 0xFF;
+        previous = static_cast<int>(bits & 1);
+        count += WriteByteSetBits(change + count, changed, i);
+        i += 8;
         px += 8 * DX;
         row += 8 * rowStep;
     }
@@ -200,20 +217,24 @@ namespace {
 // noise miss, so one test rejects them for all four patterns. The same holds for the fifth and
 // sixth and for the sixth and seventh runs, and the seventh and eighth lie in [7, 9), [6, 10),
 // [5, 7) or [4, 8) by the four tests, so in [4, 10) for any. The bounds are tested at once,
-// since on noise each is a coin toss.
+// since on noise each is a coin toss. kWideBarKnown: the caller has found w1 wide enough
+// (PDF417WideBarFits with the same total) already.
+template <bool kWideBarKnown>
 bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int64_t w78, int64_t m)
 {
     const auto within = [m](int64_t x, int lo, int hi) { return (lo * m <= 34 * x) & (34 * x < hi * m); };
-    return PDF417WideBarFits(w1, m) & within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+    const bool bounds = within(w23, 2, 6) & within(w56, 2, 6) & within(w67, 2, 6) & within(w78, 4, 10);
+    return kWideBarKnown ? bounds : PDF417WideBarFits(w1, m) & bounds;
 }
 
+template <bool kWideBarKnown = false>
 inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5,
                                                           int64_t w6, int64_t w7, int64_t w8)
 {
     const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
-    if (!WindowMayHoldPattern(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
+    if (!WindowMayHoldPattern<kWideBarKnown>(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
         return 0;
     auto band = [m](int64_t x, int lo, int hi) { return lo * m <= 34 * x && 34 * x < hi * m; };
     if (band(w1 + w2, 17, 19) && band(w2 + w3, 3, 5) && band(w3 + w4, 3, 5) && band(w4 + w5, 3, 5) &&
@@ -310,8 +331,12 @@ int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, doubl
         int64_t sum = 0;
         for (int j = 0; j < 8; ++j)
             sum += w[j].length;
-        const int kind = ClassifyLengths(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
-                                         w[5].length, w[6].length, w[7].length);
+        // Most windows of a ray through noise open with a run too narrow for any pattern,
+        // which the classification would find only after all its other bounds.
+        if (!PDF417WideBarFits(w[0].length, sum))
+            continue;
+        const int kind = ClassifyLengths<true>(w[0].length, w[1].length, w[2].length, w[3].length, w[4].length,
+                                               w[5].length, w[6].length, w[7].length);
         if (kind) {
             *outA = tagPOINT{c.x + runs[i].from * s.dx, c.y + runs[i].from * s.dy};
             *outB = tagPOINT{c.x + runs[i + 7].to * s.dx, c.y + runs[i + 7].to * s.dy};
@@ -392,17 +417,59 @@ LineRuns RunsAlongLine(const Bitmap* bitmap, int x, int y, StepVec s, int64_t st
     return line;
 }
 
-// The windows of eight runs that begin with an ink run, classified in run order, with the
-// runs read forwards or, for the line read the other way, backwards from the last. The pattern
-// tests compare lengths with their total only, so they are made on the runs' step counts; the
-// windows whose first run is wide enough for some pattern are listed first, without a branch
-// per window (on noise a coin toss), and only those are classified.
-void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::vector<int32_t>* listed,
+}  // namespace
+
+// Both readings' windows are listed in one walk over the line: the runs t .. t + 7 are a
+// forward window when run t is ink and a backward one when run t + 7 is, and as the colours
+// alternate each t is one or the other, so the forward window at t and the backward one at
+// t + 1 share the four run starts they read. Each reading has at most count / 2 + 1 windows:
+// the forward ones are written from the front of the list, the backward ones from its end
+// down, so that each lies in the order it is read in. An entry is written at once and kept by
+// moving past it when its window's first run fits, without a branch per window (on noise a
+// coin toss).
+StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool firstInk, std::vector<int32_t>* listed)
+{
+    const int n = count;
+    if (n <= 7)
+        return StartStopWindows{nullptr, 0, nullptr, 0};
+    const int room = n / 2 + 1;
+    listed->resize(static_cast<size_t>(2 * room));
+    int32_t* const forward = listed->data();
+    int32_t* const backwardEnd = forward + 2 * room;
+    int32_t* nextForward = forward;
+    int32_t* nextBackward = backwardEnd - 1;
+    const int last = n - 8;  // the first run of the line's last window
+    int t = firstInk ? 0 : 1;
+    // The backward window of runs t .. t + 7 is the one read backwards from run n - 8 - t.
+    if (t == 1) {
+        *nextBackward = n - 8;
+        nextBackward -= PDF417WideBarFits(change[8] - change[7], change[8] - change[0]) ? 1 : 0;
+    }
+    for (; t < last; t += 2) {
+        const int64_t c0 = change[t], c1 = change[t + 1], c8 = change[t + 8], c9 = change[t + 9];
+        *nextForward = t;
+        nextForward += PDF417WideBarFits(c1 - c0, c8 - c0) ? 1 : 0;
+        *nextBackward = n - 9 - t;
+        nextBackward -= PDF417WideBarFits(c9 - c8, c9 - c1) ? 1 : 0;
+    }
+    if (t == last) {
+        *nextForward = t;
+        nextForward += PDF417WideBarFits(change[t + 1] - change[t], change[t + 8] - change[t]) ? 1 : 0;
+    }
+    return StartStopWindows{forward, static_cast<int>(nextForward - forward), nextBackward + 1,
+                            static_cast<int>(backwardEnd - 1 - nextBackward)};
+}
+
+namespace {
+
+// The windows of one reading that ListStartStopWindows listed, classified in the order they
+// are read in, with the runs read forwards or, for the line read the other way, backwards from
+// the last. The pattern tests compare lengths with their total only, so they are made on the
+// runs' step counts; the first run of each passed the wide-bar bound when it was listed.
+void ClassifyWindows(const LineRuns& line, int direction, bool reversed, const int32_t* window, int count,
                      std::vector<_StartStopPattern>* hits)
 {
     const int n = line.count;
-    if (n <= 7)
-        return;
     const int32_t* change = line.change;
     // Run i of the line as read is run at(i) of the line; steps(i, j) counts the steps of runs
     // i .. j - 1 as read.
@@ -410,18 +477,11 @@ void ClassifyWindows(const LineRuns& line, int direction, bool reversed, std::ve
     const auto steps = [change, n, reversed](int i, int j) -> int64_t {
         return reversed ? change[n - i] - change[n - j] : change[j] - change[i];
     };
-    listed->resize(static_cast<size_t>(n / 2 + 1));
-    int32_t* window = listed->data();
-    int count = 0;
-    for (int s = line.Ink(at(0)) ? 0 : 1; s < n - 7; s += 2) {
-        window[count] = s;
-        count += PDF417WideBarFits(steps(s, s + 1), steps(s, s + 8)) ? 1 : 0;
-    }
     for (int k = 0; k < count; ++k) {
         const int s = window[k];
-        const int kind = ClassifyLengths(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
-                                         steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
-                                         steps(s + 7, s + 8));
+        const int kind = ClassifyLengths<true>(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
+                                               steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
+                                               steps(s + 7, s + 8));
         if (!kind)
             continue;
         const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
@@ -466,8 +526,9 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     thread_local std::vector<int32_t> listed;
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
-    ClassifyWindows(line, direction, false, &listed, hits);
-    ClassifyWindows(line, (direction + 180) % 360, true, &listed, hits);
+    const StartStopWindows windows = ListStartStopWindows(line.change, line.count, line.Ink(0), &listed);
+    ClassifyWindows(line, direction, false, windows.forward, windows.forwardCount, hits);
+    ClassifyWindows(line, (direction + 180) % 360, true, windows.backward, windows.backwardCount, hits);
 }
 
 }  // namespace

@@ -63,6 +63,23 @@ int ClassifyStartStopWindow(const _TRANSITIONS* runs);
 // pairs) or 7/34 (stop by single runs) of the total, run lengths being never negative.
 inline bool PDF417WideBarFits(int64_t first, int64_t total) { return 34 * first > 7 * total; }
 
+// The windows of eight runs of a scan line worth classifying as start or stop patterns, in
+// both readings of the line: read forwards, the windows that begin with an ink run, and read
+// backwards (run k as read being run count - 1 - k), those that end with one; of each, those
+// whose first run as read passes PDF417WideBarFits. Each is given by its first run as read,
+// in the order read.
+struct StartStopWindows {
+    const int32_t* forward;
+    int forwardCount;
+    const int32_t* backward;
+    int backwardCount;
+};
+
+// The windows of a line of count runs, run k beginning at step change[k] (change[count] ends
+// the last run) and ink for even k when firstInk, for odd k otherwise. The lists are kept in
+// listed, which the next call reuses.
+StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool firstInk, std::vector<int32_t>* listed);
+
 // The first start or stop pattern along a ray in one of the eight directions.
 int FindStartStopAlongRay(const Bitmap* bitmap, tagPOINT start, int angle, double maxLength,
                           tagPOINT* outA, tagPOINT* outB, int* runCount, double* moduleWidth);

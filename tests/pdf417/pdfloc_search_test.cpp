@@ -340,6 +340,49 @@ TEST(Pdf417ScanLine, RowsMatchTheCursorSkipsAtEveryWordPhase)
     EXPECT_GT(total, 1000u);
 }
 
+// The windows of one reading listed on their own: those that begin with an ink run as read,
+// whose first run passes the wide-bar bound, in the order read.
+std::vector<int32_t> PlainWindows(const std::vector<int32_t>& change, int count, bool firstInk, bool backwards)
+{
+    std::vector<int32_t> windows;
+    auto at = [&](int k) -> int64_t { return backwards ? -int64_t(change[size_t(count - k)]) : change[size_t(k)]; };
+    const bool firstAsRead = backwards ? firstInk != ((count - 1) % 2 != 0) : firstInk;
+    for (int s = firstAsRead ? 0 : 1; s < count - 7; s += 2)
+        if (PDF417WideBarFits(at(s + 1) - at(s), at(s + 8) - at(s)))
+            windows.push_back(s);
+    return windows;
+}
+
+TEST(Pdf417ScanLine, WindowListsMatchEachReadingListedOnItsOwn)
+{
+    // Lines of every run count up to 40, of either first colour, with short runs and now and
+    // then a wide one (about a fifth of the windows pass the bound), starting at 0 or close to the
+    // largest step a line can reach; the one walk lists each reading's windows as listing it
+    // alone does, and a list reused for a shorter line keeps nothing from the longer one.
+    std::mt19937 rng(57);
+    std::vector<int32_t> listed;
+    size_t forwardTotal = 0, backwardTotal = 0;
+    for (int round = 0; round < 400; ++round) {
+        const int count = round % 41;
+        const bool firstInk = (round / 41) % 2 == 0;
+        std::vector<int32_t> change(size_t(count) + 1);
+        int64_t at = (round / 82) % 2 == 0 ? 0 : int64_t(INT32_MAX) - 41 * 40;
+        for (int k = 0; k <= count; ++k) {
+            change[size_t(k)] = int32_t(at);
+            at += rng() % 5 == 0 ? 5 + rng() % 36 : rng() % 5;
+        }
+        const StartStopWindows got = ListStartStopWindows(change.data(), count, firstInk, &listed);
+        const std::vector<int32_t> forward = PlainWindows(change, count, firstInk, false);
+        const std::vector<int32_t> backward = PlainWindows(change, count, firstInk, true);
+        ASSERT_EQ(std::vector<int32_t>(got.forward, got.forward + got.forwardCount), forward) << round;
+        ASSERT_EQ(std::vector<int32_t>(got.backward, got.backward + got.backwardCount), backward) << round;
+        forwardTotal += forward.size();
+        backwardTotal += backward.size();
+    }
+    EXPECT_GT(forwardTotal, 300u);
+    EXPECT_GT(backwardTotal, 300u);
+}
+
 TEST(Pdf417ScanLine, StartPatternForwardAndReversed)
 {
     // start pattern at 4 px a module from x = 20, then a bar that ends the last space

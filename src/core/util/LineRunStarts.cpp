@@ -4,6 +4,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// From this many starts in a word on, the eight byte steps cost less than a step per start.
+constexpr int kBytewiseFrom = 16;
+
+}  // namespace
+
 int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts,
                         std::vector<LineRunWord>* words)
 {
@@ -42,10 +49,20 @@ int AppendLineRunStarts(const uint8_t* row, int x0, int x1, RunStartList* starts
             *out++ = base + __builtin_clzll(changes);
             continue;
         }
+        const int starting = BitCount(changes);
+        // A word full of starts goes a byte at a time: each byte writes eight starts, the
+        // pixels of its set bits and then fillers, and moves on past its own, so that the next
+        // byte's overwrite the fillers. Only a word that lies 64 pixels or more before x1 is
+        // taken so: the room made for the line then holds the fillers of its last byte.
+        if (starting >= kBytewiseFrom && x1 - base >= 64) {
+            for (int shift = 56; shift >= 0; shift -= 8)
+                out += WriteByteSetBits(out, static_cast<uint32_t>(changes >> shift) & 0xFF, base + 56 - shift);
+            continue;
+        }
         // Taken lowest bit (rightmost pixel) first and written from the right end of the
         // word's room, as clearing the lowest bit is one step that does not wait for the bit's
         // position.
-        int32_t* const end = out + BitCount(changes);
+        int32_t* const end = out + starting;
         int32_t* at = end;
         while (changes != 0) {
             *--at = base + 63 - __builtin_ctzll(changes);

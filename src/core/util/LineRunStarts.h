@@ -3,14 +3,59 @@
 // the 1D bar-pattern search).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "core/util/BitWords.h"
+
+// The set bits of every byte value as pixel offsets, the top bit being pixel 0: for value v,
+// pixels[v] lists the offsets of v's set bits in order, filled up with 0 to eight, and
+// counts[v] says how many there are. A scan that finds many run starts in a byte writes them
+// all at once from here.
+struct ByteSetBits {
+    std::array<std::array<uint32_t, 8>, 256> pixels{};
+    std::array<uint8_t, 256> counts{};
+};
+
+constexpr ByteSetBits MakeByteSetBits()
+{
+    ByteSetBits table{};
+    for (int value = 0; value < 256; ++value) {
+        int count = 0;
+        for (int pixel = 0; pixel < 8; ++pixel)
+            if ((value >> (7 - pixel)) & 1)
+                table.pixels[value][count++] = static_cast<uint32_t>(pixel);
+        table.counts[value] = static_cast<uint8_t>(count);
+    }
+    return table;
+}
+
+alignas(16) inline constexpr ByteSetBits kByteSetBits = MakeByteSetBits();
+
+// Writes first plus each offset of the set bits of value (0 .. 255), in order, to out[0 ..],
+// and past them fillers up to out[7]; returns the number of set bits. first plus 7 must be
+// below 2^31.
+inline int WriteByteSetBits(int32_t* out, uint32_t value, int32_t first)
+{
+    typedef uint32_t Lanes __attribute__((vector_size(16)));
+    const uint32_t at = static_cast<uint32_t>(first);
+    const Lanes base = {at, at, at, at};
+    const uint32_t* pixels = kByteSetBits.pixels[value].data();
+    Lanes low, high;
+    std::memcpy(&low, pixels, sizeof low);
+    std::memcpy(&high, pixels + 4, sizeof high);
+    low += base;
+    high += base;
+    std::memcpy(out, &low, sizeof low);
+    std::memcpy(out + 4, &high, sizeof high);
+    return kByteSetBits.counts[value];
+}
 
 // The run starts of one 64-pixel word of a scanned line, pixels origin + 64 w .. + 63 for the
 // w-th word, origin being x0 rounded down to a byte: bit 63 - k of changes is set where

@@ -22,11 +22,9 @@ constexpr int32_t kFirstProbeElementsPatch = 5;
 constexpr int32_t kSecondProbeElements = 100;
 constexpr int32_t kParallelProbeElements = 11;
 
-void SetRaster(const Bitmap* image, TraceRecord* record, int32_t x, int32_t y)
+void SetRaster(TraceRecord* record, int32_t x, int32_t y)
 {
     record->rasterPos = {x, y};
-    record->rasterByte = BitmapByteAddress(image, x, y);
-    record->rasterMask = static_cast<uint8_t>(0x80 >> (x & 7));
 }
 
 // The next raster line after a walk left the current one at (x, y); false when the
@@ -165,10 +163,10 @@ int32_t CloseWholeRuns(WholeRunWalk* walk, const WholeRunLimits& limits)
         if (end > bound)
             return false;
         const int32_t w = static_cast<uint16_t>(end - first);
-        const int32_t lo = std::min(least, w);
-        const int32_t hi = std::max(most, w);
         if (slot >= longFrom && (slot >= limits.lastSlot || w > 2 * most))
             return false;
+        const int32_t lo = std::min(least, w);
+        const int32_t hi = std::max(most, w);
         if (kSpread && lo != 0xFFFF && hi > 10 * lo)
             return false;
         *slot++ = static_cast<uint16_t>(w);
@@ -217,6 +215,19 @@ WidthAlignment::WidthAlignment(const uint16_t* first, size_t firstRoom, int32_t 
     high_ = kHigh & compared;
     wide_ = 0xC000C000C000C000ull & compared;
     packed_ = true;
+    if (n <= 4 || room < 8 || firstRoom < 8)
+        return;
+    const uint64_t comparedSecond = ~0ull >> (64 - 16 * std::min(n - 4, 4));
+    uint64_t aSecond;
+    std::memcpy(&aSecond, first + 4, sizeof aSecond);
+    aSecond &= comparedSecond;
+    if ((aSecond & 0xC000C000C000C000ull) != 0)
+        return;
+    plusSecond_ = (aSecond | kHigh) + t;
+    minusSecond_ = t - aSecond;
+    highSecond_ = kHigh & comparedSecond;
+    wideSecond_ = 0xC000C000C000C000ull & comparedSecond;
+    packedSecond_ = true;
 #endif
 }
 
@@ -301,10 +312,10 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
     auto resumeAt = [&](int32_t cx, int32_t cy) {
         if (patchOnly && i >= 1) {
             const int32_t skip = widths[0] + widths[1];
-            SetRaster(image, record, probe->start.x + kScanDx[direction] * skip,
+            SetRaster(record, probe->start.x + kScanDx[direction] * skip,
                       probe->start.y + kScanDy[direction] * skip);
         } else {
-            SetRaster(image, record, cx, cy);
+            SetRaster(record, cx, cy);
         }
     };
     auto widestOf = [&](bool bar) { return most[bar ? 1 : 0]; };
@@ -345,7 +356,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             probe->count = static_cast<uint16_t>(i + 1);
             probe->end = {x, y};
             if (firstProbe && (most[0] * 5 < most[1] || most[1] * 5 < most[0])) {
-                SetRaster(image, record, x, y);
+                SetRaster(record, x, y);
                 return TraceNoRun;
             }
             return TraceOk;
@@ -370,7 +381,9 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
         return kGoOn;
     };
     // The pixel (x, y), the last one counted, meets the step limit or the area's edge.
-    auto endAtLimit = [&]() -> int32_t {
+    // Built into each of its callers: called out of line, it needs the walk's state in memory
+    // and every probe would first set up the references of all the lambdas it calls.
+    auto endAtLimit = [&]() __attribute__((always_inline)) -> int32_t {
         store();
         if (length >= stepEnd) {
             int32_t count = i + 1;
@@ -409,7 +422,7 @@ int32_t Reader1D::ProbeRuns(const Bitmap* image, WidthSequence* probe, TraceReco
             }
             if (!more)
                 return TraceOutOfArea;
-            SetRaster(image, record, nx, ny);
+            SetRaster(record, nx, ny);
         }
         return TraceAtAreaEdge;
     };
@@ -708,7 +721,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
     second.Reset(params);
     parallel.Reset(params);
 
-    SetRaster(image, record, record->searchPos.x, record->searchPos.y);
+    SetRaster(record, record->searchPos.x, record->searchPos.y);
     int32_t x = record->rasterPos.x;
     int32_t y = record->rasterPos.y;
     for (;;) {
@@ -732,7 +745,7 @@ int32_t Reader1D::SearchBarPattern(const Bitmap* image, TraceRecord* record,
                 return TraceDirectionDone;
             continue;
         }
-        SetRaster(image, record, x, y);
+        SetRaster(record, x, y);
         const TracePoint probeStart{x, y};
         // Resumes the walk after a failed probe, always beyond the probe's start.
         auto resume = [&](TracePoint p) {

@@ -10,6 +10,7 @@
 #include <typeinfo>
 
 #include "core/util/BitWords.h"
+#include "core/util/LineRunStarts.h"
 
 namespace {
 
@@ -236,6 +237,15 @@ int32_t BlobCalculator::RowRuns(const Bitmap* image, int32_t y, int32_t* runs) c
             word &= ~(~uint64_t(0) >> (clipRight - base));
         uint64_t changes = word ^ (word >> 1 | previous << 63);
         previous = word & 1;
+        // A word full of changes (noise) goes a byte at a time, each byte writing eight
+        // entries, its changes and then fillers that the next byte's overwrite. Only a word
+        // 64 pixels or more before the clip right is taken so: its changes then lie at least
+        // 64 entries before the end of the room, which holds one per pixel of the clip.
+        if (clipRight - base >= 64 && BitCount(changes) >= 16) {
+            for (int shift = 56; shift >= 0; shift -= 8)
+                count += WriteByteSetBits(runs + count, static_cast<uint32_t>(changes >> shift) & 0xFF, base + 56 - shift);
+            continue;
+        }
         // Taken from the top: each change found is shifted out with the pixels before it.
         int32_t pixel = base;
         while (changes) {

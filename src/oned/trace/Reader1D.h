@@ -225,7 +225,16 @@ public:
         const uint64_t wide = b & wide_;
         if ((wide | ((atMost & atLeast & high_) ^ high_)) != 0)
             return wide != 0 && HoldsFrom(0, stretch);
-        return HoldsFrom(4, stretch);
+        if (!packedSecond_)
+            return HoldsFrom(4, stretch);
+        // The widths 4 .. 7 the same way.
+        std::memcpy(&b, stretch + 4, sizeof b);
+        const uint64_t atMostSecond = plusSecond_ - b;
+        const uint64_t atLeastSecond = (b | kHigh) + minusSecond_;
+        const uint64_t wideSecond = b & wideSecond_;
+        if ((wideSecond | ((atMostSecond & atLeastSecond & highSecond_) ^ highSecond_)) != 0)
+            return wideSecond != 0 && HoldsFrom(4, stretch);
+        return HoldsFrom(8, stretch);
     }
     // The widths from the j-th on, one by one.
     bool HoldsFrom(int32_t j, const uint16_t* stretch) const;
@@ -240,6 +249,12 @@ private:
     uint64_t minus_ = 0; // per lane t - a, as one number
     uint64_t high_ = 0;  // the high bits of the compared lanes
     uint64_t wide_ = 0;  // the bits of the compared lanes that make a width 0x4000 or more
+    // The same for the widths 4 .. 7, when n is above 4 and there is room for them.
+    bool packedSecond_ = false;
+    uint64_t plusSecond_ = 0;
+    uint64_t minusSecond_ = 0;
+    uint64_t highSecond_ = 0;
+    uint64_t wideSecond_ = 0;
 };
 
 // Width tolerance of the parallel probe lines: widthTolerance, or a third of the width range

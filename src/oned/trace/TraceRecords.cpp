@@ -95,23 +95,6 @@ int32_t WidthSequence::Reset(const TraceParams* params)
     return 0;
 }
 
-void WidthSequence::ResetKeepingWidths(const TraceParams* params)
-{
-    capacity = params->widthCapacity > 0 ? params->widthCapacity : 0;
-    minSpace = minBar = 0xFFFF;
-    maxSpace = maxBar = 0;
-    length = bestLength = maxSteps = count = lineSlot = flag = 0;
-    startsOnBar = 0;
-    start = TracePoint{};
-    end = TracePoint{};
-    endByte = nullptr;
-    endMask = 0;
-    widths.resize(static_cast<size_t>(capacity));
-    spaceHist.clear();
-    barHist.clear();
-    marks.clear();
-}
-
 int32_t WidthSequence::BuildHistograms()
 {
     barHist.assign(static_cast<size_t>(maxBar) + 1, 0);

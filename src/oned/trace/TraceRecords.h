@@ -140,6 +140,24 @@ public:
     std::vector<char> marks;
 };
 
+// In the header, as the bar-pattern search resets its probes before each probe.
+inline void WidthSequence::ResetKeepingWidths(const TraceParams* params)
+{
+    capacity = params->widthCapacity > 0 ? params->widthCapacity : 0;
+    minSpace = minBar = 0xFFFF;
+    maxSpace = maxBar = 0;
+    length = bestLength = maxSteps = count = lineSlot = flag = 0;
+    startsOnBar = 0;
+    start = TracePoint{};
+    end = TracePoint{};
+    endByte = nullptr;
+    endMask = 0;
+    widths.resize(static_cast<size_t>(capacity));
+    spaceHist.clear();
+    barHist.clear();
+    marks.clear();
+}
+
 // One stacked scan kept for the consensus.
 struct ScanSample {
     uint16_t count = 0;
@@ -188,8 +206,6 @@ public:
 
     const uint8_t* areaOrigin = nullptr;  // byte of pixel (roi left, roi top)
     uint8_t areaOriginMask = 0;
-    const uint8_t* rasterByte = nullptr;  // byte of rasterPos
-    uint8_t rasterMask = 0;
     TracePoint scanStart;
     TracePoint scanEnd;
     TracePoint rasterPos;

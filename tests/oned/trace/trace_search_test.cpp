@@ -231,7 +231,7 @@ bool WithinTolerance(const uint16_t* first, const uint16_t* stretch, int n, int 
     return true;
 }
 
-// The test of four widths at once against the width-by-width one: narrow widths and widths at
+// The test of four widths at a time against the width-by-width one: narrow widths and widths at
 // and past the lanes' limit, differences at the tolerance and one past it, first probes of 0
 // to 13 widths, tolerances from negative to past the lanes' limit, and too little room to
 // read a whole word.
