@@ -71,7 +71,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     // hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
-    int windowTotals[kMatchBatch], passes[kMatchBatch], listed[kMatchBatch];
+    int passes[kMatchBatch], listed[kMatchBatch];
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
@@ -92,16 +92,16 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const bool lastOne = 36 * q13 >= f;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
-            windowTotals[w] = f;
             passes[w] = inside;
         }
-        // The windows that pass, by their place in the batch: the tests below read their
-        // starts and totals from it. Unrolled eight times: a round is two instructions, and
-        // the loop's own test and jump cost as much.
+        // The first runs of the windows that pass, in line order: the tests below take their
+        // totals from the sums again, a load and a subtraction, rather than a store here and
+        // a load and the window's first run formed from its place there. Unrolled eight
+        // times: a round is two instructions, and the loop's own test and jump cost as much.
         int passing = 0;
 #pragma GCC unroll 8
         for (int w = 0; w < count; ++w) {
-            listed[passing] = w;
+            listed[passing] = from + 2 * w;
             passing += passes[w];
         }
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
@@ -129,10 +129,9 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // spends on those.
         int kept = 0;
         for (int k = 0; k < passing; ++k) {
-            const int w = listed[k];
-            const int i = from + 2 * w;
-            const int f = windowTotals[w];
+            const int i = listed[k];
             const int base = sums[i];
+            const int f = sums[i + 14] - base;
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
             const int a = 18 * (sums[i + 9] - base) - 8 * f - two;
             const int b = 18 * (sums[i + 10] - base) - 8 * f;
@@ -143,8 +142,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             totals[kept] = f;
             kept += fits;
         }
-        passing = kept;
-        const int found = MatchChecks(runs, passing, starts, totals, matched, checks);
+        const int found = MatchChecks(runs, kept, starts, totals, matched, checks);
         for (int k = 0; k < found; ++k) {
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];
