@@ -265,7 +265,9 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         live[alive] = k;
         alive += inside;
     }
-    for (int i = 4; i < 12 && alive > 0; i += 4) {
+    // The second and third rounds, each with its own copy of the loop, so that the runs of a
+    // round are read at fixed offsets from the window's first run.
+    auto round = [&step, &live, &alive](int i) {
         int kept = 0;
         for (int a = 0; a < alive; ++a) {
             const int k = live[a];
@@ -274,7 +276,11 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
             kept += inside;
         }
         alive = kept;
-    }
+    };
+    if (alive > 0)
+        round(4);
+    if (alive > 0)
+        round(8);
     // The tests that only reject, made once on the windows that reach a pattern: every run
     // between total / 24 and total / 4 (integer divisions, ends included), every scaled
     // width of the walk, taken again, within low .. 3 * total, and the last two within
