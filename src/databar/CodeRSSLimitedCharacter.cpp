@@ -236,15 +236,17 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         int place = 0;
         // An element takes 1 + (scaled >= 0) + (scaled >= t) modules. (scaled >= 0) is kept as
         // 1 + below, below = scaled >> 31 (-1 for a negative width, as >> of a negative int is
-        // an arithmetic shift on every target compiler), which takes one instruction less; the
-        // four elements' ones are added to the place at once: 27 + 9 + 3 + 1 = 40.
+        // an arithmetic shift on every target compiler), which takes one instruction less. The
+        // place adds up the modules themselves, the same sum that takes them from the carry,
+        // and the four elements' ones are taken off it at once: 27 + 9 + 3 + 1 = 40.
         for (int e = 0; e < 4; ++e) {
             const int scaled = 18 * q[e] + c;
             const int below = scaled >> 31, threeOrMore = scaled >= t;
-            place = 3 * place + below + threeOrMore;
-            c = scaled - (2 + below + threeOrMore) * t;
+            const int modules = 2 + below + threeOrMore;
+            place = 3 * place + modules;
+            c = scaled - modules * t;
         }
-        const int next = tree[row[k] + 40 + place];
+        const int next = tree[row[k] - 40 + place];
         row[k] = next;
         carry[k] = c;
         // At the last level `next` is the pattern's index plus one, 0 for none.
