@@ -2,6 +2,7 @@
 // characters with their checksum parts and the combined value.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "databar/CharacterRank.h"
 #include "databar/CodeRSSLimited.h"
@@ -101,10 +102,12 @@ const CheckPairTree& CheckPatternPairTree()
 // each in every pattern, which the walk tests with its closing tests.
 struct CheckQuadTree {
     static constexpr int kMaxRows = 1 + 2 * 89;
+    // A row past those of the patterns, with no child: a walk set there ends at its next step.
+    static constexpr int kNoRow = kMaxRows * 81;
     // child[row + 27 * (m1 - 1) + 9 * (m2 - 1) + 3 * (m3 - 1) + (m4 - 1)]: the row of the node
     // after widths m1 to m4 at the node of that row (kept as the start of its row of 81
     // children), 0 for none; at the third level the pattern's index plus one.
-    int16_t child[kMaxRows * 81] = {};
+    int16_t child[(kMaxRows + 1) * 81] = {};
 };
 
 const CheckQuadTree& CheckPatternQuadTree()
@@ -219,66 +222,93 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // no bounds of its own beyond its total and `low`.
     count = std::min(count, kMatchBatch);
     const int16_t* tree = CheckPatternQuadTree().child;
-    // A window's walk is kept in its own slot of each array, and only the list of the
-    // windows still in the walk is rewritten each round: what a window does not change
-    // (its start and total) is not copied, and a round stores the window's node and carry
-    // in place and its index in the list, not the whole walk.
-    const int* from[kMatchBatch];   // the window's first run
-    int row[kMatchBatch];           // the row of the window's node in the tree
-    int carry[kMatchBatch];         // less `two`
-    int live[kMatchBatch];          // the windows still in the walk, in their order
-    // One round of window k: its next four elements rounded as MatchCheck rounds them, the
-    // carry passed on, and one step down the tree; false once the window's widths leave it.
-    auto step = [tree, totals, &from, &row, &carry](int k, int i) {
-        const int t = totals[k];
-        const int* q = from[k] + i;
-        int c = carry[k];
-        int place = 0;
-        // An element takes 1 + (scaled >= 0) + (scaled >= t) modules. (scaled >= 0) is kept as
-        // 1 + below, below = scaled >> 31 (-1 for a negative width, as >> of a negative int is
-        // an arithmetic shift on every target compiler), which takes one instruction less. The
-        // place adds up the modules themselves, the same sum that takes them from the carry,
-        // and the four elements' ones are taken off it at once: 27 + 9 + 3 + 1 = 40.
-        for (int e = 0; e < 4; ++e) {
-            const int scaled = 18 * q[e] + c;
-            const int below = scaled >> 31, threeOrMore = scaled >= t;
-            const int modules = 2 + below + threeOrMore;
-            place = 3 * place + modules;
-            c = scaled - modules * t;
-        }
-        const int next = tree[row[k] - 40 + place];
-        row[k] = next;
-        carry[k] = c;
-        // At the last level `next` is the pattern's index plus one, 0 for none.
-        return next != 0;
-    };
-    // The first round is taken as each window is set up, so a window that ends there is
-    // never listed.
+    // The windows still in the walk, in their order, each with its start, total, carry and
+    // node: a round reads four windows' totals, carries and nodes at once, and rewrites the
+    // list behind the windows it reads, keeping those still inside a pattern. Four slots
+    // more hold windows at a node with no child, which read the runs of the last window:
+    // a round reads whole groups of four and drops them as it drops a window that ends.
+    typedef int Lanes __attribute__((vector_size(16)));
+    int window[kMatchBatch + 4], start[kMatchBatch + 4], total[kMatchBatch + 4];
+    int carry[kMatchBatch + 4];  // less `two`
+    int row[kMatchBatch + 4];    // the row of the window's node in the tree
+    // The windows with a positive total start the walk at the root: a total is a sum of
+    // runs, and a window whose total is not positive is dropped whatever its walk gives.
     int alive = 0;
     for (int k = 0; k < count; ++k) {
         const int t = totals[k];
-        // 2 * t - (t - t / 2 - 1), with t halved unsigned: a total is a sum of runs, and a
-        // window whose total is not positive is dropped whatever its walk gives.
+        // 2 * t - (t - t / 2 - 1), with t halved unsigned.
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
-        from[k] = runs + starts[k];
-        row[k] = 0;
-        carry[k] = -two;
-        const bool inside = (t > 0) & step(k, 0);
-        live[alive] = k;
-        alive += inside;
+        window[alive] = k;
+        start[alive] = starts[k];
+        total[alive] = t;
+        carry[alive] = -two;
+        row[alive] = 0;
+        alive += t > 0;
     }
-    // The second and third rounds, each with its own copy of the loop, so that the runs of a
-    // round are read at fixed offsets from the window's first run.
-    auto round = [&step, &live, &alive](int i) {
+    // One round: each window's four elements from element i on rounded as MatchCheck rounds
+    // them, four windows at once, one in each lane, the carries passed on and one step down
+    // the tree. An element takes 1 + (scaled >= 0) + (scaled >= t) modules, that is
+    // 3 + below + narrow with below all ones for a negative width (>> of a negative int is
+    // an arithmetic shift) and narrow all ones for a width below t; the carry loses that
+    // many totals, 3 * t less t for each lane of ones. The place adds up the modules, and
+    // the four elements' ones are taken off it at the lookup: 27 + 9 + 3 + 1 = 40. 18 * x
+    // is 16 * x + 2 * x, as SSE2, the x86-64 baseline, has no multiplication of 32-bit
+    // lanes. At the last level a node is the pattern's index plus one; 0 is none.
+    auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i) {
+        for (int j = 0; j < 4; ++j) {
+            window[alive + j] = 0;
+            start[alive + j] = start[alive - 1];
+            total[alive + j] = 0;
+            carry[alive + j] = 0;
+            row[alive + j] = CheckQuadTree::kNoRow;
+        }
+        const Lanes three = {3, 3, 3, 3};
         int kept = 0;
-        for (int a = 0; a < alive; ++a) {
-            const int k = live[a];
-            const bool inside = step(k, i);
-            live[kept] = k;
-            kept += inside;
+        for (int a = 0; a < alive; a += 4) {
+            Lanes t, c, r;
+            std::memcpy(&t, total + a, sizeof t);
+            std::memcpy(&c, carry + a, sizeof c);
+            std::memcpy(&r, row + a, sizeof r);
+            // The four runs of each window, one window a lane, turned so that lane j of x[e]
+            // holds element e of window j.
+            Lanes w0, w1, w2, w3;
+            std::memcpy(&w0, runs + start[a] + i, sizeof w0);
+            std::memcpy(&w1, runs + start[a + 1] + i, sizeof w1);
+            std::memcpy(&w2, runs + start[a + 2] + i, sizeof w2);
+            std::memcpy(&w3, runs + start[a + 3] + i, sizeof w3);
+            const Lanes low01 = __builtin_shufflevector(w0, w1, 0, 4, 1, 5);
+            const Lanes low23 = __builtin_shufflevector(w2, w3, 0, 4, 1, 5);
+            const Lanes high01 = __builtin_shufflevector(w0, w1, 2, 6, 3, 7);
+            const Lanes high23 = __builtin_shufflevector(w2, w3, 2, 6, 3, 7);
+            const Lanes x[4] = {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                                __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                                __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                                __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+            const Lanes t3 = t + t + t;
+            Lanes place = {0, 0, 0, 0};
+            for (int e = 0; e < 4; ++e) {
+                const Lanes scaled = (x[e] << 4) + (x[e] << 1) + c;
+                const Lanes below = scaled >> 31;
+                const Lanes narrow = t > scaled;
+                place = place + place + place + three + below + narrow;
+                c = scaled - t3 + (below & t) + (narrow & t);
+            }
+            const Lanes at = r - 40 + place;
+            const int next[4] = {tree[at[0]], tree[at[1]], tree[at[2]], tree[at[3]]};
+            for (int j = 0; j < 4; ++j) {
+                const int w = window[a + j], first = start[a + j];
+                window[kept] = w;
+                start[kept] = first;
+                total[kept] = t[j];
+                carry[kept] = c[j];
+                row[kept] = next[j];
+                kept += next[j] != 0;
+            }
         }
         alive = kept;
     };
+    if (alive > 0)
+        round(0);
     if (alive > 0)
         round(4);
     if (alive > 0)
@@ -289,7 +319,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // low .. -1, one module each.
     int found = 0;
     for (int a = 0; a < alive; ++a) {
-        const int k = live[a];
+        const int k = window[a];
         const int* q = runs + starts[k];
         const int t = totals[k];
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
@@ -317,7 +347,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         if (outside)
             continue;
         matched[found] = k;
-        checks[found] = row[k] - 1;
+        checks[found] = row[a] - 1;
         ++found;
     }
     return found;
