@@ -102,12 +102,10 @@ const CheckPairTree& CheckPatternPairTree()
 // each in every pattern, which the walk tests with its closing tests.
 struct CheckQuadTree {
     static constexpr int kMaxRows = 1 + 2 * 89;
-    // A row past those of the patterns, with no child: a walk set there ends at its next step.
-    static constexpr int kNoRow = kMaxRows * 81;
     // child[row + 27 * (m1 - 1) + 9 * (m2 - 1) + 3 * (m3 - 1) + (m4 - 1)]: the row of the node
     // after widths m1 to m4 at the node of that row (kept as the start of its row of 81
     // children), 0 for none; at the third level the pattern's index plus one.
-    int16_t child[(kMaxRows + 1) * 81] = {};
+    int16_t child[kMaxRows * 81] = {};
 };
 
 const CheckQuadTree& CheckPatternQuadTree()
@@ -224,13 +222,11 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     const int16_t* tree = CheckPatternQuadTree().child;
     // The windows still in the walk, in their order, each with its start, total, carry and
     // node: a round reads four windows' totals, carries and nodes at once, and rewrites the
-    // list behind the windows it reads, keeping those still inside a pattern. Four slots
-    // more hold windows at a node with no child, which read the runs of the last window:
-    // a round reads whole groups of four and drops them as it drops a window that ends.
+    // list behind the windows it reads, keeping those still inside a pattern.
     typedef int Lanes __attribute__((vector_size(16)));
-    int window[kMatchBatch + 4], start[kMatchBatch + 4], total[kMatchBatch + 4];
-    int carry[kMatchBatch + 4];  // less `two`
-    int row[kMatchBatch + 4];    // the row of the window's node in the tree
+    int window[kMatchBatch], start[kMatchBatch], total[kMatchBatch];
+    int carry[kMatchBatch];  // less `two`
+    int row[kMatchBatch];    // the row of the window's node in the tree
     // The windows with a positive total start the walk at the root: a total is a sum of
     // runs, and a window whose total is not positive is dropped whatever its walk gives.
     int alive = 0;
@@ -253,18 +249,15 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // many totals, 3 * t less t for each lane of ones. The place adds up the modules, and
     // the four elements' ones are taken off it at the lookup: 27 + 9 + 3 + 1 = 40. 18 * x
     // is 16 * x + 2 * x, as SSE2, the x86-64 baseline, has no multiplication of 32-bit
-    // lanes. At the last level a node is the pattern's index plus one; 0 is none.
+    // lanes. At the last level a node is the pattern's index plus one; 0 is none. The
+    // windows left over from the groups of four, at most three, are stepped one at a time:
+    // a group costs about what three windows stepped alone cost, and on photos a batch
+    // often holds only a few windows.
     auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i) {
-        for (int j = 0; j < 4; ++j) {
-            window[alive + j] = 0;
-            start[alive + j] = start[alive - 1];
-            total[alive + j] = 0;
-            carry[alive + j] = 0;
-            row[alive + j] = CheckQuadTree::kNoRow;
-        }
         const Lanes three = {3, 3, 3, 3};
         int kept = 0;
-        for (int a = 0; a < alive; a += 4) {
+        int a = 0;
+        for (; a + 4 <= alive; a += 4) {
             Lanes t, c, r;
             std::memcpy(&t, total + a, sizeof t);
             std::memcpy(&c, carry + a, sizeof c);
@@ -304,6 +297,28 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                 row[kept] = next[j];
                 kept += next[j] != 0;
             }
+        }
+        for (; a < alive; ++a) {
+            const int t = total[a];
+            const int* q = runs + start[a] + i;
+            int c = carry[a];
+            int place = 0;
+            // As in a lane: below is -1 for a negative width, and threeOrMore 1 from t on.
+            for (int e = 0; e < 4; ++e) {
+                const int scaled = 18 * q[e] + c;
+                const int below = scaled >> 31, threeOrMore = scaled >= t;
+                const int modules = 2 + below + threeOrMore;
+                place = 3 * place + modules;
+                c = scaled - modules * t;
+            }
+            const int next = tree[row[a] - 40 + place];
+            const int w = window[a], first = start[a];
+            window[kept] = w;
+            start[kept] = first;
+            total[kept] = t;
+            carry[kept] = c;
+            row[kept] = next;
+            kept += next != 0;
         }
         alive = kept;
     };

@@ -443,8 +443,8 @@ TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
 // The batched match takes its windows four at a time and lists again, in order, those
 // still inside a pattern after each round: every batch of one to nine windows, each window
 // a match, one that leaves the patterns only in the last round or one that leaves them at
-// once, in every order, answers what the plain rounding answers, so that no window of a
-// short last group is lost, listed twice or answered with another's check.
+// once, in every order, answers what the plain rounding answers, so that no window left
+// over from the groups of four is lost, listed twice or answered with another's check.
 TEST(DataBarCharacter, LimitedCheckMatchOfShortBatches)
 {
     // Check 7 with its ninth to twelfth elements 1, 2, 3, 1 turned to 3, 1, 2, 1: no pattern
