@@ -72,6 +72,8 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
     int passes[kMatchBatch], listed[kMatchBatch];
+    typedef int Lanes __attribute__((vector_size(16)));
+    typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
@@ -127,9 +129,32 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // or the seventh element's (5 * f < 18 * P7 < 9 * f + two), are left to the walk: on
         // noise they would drop some four in a hundred windows more, for more than the walk
         // spends on those.
+        // Four windows at a time, one in each lane, and the at most three left over one at a
+        // time, with the same sums and comparisons.
         int kept = 0;
-        for (int k = 0; k < passing; ++k) {
-            const int i = listed[k];
+        int at = 0;
+        for (; at + 4 <= passing; at += 4) {
+            const int* in = listed + at;
+            const Lanes base = {sums[in[0]], sums[in[1]], sums[in[2]], sums[in[3]]};
+            const Lanes f = Lanes{sums[in[0] + 14], sums[in[1] + 14], sums[in[2] + 14], sums[in[3] + 14]} - base;
+            const Lanes p9 = Lanes{sums[in[0] + 9], sums[in[1] + 9], sums[in[2] + 9], sums[in[3] + 9]} - base;
+            const Lanes p10 = Lanes{sums[in[0] + 10], sums[in[1] + 10], sums[in[2] + 10], sums[in[3] + 10]} - base;
+            const Lanes two = f + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(f) >> 1) + 1;
+            // 18 * x as 16 * x + 2 * x: SSE2 has no multiplication of 32-bit lanes.
+            const Lanes a = (p9 << 4) + (p9 << 1) - (f << 3) - two;
+            const Lanes b = (p10 << 4) + (p10 << 1) - (f << 3);
+            // Unsigned comparisons of lanes give all ones where they hold.
+            const Lanes mid = reinterpret_cast<UnsignedLanes>(a + two - 1) < reinterpret_cast<UnsignedLanes>(f + two - 1);
+            const Lanes fits = reinterpret_cast<UnsignedLanes>(b - 1) <
+                               reinterpret_cast<UnsignedLanes>((f << 2) + two - 1 + (f & mid));
+            for (int j = 0; j < 4; ++j) {
+                starts[kept] = in[j];
+                totals[kept] = f[j];
+                kept -= fits[j];
+            }
+        }
+        for (; at < passing; ++at) {
+            const int i = listed[at];
             const int base = sums[i];
             const int f = sums[i + 14] - base;
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
