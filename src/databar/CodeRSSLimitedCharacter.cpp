@@ -224,13 +224,38 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // node: a round reads four windows' totals, carries and nodes at once, and rewrites the
     // list behind the windows it reads, keeping those still inside a pattern.
     typedef int Lanes __attribute__((vector_size(16)));
+    typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
     int window[kMatchBatch], start[kMatchBatch], total[kMatchBatch];
     int carry[kMatchBatch];  // less `two`
     int row[kMatchBatch];    // the row of the window's node in the tree
     // The windows with a positive total start the walk at the root: a total is a sum of
     // runs, and a window whose total is not positive is dropped whatever its walk gives.
+    // Four windows whose totals are all positive, as those of the line scan always are,
+    // are listed at once; from the first four that are not all positive on, and for the at
+    // most three left over, the windows are listed one at a time.
     int alive = 0;
-    for (int k = 0; k < count; ++k) {
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Lanes t;
+        std::memcpy(&t, totals + k, sizeof t);
+        const Lanes positive = t > 0;
+        uint64_t halves[2];
+        std::memcpy(halves, &positive, sizeof halves);
+        if ((halves[0] & halves[1]) != ~uint64_t{0})
+            break;
+        // 2 * t - (t - t / 2 - 1), with t halved unsigned, as below.
+        const Lanes two = t + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(t) >> 1) + 1;
+        const Lanes c = -two;
+        const Lanes windows = {k, k + 1, k + 2, k + 3};
+        const Lanes root = {0, 0, 0, 0};
+        std::memcpy(window + alive, &windows, sizeof windows);
+        std::memcpy(start + alive, starts + k, sizeof windows);
+        std::memcpy(total + alive, &t, sizeof t);
+        std::memcpy(carry + alive, &c, sizeof c);
+        std::memcpy(row + alive, &root, sizeof root);
+        alive += 4;
+    }
+    for (; k < count; ++k) {
         const int t = totals[k];
         // 2 * t - (t - t / 2 - 1), with t halved unsigned.
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;

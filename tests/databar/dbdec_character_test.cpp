@@ -441,10 +441,11 @@ TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
 }
 
 // The batched match takes its windows four at a time and lists again, in order, those
-// still inside a pattern after each round: every batch of one to nine windows, each window
-// a match, one that leaves the patterns only in the last round or one that leaves them at
-// once, in every order, answers what the plain rounding answers, so that no window left
-// over from the groups of four is lost, listed twice or answered with another's check.
+// still inside a pattern after each round: every batch of one to eight windows, each window
+// a match, one that leaves the patterns only in the last round, one that leaves them at
+// once or one of no pixels (a total of 0), in every order, answers what the plain rounding
+// answers, so that no window left over from the groups of four, or from four windows not
+// all of a positive total, is lost, listed twice or answered with another's check.
 TEST(DataBarCharacter, LimitedCheckMatchOfShortBatches)
 {
     // Check 7 with its ninth to twelfth elements 1, 2, 3, 1 turned to 3, 1, 2, 1: no pattern
@@ -453,7 +454,7 @@ TEST(DataBarCharacter, LimitedCheckMatchOfShortBatches)
     ASSERT_EQ(late, (std::vector<int>{1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 3, 1, 1, 1}));
     late = Scaled({1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 2, 1, 1, 1}, 3);
     const std::vector<int> kinds[] = {Scaled(CheckWidths(7), 3), late, Scaled(CheckWidths(60), 2),
-                                      std::vector<int>(14, 2)};
+                                      std::vector<int>(14, 2), std::vector<int>(14, 0)};
     int expected[std::size(kinds)];
     for (size_t kind = 0; kind < std::size(kinds); ++kind)
         expected[kind] = PlainMatchCheck(kinds[kind].data());
@@ -461,7 +462,8 @@ TEST(DataBarCharacter, LimitedCheckMatchOfShortBatches)
     ASSERT_EQ(expected[1], -1);
     ASSERT_GE(expected[2], 0);
     ASSERT_EQ(expected[3], -1);
-    for (int n = 1; n <= 9; ++n) {
+    ASSERT_EQ(expected[4], -1);
+    for (int n = 1; n <= 8; ++n) {
         int orders = 1;
         for (int k = 0; k < n; ++k)
             orders *= static_cast<int>(std::size(kinds));
