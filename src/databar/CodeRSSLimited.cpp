@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "databar/BarCode.h"
 #include "databar/CodeRSS14.h"
@@ -74,6 +75,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     int passes[kMatchBatch], listed[kMatchBatch];
     typedef int Lanes __attribute__((vector_size(16)));
     typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
+    typedef int Pair __attribute__((vector_size(8)));
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
@@ -137,8 +139,16 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int* in = listed + at;
             const Lanes base = {sums[in[0]], sums[in[1]], sums[in[2]], sums[in[3]]};
             const Lanes f = Lanes{sums[in[0] + 14], sums[in[1] + 14], sums[in[2] + 14], sums[in[3] + 14]} - base;
-            const Lanes p9 = Lanes{sums[in[0] + 9], sums[in[1] + 9], sums[in[2] + 9], sums[in[3] + 9]} - base;
-            const Lanes p10 = Lanes{sums[in[0] + 10], sums[in[1] + 10], sums[in[2] + 10], sums[in[3] + 10]} - base;
+            // The sums after the ninth and tenth runs lie side by side: one load of a pair each.
+            Pair n0, n1, n2, n3;
+            std::memcpy(&n0, sums + in[0] + 9, sizeof n0);
+            std::memcpy(&n1, sums + in[1] + 9, sizeof n1);
+            std::memcpy(&n2, sums + in[2] + 9, sizeof n2);
+            std::memcpy(&n3, sums + in[3] + 9, sizeof n3);
+            const Lanes n01 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3);
+            const Lanes n23 = __builtin_shufflevector(n2, n3, 0, 1, 2, 3);
+            const Lanes p9 = __builtin_shufflevector(n01, n23, 0, 2, 4, 6) - base;
+            const Lanes p10 = __builtin_shufflevector(n01, n23, 1, 3, 5, 7) - base;
             const Lanes two = f + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(f) >> 1) + 1;
             // 18 * x as 16 * x + 2 * x: SSE2 has no multiplication of 32-bit lanes.
             const Lanes a = (p9 << 4) + (p9 << 1) - (f << 3) - two;
