@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "databar/BarCode.h"
 #include "databar/CodeRSS14.h"
@@ -71,7 +72,10 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     // hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
-    int windowTotals[kMatchBatch], passes[kMatchBatch], listed[kMatchBatch];
+    int passes[kMatchBatch], listed[kMatchBatch];
+    typedef int Lanes __attribute__((vector_size(16)));
+    typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
+    typedef int Pair __attribute__((vector_size(8)));
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
@@ -92,16 +96,16 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const bool lastOne = 36 * q13 >= f;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
-            windowTotals[w] = f;
             passes[w] = inside;
         }
-        // The windows that pass, by their place in the batch: the tests below read their
-        // starts and totals from it. Unrolled eight times: a round is two instructions, and
-        // the loop's own test and jump cost as much.
+        // The first runs of the windows that pass, in line order: the tests below take their
+        // totals from the sums again, a load and a subtraction, rather than a store here and
+        // a load and the window's first run formed from its place there. Unrolled eight
+        // times: a round is two instructions, and the loop's own test and jump cost as much.
         int passing = 0;
 #pragma GCC unroll 8
         for (int w = 0; w < count; ++w) {
-            listed[passing] = w;
+            listed[passing] = from + 2 * w;
             passing += passes[w];
         }
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
@@ -127,12 +131,42 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // or the seventh element's (5 * f < 18 * P7 < 9 * f + two), are left to the walk: on
         // noise they would drop some four in a hundred windows more, for more than the walk
         // spends on those.
+        // Four windows at a time, one in each lane, and the at most three left over one at a
+        // time, with the same sums and comparisons.
         int kept = 0;
-        for (int k = 0; k < passing; ++k) {
-            const int w = listed[k];
-            const int i = from + 2 * w;
-            const int f = windowTotals[w];
+        int at = 0;
+        for (; at + 4 <= passing; at += 4) {
+            const int* in = listed + at;
+            const Lanes base = {sums[in[0]], sums[in[1]], sums[in[2]], sums[in[3]]};
+            const Lanes f = Lanes{sums[in[0] + 14], sums[in[1] + 14], sums[in[2] + 14], sums[in[3] + 14]} - base;
+            // The sums after the ninth and tenth runs lie side by side: one load of a pair each.
+            Pair n0, n1, n2, n3;
+            std::memcpy(&n0, sums + in[0] + 9, sizeof n0);
+            std::memcpy(&n1, sums + in[1] + 9, sizeof n1);
+            std::memcpy(&n2, sums + in[2] + 9, sizeof n2);
+            std::memcpy(&n3, sums + in[3] + 9, sizeof n3);
+            const Lanes n01 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3);
+            const Lanes n23 = __builtin_shufflevector(n2, n3, 0, 1, 2, 3);
+            const Lanes p9 = __builtin_shufflevector(n01, n23, 0, 2, 4, 6) - base;
+            const Lanes p10 = __builtin_shufflevector(n01, n23, 1, 3, 5, 7) - base;
+            const Lanes two = f + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(f) >> 1) + 1;
+            // 18 * x as 16 * x + 2 * x: SSE2 has no multiplication of 32-bit lanes.
+            const Lanes a = (p9 << 4) + (p9 << 1) - (f << 3) - two;
+            const Lanes b = (p10 << 4) + (p10 << 1) - (f << 3);
+            // Unsigned comparisons of lanes give all ones where they hold.
+            const Lanes mid = reinterpret_cast<UnsignedLanes>(a + two - 1) < reinterpret_cast<UnsignedLanes>(f + two - 1);
+            const Lanes fits = reinterpret_cast<UnsignedLanes>(b - 1) <
+                               reinterpret_cast<UnsignedLanes>((f << 2) + two - 1 + (f & mid));
+            for (int j = 0; j < 4; ++j) {
+                starts[kept] = in[j];
+                totals[kept] = f[j];
+                kept -= fits[j];
+            }
+        }
+        for (; at < passing; ++at) {
+            const int i = listed[at];
             const int base = sums[i];
+            const int f = sums[i + 14] - base;
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
             const int a = 18 * (sums[i + 9] - base) - 8 * f - two;
             const int b = 18 * (sums[i + 10] - base) - 8 * f;
@@ -143,8 +177,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             totals[kept] = f;
             kept += fits;
         }
-        passing = kept;
-        const int found = MatchChecks(runs, passing, starts, totals, matched, checks);
+        const int found = MatchChecks(runs, kept, starts, totals, matched, checks);
         for (int k = 0; k < found; ++k) {
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];

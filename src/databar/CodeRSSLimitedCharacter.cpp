@@ -2,6 +2,7 @@
 // characters with their checksum parts and the combined value.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "databar/CharacterRank.h"
 #include "databar/CodeRSSLimited.h"
@@ -219,69 +220,146 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // no bounds of its own beyond its total and `low`.
     count = std::min(count, kMatchBatch);
     const int16_t* tree = CheckPatternQuadTree().child;
-    // A window's walk is kept in its own slot of each array, and only the list of the
-    // windows still in the walk is rewritten each round: what a window does not change
-    // (its start and total) is not copied, and a round stores the window's node and carry
-    // in place and its index in the list, not the whole walk.
-    const int* from[kMatchBatch];   // the window's first run
-    int row[kMatchBatch];           // the row of the window's node in the tree
-    int carry[kMatchBatch];         // less `two`
-    int live[kMatchBatch];          // the windows still in the walk, in their order
-    // One round of window k: its next four elements rounded as MatchCheck rounds them, the
-    // carry passed on, and one step down the tree; false once the window's widths leave it.
-    auto step = [tree, totals, &from, &row, &carry](int k, int i) {
-        const int t = totals[k];
-        const int* q = from[k] + i;
-        int c = carry[k];
-        int place = 0;
-        // An element takes 1 + (scaled >= 0) + (scaled >= t) modules. (scaled >= 0) is kept as
-        // 1 + below, below = scaled >> 31 (-1 for a negative width, as >> of a negative int is
-        // an arithmetic shift on every target compiler), which takes one instruction less; the
-        // four elements' ones are added to the place at once: 27 + 9 + 3 + 1 = 40.
-        for (int e = 0; e < 4; ++e) {
-            const int scaled = 18 * q[e] + c;
-            const int below = scaled >> 31, threeOrMore = scaled >= t;
-            place = 3 * place + below + threeOrMore;
-            c = scaled - (2 + below + threeOrMore) * t;
-        }
-        const int next = tree[row[k] + 40 + place];
-        row[k] = next;
-        carry[k] = c;
-        // At the last level `next` is the pattern's index plus one, 0 for none.
-        return next != 0;
-    };
-    // The first round is taken as each window is set up, so a window that ends there is
-    // never listed.
+    // The windows still in the walk, in their order, each with its start, total, carry and
+    // node: a round reads four windows' totals, carries and nodes at once, and rewrites the
+    // list behind the windows it reads, keeping those still inside a pattern.
+    typedef int Lanes __attribute__((vector_size(16)));
+    typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
+    int window[kMatchBatch], start[kMatchBatch], total[kMatchBatch];
+    int carry[kMatchBatch];  // less `two`
+    int row[kMatchBatch];    // the row of the window's node in the tree
+    // The windows with a positive total start the walk at the root: a total is a sum of
+    // runs, and a window whose total is not positive is dropped whatever its walk gives.
+    // Four windows whose totals are all positive, as those of the line scan always are,
+    // are listed at once; from the first four that are not all positive on, and for the at
+    // most three left over, the windows are listed one at a time.
     int alive = 0;
-    for (int k = 0; k < count; ++k) {
-        const int t = totals[k];
-        // 2 * t - (t - t / 2 - 1), with t halved unsigned: a total is a sum of runs, and a
-        // window whose total is not positive is dropped whatever its walk gives.
-        const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
-        from[k] = runs + starts[k];
-        row[k] = 0;
-        carry[k] = -two;
-        const bool inside = (t > 0) & step(k, 0);
-        live[alive] = k;
-        alive += inside;
+    int k = 0;
+    for (; k + 4 <= count; k += 4) {
+        Lanes t;
+        std::memcpy(&t, totals + k, sizeof t);
+        const Lanes positive = t > 0;
+        uint64_t halves[2];
+        std::memcpy(halves, &positive, sizeof halves);
+        if ((halves[0] & halves[1]) != ~uint64_t{0})
+            break;
+        // 2 * t - (t - t / 2 - 1), with t halved unsigned, as below.
+        const Lanes two = t + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(t) >> 1) + 1;
+        const Lanes c = -two;
+        const Lanes windows = {k, k + 1, k + 2, k + 3};
+        const Lanes root = {0, 0, 0, 0};
+        std::memcpy(window + alive, &windows, sizeof windows);
+        std::memcpy(start + alive, starts + k, sizeof windows);
+        std::memcpy(total + alive, &t, sizeof t);
+        std::memcpy(carry + alive, &c, sizeof c);
+        std::memcpy(row + alive, &root, sizeof root);
+        alive += 4;
     }
-    for (int i = 4; i < 12 && alive > 0; i += 4) {
+    for (; k < count; ++k) {
+        const int t = totals[k];
+        // 2 * t - (t - t / 2 - 1), with t halved unsigned.
+        const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
+        window[alive] = k;
+        start[alive] = starts[k];
+        total[alive] = t;
+        carry[alive] = -two;
+        row[alive] = 0;
+        alive += t > 0;
+    }
+    // One round: each window's four elements from element i on rounded as MatchCheck rounds
+    // them, four windows at once, one in each lane, the carries passed on and one step down
+    // the tree. An element takes 1 + (scaled >= 0) + (scaled >= t) modules, that is
+    // 3 + below + narrow with below all ones for a negative width (>> of a negative int is
+    // an arithmetic shift) and narrow all ones for a width below t; the carry loses that
+    // many totals, 3 * t less t for each lane of ones. The place adds up the modules, and
+    // the four elements' ones are taken off it at the lookup: 27 + 9 + 3 + 1 = 40. 18 * x
+    // is 16 * x + 2 * x, as SSE2, the x86-64 baseline, has no multiplication of 32-bit
+    // lanes. At the last level a node is the pattern's index plus one; 0 is none. The
+    // windows left over from the groups of four, at most three, are stepped one at a time:
+    // a group costs about what three windows stepped alone cost, and on photos a batch
+    // often holds only a few windows.
+    auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i) {
+        const Lanes three = {3, 3, 3, 3};
         int kept = 0;
-        for (int a = 0; a < alive; ++a) {
-            const int k = live[a];
-            const bool inside = step(k, i);
-            live[kept] = k;
-            kept += inside;
+        int a = 0;
+        for (; a + 4 <= alive; a += 4) {
+            Lanes t, c, r;
+            std::memcpy(&t, total + a, sizeof t);
+            std::memcpy(&c, carry + a, sizeof c);
+            std::memcpy(&r, row + a, sizeof r);
+            // The four runs of each window, one window a lane, turned so that lane j of x[e]
+            // holds element e of window j.
+            Lanes w0, w1, w2, w3;
+            std::memcpy(&w0, runs + start[a] + i, sizeof w0);
+            std::memcpy(&w1, runs + start[a + 1] + i, sizeof w1);
+            std::memcpy(&w2, runs + start[a + 2] + i, sizeof w2);
+            std::memcpy(&w3, runs + start[a + 3] + i, sizeof w3);
+            const Lanes low01 = __builtin_shufflevector(w0, w1, 0, 4, 1, 5);
+            const Lanes low23 = __builtin_shufflevector(w2, w3, 0, 4, 1, 5);
+            const Lanes high01 = __builtin_shufflevector(w0, w1, 2, 6, 3, 7);
+            const Lanes high23 = __builtin_shufflevector(w2, w3, 2, 6, 3, 7);
+            const Lanes x[4] = {__builtin_shufflevector(low01, low23, 0, 1, 4, 5),
+                                __builtin_shufflevector(low01, low23, 2, 3, 6, 7),
+                                __builtin_shufflevector(high01, high23, 0, 1, 4, 5),
+                                __builtin_shufflevector(high01, high23, 2, 3, 6, 7)};
+            const Lanes t3 = t + t + t;
+            Lanes place = {0, 0, 0, 0};
+            for (int e = 0; e < 4; ++e) {
+                const Lanes scaled = (x[e] << 4) + (x[e] << 1) + c;
+                const Lanes below = scaled >> 31;
+                const Lanes narrow = t > scaled;
+                place = place + place + place + three + below + narrow;
+                c = scaled - t3 + (below & t) + (narrow & t);
+            }
+            const Lanes at = r - 40 + place;
+            const int next[4] = {tree[at[0]], tree[at[1]], tree[at[2]], tree[at[3]]};
+            for (int j = 0; j < 4; ++j) {
+                const int w = window[a + j], first = start[a + j];
+                window[kept] = w;
+                start[kept] = first;
+                total[kept] = t[j];
+                carry[kept] = c[j];
+                row[kept] = next[j];
+                kept += next[j] != 0;
+            }
+        }
+        for (; a < alive; ++a) {
+            const int t = total[a];
+            const int* q = runs + start[a] + i;
+            int c = carry[a];
+            int place = 0;
+            // As in a lane: below is -1 for a negative width, and threeOrMore 1 from t on.
+            for (int e = 0; e < 4; ++e) {
+                const int scaled = 18 * q[e] + c;
+                const int below = scaled >> 31, threeOrMore = scaled >= t;
+                const int modules = 2 + below + threeOrMore;
+                place = 3 * place + modules;
+                c = scaled - modules * t;
+            }
+            const int next = tree[row[a] - 40 + place];
+            const int w = window[a], first = start[a];
+            window[kept] = w;
+            start[kept] = first;
+            total[kept] = t;
+            carry[kept] = c;
+            row[kept] = next;
+            kept += next != 0;
         }
         alive = kept;
-    }
+    };
+    if (alive > 0)
+        round(0);
+    if (alive > 0)
+        round(4);
+    if (alive > 0)
+        round(8);
     // The tests that only reject, made once on the windows that reach a pattern: every run
     // between total / 24 and total / 4 (integer divisions, ends included), every scaled
     // width of the walk, taken again, within low .. 3 * total, and the last two within
     // low .. -1, one module each.
     int found = 0;
     for (int a = 0; a < alive; ++a) {
-        const int k = live[a];
+        const int k = window[a];
         const int* q = runs + starts[k];
         const int t = totals[k];
         const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
@@ -309,7 +387,7 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         if (outside)
             continue;
         matched[found] = k;
-        checks[found] = row[k] - 1;
+        checks[found] = row[a] - 1;
         ++found;
     }
     return found;

@@ -440,6 +440,57 @@ TEST(DataBarCharacter, LimitedCheckMatchAtTheRoundingLimits)
     EXPECT_EQ(answered, expected);
 }
 
+// The batched match takes its windows four at a time and lists again, in order, those
+// still inside a pattern after each round: every batch of one to eight windows, each window
+// a match, one that leaves the patterns only in the last round, one that leaves them at
+// once or one of no pixels (a total of 0), in every order, answers what the plain rounding
+// answers, so that no window left over from the groups of four, or from four windows not
+// all of a positive total, is lost, listed twice or answered with another's check.
+TEST(DataBarCharacter, LimitedCheckMatchOfShortBatches)
+{
+    // Check 7 with its ninth to twelfth elements 1, 2, 3, 1 turned to 3, 1, 2, 1: no pattern
+    // goes on so after the first eight, so its widths leave the patterns in the last round.
+    std::vector<int> late = CheckWidths(7);
+    ASSERT_EQ(late, (std::vector<int>{1, 1, 1, 1, 1, 2, 1, 1, 1, 2, 3, 1, 1, 1}));
+    late = Scaled({1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 2, 1, 1, 1}, 3);
+    const std::vector<int> kinds[] = {Scaled(CheckWidths(7), 3), late, Scaled(CheckWidths(60), 2),
+                                      std::vector<int>(14, 2), std::vector<int>(14, 0)};
+    int expected[std::size(kinds)];
+    for (size_t kind = 0; kind < std::size(kinds); ++kind)
+        expected[kind] = PlainMatchCheck(kinds[kind].data());
+    ASSERT_GE(expected[0], 0);
+    ASSERT_EQ(expected[1], -1);
+    ASSERT_GE(expected[2], 0);
+    ASSERT_EQ(expected[3], -1);
+    ASSERT_EQ(expected[4], -1);
+    for (int n = 1; n <= 8; ++n) {
+        int orders = 1;
+        for (int k = 0; k < n; ++k)
+            orders *= static_cast<int>(std::size(kinds));
+        for (int order = 0; order < orders; ++order) {
+            std::vector<int> batch, starts, totals, answers;
+            for (int k = 0, rest = order; k < n; ++k, rest /= static_cast<int>(std::size(kinds))) {
+                const size_t kind = static_cast<size_t>(rest) % std::size(kinds);
+                starts.push_back(static_cast<int>(batch.size()));
+                batch.insert(batch.end(), kinds[kind].begin(), kinds[kind].end());
+                int total = 0;
+                for (int r : kinds[kind])
+                    total += r;
+                totals.push_back(total);
+                answers.push_back(expected[kind]);
+            }
+            int found[CodeRSSLimited::kMatchBatch], checks[CodeRSSLimited::kMatchBatch];
+            const int count = CodeRSSLimited::MatchChecks(batch.data(), n, starts.data(), totals.data(), found, checks);
+            std::vector<int> answered(static_cast<size_t>(n), -1);
+            for (int k = 0; k < count; ++k) {
+                ASSERT_TRUE(k == 0 || found[k] > found[k - 1]) << "n " << n << " order " << order;
+                answered[static_cast<size_t>(found[k])] = checks[k];
+            }
+            ASSERT_EQ(answered, answers) << "n " << n << " order " << order;
+        }
+    }
+}
+
 TEST(DataBarCharacter, UnreadableCharactersAreRejected)
 {
     // An outer character whose odd elements sum to an odd count fails both roundings.
