@@ -98,10 +98,9 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     if (runCount <= start + 13)
         return smallest;
     // Windows start at the light runs from `start`; they are tested a batch at a time for
-    // their last two runs, on every window of the batch and without a branch (on noise about
-    // half pass, at random), so that the compiler tests several windows at once; the windows
-    // that pass are then listed, and those left by the test below matched together, their
-    // hits recorded in line order.
+    // their last two runs, on every window of the batch, four at a time and without a branch
+    // (on noise about half pass, at random); the windows that pass are then listed, and
+    // those left by the test below matched together, their hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
     int listed[kMatchBatch];
@@ -120,8 +119,8 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
         // f - f / 2 is f / 2 rounded up (the total, a sum of runs, is never negative), so
         // 18 * q13 > f - f / 2 - 1 holds exactly when 18 * q13 >= f / 2, or 36 * q13 >= f.
-        // Four windows at a time, one in each lane: their sums and runs are read as two
-        // vectors of eight and split into even and odd places (windows start two runs
+        // Four windows at a time, one in each lane: their sums and runs are read as pairs of
+        // vectors of four and split into even and odd places (windows start two runs
         // apart). The lanes that pass are written to the list in line order at once: their
         // bits index a table of the passing lanes' places, which are stored as one vector,
         // the lanes after the last passing one overwritten by the next group or unread.
