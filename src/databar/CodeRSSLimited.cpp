@@ -15,6 +15,38 @@
 namespace veltro {
 
 
+namespace {
+
+// For the passing lanes of a group of four windows, lane j as bit j of the index: the
+// places of the passing windows after the group's first (windows start two runs apart),
+// in lane order, and how many pass. A row fills 32 bytes, so that the lanes' bits, taken
+// as multiples of it, give its place in bytes.
+struct alignas(32) PassingLanes {
+    int places[4];
+    int count;
+};
+static_assert(sizeof(PassingLanes) == 32, "a row of the passing lanes fills 32 bytes");
+constexpr PassingLanes kPassing[16] = {
+    {{0, 0, 0, 0}, 0},
+    {{0, 0, 0, 0}, 1},
+    {{2, 0, 0, 0}, 1},
+    {{0, 2, 0, 0}, 2},
+    {{4, 0, 0, 0}, 1},
+    {{0, 4, 0, 0}, 2},
+    {{2, 4, 0, 0}, 2},
+    {{0, 2, 4, 0}, 3},
+    {{6, 0, 0, 0}, 1},
+    {{0, 6, 0, 0}, 2},
+    {{2, 6, 0, 0}, 2},
+    {{0, 2, 6, 0}, 3},
+    {{4, 6, 0, 0}, 2},
+    {{0, 4, 6, 0}, 3},
+    {{2, 4, 6, 0}, 3},
+    {{0, 2, 4, 6}, 4},
+};
+
+}  // namespace
+
 CodeRSSLimited::CodeRSSLimited() : CodeAbstract(1) {}
 
 CodeRSSLimited::CodeRSSLimited(int stripeCount) : CodeAbstract(stripeCount) {}
@@ -66,47 +98,86 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
     if (runCount <= start + 13)
         return smallest;
     // Windows start at the light runs from `start`; they are tested a batch at a time for
-    // their last two runs, on every window of the batch and without a branch (on noise about
-    // half pass, at random), so that the compiler tests several windows at once; the windows
-    // that pass are then listed, and those left by the test below matched together, their
-    // hits recorded in line order.
+    // their last two runs, on every window of the batch, four at a time and without a branch
+    // (on noise about half pass, at random); the windows that pass are then listed, and
+    // those left by the test below matched together, their hits recorded in line order.
     const int windows = (runCount - 14 - start) / 2 + 1;
     int starts[kMatchBatch], totals[kMatchBatch], matched[kMatchBatch], checks[kMatchBatch];
-    int passes[kMatchBatch], listed[kMatchBatch];
+    int listed[kMatchBatch];
     typedef int Lanes __attribute__((vector_size(16)));
     typedef unsigned UnsignedLanes __attribute__((vector_size(16)));
     typedef int Pair __attribute__((vector_size(8)));
     for (int first = 0; first < windows; first += kMatchBatch) {
         const int count = std::min(kMatchBatch, windows - first);
         const int from = start + 2 * first;
-        for (int w = 0; w < count; ++w) {
+        // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
+        // tested without dividing: x >= f/24 exactly when 24 * x >= f - 23, x <= f/12 when
+        // 24 * x <= 2 * f, so 24 * x - (f - 23) lies in 0 .. f + 23, one unsigned comparison.
+        // Every check pattern has 16 modules before its two last 1-module elements, so a
+        // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
+        // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
+        // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
+        // f - f / 2 is f / 2 rounded up (the total, a sum of runs, is never negative), so
+        // 18 * q13 > f - f / 2 - 1 holds exactly when 18 * q13 >= f / 2, or 36 * q13 >= f.
+        // Four windows at a time, one in each lane: their sums and runs are read as pairs of
+        // vectors of four and split into even and odd places (windows start two runs
+        // apart). The lanes that pass are written to the list in line order at once: their
+        // bits index a table of the passing lanes' places, which are stored as one vector,
+        // the lanes after the last passing one overwritten by the next group or unread.
+        // The sums after the windows are read from i + 13 on, so that the last window's
+        // last sum ends the load; the at most three windows left over go one at a time.
+        int passing = 0;
+        int w = 0;
+        {
+            const UnsignedLanes bitOf = {1u * sizeof(PassingLanes), 2u * sizeof(PassingLanes),
+                                         4u * sizeof(PassingLanes), 8u * sizeof(PassingLanes)};
+            // The unsigned comparison x <= y as the signed one of x and y with their top bits
+            // turned, here taken into the bounds: x - lowest + 2^31 is x less lowest - 2^31.
+            const UnsignedLanes top = {0x80000000u, 0x80000000u, 0x80000000u, 0x80000000u};
+            Lanes firsts = {from, from, from, from};
+            for (; w + 4 <= count; w += 4) {
+                const int i = from + 2 * w;
+                Lanes s0, s1, e0, e1, r0, r1;
+                std::memcpy(&s0, sums + i, sizeof s0);
+                std::memcpy(&s1, sums + i + 4, sizeof s1);
+                std::memcpy(&e0, sums + i + 13, sizeof e0);
+                std::memcpy(&e1, sums + i + 17, sizeof e1);
+                std::memcpy(&r0, runs + i + 12, sizeof r0);
+                std::memcpy(&r1, runs + i + 16, sizeof r1);
+                const Lanes f = __builtin_shufflevector(e0, e1, 1, 3, 5, 7) - __builtin_shufflevector(s0, s1, 0, 2, 4, 6);
+                const UnsignedLanes q12 = reinterpret_cast<UnsignedLanes>(__builtin_shufflevector(r0, r1, 0, 2, 4, 6));
+                const UnsignedLanes q13 = reinterpret_cast<UnsignedLanes>(__builtin_shufflevector(r0, r1, 1, 3, 5, 7));
+                const UnsignedLanes uf = reinterpret_cast<UnsignedLanes>(f);
+                const UnsignedLanes lowest = uf - 23u - top;
+                const Lanes span = reinterpret_cast<Lanes>(uf + 23u + top);
+                // 24 * x as 16 * x + 8 * x and 36 * x as 32 * x + 4 * x: SSE2 has no
+                // multiplication of 32-bit lanes. Each lane gathers its reasons to fail.
+                const Lanes fails = (reinterpret_cast<Lanes>((q12 << 4) + (q12 << 3) - lowest) > span) |
+                                    (reinterpret_cast<Lanes>((q13 << 4) + (q13 << 3) - lowest) > span) |
+                                    (f > reinterpret_cast<Lanes>((q13 << 5) + (q13 << 2)));
+                const UnsignedLanes bits = ~reinterpret_cast<UnsignedLanes>(fails) & bitOf;
+                const UnsignedLanes half = bits | __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+                const unsigned offset = (half | __builtin_shufflevector(half, half, 1, 0, 3, 2))[0];
+                const PassingLanes& row =
+                    *reinterpret_cast<const PassingLanes*>(reinterpret_cast<const char*>(kPassing) + offset);
+                Lanes places;
+                std::memcpy(&places, row.places, sizeof places);
+                const Lanes listedHere = firsts + places;
+                std::memcpy(listed + passing, &listedHere, sizeof listedHere);
+                passing += row.count;
+                firsts += 8;
+            }
+        }
+        for (; w < count; ++w) {
             const int i = from + 2 * w;
             const int f = sums[i + 14] - sums[i];
-            // Each of the last two runs between f/24 and f/12 (integer divisions, ends included),
-            // tested without dividing: x >= f/24 exactly when 24 * x >= f - 23, x <= f/12 when
-            // 24 * x <= 2 * f, so 24 * x - (f - 23) lies in 0 .. f + 23, one unsigned comparison.
             const int q12 = runs[i + 12], q13 = runs[i + 13];
             const unsigned lowest = static_cast<unsigned>(f - 23), span = static_cast<unsigned>(f + 23);
-            // Every check pattern has 16 modules before its two last 1-module elements, so a
-            // window that matches reaches q12 with the carry 18 * (f - q12 - q13) - 16 * f, and
-            // q12 then rounds to one module only when 18 * q13 exceeds MatchCheck's roundUp
-            // (f - f / 2 - 1): a window failing that cannot match, and is not walked.
-            // f - f / 2 is f / 2 rounded up (the total, a sum of runs, is never negative), so
-            // 18 * q13 > f - f / 2 - 1 holds exactly when 18 * q13 >= f / 2, or 36 * q13 >= f.
             const bool lastOne = 36 * q13 >= f;
             const bool inside = (24 * static_cast<unsigned>(q12) - lowest <= span) &
                                 (24 * static_cast<unsigned>(q13) - lowest <= span) & lastOne;
-            passes[w] = inside;
-        }
-        // The first runs of the windows that pass, in line order: the tests below take their
-        // totals from the sums again, a load and a subtraction, rather than a store here and
-        // a load and the window's first run formed from its place there. Unrolled eight
-        // times: a round is two instructions, and the loop's own test and jump cost as much.
-        int passing = 0;
-#pragma GCC unroll 8
-        for (int w = 0; w < count; ++w) {
-            listed[passing] = from + 2 * w;
-            passing += passes[w];
+            listed[passing] = i;
+            passing += inside;
         }
         // MatchCheck rounds an element with M modules before it and P pixels up to its end
         // from its scaled width with the carry, which is 18 * P - f * M: to 1 module within

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "databar/CharacterRank.h"
 #include "databar/CodeRSSLimited.h"
@@ -278,7 +279,10 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // windows left over from the groups of four, at most three, are stepped one at a time:
     // a group costs about what three windows stepped alone cost, and on photos a batch
     // often holds only a few windows.
-    auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i) {
+    // After the last round only each window's place in the batch and its node are read, so
+    // that round keeps no start, total or carry.
+    auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i, auto last) {
+        constexpr bool keepsWalk = !decltype(last)::value;
         const Lanes three = {3, 3, 3, 3};
         int kept = 0;
         int a = 0;
@@ -314,11 +318,14 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
             const Lanes at = r - 40 + place;
             const int next[4] = {tree[at[0]], tree[at[1]], tree[at[2]], tree[at[3]]};
             for (int j = 0; j < 4; ++j) {
-                const int w = window[a + j], first = start[a + j];
+                const int w = window[a + j];
+                if constexpr (keepsWalk) {
+                    const int first = start[a + j];
+                    start[kept] = first;
+                    total[kept] = t[j];
+                    carry[kept] = c[j];
+                }
                 window[kept] = w;
-                start[kept] = first;
-                total[kept] = t[j];
-                carry[kept] = c[j];
                 row[kept] = next[j];
                 kept += next[j] != 0;
             }
@@ -337,22 +344,25 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                 c = scaled - modules * t;
             }
             const int next = tree[row[a] - 40 + place];
-            const int w = window[a], first = start[a];
+            const int w = window[a];
+            if constexpr (keepsWalk) {
+                const int first = start[a];
+                start[kept] = first;
+                total[kept] = t;
+                carry[kept] = c;
+            }
             window[kept] = w;
-            start[kept] = first;
-            total[kept] = t;
-            carry[kept] = c;
             row[kept] = next;
             kept += next != 0;
         }
         alive = kept;
     };
     if (alive > 0)
-        round(0);
+        round(0, std::false_type{});
     if (alive > 0)
-        round(4);
+        round(4, std::false_type{});
     if (alive > 0)
-        round(8);
+        round(8, std::true_type{});
     // The tests that only reject, made once on the windows that reach a pattern: every run
     // between total / 24 and total / 4 (integer divisions, ends included), every scaled
     // width of the walk, taken again, within low .. 3 * total, and the last two within
