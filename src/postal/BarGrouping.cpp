@@ -56,11 +56,14 @@ constexpr int64_t kRejectThickness = int64_t{1} << 12;
 constexpr int64_t kRejectAlong = int64_t{1} << 16;
 constexpr int64_t kRejectAcross = int64_t{1} << 30;
 
+// Whether a thickness lies within its bound.
+inline bool ThicknessBounded(int64_t thickness) { return thickness >= 0 && thickness < kRejectThickness; }
+
 // Whether a line's length and thickness lie within those bounds; link building asks it once
 // for each group rather than once for each pair.
 inline bool RejectBounded(int64_t length, int64_t thickness)
 {
-    return length > 0 && length < kRejectLength && thickness >= 0 && thickness < kRejectThickness;
+    return length > 0 && length < kRejectLength && ThicknessBounded(thickness);
 }
 
 // NeitherWithinLimit for two lines whose lengths and thicknesses are within the bounds.
@@ -515,8 +518,14 @@ int32_t BlobGroupCluster::BuildLinks()
                 }
                 const int64_t partnerLength = held.length;
                 const PairAcross across = Across<kAlongAxis>(ownLine, held, dx, dy, directionL1);
+                // Searching by length, the partner's line is no longer than the group's own and
+                // not empty (it searched before, and a group without a line is never inserted),
+                // so with the own line within the bounds only the partner's thickness is left
+                // to test.
+                const bool partnerBounded = kByLength ? ThicknessBounded(held.thickness)
+                                                      : RejectBounded(partnerLength, held.thickness);
                 const bool rejected =
-                    ownBounded && RejectBounded(partnerLength, held.thickness)
+                    ownBounded && partnerBounded
                         ? NeitherWithinBoundedLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
                                                     ownThickness, held.thickness)
                         : NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
