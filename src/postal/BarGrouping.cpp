@@ -56,11 +56,14 @@ constexpr int64_t kRejectThickness = int64_t{1} << 12;
 constexpr int64_t kRejectAlong = int64_t{1} << 16;
 constexpr int64_t kRejectAcross = int64_t{1} << 30;
 
+// Whether a thickness lies within its bound.
+inline bool ThicknessBounded(int64_t thickness) { return thickness >= 0 && thickness < kRejectThickness; }
+
 // Whether a line's length and thickness lie within those bounds; link building asks it once
 // for each group rather than once for each pair.
 inline bool RejectBounded(int64_t length, int64_t thickness)
 {
-    return length > 0 && length < kRejectLength && thickness >= 0 && thickness < kRejectThickness;
+    return length > 0 && length < kRejectLength && ThicknessBounded(thickness);
 }
 
 // NeitherWithinLimit for two lines whose lengths and thicknesses are within the bounds.
@@ -229,6 +232,24 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
                                    [&] { return AreaRatio(a, b); });
 }
 
+// The link score of a and b along the cluster direction (dx, dy) of L1 length directionL1:
+// directed passes until neither line is to be refitted, each refit moving that group's line
+// along the direction. kAlongAxis as Across takes it.
+template <bool kAlongAxis>
+inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t dy, int64_t directionL1)
+{
+    for (;;) {
+        const int64_t la = a.LineLength(), lb = b.LineLength();
+        const int64_t score = DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1);
+        if (score == kRefitFirst)
+            a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+        else if (score == kRefitSecond)
+            b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
+        else
+            return static_cast<int32_t>(score);
+    }
+}
+
 
 } // namespace
 
@@ -302,17 +323,8 @@ int32_t BlobGroupCluster::LinkScore(BlobGroup& a, BlobGroup& b) const
     const int64_t dx = direction.dx, dy = direction.dy;
     // Most clusters run along an axis, where the divisor is 1.
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
-    for (;;) {
-        const int64_t la = a.LineLength(), lb = b.LineLength();
-        const int64_t score = directionL1 == 1 ? DirectedPass<true>(a, b, la, lb, dx, dy, directionL1)
-                                               : DirectedPass<false>(a, b, la, lb, dx, dy, directionL1);
-        if (score == kRefitFirst)
-            a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
-        else if (score == kRefitSecond)
-            b.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
-        else
-            return static_cast<int32_t>(score);
-    }
+    return directionL1 == 1 ? DirectedLinkScore<true>(a, b, dx, dy, directionL1)
+                            : DirectedLinkScore<false>(a, b, dx, dy, directionL1);
 }
 
 int32_t BlobGroupCluster::FindDirection()
@@ -506,8 +518,14 @@ int32_t BlobGroupCluster::BuildLinks()
                 }
                 const int64_t partnerLength = held.length;
                 const PairAcross across = Across<kAlongAxis>(ownLine, held, dx, dy, directionL1);
+                // Searching by length, the partner's line is no longer than the group's own and
+                // not empty (it searched before, and a group without a line is never inserted),
+                // so with the own line within the bounds only the partner's thickness is left
+                // to test.
+                const bool partnerBounded = kByLength ? ThicknessBounded(held.thickness)
+                                                      : RejectBounded(partnerLength, held.thickness);
                 const bool rejected =
-                    ownBounded && RejectBounded(partnerLength, held.thickness)
+                    ownBounded && partnerBounded
                         ? NeitherWithinBoundedLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
                                                     ownThickness, held.thickness)
                         : NeitherWithinLimit(across.crossA, across.crossB, across.d, ownLength, partnerLength,
@@ -582,23 +600,35 @@ int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
         PrefetchGroup(link.first);
         PrefetchGroup(link.second);
     }
-    size_t kept = 0;
-    int32_t status = StatusOk;
-    for (size_t i = 0; i < list.size(); ++i) {
-        BlobGroupLink& link = list[i];
-        link.score = LinkScore(*link.first, *link.second);
-        if (link.score >= 1)
-            list[kept++] = link;
-        if (watch.Passed()) {
-            // The links not reached keep their places and scores.
-            for (size_t j = i + 1; j < list.size(); ++j)
-                list[kept++] = list[j];
-            status = ErrorTimeLimit;
-            break;
+    // Scoring changes groups' lines only, never the cluster direction: along a direction, the
+    // directed score of each link is taken with the direction's values read once for the list.
+    auto rescore = [&](auto&& score) {
+        size_t kept = 0;
+        int32_t status = StatusOk;
+        for (size_t i = 0; i < list.size(); ++i) {
+            BlobGroupLink& link = list[i];
+            link.score = score(*link.first, *link.second);
+            if (link.score >= 1)
+                list[kept++] = link;
+            if (watch.Passed()) {
+                // The links not reached keep their places and scores.
+                for (size_t j = i + 1; j < list.size(); ++j)
+                    list[kept++] = list[j];
+                status = ErrorTimeLimit;
+                break;
+            }
         }
-    }
-    list.resize(kept);
-    return status;
+        list.resize(kept);
+        return status;
+    };
+    if (!direction.IsNonZero())
+        return rescore([&](BlobGroup& a, BlobGroup& b) { return LinkScore(a, b); });
+    const int64_t dx = direction.dx, dy = direction.dy;
+    const int64_t directionL1 = Abs64(dx) + Abs64(dy);
+    if (directionL1 == 1)
+        return rescore(
+            [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<true>(a, b, dx, dy, directionL1); });
+    return rescore([&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<false>(a, b, dx, dy, directionL1); });
 }
 
 int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)
