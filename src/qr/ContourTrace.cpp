@@ -36,10 +36,14 @@ void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int 
     starts_.clear();
     rowWords_.assign(rows, 0);
     words_.clear();
-    // Every row's words at once: grown a step at a time, the list would be copied and, on a
-    // large frame, its pages mapped afresh for every search.
-    if (rows > 0 && right >= left)
+    // Every row's words and starts at once: grown a step at a time, the lists would be copied
+    // and, on a large frame, their pages mapped afresh for every search. A row's scan asks
+    // for room for one start per pixel before it cuts back to the starts it found, so room
+    // for every pixel of the rectangle covers every scan; only the pages written are mapped.
+    if (rows > 0 && right >= left) {
         words_.reserve(rows * static_cast<size_t>(((right >> 3) - (left >> 3)) / 8 + 1));
+        starts_.reserve(rows * static_cast<size_t>(right - left + 1));
+    }
 }
 
 void RowRunCache::ScanRow(size_t row, int y)
