@@ -227,11 +227,13 @@ bool WindowMayHoldPattern(int64_t w1, int64_t w23, int64_t w56, int64_t w67, int
     return kWideBarKnown ? bounds : PDF417WideBarFits(w1, m) & bounds;
 }
 
+// The classification of w1 .. w8 given their total m = w1 + ... + w8, for callers that know
+// the total from the runs' end points without adding the lengths.
 template <bool kWideBarKnown = false>
-inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5,
-                                                          int64_t w6, int64_t w7, int64_t w8)
+inline __attribute__((always_inline)) int ClassifyLengthsWithTotal(int64_t w1, int64_t w2, int64_t w3, int64_t w4,
+                                                                   int64_t w5, int64_t w6, int64_t w7, int64_t w8,
+                                                                   int64_t m)
 {
-    const int64_t m = w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8;
     if (m == 0)
         return 0;
     if (!WindowMayHoldPattern<kWideBarKnown>(w1, w2 + w3, w5 + w6, w6 + w7, w7 + w8, m))
@@ -250,6 +252,14 @@ inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2
         band(w7, 1, 3) && band(w8, 3, 5))
         return PDF417KindStop;
     return 0;
+}
+
+template <bool kWideBarKnown = false>
+inline __attribute__((always_inline)) int ClassifyLengths(int64_t w1, int64_t w2, int64_t w3, int64_t w4, int64_t w5,
+                                                          int64_t w6, int64_t w7, int64_t w8)
+{
+    return ClassifyLengthsWithTotal<kWideBarKnown>(w1, w2, w3, w4, w5, w6, w7, w8,
+                                                   w1 + w2 + w3 + w4 + w5 + w6 + w7 + w8);
 }
 
 }  // namespace
@@ -445,13 +455,23 @@ StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool fir
         *nextBackward = n - 8;
         nextBackward -= PDF417WideBarFits(change[8] - change[7], change[8] - change[0]) ? 1 : 0;
     }
-    for (; t < last; t += 2) {
-        const int64_t c0 = change[t], c1 = change[t + 1], c8 = change[t + 8], c9 = change[t + 9];
-        *nextForward = t;
-        nextForward += PDF417WideBarFits(c1 - c0, c8 - c0) ? 1 : 0;
-        *nextBackward = n - 9 - t;
-        nextBackward -= PDF417WideBarFits(c9 - c8, c9 - c1) ? 1 : 0;
-    }
+    // The bound of PDF417WideBarFits. The run starts rise from change[0] >= 0 to change[n]:
+    // when 34 times the last fits in 32 bits, so do both sides of the bound for every window,
+    // and the walk is made in 32 bits, which saves a widening per run start read.
+    const auto walk = [&](auto zero) {
+        using Length = decltype(zero);
+        for (; t < last; t += 2) {
+            const Length c0 = change[t], c1 = change[t + 1], c8 = change[t + 8], c9 = change[t + 9];
+            *nextForward = t;
+            nextForward += 34 * (c1 - c0) > 7 * (c8 - c0) ? 1 : 0;
+            *nextBackward = n - 9 - t;
+            nextBackward -= 34 * (c9 - c8) > 7 * (c9 - c1) ? 1 : 0;
+        }
+    };
+    if (change[0] >= 0 && change[n] <= INT32_MAX / 34)
+        walk(int32_t{0});
+    else
+        walk(int64_t{0});
     if (t == last) {
         *nextForward = t;
         nextForward += PDF417WideBarFits(change[t + 1] - change[t], change[t + 8] - change[t]) ? 1 : 0;
@@ -463,31 +483,40 @@ StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool fir
 namespace {
 
 // The windows of one reading that ListStartStopWindows listed, classified in the order they
-// are read in, with the runs read forwards or, for the line read the other way, backwards from
-// the last. The pattern tests compare lengths with their total only, so they are made on the
-// runs' step counts; the first run of each passed the wide-bar bound when it was listed.
-void ClassifyWindows(const LineRuns& line, int direction, bool reversed, const int32_t* window, int count,
+// are read in, with the runs read forwards or, when kReversed, backwards from the last. The
+// pattern tests compare lengths with their total only, so they are made on the runs' step
+// counts; the first run of each passed the wide-bar bound when it was listed. A window's nine
+// run starts are read once, from the first as read on, and its total is the distance between
+// its outer two.
+template <bool kReversed>
+void ClassifyWindows(const LineRuns& line, int direction, const int32_t* window, int count,
                      std::vector<_StartStopPattern>* hits)
 {
     const int n = line.count;
     const int32_t* change = line.change;
     // Run i of the line as read is run at(i) of the line; steps(i, j) counts the steps of runs
     // i .. j - 1 as read.
-    const auto at = [n, reversed](int i) { return reversed ? n - 1 - i : i; };
-    const auto steps = [change, n, reversed](int i, int j) -> int64_t {
-        return reversed ? change[n - i] - change[n - j] : change[j] - change[i];
+    const auto at = [n](int i) { return kReversed ? n - 1 - i : i; };
+    const auto steps = [change, n](int i, int j) -> int64_t {
+        return kReversed ? change[n - i] - change[n - j] : change[j] - change[i];
     };
     for (int k = 0; k < count; ++k) {
         const int s = window[k];
-        const int kind = ClassifyLengths<true>(steps(s, s + 1), steps(s + 1, s + 2), steps(s + 2, s + 3), steps(s + 3, s + 4),
-                                               steps(s + 4, s + 5), steps(s + 5, s + 6), steps(s + 6, s + 7),
-                                               steps(s + 7, s + 8));
+        // b[i] is the start of run s + i as read (the end of run s + i - 1): read backwards,
+        // run i begins at change[n - i].
+        const int32_t* first = change + (kReversed ? n - s : s);
+        int64_t b[9];
+        for (int i = 0; i < 9; ++i)
+            b[i] = kReversed ? first[-i] : first[i];
+        const auto width = [&b](int i) -> int64_t { return kReversed ? b[i] - b[i + 1] : b[i + 1] - b[i]; };
+        const int kind = ClassifyLengthsWithTotal<true>(width(0), width(1), width(2), width(3), width(4), width(5),
+                                                        width(6), width(7), kReversed ? b[0] - b[8] : b[8] - b[0]);
         if (!kind)
             continue;
         const tagPOINT firstStart = line.Start(at(s)), firstEnd = line.End(at(s));
         const tagPOINT lastStart = line.Start(at(s + 7)), lastEnd = line.End(at(s + 7));
         _StartStopPattern hit;
-        if (!reversed) {
+        if (!kReversed) {
             hit.ax = firstStart.x;
             hit.ay = firstStart.y;
             hit.bx = lastEnd.x;
@@ -527,8 +556,8 @@ void ScanLine(int x, int y, IntRect region, const Bitmap* bitmap, int direction,
     const LineRuns line =
         RunsAlongLine(bitmap, x, y, s, std::min<int64_t>(0x7fffffff, DistanceToBound(c, s, bounds)), &changes);
     const StartStopWindows windows = ListStartStopWindows(line.change, line.count, line.Ink(0), &listed);
-    ClassifyWindows(line, direction, false, windows.forward, windows.forwardCount, hits);
-    ClassifyWindows(line, (direction + 180) % 360, true, windows.backward, windows.backwardCount, hits);
+    ClassifyWindows<false>(line, direction, windows.forward, windows.forwardCount, hits);
+    ClassifyWindows<true>(line, (direction + 180) % 360, windows.backward, windows.backwardCount, hits);
 }
 
 }  // namespace

@@ -381,6 +381,30 @@ TEST(Pdf417ScanLine, WindowListsMatchEachReadingListedOnItsOwn)
     }
     EXPECT_GT(forwardTotal, 300u);
     EXPECT_GT(backwardTotal, 300u);
+
+    // Long runs, on lines whose last step lies below, at or above a 34th of the largest step:
+    // 34 times a run from one step more than that on leaves 32 bits, 7 times a window's from a
+    // 7th on; the long run opens, closes or lies inside the windows.
+    constexpr int32_t kFits = INT32_MAX / 34;
+    const int32_t longRuns[] = {kFits / 2, kFits - 30, kFits + 1, 2 * kFits, INT32_MAX / 7 + 1, INT32_MAX - 100};
+    for (const int32_t longRun : longRuns)
+        for (int place = 0; place < 12; ++place)
+            for (const bool firstInk : {true, false}) {
+                const int count = 12;
+                std::vector<int32_t> change(size_t(count) + 1);
+                int64_t at = 0;
+                for (int k = 0; k <= count; ++k) {
+                    change[size_t(k)] = int32_t(std::min<int64_t>(at, INT32_MAX));
+                    at += k == place ? longRun : 1 + (k * 7) % 4;
+                }
+                const StartStopWindows got = ListStartStopWindows(change.data(), count, firstInk, &listed);
+                ASSERT_EQ(std::vector<int32_t>(got.forward, got.forward + got.forwardCount),
+                          PlainWindows(change, count, firstInk, false))
+                    << longRun << " " << place;
+                ASSERT_EQ(std::vector<int32_t>(got.backward, got.backward + got.backwardCount),
+                          PlainWindows(change, count, firstInk, true))
+                    << longRun << " " << place;
+            }
 }
 
 TEST(Pdf417ScanLine, StartPatternForwardAndReversed)
