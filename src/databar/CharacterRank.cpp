@@ -221,10 +221,12 @@ void FinderWindows::Build(const int* runs, int runCount)
         // The window's ratio tests, FinderRatio(q[1] + q[2], q[3] + q[4]) in order and
         // FinderRatio(q[2] + q[3], q[0] + q[1]) mirrored, written as the ways each fails: -1
         // for a failed test is then the comparisons joined as they come, where the test that
-        // passes had two of them negated first.
+        // passes had two of them negated first. A narrow sum of 0 or less needs no test of
+        // its own: 10 times it is then at most 4 times it, so every wide sum lies below the
+        // one or at or above the other, and the test fails as FinderRatio's does.
         const int p0 = q[0] + q[1], p1 = q[1] + q[2], p2 = q[2] + q[3], p3 = q[3] + q[4];
-        const int a = -((p3 <= 0) | (p1 < 4 * p3) | (p1 >= 10 * p3));
-        const int b = -((p0 <= 0) | (p2 < 4 * p0) | (p2 >= 10 * p0));
+        const int a = -((p1 < 4 * p3) | (p1 >= 10 * p3));
+        const int b = -((p2 < 4 * p0) | (p2 >= 10 * p0));
         order[i] = a;
         mirror[i] = b;
         either[i] = (a & b) + 1;

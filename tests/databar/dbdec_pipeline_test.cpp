@@ -524,9 +524,10 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
 
 // The finder windows of a profile, coded once for both finder decoders and both ways of
 // reading the line: over random profiles (some starting with an empty light run, some
-// holding scaled finder shapes), every window's codes, the list of coded windows, the
-// offsets and the pixel sums are those of the plain ratio test, FinderCode and a running
-// sum, and the backward view of a profile is the table of the profile reversed.
+// holding scaled finder shapes, some holding runs of 0 and below), every window's codes,
+// the list of coded windows, the offsets and the pixel sums are those of the plain ratio
+// test, FinderCode and a running sum, and the backward view of a profile is the table of
+// the profile reversed.
 TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
 {
     const std::vector<int> finders[] = {{1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
@@ -551,6 +552,10 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
                 const int scale = uniform(1, 5);
                 for (int m : shape)
                     runs.push_back(m * scale + uniform(0, scale / 2));
+            } else if (trial % 3 == 1 && uniform(0, 3) == 0) {
+                // Runs of 0 and below, which make narrow sums of 0 and below: such a
+                // window fails its ratio test whatever its wide sum.
+                runs.push_back(uniform(-3, 0));
             } else {
                 runs.push_back(uniform(1, 9));
             }
