@@ -7,13 +7,53 @@
 #include <new>
 #include <vector>
 
+namespace {
+
+// Every size has even row and column counts of at most kLargestSide, and no two sizes share
+// both, so a size is found by half its counts: the table holds the index of each size there,
+// -1 where there is none. The sampling ladder asks for a size on every attempt.
+constexpr int32_t kLargestSide = 144;
+
+struct SizeIndex {
+    constexpr SizeIndex()
+    {
+        for (auto& row : index)
+            for (int8_t& entry : row)
+                entry = -1;
+        for (size_t i = 0; i < kDataMatrixSizes.size(); ++i) {
+            const DataMatrixSizeInfo& info = kDataMatrixSizes[i];
+            index[info.rows / 2][info.columns / 2] = static_cast<int8_t>(i);
+        }
+    }
+    int8_t index[kLargestSide / 2 + 1][kLargestSide / 2 + 1] = {};
+};
+
+constexpr bool SizesAreIndexable()
+{
+    for (size_t i = 0; i < kDataMatrixSizes.size(); ++i) {
+        const DataMatrixSizeInfo& a = kDataMatrixSizes[i];
+        if (a.rows < 0 || a.columns < 0 || a.rows > kLargestSide || a.columns > kLargestSide ||
+            ((a.rows | a.columns) & 1) != 0)
+            return false;
+        for (size_t j = 0; j < i; ++j)
+            if (kDataMatrixSizes[j].rows == a.rows && kDataMatrixSizes[j].columns == a.columns)
+                return false;
+    }
+    return true;
+}
+static_assert(SizesAreIndexable(), "every size must have its own entry of the index");
+
+constexpr SizeIndex kSizeIndex{};
+
+} // namespace
+
 const DataMatrixSizeInfo* FindDataMatrixSize(int32_t rows, int32_t columns)
 {
-    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
-        if (info.rows == rows && info.columns == columns)
-            return &info;
-    }
-    return nullptr;
+    if (rows < 0 || columns < 0 || rows > kLargestSide || columns > kLargestSide ||
+        ((rows | columns) & 1) != 0)
+        return nullptr;
+    const int i = kSizeIndex.index[rows / 2][columns / 2];
+    return i < 0 ? nullptr : &kDataMatrixSizes[size_t(i)];
 }
 
 DataMatrixSymbol::DataMatrixSymbol(const DataMatrixSymbol& other)

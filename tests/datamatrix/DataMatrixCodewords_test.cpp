@@ -73,6 +73,30 @@ TEST(DataMatrixPlacement, AlignmentPatternsAndUnknownSizes)
     EXPECT_NE(symbol.moduleMap[16 * 30 + 16], 0);
 }
 
+TEST(DataMatrixSizes, LookupFindsTheTableRowOfEveryCountPair)
+{
+    // The lookup must give the row a scan of the table gives, for counts inside and beyond
+    // the sizes' range, odd and even, negative and extreme.
+    auto scanned = [](int32_t rows, int32_t columns) -> const DataMatrixSizeInfo* {
+        for (const DataMatrixSizeInfo& info : kDataMatrixSizes)
+            if (info.rows == rows && info.columns == columns)
+                return &info;
+        return nullptr;
+    };
+    std::vector<int32_t> counts = {INT32_MIN, INT32_MIN + 1, -146, -144, INT32_MAX - 1, INT32_MAX};
+    for (int32_t v = -3; v <= 300; ++v)
+        counts.push_back(v);
+    int found = 0;
+    for (const int32_t rows : counts) {
+        for (const int32_t columns : counts) {
+            const DataMatrixSizeInfo* size = FindDataMatrixSize(rows, columns);
+            ASSERT_EQ(size, scanned(rows, columns)) << rows << "x" << columns;
+            found += size != nullptr;
+        }
+    }
+    EXPECT_EQ(found, int(kDataMatrixSizes.size()));
+}
+
 TEST(DataMatrixGF256, TablesOfPolynomial12D)
 {
     EXPECT_EQ(DataMatrixGFExp(0), 1);

@@ -176,7 +176,7 @@ int SeekRun(const Bitmap* bitmap, tagPOINT* p, Direction* d, int reverse, int in
 // One row of an edge trace: the tests of a left edge, or of a right edge when mirrored,
 // written once over the ink of the pixels around (x, r) and the bitmap width.
 template <typename InkAt>
-bool LeftEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
+constexpr bool LeftEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
 {
     if (I(x, r))
         return (x >= 2 && I(x - 1, r) && I(x - 2, r)) ||
@@ -188,7 +188,7 @@ bool LeftEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t w
 }
 
 template <typename InkAt>
-bool RightEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
+constexpr bool RightEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
 {
     if (I(x, r))
         return (x + 2 < width && I(x + 1, r) && I(x + 2, r)) ||
@@ -200,7 +200,7 @@ bool RightEdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t 
 }
 
 template <bool kLeft, typename InkAt>
-bool EdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
+constexpr bool EdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width)
 {
     return kLeft ? LeftEdgeRowFails(I, x, r, previous, width)
                  : RightEdgeRowFails(I, x, r, previous, width);
@@ -214,7 +214,7 @@ bool EdgeRowFails(InkAt I, int64_t x, int64_t r, int64_t previous, int64_t width
 template <bool kLeft>
 struct EdgeRowTable {
     static constexpr int64_t kFirstColumn = kLeft ? 2 : 1; // x - first of the four columns
-    EdgeRowTable()
+    constexpr EdgeRowTable()
     {
         for (int order = 0; order < 3; ++order)
             for (unsigned row = 0; row < 16; ++row)
@@ -238,8 +238,8 @@ struct EdgeRowTable {
                 threeColumns[row][above] = static_cast<uint8_t>(bits);
             }
     }
-    bool fails[3][16][16];
-    uint8_t threeColumns[64][64]; // bit k: the failure of column k
+    bool fails[3][16][16] = {};
+    uint8_t threeColumns[64][64] = {}; // bit k: the failure of column k
 };
 
 // The ink of pixels first .. first + 3 of a row, first in bit 3 (all four inside the row).
@@ -247,6 +247,16 @@ unsigned FourPixels(const uint8_t* row, int64_t first, unsigned inkFlip)
 {
     const unsigned word = (unsigned(row[first >> 3]) << 8) | row[(first + 3) >> 3];
     return ((word >> (12 - (first & 7))) & 15u) ^ inkFlip;
+}
+
+// The row test read through the checked ink test, for a row next to the border. Kept out of
+// line: the callers' loops then hold only the table look-up and need few registers.
+template <bool kLeft>
+__attribute__((noinline)) bool EdgeRowFailsNearBorder(const Bitmap* b, int64_t x, int64_t r,
+                                                      int64_t previous)
+{
+    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
+    return EdgeRowFails<kLeft>(I, x, r, previous, b->width);
 }
 
 template <bool kLeft>
@@ -261,18 +271,20 @@ bool EdgeRowFailsAt(const EdgeRowTable<kLeft>& table, const Bitmap* b, int64_t x
         return table.fails[order][FourPixels(row, first, inkFlip)]
                           [FourPixels(row - b->stride, first, inkFlip)];
     }
-    auto I = [b](int64_t u, int64_t v) { return Ink(b, u, v) != 0; };
-    return EdgeRowFails<kLeft>(I, x, r, previous, b->width);
+    return EdgeRowFailsNearBorder<kLeft>(b, x, r, previous);
 }
 
 // A row whose pixels lie inside the bitmap is looked up; one next to its border (the
 // neighbours two columns aside and the row above may lie outside) is read through the
-// checked ink test.
+// checked ink test. The tables are built by the compiler, so no call tests whether they are
+// ready.
+template <bool kLeft>
+constexpr EdgeRowTable<kLeft> kEdgeRows{};
+
 template <bool kLeft>
 const EdgeRowTable<kLeft>& EdgeRows()
 {
-    static const EdgeRowTable<kLeft> table;
-    return table;
+    return kEdgeRows<kLeft>;
 }
 
 // The trace of the line (x0, y0) - (x1, y1) row by row; with firstRowHolds, the test of the
@@ -307,13 +319,26 @@ int TraceEdge(const Bitmap* bitmap, int x0, int y0, int x1, int y1, bool firstRo
 // lie inside the bitmap (and so do both rows), the six pixels of each row are read once and
 // the three answers looked up together, in the table made of EdgeRowFailsAt's own entries;
 // elsewhere each is made by EdgeRowFailsAt itself.
+// FirstRowFailures where the six columns or the rows do not all lie inside the bitmap: each
+// column by EdgeRowFailsAt. Kept out of line, so that the look-up needs few registers.
+template <bool kLeft>
+__attribute__((noinline)) unsigned FirstRowFailuresNearBorder(const Bitmap* b, int x0, int y0)
+{
+    const EdgeRowTable<kLeft>& table = EdgeRows<kLeft>();
+    const int64_t r = int64_t{y0} + 1;
+    unsigned fails = 0;
+    for (int k = 0; k < 3; ++k)
+        if (EdgeRowFailsAt(table, b, int64_t{x0} - 1 + k, r, x0))
+            fails |= 1u << k;
+    return fails;
+}
+
 template <bool kLeft>
 unsigned FirstRowFailures(const Bitmap* b, int x0, int y0)
 {
     const EdgeRowTable<kLeft>& table = EdgeRows<kLeft>();
     const int64_t r = int64_t{y0} + 1;
     const int64_t first = int64_t{x0} - 1 - EdgeRowTable<kLeft>::kFirstColumn;
-    unsigned fails = 0;
     if (first >= 0 && first + 5 < b->width && r >= 1 && r < b->height) {
         const unsigned inkFlip = ((b->flags >> 1) & 1) != 0 ? 63u : 0u;
         const uint8_t* row = b->rows + intptr_t(r) * b->stride;
@@ -326,10 +351,7 @@ unsigned FirstRowFailures(const Bitmap* b, int x0, int y0)
         // crossed at x0.
         return table.threeColumns[sixPixels(row)][sixPixels(row - b->stride)];
     }
-    for (int k = 0; k < 3; ++k)
-        if (EdgeRowFailsAt(table, b, int64_t{x0} - 1 + k, r, x0))
-            fails |= 1u << k;
-    return fails;
+    return FirstRowFailuresNearBorder<kLeft>(b, x0, y0);
 }
 
 } // namespace
