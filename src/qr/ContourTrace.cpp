@@ -40,9 +40,13 @@ void RowRunCache::Reset(const Bitmap* bitmap, int left, int top, int right, int 
     // and, on a large frame, their pages mapped afresh for every search. A row's scan asks
     // for room for one start per pixel before it cuts back to the starts it found, so room
     // for every pixel of the rectangle covers every scan; only the pages written are mapped.
+    // The starts' room stops at kReservedStarts (16 MB, past any camera preview frame), so a
+    // very large frame does not claim address space it may never use; its list grows past
+    // that as it fills.
+    constexpr size_t kReservedStarts = size_t{1} << 22;
     if (rows > 0 && right >= left) {
         words_.reserve(rows * static_cast<size_t>(((right >> 3) - (left >> 3)) / 8 + 1));
-        starts_.reserve(rows * static_cast<size_t>(right - left + 1));
+        starts_.reserve(std::min(rows * static_cast<size_t>(right - left + 1), kReservedStarts));
     }
 }
 
