@@ -455,7 +455,7 @@ StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool fir
         *nextBackward = n - 8;
         nextBackward -= PDF417WideBarFits(change[8] - change[7], change[8] - change[0]) ? 1 : 0;
     }
-    // The bound of PDF417WideBarFits. The run starts rise from change[0] >= 0 to change[n]:
+    // PDF417WideBarFits in the narrowest type that holds it. The run starts rise from change[0] >= 0 to change[n]:
     // when 34 times the last fits in 32 bits, so do both sides of the bound for every window,
     // and the walk is made in 32 bits, which saves a widening per run start read.
     const auto walk = [&](auto zero) {
@@ -463,9 +463,9 @@ StartStopWindows ListStartStopWindows(const int32_t* change, int count, bool fir
         for (; t < last; t += 2) {
             const Length c0 = change[t], c1 = change[t + 1], c8 = change[t + 8], c9 = change[t + 9];
             *nextForward = t;
-            nextForward += 34 * (c1 - c0) > 7 * (c8 - c0) ? 1 : 0;
+            nextForward += PDF417WideBarFitsIn<Length>(c1 - c0, c8 - c0) ? 1 : 0;
             *nextBackward = n - 9 - t;
-            nextBackward -= 34 * (c9 - c8) > 7 * (c9 - c1) ? 1 : 0;
+            nextBackward -= PDF417WideBarFitsIn<Length>(c9 - c8, c9 - c1) ? 1 : 0;
         }
     };
     if (change[0] >= 0 && change[n] <= INT32_MAX / 34)

@@ -61,7 +61,11 @@ int ClassifyStartStopWindow(const _TRANSITIONS* runs);
 // the tests of each kind bound the other seven runs (or run pairs) from above, which leaves
 // the first run above 12/34 (start by pairs), 9/34 (start by single runs), 10/34 (stop by
 // pairs) or 7/34 (stop by single runs) of the total, run lengths being never negative.
-inline bool PDF417WideBarFits(int64_t first, int64_t total) { return 34 * first > 7 * total; }
+// PDF417WideBarFitsIn takes the bound in the lengths' own type: int64_t holds it for any
+// lengths, a 32-bit type only where the caller knows 34 times them fits.
+template <typename Length>
+inline bool PDF417WideBarFitsIn(Length first, Length total) { return 34 * first > 7 * total; }
+inline bool PDF417WideBarFits(int64_t first, int64_t total) { return PDF417WideBarFitsIn<int64_t>(first, total); }
 
 // The windows of eight runs of a scan line worth classifying as start or stop patterns, in
 // both readings of the line: read forwards, the windows that begin with an ink run, and read
