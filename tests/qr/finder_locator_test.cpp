@@ -20,6 +20,22 @@ using findertest::FinderModules;
 using findertest::OwnedBitmap;
 using findertest::ThresholdGrey;
 
+// The outline of a square of the given side, 4 * side points from its corner (0, 0) along
+// the top, down the right side, back along the bottom and up the left side.
+std::vector<tagPOINT> SquareOutline(int side)
+{
+    std::vector<tagPOINT> p;
+    for (int x = 0; x < side; ++x)
+        p.push_back({x, 0});
+    for (int y = 0; y < side; ++y)
+        p.push_back({side, y});
+    for (int x = side; x > 0; --x)
+        p.push_back({x, side});
+    for (int y = side; y > 0; --y)
+        p.push_back({0, y});
+    return p;
+}
+
 // A finder pattern drawn upright with `module` pixels per module at (origin, origin).
 OwnedBitmap UprightFinder(int module, int origin, int width, int height)
 {
@@ -144,17 +160,8 @@ TEST(FinderLocator, OutlineLengthLimits)
 {
     // A square outline of n points starting mid-side.
     const auto square = [](int side) {
-        std::vector<tagPOINT> p;
-        for (int y = side / 2; y > 0; --y)
-            p.push_back({0, y});
-        for (int x = 0; x < side; ++x)
-            p.push_back({x, 0});
-        for (int y = 0; y < side; ++y)
-            p.push_back({side, y});
-        for (int x = side; x > 0; --x)
-            p.push_back({x, side});
-        for (int y = side; y > side / 2; --y)
-            p.push_back({0, y});
+        std::vector<tagPOINT> p = SquareOutline(side);
+        std::rotate(p.begin(), p.end() - side / 2, p.end());
         return p;
     };
     ContourTrace trace;
@@ -329,15 +336,7 @@ TEST(FinderLocator, CornerSearchMatchesThePlainSearch)
     std::mt19937 rng(57);
     std::vector<std::vector<tagPOINT>> outlines;
     for (int side : {7, 9, 12, 20, 33, 60}) {
-        std::vector<tagPOINT> square;
-        for (int x = 0; x < side; ++x)
-            square.push_back({x, 0});
-        for (int y = 0; y < side; ++y)
-            square.push_back({side, y});
-        for (int x = side; x > 0; --x)
-            square.push_back({x, side});
-        for (int y = side; y > 0; --y)
-            square.push_back({0, y});
+        std::vector<tagPOINT> square = SquareOutline(side);
         for (int jag = 0; jag < 2; ++jag) {
             if (jag == 1)
                 for (tagPOINT& p : square)
