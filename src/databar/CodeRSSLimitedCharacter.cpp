@@ -241,8 +241,9 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // the tree. An element takes 1 + (scaled >= 0) + (scaled >= t) modules, that is
     // 3 + below + narrow with below all ones for a negative width (>> of a negative int is
     // an arithmetic shift) and narrow all ones for a width below t; the carry loses that
-    // many totals, 3 * t less t for each lane of ones. The place adds up the modules, and
-    // the four elements' ones are taken off it at the lookup: 27 + 9 + 3 + 1 = 40. 18 * x
+    // many totals, 3 * t less t for each lane of ones. The place adds up, in base 3, the
+    // elements' below + narrow (their modules less 3), and the lookup adds
+    // 2 * (27 + 9 + 3 + 1) = 80 to it, which makes each digit the modules less one. 18 * x
     // is 16 * x + 2 * x, as SSE2, the x86-64 baseline, has no multiplication of 32-bit
     // lanes. At the last level a node is the pattern's index plus one; 0 is none. The
     // windows left over from the groups of four, at most three, are stepped one at a time:
@@ -254,7 +255,6 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                   &alive](int i, auto first, auto last) {
         constexpr bool fromBatch = decltype(first)::value;
         constexpr bool keepsWalk = !decltype(last)::value;
-        const Lanes three = {3, 3, 3, 3};
         // The first round's windows are the batch's, in its order.
         const int* const from = fromBatch ? starts : start;
         const int listed = fromBatch ? count : alive;
@@ -293,10 +293,10 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                 const Lanes scaled = (x[e] << 4) + (x[e] << 1) + c;
                 const Lanes below = scaled >> 31;
                 const Lanes narrow = t > scaled;
-                place = place + place + place + three + below + narrow;
+                place = place + place + place + below + narrow;
                 c = scaled - t3 + (below & t) + (narrow & t);
             }
-            const Lanes at = r - 40 + place;
+            const Lanes at = r + 80 + place;
             const int next[4] = {tree[at[0]], tree[at[1]], tree[at[2]], tree[at[3]]};
             for (int j = 0; j < 4; ++j) {
                 const int w = fromBatch ? a + j : window[a + j];
