@@ -66,7 +66,7 @@ int CodeRSSLimited::ScanLine(int lineX, int lineY, int runCount, const int* runs
     sums[0] = 0;
     for (int k = 0; k < runCount; ++k)
         sums[k + 1] = sums[k] + runs[k];
-    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, sums);
+    return ScanWindows<false>(lineX, lineY, runCount, runs, angle, threshold, stripe, sums);
 }
 
 int CodeRSSLimited::ScanLineWithFinders(int lineX, int lineY, int runCount, const int* runs,
@@ -74,25 +74,23 @@ int CodeRSSLimited::ScanLineWithFinders(int lineX, int lineY, int runCount, cons
 {
     if (runs == nullptr || runCount < 1 || finders.RunCount() != runCount)
         return ScanLine(lineX, lineY, runCount, runs, angle, threshold, stripe);
-    const int* sums = finders.Sums();
-    if (finders.reversed) {
-        // The profile is the coded one read backwards: its runs before run k are the last k
-        // runs of the coded one. Its sums are laid out forwards first, so that the scan reads
-        // them in its own order, several windows at a time.
-        if (lineSums.size() < static_cast<size_t>(runCount) + 1)
-            lineSums.resize(static_cast<size_t>(runCount) + 1);
-        int* backward = lineSums.data();
-        const int all = sums[runCount];
-        for (int k = 0; k <= runCount; ++k)
-            backward[k] = all - sums[runCount - k];
-        return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, backward);
-    }
-    return ScanWindows(lineX, lineY, runCount, runs, angle, threshold, stripe, sums);
+    // The profile read backwards takes the coded profile's sums as they are, read from the
+    // far end (see ScanWindows).
+    if (finders.reversed)
+        return ScanWindows<true>(lineX, lineY, runCount, runs, angle, threshold, stripe, finders.Sums());
+    return ScanWindows<false>(lineX, lineY, runCount, runs, angle, threshold, stripe, finders.Sums());
 }
 
+template <bool kBackward>
 int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold,
                                 int stripe, const int* sums)
 {
+    // The pixels of the runs before run k, P(k), and so a window's total and its place on
+    // the line, are differences of two sums. Read forwards P(k) is sums[k]; read backwards
+    // the runs before run k are the last k runs of the coded profile, P(k) is
+    // sums[runCount] - sums[runCount - k], and P(b) - P(a) is end[-a] - end[-b] with end
+    // the last sum: the same values, with no sums laid out afresh for the line.
+    const int* const end = sums + runCount;
     int smallest = INT_MAX;
     const int start = runs[0] == 0 ? 2 : 0;
     if (runCount <= start + 13)
@@ -138,13 +136,25 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             for (; w + 4 <= count; w += 4) {
                 const int i = from + 2 * w;
                 Lanes s0, s1, e0, e1, r0, r1;
-                std::memcpy(&s0, sums + i, sizeof s0);
-                std::memcpy(&s1, sums + i + 4, sizeof s1);
-                std::memcpy(&e0, sums + i + 13, sizeof e0);
-                std::memcpy(&e1, sums + i + 17, sizeof e1);
+                Lanes f;
+                if constexpr (kBackward) {
+                    // P(i + 2j + 14) - P(i + 2j) is end[-i - 2j] - end[-i - 2j - 14]: the
+                    // first from the eight sums up to end[-i], the second from the eight
+                    // from end[-i - 20] on, each read from its top.
+                    std::memcpy(&s0, end - i - 7, sizeof s0);
+                    std::memcpy(&s1, end - i - 3, sizeof s1);
+                    std::memcpy(&e0, end - i - 20, sizeof e0);
+                    std::memcpy(&e1, end - i - 16, sizeof e1);
+                    f = __builtin_shufflevector(s0, s1, 7, 5, 3, 1) - __builtin_shufflevector(e0, e1, 6, 4, 2, 0);
+                } else {
+                    std::memcpy(&s0, sums + i, sizeof s0);
+                    std::memcpy(&s1, sums + i + 4, sizeof s1);
+                    std::memcpy(&e0, sums + i + 13, sizeof e0);
+                    std::memcpy(&e1, sums + i + 17, sizeof e1);
+                    f = __builtin_shufflevector(e0, e1, 1, 3, 5, 7) - __builtin_shufflevector(s0, s1, 0, 2, 4, 6);
+                }
                 std::memcpy(&r0, runs + i + 12, sizeof r0);
                 std::memcpy(&r1, runs + i + 16, sizeof r1);
-                const Lanes f = __builtin_shufflevector(e0, e1, 1, 3, 5, 7) - __builtin_shufflevector(s0, s1, 0, 2, 4, 6);
                 const UnsignedLanes q12 = reinterpret_cast<UnsignedLanes>(__builtin_shufflevector(r0, r1, 0, 2, 4, 6));
                 const UnsignedLanes q13 = reinterpret_cast<UnsignedLanes>(__builtin_shufflevector(r0, r1, 1, 3, 5, 7));
                 const UnsignedLanes uf = reinterpret_cast<UnsignedLanes>(f);
@@ -170,7 +180,7 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         }
         for (; w < count; ++w) {
             const int i = from + 2 * w;
-            const int f = sums[i + 14] - sums[i];
+            const int f = kBackward ? end[-i] - end[-i - 14] : sums[i + 14] - sums[i];
             const int q12 = runs[i + 12], q13 = runs[i + 13];
             const unsigned lowest = static_cast<unsigned>(f - 23), span = static_cast<unsigned>(f + 23);
             const bool lastOne = 36 * q13 >= f;
@@ -208,18 +218,37 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         int at = 0;
         for (; at + 4 <= passing; at += 4) {
             const int* in = listed + at;
-            const Lanes base = {sums[in[0]], sums[in[1]], sums[in[2]], sums[in[3]]};
-            const Lanes f = Lanes{sums[in[0] + 14], sums[in[1] + 14], sums[in[2] + 14], sums[in[3] + 14]} - base;
-            // The sums after the ninth and tenth runs lie side by side: one load of a pair each.
+            // The sums after the ninth and tenth runs lie side by side: one load of a pair each
+            // (read backwards, the one after the tenth run comes first).
+            Lanes f, p9, p10;
             Pair n0, n1, n2, n3;
-            std::memcpy(&n0, sums + in[0] + 9, sizeof n0);
-            std::memcpy(&n1, sums + in[1] + 9, sizeof n1);
-            std::memcpy(&n2, sums + in[2] + 9, sizeof n2);
-            std::memcpy(&n3, sums + in[3] + 9, sizeof n3);
-            const Lanes n01 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3);
-            const Lanes n23 = __builtin_shufflevector(n2, n3, 0, 1, 2, 3);
-            const Lanes p9 = __builtin_shufflevector(n01, n23, 0, 2, 4, 6) - base;
-            const Lanes p10 = __builtin_shufflevector(n01, n23, 1, 3, 5, 7) - base;
+            if constexpr (kBackward) {
+                const int* const at0 = end - in[0];
+                const int* const at1 = end - in[1];
+                const int* const at2 = end - in[2];
+                const int* const at3 = end - in[3];
+                const Lanes base = {at0[0], at1[0], at2[0], at3[0]};
+                f = base - Lanes{at0[-14], at1[-14], at2[-14], at3[-14]};
+                std::memcpy(&n0, at0 - 10, sizeof n0);
+                std::memcpy(&n1, at1 - 10, sizeof n1);
+                std::memcpy(&n2, at2 - 10, sizeof n2);
+                std::memcpy(&n3, at3 - 10, sizeof n3);
+                const Lanes n01 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3);
+                const Lanes n23 = __builtin_shufflevector(n2, n3, 0, 1, 2, 3);
+                p9 = base - __builtin_shufflevector(n01, n23, 1, 3, 5, 7);
+                p10 = base - __builtin_shufflevector(n01, n23, 0, 2, 4, 6);
+            } else {
+                const Lanes base = {sums[in[0]], sums[in[1]], sums[in[2]], sums[in[3]]};
+                f = Lanes{sums[in[0] + 14], sums[in[1] + 14], sums[in[2] + 14], sums[in[3] + 14]} - base;
+                std::memcpy(&n0, sums + in[0] + 9, sizeof n0);
+                std::memcpy(&n1, sums + in[1] + 9, sizeof n1);
+                std::memcpy(&n2, sums + in[2] + 9, sizeof n2);
+                std::memcpy(&n3, sums + in[3] + 9, sizeof n3);
+                const Lanes n01 = __builtin_shufflevector(n0, n1, 0, 1, 2, 3);
+                const Lanes n23 = __builtin_shufflevector(n2, n3, 0, 1, 2, 3);
+                p9 = __builtin_shufflevector(n01, n23, 0, 2, 4, 6) - base;
+                p10 = __builtin_shufflevector(n01, n23, 1, 3, 5, 7) - base;
+            }
             const Lanes two = f + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(f) >> 1) + 1;
             // 18 * x as 16 * x + 2 * x: SSE2 has no multiplication of 32-bit lanes.
             const Lanes a = (p9 << 4) + (p9 << 1) - (f << 3) - two;
@@ -236,11 +265,12 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
         }
         for (; at < passing; ++at) {
             const int i = listed[at];
-            const int base = sums[i];
-            const int f = sums[i + 14] - base;
+            const int f = kBackward ? end[-i] - end[-i - 14] : sums[i + 14] - sums[i];
+            const int p9 = kBackward ? end[-i] - end[-i - 9] : sums[i + 9] - sums[i];
+            const int p10 = kBackward ? end[-i] - end[-i - 10] : sums[i + 10] - sums[i];
             const int two = f + static_cast<int>(static_cast<unsigned>(f) / 2) + 1;
-            const int a = 18 * (sums[i + 9] - base) - 8 * f - two;
-            const int b = 18 * (sums[i + 10] - base) - 8 * f;
+            const int a = 18 * p9 - 8 * f - two;
+            const int b = 18 * p10 - 8 * f;
             // All ones while u lies in (8 * f, 9 * f + two), where v may reach 13 * f + two.
             const int mid = -static_cast<int>(static_cast<unsigned>(a + two - 1) < static_cast<unsigned>(f + two - 1));
             const bool fits = static_cast<unsigned>(b - 1) < static_cast<unsigned>(4 * f + two - 1 + (f & mid));
@@ -253,7 +283,8 @@ int CodeRSSLimited::ScanWindows(int lineX, int lineY, int runCount, const int* r
             const int i = starts[matched[k]];
             const int f = totals[matched[k]];
             const int check = checks[k];
-            AddPartnerDetections(lineX, lineY, runs, i, sums[i], 14, angle, check, threshold, stripe);
+            const int offset = kBackward ? end[0] - end[-i] : sums[i];
+            AddPartnerDetections(lineX, lineY, runs, i, offset, 14, angle, check, threshold, stripe);
             smallest = std::min(smallest, f);
         }
     }

@@ -57,7 +57,9 @@ public:
     int linkage = 0;
 
 private:
-    // The line scan with sums[k] the pixels of runs[0..k).
+    // The line scan with sums[k] the pixels of runs[0..k), or, kBackward, of the profile
+    // the runs were reversed from, whose sums the scan then reads from the far end.
+    template <bool kBackward>
     int ScanWindows(int lineX, int lineY, int runCount, const int* runs, int angle, int threshold, int stripe,
                     const int* sums);
 

@@ -231,49 +231,19 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     int row[kMatchBatch];    // the row of the window's node in the tree
     // The windows with a positive total start the walk at the root: a total is a sum of
     // runs, and a window whose total is not positive is dropped whatever its walk gives.
-    // Four windows whose totals are all positive, as those of the line scan always are,
-    // are listed at once; from the first four that are not all positive on, and for the at
-    // most three left over, the windows are listed one at a time.
+    // The first round reads the windows from the batch itself, each at the root with the
+    // carry -two, and keeps those of a positive total still inside a pattern: a window of no
+    // positive total is stepped to no effect (its place stays within the root's row) and
+    // dropped with the others, so that the walk's list is not laid out before it.
     int alive = 0;
-    int k = 0;
-    for (; k + 4 <= count; k += 4) {
-        Lanes t;
-        std::memcpy(&t, totals + k, sizeof t);
-        const Lanes positive = t > 0;
-        uint64_t halves[2];
-        std::memcpy(halves, &positive, sizeof halves);
-        if ((halves[0] & halves[1]) != ~uint64_t{0})
-            break;
-        // 2 * t - (t - t / 2 - 1), with t halved unsigned, as below.
-        const Lanes two = t + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(t) >> 1) + 1;
-        const Lanes c = -two;
-        const Lanes windows = {k, k + 1, k + 2, k + 3};
-        const Lanes root = {0, 0, 0, 0};
-        std::memcpy(window + alive, &windows, sizeof windows);
-        std::memcpy(start + alive, starts + k, sizeof windows);
-        std::memcpy(total + alive, &t, sizeof t);
-        std::memcpy(carry + alive, &c, sizeof c);
-        std::memcpy(row + alive, &root, sizeof root);
-        alive += 4;
-    }
-    for (; k < count; ++k) {
-        const int t = totals[k];
-        // 2 * t - (t - t / 2 - 1), with t halved unsigned.
-        const int two = t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1;
-        window[alive] = k;
-        start[alive] = starts[k];
-        total[alive] = t;
-        carry[alive] = -two;
-        row[alive] = 0;
-        alive += t > 0;
-    }
     // One round: each window's four elements from element i on rounded as MatchCheck rounds
     // them, four windows at once, one in each lane, the carries passed on and one step down
     // the tree. An element takes 1 + (scaled >= 0) + (scaled >= t) modules, that is
     // 3 + below + narrow with below all ones for a negative width (>> of a negative int is
     // an arithmetic shift) and narrow all ones for a width below t; the carry loses that
-    // many totals, 3 * t less t for each lane of ones. The place adds up the modules, and
-    // the four elements' ones are taken off it at the lookup: 27 + 9 + 3 + 1 = 40. 18 * x
+    // many totals, 3 * t less t for each lane of ones. The place adds up, in base 3, the
+    // elements' below + narrow (their modules less 3), and the lookup adds
+    // 2 * (27 + 9 + 3 + 1) = 80 to it, which makes each digit the modules less one. 18 * x
     // is 16 * x + 2 * x, as SSE2, the x86-64 baseline, has no multiplication of 32-bit
     // lanes. At the last level a node is the pattern's index plus one; 0 is none. The
     // windows left over from the groups of four, at most three, are stepped one at a time:
@@ -281,23 +251,34 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
     // often holds only a few windows.
     // After the last round only each window's place in the batch and its node are read, so
     // that round keeps no start, total or carry.
-    auto round = [runs, tree, &window, &start, &total, &carry, &row, &alive](int i, auto last) {
+    auto round = [runs, tree, count, starts, totals, &window, &start, &total, &carry, &row,
+                  &alive](int i, auto first, auto last) {
+        constexpr bool fromBatch = decltype(first)::value;
         constexpr bool keepsWalk = !decltype(last)::value;
-        const Lanes three = {3, 3, 3, 3};
+        // The first round's windows are the batch's, in its order.
+        const int* const from = fromBatch ? starts : start;
+        const int listed = fromBatch ? count : alive;
         int kept = 0;
         int a = 0;
-        for (; a + 4 <= alive; a += 4) {
+        for (; a + 4 <= listed; a += 4) {
             Lanes t, c, r;
-            std::memcpy(&t, total + a, sizeof t);
-            std::memcpy(&c, carry + a, sizeof c);
-            std::memcpy(&r, row + a, sizeof r);
+            if constexpr (fromBatch) {
+                std::memcpy(&t, totals + a, sizeof t);
+                // 2 * t - (t - t / 2 - 1), with t halved unsigned, as below.
+                c = -(t + reinterpret_cast<Lanes>(reinterpret_cast<UnsignedLanes>(t) >> 1) + 1);
+                r = Lanes{0, 0, 0, 0};
+            } else {
+                std::memcpy(&t, total + a, sizeof t);
+                std::memcpy(&c, carry + a, sizeof c);
+                std::memcpy(&r, row + a, sizeof r);
+            }
             // The four runs of each window, one window a lane, turned so that lane j of x[e]
             // holds element e of window j.
             Lanes w0, w1, w2, w3;
-            std::memcpy(&w0, runs + start[a] + i, sizeof w0);
-            std::memcpy(&w1, runs + start[a + 1] + i, sizeof w1);
-            std::memcpy(&w2, runs + start[a + 2] + i, sizeof w2);
-            std::memcpy(&w3, runs + start[a + 3] + i, sizeof w3);
+            std::memcpy(&w0, runs + from[a] + i, sizeof w0);
+            std::memcpy(&w1, runs + from[a + 1] + i, sizeof w1);
+            std::memcpy(&w2, runs + from[a + 2] + i, sizeof w2);
+            std::memcpy(&w3, runs + from[a + 3] + i, sizeof w3);
             const Lanes low01 = __builtin_shufflevector(w0, w1, 0, 4, 1, 5);
             const Lanes low23 = __builtin_shufflevector(w2, w3, 0, 4, 1, 5);
             const Lanes high01 = __builtin_shufflevector(w0, w1, 2, 6, 3, 7);
@@ -312,28 +293,31 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                 const Lanes scaled = (x[e] << 4) + (x[e] << 1) + c;
                 const Lanes below = scaled >> 31;
                 const Lanes narrow = t > scaled;
-                place = place + place + place + three + below + narrow;
+                place = place + place + place + below + narrow;
                 c = scaled - t3 + (below & t) + (narrow & t);
             }
-            const Lanes at = r - 40 + place;
+            const Lanes at = r + 80 + place;
             const int next[4] = {tree[at[0]], tree[at[1]], tree[at[2]], tree[at[3]]};
             for (int j = 0; j < 4; ++j) {
-                const int w = window[a + j];
+                const int w = fromBatch ? a + j : window[a + j];
                 if constexpr (keepsWalk) {
-                    const int first = start[a + j];
+                    const int first = from[a + j];
                     start[kept] = first;
                     total[kept] = t[j];
                     carry[kept] = c[j];
                 }
                 window[kept] = w;
                 row[kept] = next[j];
-                kept += next[j] != 0;
+                kept += (next[j] != 0) & (!fromBatch || t[j] > 0);
             }
         }
-        for (; a < alive; ++a) {
-            const int t = total[a];
-            const int* q = runs + start[a] + i;
-            int c = carry[a];
+        for (; a < listed; ++a) {
+            const int t = fromBatch ? totals[a] : total[a];
+            // One at a time, a window of no positive total is passed over rather than stepped.
+            if (fromBatch && t <= 0)
+                continue;
+            const int* q = runs + from[a] + i;
+            int c = fromBatch ? -(t + static_cast<int>(static_cast<unsigned>(t) / 2) + 1) : carry[a];
             int place = 0;
             // As in a lane: below is -1 for a negative width, and threeOrMore 1 from t on.
             for (int e = 0; e < 4; ++e) {
@@ -343,10 +327,10 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
                 place = 3 * place + modules;
                 c = scaled - modules * t;
             }
-            const int next = tree[row[a] - 40 + place];
-            const int w = window[a];
+            const int next = tree[(fromBatch ? 0 : row[a]) - 40 + place];
+            const int w = fromBatch ? a : window[a];
             if constexpr (keepsWalk) {
-                const int first = start[a];
+                const int first = from[a];
                 start[kept] = first;
                 total[kept] = t;
                 carry[kept] = c;
@@ -357,12 +341,11 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         }
         alive = kept;
     };
+    round(0, std::true_type{}, std::false_type{});
     if (alive > 0)
-        round(0, std::false_type{});
+        round(4, std::false_type{}, std::false_type{});
     if (alive > 0)
-        round(4, std::false_type{});
-    if (alive > 0)
-        round(8, std::true_type{});
+        round(8, std::false_type{}, std::true_type{});
     // The tests that only reject, made once on the windows that reach a pattern: every run
     // between total / 24 and total / 4 (integer divisions, ends included), every scaled
     // width of the walk, taken again, within low .. 3 * total, and the last two within

@@ -820,6 +820,69 @@ TEST(DataBarPipeline, LimitedScanOfTheBackwardViewReachesTheLastRun)
     EXPECT_EQ(EdgeRectangles(viewed), EdgeRectangles(plain));
 }
 
+// The Limited scan of a backward view reads the coded profile's sums from its far end: over
+// long random lines (several batches of windows, some starting dark, odd and even in count)
+// holding scaled check shapes anywhere, scanned line after line, the narrowest hit of every
+// line and the edges with their rectangles and partners are those of the scan of the
+// reversed line itself, which sums its own runs.
+TEST(DataBarPipeline, LimitedScanOfLongBackwardViewsIsTheScanOfTheReversedLine)
+{
+    const std::vector<int> shapes[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1}};
+    std::mt19937 rng(43);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    int hits = 0;
+    for (int trial = 0; trial < 24; ++trial) {
+        CodeRSSLimited viewed(1), plain(1);
+        FinderWindows windows;
+        // The line as the backward scan reads it: noise and shapes (each at a light run).
+        std::vector<int> base;
+        if (trial % 3 == 0)
+            base = {0};
+        const int length = uniform(100, 1200) + trial % 2;
+        while (static_cast<int>(base.size()) < length) {
+            if (uniform(0, 9) == 0 && base.size() % 2 == 0) {
+                const std::vector<int>& shape = shapes[uniform(0, 3)];
+                const int scale = uniform(1, 4);
+                for (int m : shape)
+                    base.push_back(m * scale);
+            } else {
+                base.push_back(uniform(1, 6));
+            }
+        }
+        const int far = 8000;
+        for (int y = 0; y < 10; ++y) {
+            std::vector<int> reversed = base;
+            for (size_t k = 1; k < reversed.size(); ++k)
+                if (uniform(0, 19) == 0)
+                    reversed[k] = std::max(1, reversed[k] + uniform(-1, 1));
+            const int n = static_cast<int>(reversed.size());
+            const std::vector<int> forward(reversed.rbegin(), reversed.rend());
+            windows.Build(forward.data(), n);
+            const int a = viewed.ScanLineWithFinders(far, y, n, reversed.data(), windows.Backward(), 270, 128, 0);
+            const int b = plain.ScanLine(far, y, n, reversed.data(), 270, 128, 0);
+            ASSERT_EQ(a, b) << "trial " << trial << " line " << y;
+            hits += a != INT_MAX;
+            for (CodeRSSLimited* d : {&viewed, &plain}) {
+                d->CloseEdges(y, true, 0);
+                d->CloseEdges(y, false, 0);
+            }
+        }
+        std::vector<std::vector<int>> edges[2];
+        for (int side = 0; side < 2; ++side) {
+            CodeRSSLimited& d = side == 0 ? viewed : plain;
+            edges[side] = EdgeRectangles(d);
+            size_t at = 0;
+            for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB(), &d.ClosedEdgesA(), &d.ClosedEdgesB()})
+                for (Edge* e : (*map)[0])
+                    edges[side][at++].push_back(static_cast<int>(e->GetPartners().size()));
+        }
+        ASSERT_EQ(edges[0], edges[1]) << "trial " << trial;
+    }
+    EXPECT_GT(hits, 150);  // most lines hold a shape that matches
+}
+
 namespace {
 
 int FloorDivide(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
