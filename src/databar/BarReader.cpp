@@ -62,7 +62,8 @@ int BarReader::AdvanceStep(int minWidth, int interval, StepState* state) {
 }
 
 int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code, int* samples,
-                        Rainbow* stripeHistogram) {
+                        Rainbow* stripeHistogram, int* ends, bool* endsWritten) {
+    if (endsWritten != nullptr) *endsWritten = false;
     runs[0] = 0;
     const bool rows = code == 90 || code == 270;
     const int length = rows ? width : height;
@@ -78,7 +79,10 @@ int BarReader::ReadLine(int lineX, int lineY, int* runs, int threshold, int code
     if (!backward && !mask && (source == firstSource.get() || source == secondSource.get()) && threshold >= 1 &&
         threshold <= 255 && index >= 0 && index < (rows ? height : width)) {
         int64_t ink = 0;
-        count = static_cast<const IntenseDefault*>(source)->ForwardRuns(index, rows, runs, &ink);
+        // The ends are the profile's sums only while no runs are merged below.
+        int* const sums = mergeRuns || endsWritten == nullptr ? nullptr : ends;
+        count = static_cast<const IntenseDefault*>(source)->ForwardRuns(index, rows, runs, &ink, sums);
+        if (sums != nullptr) *endsWritten = true;
         if (stripeHistogram != nullptr && !stripeHistogram->IsFinalised()) {
             stripeHistogram->CountInkAndPaper(ink, length - ink);
         }

@@ -34,8 +34,13 @@ public:
 
     // Profile of one row (codes 90, 270; the row is lineY) or column (180, 360; the column
     // is lineX), starting with a light run; runs needs line length + 2 ints, samples line
-    // length ints. Answers the run count; runs[count] is 0.
-    int ReadLine(int lineX, int lineY, int* runs, int threshold, int code, int* samples, Rainbow* stripeHistogram);
+    // length ints. Answers the run count; runs[count] is 0. Where the profile is read from
+    // the bitmap's bits as it stands, the reading finds each run's end on its way: then, when
+    // `ends` (line length + 2 ints, apart from runs) and `endsWritten` are given, ends[k]
+    // receives the pixels of runs[0..k) for k = 0..count and *endsWritten is set; else
+    // *endsWritten is cleared.
+    int ReadLine(int lineX, int lineY, int* runs, int threshold, int code, int* samples, Rainbow* stripeHistogram,
+                 int* ends = nullptr, bool* endsWritten = nullptr);
     // Closes one-pixel light gaps inside bars; out needs count + 1 ints.
     static int MergeSinglePixelRuns(const int* runs, int count, int* out);
     // Profile along the segment, end point included, starting with a dark run. At most

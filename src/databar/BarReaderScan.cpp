@@ -43,6 +43,8 @@ public:
         // padding run of a both-ways scan and the terminator.
         const size_t capacity = static_cast<size_t>(std::max(profileLength, lineLength + 3));
         std::vector<int> forward(capacity, 0);
+        // The pixel sums of the forward profile where the reading gives them (its runs' ends).
+        std::vector<int> forwardSums(capacity, 0);
         std::vector<int> merged(capacity, 0);
         std::vector<int> samples(static_cast<size_t>(std::max(lineLength, 1)), 0);
         std::vector<int> reversed(capacity, 0);
@@ -74,9 +76,14 @@ public:
         for (int c = first; c < end;) {
             const int lineX = rows ? start : c;
             const int lineY = rows ? c : start;
-            int i = reader->ReadLine(lineX, lineY, forward.data(), threshold, lineCode, samples.data(), histogram);
+            bool haveSums = false;
+            int i = reader->ReadLine(lineX, lineY, forward.data(), threshold, lineCode, samples.data(), histogram,
+                                     forwardSums.data(), &haveSums);
             if (bothWays) {
+                const int read = i;
                 i = padOdd(forward, i);
+                // A padding run of 0 pixels ends where the profile did.
+                if (haveSums && i != read) forwardSums[static_cast<size_t>(i)] = forwardSums[static_cast<size_t>(read)];
                 reverseInto(forward, i, reversed);
             }
             int h = i;
@@ -88,7 +95,7 @@ public:
                 }
             }
             if (codeWindows) {
-                forwardWindows.Build(forward.data(), i);
+                forwardWindows.Build(forward.data(), i, haveSums ? forwardSums.data() : nullptr);
                 if (h != i) mergedWindows.Build(merged.data(), h);
             }
             const int backX = rows ? W - 1 : c;

@@ -188,11 +188,69 @@ inline __attribute__((always_inline)) int CodeOfFinder(const int* runs, int inde
     return fails ? -1 : 100 * m1 + 10 * m2 + m3;
 }
 
+// The listing of the windows that pass a ratio test (either[w] 1 for such a window, else 0),
+// in line order, into listed; answers how many. With kSum the pixel sums share the pass:
+// sum[k] the pixels of runs[0..k) for k = 0..n. A round takes eight windows, whose sums are
+// a chain of additions apart from the listing. On noise about one window in twenty passes,
+// so most groups of eight flags are all 0 and are passed over with one test, the eight read
+// as two vectors of four lanes (a type the compilers build from each target's own vector
+// instructions) and joined; a group with a flag set is listed window by window.
+template <bool kSum>
+inline __attribute__((always_inline)) int ListPassing(const int* __restrict runs, const int* __restrict either,
+                                                      size_t windows, int n, int* __restrict sum,
+                                                      int* __restrict listed)
+{
+    typedef int Lanes __attribute__((vector_size(16)));
+    int passing = 0;
+    int running = 0;
+    if (kSum)
+        sum[0] = 0;
+    size_t w = 0;
+    for (; w + 8 <= windows; w += 8) {
+        if (kSum) {
+#pragma GCC unroll 8
+            for (size_t j = 0; j < 8; ++j) {
+                running += runs[w + j];
+                sum[w + j + 1] = running;
+            }
+        }
+        const int* f = either + w;
+        Lanes low, high;
+        std::memcpy(&low, f, sizeof low);
+        std::memcpy(&high, f + 4, sizeof high);
+        const Lanes any = low | high;
+        uint64_t halves[2];
+        std::memcpy(halves, &any, sizeof halves);
+        if ((halves[0] | halves[1]) == 0)
+            continue;
+#pragma GCC unroll 8
+        for (int j = 0; j < 8; ++j) {
+            listed[passing] = static_cast<int>(w) + j;
+            passing += f[j];
+        }
+    }
+    for (; w < windows; ++w) {
+        if (kSum) {
+            running += runs[w];
+            sum[w + 1] = running;
+        }
+        listed[passing] = static_cast<int>(w);
+        passing += either[w];
+    }
+    if (kSum) {
+        for (int k = static_cast<int>(windows); k < n; ++k) {
+            running += runs[k];
+            sum[k + 1] = running;
+        }
+    }
+    return passing;
+}
+
 }  // namespace
 
 int FinderCode(const int* runs, int index, uint8_t orientation) { return CodeOfFinder(runs, index, orientation); }
 
-void FinderWindows::Build(const int* runs, int runCount)
+void FinderWindows::Build(const int* runs, int runCount, const int* givenSums)
 {
     count = std::max(runCount, 0);
     codedCount = 0;
@@ -231,49 +289,12 @@ void FinderWindows::Build(const int* runs, int runCount)
         mirror[i] = b;
         either[i] = (a & b) + 1;
     }
-    // The pixel sums, and the listing of the windows that pass a ratio test, in line order,
-    // share one pass: a round takes eight windows, whose sums are a chain of additions apart
-    // from the listing. On noise about one window in twenty passes, so most groups of eight
-    // flags are all 0 and are passed over with one test, the eight read as two vectors of
-    // four lanes (a type the compilers build from each target's own vector instructions)
-    // and joined; a group with a flag set is listed window by window.
-    typedef int Lanes __attribute__((vector_size(16)));
-    int passing = 0;
+    // The pixel sums, unless the caller has them, and the listing of the windows that pass a
+    // ratio test share one pass.
     int* __restrict listed = coded.data();
-    int running = 0;
-    sum[0] = 0;
-    size_t w = 0;
-    for (; w + 8 <= windows; w += 8) {
-#pragma GCC unroll 8
-        for (size_t j = 0; j < 8; ++j) {
-            running += runs[w + j];
-            sum[w + j + 1] = running;
-        }
-        const int* f = either + w;
-        Lanes low, high;
-        std::memcpy(&low, f, sizeof low);
-        std::memcpy(&high, f + 4, sizeof high);
-        const Lanes any = low | high;
-        uint64_t halves[2];
-        std::memcpy(halves, &any, sizeof halves);
-        if ((halves[0] | halves[1]) == 0)
-            continue;
-#pragma GCC unroll 8
-        for (int j = 0; j < 8; ++j) {
-            listed[passing] = static_cast<int>(w) + j;
-            passing += f[j];
-        }
-    }
-    for (; w < windows; ++w) {
-        running += runs[w];
-        sum[w + 1] = running;
-        listed[passing] = static_cast<int>(w);
-        passing += either[w];
-    }
-    for (int k = static_cast<int>(windows); k < n; ++k) {
-        running += runs[k];
-        sum[k + 1] = running;
-    }
+    sumsOf = givenSums != nullptr ? givenSums : sum;
+    const int passing = givenSums != nullptr ? ListPassing<false>(runs, either, windows, n, sum, listed)
+                                             : ListPassing<true>(runs, either, windows, n, sum, listed);
     int withCode = 0;
     for (int k = 0; k < passing; ++k) {
         const int i = listed[k];

@@ -78,7 +78,15 @@ inline bool FinderRatio(int wide, int narrow) { return (narrow > 0) & (wide >= 4
 // scans visit only the windows listed with a code.
 class FinderWindows {
 public:
-    void Build(const int* runs, int runCount);
+    FinderWindows() = default;
+    // Not copied: the windows may read their own sums through a pointer.
+    FinderWindows(const FinderWindows&) = delete;
+    FinderWindows& operator=(const FinderWindows&) = delete;
+
+    // `sums`, when given, holds the profile's pixel sums (sums[k] the pixels of runs[0..k),
+    // k = 0..runCount), which the windows then read in place of their own: it must stay as
+    // it is while the windows are read.
+    void Build(const int* runs, int runCount, const int* sums = nullptr);
 
     // The windows of the profile, or of the profile read backwards when `reversed` is set
     // (its window i is window count - 5 - i of this one, mirrored).
@@ -126,11 +134,11 @@ public:
         // The runs of the profile the windows were coded from, and that profile's pixel sums:
         // Sums()[k] the pixels of its runs[0..k) (read forwards whichever way the view reads).
         int RunCount() const { return windows->count; }
-        const int* Sums() const { return windows->sums.data(); }
+        const int* Sums() const { return windows->sumsOf; }
         // The pixels of the runs before run i.
         int Offset(int i) const
         {
-            const int* sums = windows->sums.data();
+            const int* sums = windows->sumsOf;
             return reversed ? sums[windows->count] - sums[windows->count - i] : sums[i];
         }
     };
@@ -142,7 +150,8 @@ private:
     std::vector<int> mirrored;
     std::vector<int> coded;  // the windows with a code, ascending
     std::vector<int> passes; // Build's flags: 1 where a window passes a ratio test, else 0
-    std::vector<int> sums;   // sums[k]: the pixels of runs[0..k)
+    std::vector<int> sums;   // sums[k]: the pixels of runs[0..k), unless the caller gave them
+    const int* sumsOf = nullptr;  // the sums read: sums, or the caller's
     int count = 0;
     int codedCount = 0;
 };

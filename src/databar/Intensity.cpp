@@ -72,15 +72,18 @@ uint64_t ReverseBits(uint64_t x) {
 // bits once xored with flip), 64 pixels at a time: the bits where a pixel differs from the
 // one before mark where runs start, so the work follows the number of runs rather than of
 // pixels. Layout of runs and the answer as ForwardRuns.
-// The walk over the bits notes only where each run ends (run k at runs[k + 1], runs[0]
+// The walk over the bits notes only where each run ends (run k at ends[k + 1], ends[0]
 // being the start of the line, 0), and the lengths are the differences of neighbouring
 // ends, taken afterwards in one pass that the compiler makes several at a time (taken in
 // the walk, each difference would keep the end before it moving between registers).
+// The ends are kept in their own array, ends[k] the pixels of runs[0..k) for k up to the
+// run count, for a caller that wants those sums too; `ends` may also be `runs` itself,
+// whose ends are then overwritten by the lengths.
 // The ink is counted by BitCount rather than by the library call the builds make of
 // __builtin_popcountll.
-int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* ink) {
-    runs[0] = 0;
-    int* end = runs + 1;     // where the end of the next run is noted
+int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int* ends, int64_t* ink) {
+    ends[0] = 0;
+    int* end = ends + 1;     // where the end of the next run is noted
     uint64_t previous = 0;   // ink bit of the pixel before the word; the line starts light
     int64_t inkCount = 0;
     const uint64_t flipWord = flip != 0 ? ~uint64_t{0} : 0;  // bytes past the line are masked off below
@@ -103,10 +106,10 @@ int BitRuns(const uint8_t* line, int length, uint8_t flip, int* runs, int64_t* i
             fromFirst &= fromFirst - 1;
         }
     }
-    const int n = static_cast<int>(end - runs) - 1;  // the changes of colour along the line
-    runs[n + 1] = length;
+    const int n = static_cast<int>(end - ends) - 1;  // the changes of colour along the line
+    ends[n + 1] = length;
     for (int k = 0; k <= n; ++k)
-        runs[k] = runs[k + 1] - runs[k];
+        runs[k] = ends[k + 1] - ends[k];
     runs[n + 1] = 0;
     *ink = inkCount;
     return n + 1;
@@ -158,14 +161,15 @@ void IntenseDefault::BuildColumns() const {
     }
 }
 
-int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const {
+int IntenseDefault::ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink, int* ends) const {
+    int* const noted = ends != nullptr ? ends : runs;
     if (!horizontal) {
         if (columnStride == 0) BuildColumns();
-        return BitRuns(columns.data() + static_cast<size_t>(index) * columnStride, height, 0, runs, ink);
+        return BitRuns(columns.data() + static_cast<size_t>(index) * columnStride, height, 0, runs, noted, ink);
     }
     const uint8_t flip = (bitmap->flags >> 1) & 1 ? 0xFF : 0;  // bytes read with ink as 1 bits
     return BitRuns(BitmapRows(bitmap) + static_cast<intptr_t>(index) * BitmapStride(bitmap), width, flip, runs,
-                   ink);
+                   noted, ink);
 }
 
 long long IntenseDefault::SumWithThreshold(int x, int y, int length, bool horizontal, int /*threshold*/) const {

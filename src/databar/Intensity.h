@@ -55,7 +55,9 @@ public:
     // as a profile at any threshold of 1..255 is made: paper (light) first, runs[0] 0 when
     // the line starts with ink, runs[count] = 0; answers the run count. The line must lie
     // inside the bitmap; runs needs line length + 2 ints. *ink receives its ink pixels.
-    int ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink) const;
+    // When `ends` (line length + 2 ints, apart from runs) is given, ends[k] receives the
+    // pixels of runs[0..k) for k = 0..count, which the reading finds on its way.
+    int ForwardRuns(int index, bool horizontal, int* runs, int64_t* ink, int* ends = nullptr) const;
 
 private:
     // The bitmap turned on its side, ink as 1 bits: column x is the bit row at

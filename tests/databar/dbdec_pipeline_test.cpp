@@ -527,7 +527,8 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
 // holding scaled finder shapes, some holding runs of 0 and below), every window's codes,
 // the list of coded windows, the offsets and the pixel sums are those of the plain ratio
 // test, FinderCode and a running sum, and the backward view of a profile is the table of
-// the profile reversed.
+// the profile reversed. Windows built on pixel sums the caller hands in read those sums and
+// are otherwise the same.
 TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
 {
     const std::vector<int> finders[] = {{1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
@@ -540,6 +541,7 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
         return FinderRatio(q[2] + q[3], q[0] + q[1]) ? FinderCode(runs.data(), i + 2, 0) : -1;
     };
     FinderWindows windows, reversedWindows;  // reused, as the reader reuses them line after line
+    FinderWindows summed;                     // built on the sums handed in
     int coded = 0;
     for (int trial = 0; trial < 300; ++trial) {
         std::vector<int> runs;
@@ -564,8 +566,25 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
         std::vector<int> reversed(runs.rbegin(), runs.rend());
         windows.Build(runs.data(), n);
         reversedWindows.Build(reversed.data(), n);
+        std::vector<int> sums(static_cast<size_t>(n) + 1, 0);
+        for (int k = 0; k < n; ++k)
+            sums[static_cast<size_t>(k) + 1] = sums[static_cast<size_t>(k)] + runs[static_cast<size_t>(k)];
+        summed.Build(runs.data(), n, sums.data());
         const FinderWindows::View forward = windows.Forward(), backward = windows.Backward();
         const FinderWindows::View direct = reversedWindows.Forward();
+        ASSERT_EQ(summed.Forward().Sums(), sums.data()) << "trial " << trial;
+        for (const bool back : {false, true}) {
+            const FinderWindows::View own = back ? backward : forward;
+            const FinderWindows::View given = back ? summed.Backward() : summed.Forward();
+            ASSERT_EQ(given.CodedCount(), own.CodedCount()) << "trial " << trial;
+            for (int k = 0; k < own.CodedCount(); ++k)
+                ASSERT_EQ(given.Coded(k), own.Coded(k)) << "trial " << trial;
+            for (int i = 0; i + 5 <= n; ++i) {
+                ASSERT_EQ(given.InOrder(i), own.InOrder(i)) << "trial " << trial << " window " << i;
+                ASSERT_EQ(given.Mirrored(i), own.Mirrored(i)) << "trial " << trial << " window " << i;
+                ASSERT_EQ(given.Offset(i), own.Offset(i)) << "trial " << trial << " window " << i;
+            }
+        }
         std::vector<int> expected;
         int offset = 0;
         for (int i = 0; i + 5 <= n; offset += runs[static_cast<size_t>(i)], ++i) {

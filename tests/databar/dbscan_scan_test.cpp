@@ -4,6 +4,7 @@
 // checks of a read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
@@ -112,6 +113,45 @@ TEST(DbscanLine, ColumnProfileReadsTopToBottomOrBack) {
     EXPECT_EQ(Runs(runs, count), (std::vector<int>{0, 2, 1, 1, 1}));
     count = reader.ReadLine(1, 0, runs, 128, 360, samples, nullptr);
     EXPECT_EQ(Runs(runs, count), (std::vector<int>{1, 1, 1, 2}));
+}
+
+// The run ends a forward reading from the bits hands out are the pixel sums of the very
+// profile it answers (the same runs as a reading without them), up to the profile's end, on
+// random rows and columns of widths about the 64-pixel words; a backward reading, made from
+// samples, writes none.
+TEST(DbscanLine, ForwardRunEndsAreTheProfileSums) {
+    std::mt19937 rng(11);
+    for (int trial = 0; trial < 200; ++trial) {
+        const int w = 1 + static_cast<int>(rng() % 200), h = 1 + static_cast<int>(rng() % 140);
+        Canvas canvas(w, h);
+        const unsigned density = 1 + rng() % 7;  // ink one pixel in `density` or more
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (rng() % (density + 1) == 0) canvas.Set(x, y);
+        BarReader reader(&canvas.bitmap);
+        const int longest = std::max(w, h);
+        std::vector<int> samples(static_cast<size_t>(longest), 0);
+        for (const int code : {90, 180, 270, 360}) {
+            const bool rows = code == 90 || code == 270;
+            const int line = static_cast<int>(rng() % static_cast<unsigned>(rows ? h : w));
+            const int x = rows ? 0 : line, y = rows ? line : 0;
+            std::vector<int> plain(static_cast<size_t>(longest + 3), -1), runs(plain.size(), -1), ends(plain.size(), -1);
+            const int count = reader.ReadLine(x, y, plain.data(), 128, code, samples.data(), nullptr);
+            bool written = !(code == 90 || code == 180);
+            ASSERT_EQ(reader.ReadLine(x, y, runs.data(), 128, code, samples.data(), nullptr, ends.data(), &written),
+                      count);
+            ASSERT_EQ(Runs(runs.data(), count + 1), Runs(plain.data(), count + 1)) << "trial " << trial << " code " << code;
+            ASSERT_EQ(written, code == 90 || code == 180) << "trial " << trial << " code " << code;
+            if (!written)
+                continue;
+            int sum = 0;
+            for (int k = 0; k <= count; ++k) {
+                ASSERT_EQ(ends[static_cast<size_t>(k)], sum) << "trial " << trial << " code " << code << " run " << k;
+                if (k < count) sum += runs[static_cast<size_t>(k)];
+            }
+            ASSERT_EQ(sum, rows ? w : h) << "trial " << trial << " code " << code;
+        }
+    }
 }
 
 TEST(DbscanSegment, FourConnectedPathAndIsolatedPixels) {
