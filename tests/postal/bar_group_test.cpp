@@ -710,13 +710,28 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
 {
     // At scale 600 the lines and thicknesses of some groups exceed the bounds within which the
     // first reject is taken from products, and those of others do not, so pairs of either kind
-    // and mixed pairs are judged.
+    // and mixed pairs are judged. The groups take their lines from the cluster direction, as
+    // direction finding lays them, except in the last case: there every other line is laid
+    // along another direction, so not every line runs along the cluster's axis.
+    struct Case {
+        Direction cluster, otherLines;
+    };
+    const Case cases[] = {
+        {Direction(1, 0), Direction(1, 0)},
+        {Direction(0, 1), Direction(0, 1)},
+        {Direction(5, -2), Direction(5, -2)},
+        {Direction(0, -1), Direction(0, -1)},
+        {Direction(1, 0), Direction(5, -2)},
+    };
     for (int scale : {1, 600})
     for (uint32_t seed = 1; seed <= 6; ++seed)
-        for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)}) {
+        for (const Case& c : cases) {
+            const Direction& d = c.cluster;
             BlobGroupCluster cluster(Far());
+            bool other = false;
             for (auto& g : RandomGroups(seed, 500, 400, 300, scale)) {
-                g->SetDirection(d);
+                g->SetDirection(other ? c.otherLines : d);
+                other = !other;
                 cluster.AddGroup(std::move(g));
             }
             cluster.direction = d;
@@ -731,9 +746,55 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
                         expected.emplace_back(p->get(), q->get(), score);
                 }
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(got, expected) << "scale " << scale << " seed " << seed << " direction " << d.dx << "," << d.dy;
+            EXPECT_EQ(got, expected) << "scale " << scale << " seed " << seed << " direction " << d.dx << "," << d.dy
+                                     << " other lines " << c.otherLines.dx << "," << c.otherLines.dy;
             cluster.DeleteGroups();
         }
+}
+
+// Link building judges two lines along one axis by the shorter one alone; the reject must be
+// the one taken from both cross products, la * w and lb * w, for every pair: on a full range
+// of small values, where the products meet the limit exactly, and on large ones around the
+// bounds of lengths (2^14), thicknesses (2^12), the distance along (2^16) and the excess
+// across (2^30).
+TEST(GroupingIndex, AxisLinesRejectMatchesTheRejectOfBothLines)
+{
+    int64_t rejected = 0, kept = 0;
+    auto check = [&](int64_t w, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb) {
+        const bool expected = PairBeyondLinkLimit(la * w, lb * w, d, la, lb, ta, tb);
+        ASSERT_EQ(AxisPairBeyondLinkLimit(w, d, la, lb, ta, tb), expected)
+            << "w " << w << " d " << d << " la " << la << " lb " << lb << " ta " << ta << " tb " << tb;
+        ++(expected ? rejected : kept);
+    };
+    for (int64_t la = 1; la <= 9; ++la)
+        for (int64_t lb = 1; lb <= la; ++lb)
+            for (int64_t ta = -1; ta <= 4; ++ta)
+                for (int64_t tb = -1; tb <= 4; ++tb)
+                    for (int64_t w = 0; w <= 24; ++w)
+                        for (int64_t d = 0; d <= 40; ++d) {
+                            check(w, d, la, lb, ta, tb);
+                            if (HasFatalFailure())
+                                return;
+                        }
+    std::mt19937_64 rng(7);
+    auto around = [&](int64_t bound) {
+        return std::max<int64_t>(0, bound + std::uniform_int_distribution<int64_t>(-3, 3)(rng));
+    };
+    auto uniform = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int k = 0; k < 200000; ++k) {
+        const int64_t la = k % 4 == 0 ? std::max<int64_t>(1, around(int64_t{1} << 14)) : uniform(1, 3000);
+        const int64_t lb = k % 8 == 1 ? la : uniform(1, la);
+        const int64_t ta = k % 5 == 0 ? around(int64_t{1} << 12) : uniform(0, 200);
+        const int64_t tb = k % 7 == 0 ? around(int64_t{1} << 12) : uniform(0, 200);
+        const int64_t d = k % 3 == 0 ? around(int64_t{1} << 16) : uniform(0, 5000);
+        // An excess across the longer line near 2^30, or a spread of distances across.
+        const int64_t w = k % 6 == 0 ? (around(int64_t{1} << 30) + d) / la + uniform(-1, 1) : uniform(0, 400);
+        check(std::max<int64_t>(0, w), d, la, lb, ta, tb);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(rejected, 0);
+    EXPECT_GT(kept, 0);
 }
 
 TEST(GroupingIndex, BuildLinksJudgesADriftedLineAfterItsRefit)
