@@ -237,10 +237,11 @@ inline int64_t DirectedPassAfterReject(const A& a, const B& b, int64_t la, int64
 // and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
 // linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
 // along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score. kAlongAxis as Across takes it.
-template <bool kAlongAxis>
+// them one pass is the whole score. kAlongAxis as Across takes it; areaOf(g) gives a group's
+// AreaPerBlob, for a caller that holds it of one group for many pairs.
+template <bool kAlongAxis, typename AreaOf>
 inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
-                            int64_t dy, int64_t directionL1)
+                            int64_t dy, int64_t directionL1, AreaOf&& areaOf)
 {
     if (la <= 0 || lb <= 0)
         return 0;
@@ -249,18 +250,30 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
         return 0;  // neither line lies within the limit across, and neither is refitted
     return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); },
-                                   [&] { return AreaRatio(a, b); });
+                                   [&] { return AreaRatioOf(areaOf(a), areaOf(b)); });
+}
+
+// A group's area per blob, computed each time it is asked.
+inline int64_t OwnAreaPerBlob(const BlobGroup& g) { return g.AreaPerBlob(); }
+
+template <bool kAlongAxis>
+inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
+                            int64_t dy, int64_t directionL1)
+{
+    return DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1, OwnAreaPerBlob);
 }
 
 // The link score of a and b along the cluster direction (dx, dy) of L1 length directionL1:
 // directed passes until neither line is to be refitted, each refit moving that group's line
-// along the direction. kAlongAxis as Across takes it.
-template <bool kAlongAxis>
-inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t dy, int64_t directionL1)
+// along the direction. kAlongAxis and areaOf as DirectedPass takes them; a refit changes no
+// group's box or blobs, and so no area per blob.
+template <bool kAlongAxis, typename AreaOf = decltype(&OwnAreaPerBlob)>
+inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t dy, int64_t directionL1,
+                                 AreaOf&& areaOf = OwnAreaPerBlob)
 {
     for (;;) {
         const int64_t la = a.LineLength(), lb = b.LineLength();
-        const int64_t score = DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1);
+        const int64_t score = DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1, areaOf);
         if (score == kRefitFirst)
             a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
         else if (score == kRefitSecond)
@@ -663,6 +676,8 @@ int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
     }
     // Scoring changes groups' lines only, never the cluster direction: along a direction, the
     // directed score of each link is taken with the direction's values read once for the list.
+    // Nor does it change a box or a blob count: the links after a merge all touch the merged
+    // group, whose area per blob (a division) is taken once for the list, not once per link.
     auto rescore = [&](auto&& score) {
         size_t kept = 0;
         int32_t status = StatusOk;
@@ -686,10 +701,22 @@ int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
         return rescore([&](BlobGroup& a, BlobGroup& b) { return LinkScore(a, b); });
     const int64_t dx = direction.dx, dy = direction.dy;
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
+    // The group that the first two links share, the merged group of a list after a merge;
+    // otherwise the first link's first group, whose area is then only taken once more.
+    const BlobGroup* shared = nullptr;
+    if (!list.empty()) {
+        const BlobGroupLink& front = list.front();
+        shared = list.size() >= 2 && (front.second == list[1].first || front.second == list[1].second)
+                     ? front.second
+                     : front.first;
+    }
+    const int64_t sharedArea = shared != nullptr ? shared->AreaPerBlob() : 0;
+    auto areaOf = [&](const BlobGroup& g) { return &g == shared ? sharedArea : g.AreaPerBlob(); };
     if (directionL1 == 1)
         return rescore(
-            [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<true>(a, b, dx, dy, directionL1); });
-    return rescore([&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<false>(a, b, dx, dy, directionL1); });
+            [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<true>(a, b, dx, dy, directionL1, areaOf); });
+    return rescore(
+        [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<false>(a, b, dx, dy, directionL1, areaOf); });
 }
 
 int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)

@@ -885,6 +885,83 @@ struct IdLayout {
     uint32_t (*id)(uint32_t index, uint32_t made);
 };
 
+// Rescoring after a merge takes the merged group's area per blob once for the list. Every
+// link must score as LinkScore scores it, in list order (a refit of a drifted line changes
+// the scores after it): links that touch the merged group at either end, links between its
+// partners, partners of one blob and of several, and a list whose first link shares no group
+// with the second.
+TEST(GroupingIndex, RescoreLinksMatchesTheScoreOfEachLink)
+{
+    struct Field {
+        std::vector<std::unique_ptr<BlobGroup>> groups;
+        std::vector<BlobGroupLink> links;
+    };
+    // The same field each time it is made: groups[0] is the merged group, the others its
+    // partners, every third of them a merge of two groups itself; every other line drifted.
+    auto make = [](uint32_t seed, const Direction& d, bool leadApart) {
+        std::mt19937 rng(seed);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto blobAt = [&](int x, int y) { return GroupOf(x, y, x + uniform(2, 9), y + uniform(4, 30)); };
+        Field f;
+        for (int k = 0; k < 40; ++k) {
+            auto g = blobAt(uniform(100, 300), uniform(100, 180));
+            g->SetDirection(d);
+            if (k == 0 || k % 3 == 1) {
+                auto other = blobAt(g->right + uniform(1, 12), g->top + uniform(-6, 6));
+                other->SetDirection(d);
+                g->Merge(*other, d);
+            }
+            if (k % 2 == 1)
+                g->drift = uniform(1, 400);
+            f.groups.push_back(std::move(g));
+        }
+        BlobGroup* merged = f.groups[0].get();
+        if (leadApart)
+            f.links.push_back(BlobGroupLink{f.groups[1].get(), f.groups[2].get(), 1, 0});
+        for (size_t k = 1; k < f.groups.size(); ++k) {
+            BlobGroup* partner = f.groups[k].get();
+            f.links.push_back(k % 2 == 0 ? BlobGroupLink{merged, partner, 1, 0} : BlobGroupLink{partner, merged, 1, 0});
+            if (k % 5 == 0)
+                f.links.push_back(BlobGroupLink{partner, f.groups[k - 1].get(), 1, 0});
+        }
+        return f;
+    };
+    // A link by the places of its groups in the field, with its score.
+    auto describe = [](const Field& f, const std::vector<BlobGroupLink>& links) {
+        std::vector<std::tuple<size_t, size_t, int32_t>> out;
+        auto place = [&](const BlobGroup* g) {
+            for (size_t k = 0; k < f.groups.size(); ++k)
+                if (f.groups[k].get() == g)
+                    return k;
+            return f.groups.size();
+        };
+        for (const BlobGroupLink& l : links)
+            out.emplace_back(place(l.first), place(l.second), l.score);
+        return out;
+    };
+    size_t scoring = 0;
+    for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)})
+        for (bool leadApart : {false, true})
+            for (uint32_t seed = 1; seed <= 8; ++seed) {
+                BlobGroupCluster cluster(Far());
+                cluster.direction = d;
+                Field rescored = make(seed, d, leadApart);
+                ASSERT_EQ(cluster.RescoreLinks(rescored.links), StatusOk);
+
+                Field plain = make(seed, d, leadApart);
+                std::vector<BlobGroupLink> expected;
+                for (BlobGroupLink l : plain.links) {
+                    l.score = cluster.LinkScore(*l.first, *l.second);
+                    if (l.score >= 1)
+                        expected.push_back(l);
+                }
+                scoring += expected.size();
+                EXPECT_EQ(describe(rescored, rescored.links), describe(plain, expected))
+                    << "direction " << d.dx << "," << d.dy << " seed " << seed << " lead apart " << leadApart;
+            }
+    EXPECT_GT(scoring, 0u);
+}
+
 TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
 {
     const ScoreSet sets[] = {
