@@ -83,6 +83,26 @@ inline bool NeitherWithinBoundedLimit(int64_t crossA, int64_t crossB, int64_t d,
     return (4 * l * l * ea >= limit * la) & (4 * l * l * eb >= limit * lb);
 }
 
+// NeitherWithinBoundedLimit for two lines that both run along one axis, the first no shorter
+// than the second (la >= lb > 0), from w, the distance across that axis between the sums of
+// the two lines' end coordinates: each cross product is then its line's length times w, so
+// the excess across per length, e / l = max(0, w - d / l), is no smaller for the longer line.
+// Whenever the shorter line lies beyond the limit the longer one does too, so both do exactly
+// when the shorter one does; and the longer line's excess is the larger, so it alone decides
+// the bound across.
+inline bool AxisLinesBeyondBoundedLimit(int64_t w, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb)
+{
+    if (d < 0 || d >= kRejectAlong)
+        return false;
+    const int64_t ea = std::max<int64_t>(0, la * w - d);
+    if (ea >= kRejectAcross)
+        return false;
+    const int64_t eb = std::max<int64_t>(0, lb * w - d);
+    const int64_t l = la + lb;
+    const int64_t limit = 3 * (la * ta + lb * tb) * (2 * l + d);
+    return 4 * l * l * eb >= limit * lb;
+}
+
 // Whether neither of two lines lies within the limit k across that the link score computes
 // (e / l < k for e = max(0, cross - d)): with S = la ta + lb tb and L = la + lb, the score's
 // t = (3 S) / (2 L) is at most 3 S / 2 L and k = t + ((t d) / L) / 2 at most
@@ -217,10 +237,11 @@ inline int64_t DirectedPassAfterReject(const A& a, const B& b, int64_t la, int64
 // and lb, along the cluster direction (dx, dy) of L1 length directionL1: the score (0 = not
 // linkable), or kRefitFirst / kRefitSecond when a line that has drifted is to be refitted
 // along the direction and the pass repeated. Groups without drift are never refitted, so for
-// them one pass is the whole score. kAlongAxis as Across takes it.
-template <bool kAlongAxis>
+// them one pass is the whole score. kAlongAxis as Across takes it; areaOf(g) gives a group's
+// AreaPerBlob, for a caller that holds it of one group for many pairs.
+template <bool kAlongAxis, typename AreaOf>
 inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
-                            int64_t dy, int64_t directionL1)
+                            int64_t dy, int64_t directionL1, AreaOf&& areaOf)
 {
     if (la <= 0 || lb <= 0)
         return 0;
@@ -229,18 +250,30 @@ inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, 
         NeitherWithinLimit(across.crossA, across.crossB, across.d, la, lb, a.thickness, b.thickness))
         return 0;  // neither line lies within the limit across, and neither is refitted
     return DirectedPassAfterReject(a, b, la, lb, across, [&] { return BoxGap(a, b); },
-                                   [&] { return AreaRatio(a, b); });
+                                   [&] { return AreaRatioOf(areaOf(a), areaOf(b)); });
+}
+
+// A group's area per blob, computed each time it is asked.
+inline int64_t OwnAreaPerBlob(const BlobGroup& g) { return g.AreaPerBlob(); }
+
+template <bool kAlongAxis>
+inline int64_t DirectedPass(const BlobGroup& a, const BlobGroup& b, int64_t la, int64_t lb, int64_t dx,
+                            int64_t dy, int64_t directionL1)
+{
+    return DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1, OwnAreaPerBlob);
 }
 
 // The link score of a and b along the cluster direction (dx, dy) of L1 length directionL1:
 // directed passes until neither line is to be refitted, each refit moving that group's line
-// along the direction. kAlongAxis as Across takes it.
-template <bool kAlongAxis>
-inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t dy, int64_t directionL1)
+// along the direction. kAlongAxis and areaOf as DirectedPass takes them; a refit changes no
+// group's box or blobs, and so no area per blob.
+template <bool kAlongAxis, typename AreaOf = decltype(&OwnAreaPerBlob)>
+inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t dy, int64_t directionL1,
+                                 AreaOf&& areaOf = OwnAreaPerBlob)
 {
     for (;;) {
         const int64_t la = a.LineLength(), lb = b.LineLength();
-        const int64_t score = DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1);
+        const int64_t score = DirectedPass<kAlongAxis>(a, b, la, lb, dx, dy, directionL1, areaOf);
         if (score == kRefitFirst)
             a.FitCentreLine(static_cast<int32_t>(1024 * dx), static_cast<int32_t>(1024 * dy));
         else if (score == kRefitSecond)
@@ -263,6 +296,16 @@ int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
 int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
 {
     return AngleBin(static_cast<double>(ex), static_cast<double>(ey), kAngleOffsets[betweenGroups ? 1 : 0]);
+}
+
+bool PairBeyondLinkLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb)
+{
+    return NeitherWithinLimit(crossA, crossB, d, la, lb, ta, tb);
+}
+
+bool AxisPairBeyondLinkLimit(int64_t w, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb)
+{
+    return RejectBounded(la, ta) && ThicknessBounded(tb) && AxisLinesBeyondBoundedLimit(w, d, la, lb, ta, tb);
 }
 
 PostalDeadlineTime PostalDeadline() { return std::chrono::steady_clock::now() + std::chrono::seconds(15); }
@@ -436,11 +479,22 @@ int32_t BlobGroupCluster::BuildLinks()
         PairAcross across;  // the pair's products, once its first reject has left it
     };
     std::vector<Near> near(withLine);  // a search finds every group at most once
+    // A direction along an axis lays every group's line along that axis (SetDirection), and no
+    // group changes here. When every line with a length does, the pairs found by length are
+    // judged by AxisLinesBeyondBoundedLimit.
+    const bool alongX = dy == 0;
+    bool axisLines = byLength && directionL1 == 1;
+    for (size_t i = 0; axisLines && i < n; ++i)
+        axisLines = lengths[i] <= 0 || (alongX ? order[i]->y1 == order[i]->y2 : order[i]->x1 == order[i]->x2);
     // One instance for clusters along an axis and one for the others (see Across), each for
-    // searches by line length (kByLength) or in list order.
-    auto scorePairs = [&](auto alongAxis, auto byLength) -> int32_t {
+    // searches by line length (kByLength) or in list order; searching by length along an axis,
+    // one more for lines that all run along x and one for lines that all run along y
+    // (kAxisLines 1 and 2).
+    auto scorePairs = [&](auto alongAxis, auto byLength, auto linesAlongAxis) -> int32_t {
         constexpr bool kAlongAxis = decltype(alongAxis)::value;
         constexpr bool kByLength = decltype(byLength)::value;
+        constexpr int kAxisLines = decltype(linesAlongAxis)::value;
+        static_assert(kAxisLines == 0 || (kAlongAxis && kByLength), "lines along an axis are judged by length");
         for (size_t step = 0; step < n; ++step) {
             const size_t i = kByLength ? searches[step] : step;
             if (watch.Passed())
@@ -517,6 +571,22 @@ int32_t BlobGroupCluster::BuildLinks()
                     continue;
                 }
                 const int64_t partnerLength = held.length;
+                if constexpr (kAxisLines != 0) {
+                    // Both lines run along the axis, so each cross product is its line's length
+                    // times the distance w across between the two lines' coordinate sums, and d
+                    // is the distance along it; the partner's line is no longer than the own.
+                    const int64_t u = ownLine.x1 + ownLine.x2 - held.x1 - held.x2;
+                    const int64_t v = ownLine.y1 + ownLine.y2 - held.y1 - held.y2;
+                    const int64_t d = kAxisLines == 1 ? Abs64(u) : Abs64(v);
+                    const int64_t w = kAxisLines == 1 ? Abs64(v) : Abs64(u);
+                    const bool rejected = ownBounded && ThicknessBounded(held.thickness) &&
+                                          AxisLinesBeyondBoundedLimit(w, d, ownLength, partnerLength, ownThickness,
+                                                                      held.thickness);
+                    const PairAcross across{d, ownLength * w, partnerLength * w};
+                    near[left] = Near{entry.held, entry.gap, across};
+                    left += static_cast<size_t>(!rejected);
+                    continue;
+                }
                 const PairAcross across = Across<kAlongAxis>(ownLine, held, dx, dy, directionL1);
                 // Searching by length, the partner's line is no longer than the group's own and
                 // not empty (it searched before, and a group without a line is never inserted),
@@ -560,10 +630,14 @@ int32_t BlobGroupCluster::BuildLinks()
         }
         return StatusOk;
     };
-    const int32_t status = !byLength ? (directionL1 == 1 ? scorePairs(std::true_type{}, std::false_type{})
-                                                         : scorePairs(std::false_type{}, std::false_type{}))
-                                     : (directionL1 == 1 ? scorePairs(std::true_type{}, std::true_type{})
-                                                         : scorePairs(std::false_type{}, std::true_type{}));
+    const std::false_type no;
+    const std::true_type yes;
+    const std::integral_constant<int, 0> anyLines;
+    const int32_t status = !byLength ? (directionL1 == 1 ? scorePairs(yes, no, anyLines) : scorePairs(no, no, anyLines))
+                           : axisLines ? (alongX ? scorePairs(yes, yes, std::integral_constant<int, 1>{})
+                                                 : scorePairs(yes, yes, std::integral_constant<int, 2>{}))
+                           : directionL1 == 1 ? scorePairs(yes, yes, anyLines)
+                                              : scorePairs(no, yes, anyLines);
     if (status != StatusOk)
         return status;
     // Into list order by two counting passes: by the later group, then, keeping that order
@@ -602,6 +676,8 @@ int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
     }
     // Scoring changes groups' lines only, never the cluster direction: along a direction, the
     // directed score of each link is taken with the direction's values read once for the list.
+    // Nor does it change a box or a blob count: the links after a merge all touch the merged
+    // group, whose area per blob (a division) is taken once for the list, not once per link.
     auto rescore = [&](auto&& score) {
         size_t kept = 0;
         int32_t status = StatusOk;
@@ -625,10 +701,22 @@ int32_t BlobGroupCluster::RescoreLinks(std::vector<BlobGroupLink>& list)
         return rescore([&](BlobGroup& a, BlobGroup& b) { return LinkScore(a, b); });
     const int64_t dx = direction.dx, dy = direction.dy;
     const int64_t directionL1 = Abs64(dx) + Abs64(dy);
+    // The group that the first two links share, the merged group of a list after a merge;
+    // otherwise the first link's first group, whose area is then only taken once more.
+    const BlobGroup* shared = nullptr;
+    if (!list.empty()) {
+        const BlobGroupLink& front = list.front();
+        shared = list.size() >= 2 && (front.second == list[1].first || front.second == list[1].second)
+                     ? front.second
+                     : front.first;
+    }
+    const int64_t sharedArea = shared != nullptr ? shared->AreaPerBlob() : 0;
+    auto areaOf = [&](const BlobGroup& g) { return &g == shared ? sharedArea : g.AreaPerBlob(); };
     if (directionL1 == 1)
         return rescore(
-            [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<true>(a, b, dx, dy, directionL1); });
-    return rescore([&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<false>(a, b, dx, dy, directionL1); });
+            [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<true>(a, b, dx, dy, directionL1, areaOf); });
+    return rescore(
+        [&](BlobGroup& a, BlobGroup& b) { return DirectedLinkScore<false>(a, b, dx, dy, directionL1, areaOf); });
 }
 
 int32_t BlobGroupCluster::MergeLink(const BlobGroupLink& link)

@@ -45,6 +45,16 @@ uint32_t NextLinkId();
 int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
 int ComputedDirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups);
 
+// The first reject of the directed link score: whether neither of two lines lies within the
+// limit across that the score computes, from their cross products with the vector between
+// them, their distance d along the direction, their L1 lengths and their thicknesses (false
+// where the values leave the bounds within which it is decided from products).
+bool PairBeyondLinkLimit(int64_t crossA, int64_t crossB, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb);
+// The same reject for two lines that both run along one axis, la >= lb > 0, whose cross
+// products are la * w and lb * w (w the distance across the axis between the sums of the
+// lines' end coordinates), as link building takes it for such lines.
+bool AxisPairBeyondLinkLimit(int64_t w, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb);
+
 // A reader run's deadline: a point of the monotonic clock, whose 64-bit count does not wrap
 // within any budget (a 32-bit clock_t does, after 36 minutes of CPU time).
 using PostalDeadlineTime = std::chrono::steady_clock::time_point;

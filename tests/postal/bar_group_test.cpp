@@ -710,13 +710,28 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
 {
     // At scale 600 the lines and thicknesses of some groups exceed the bounds within which the
     // first reject is taken from products, and those of others do not, so pairs of either kind
-    // and mixed pairs are judged.
+    // and mixed pairs are judged. The groups take their lines from the cluster direction, as
+    // direction finding lays them, except in the last case: there every other line is laid
+    // along another direction, so not every line runs along the cluster's axis.
+    struct Case {
+        Direction cluster, otherLines;
+    };
+    const Case cases[] = {
+        {Direction(1, 0), Direction(1, 0)},
+        {Direction(0, 1), Direction(0, 1)},
+        {Direction(5, -2), Direction(5, -2)},
+        {Direction(0, -1), Direction(0, -1)},
+        {Direction(1, 0), Direction(5, -2)},
+    };
     for (int scale : {1, 600})
     for (uint32_t seed = 1; seed <= 6; ++seed)
-        for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)}) {
+        for (const Case& c : cases) {
+            const Direction& d = c.cluster;
             BlobGroupCluster cluster(Far());
+            bool other = false;
             for (auto& g : RandomGroups(seed, 500, 400, 300, scale)) {
-                g->SetDirection(d);
+                g->SetDirection(other ? c.otherLines : d);
+                other = !other;
                 cluster.AddGroup(std::move(g));
             }
             cluster.direction = d;
@@ -731,9 +746,55 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
                         expected.emplace_back(p->get(), q->get(), score);
                 }
             EXPECT_FALSE(expected.empty());
-            EXPECT_EQ(got, expected) << "scale " << scale << " seed " << seed << " direction " << d.dx << "," << d.dy;
+            EXPECT_EQ(got, expected) << "scale " << scale << " seed " << seed << " direction " << d.dx << "," << d.dy
+                                     << " other lines " << c.otherLines.dx << "," << c.otherLines.dy;
             cluster.DeleteGroups();
         }
+}
+
+// Link building judges two lines along one axis by the shorter one alone; the reject must be
+// the one taken from both cross products, la * w and lb * w, for every pair: on a full range
+// of small values, where the products meet the limit exactly, and on large ones around the
+// bounds of lengths (2^14), thicknesses (2^12), the distance along (2^16) and the excess
+// across (2^30).
+TEST(GroupingIndex, AxisLinesRejectMatchesTheRejectOfBothLines)
+{
+    int64_t rejected = 0, kept = 0;
+    auto check = [&](int64_t w, int64_t d, int64_t la, int64_t lb, int64_t ta, int64_t tb) {
+        const bool expected = PairBeyondLinkLimit(la * w, lb * w, d, la, lb, ta, tb);
+        ASSERT_EQ(AxisPairBeyondLinkLimit(w, d, la, lb, ta, tb), expected)
+            << "w " << w << " d " << d << " la " << la << " lb " << lb << " ta " << ta << " tb " << tb;
+        ++(expected ? rejected : kept);
+    };
+    for (int64_t la = 1; la <= 9; ++la)
+        for (int64_t lb = 1; lb <= la; ++lb)
+            for (int64_t ta = -1; ta <= 4; ++ta)
+                for (int64_t tb = -1; tb <= 4; ++tb)
+                    for (int64_t w = 0; w <= 24; ++w)
+                        for (int64_t d = 0; d <= 40; ++d) {
+                            check(w, d, la, lb, ta, tb);
+                            if (HasFatalFailure())
+                                return;
+                        }
+    std::mt19937_64 rng(7);
+    auto around = [&](int64_t bound) {
+        return std::max<int64_t>(0, bound + std::uniform_int_distribution<int64_t>(-3, 3)(rng));
+    };
+    auto uniform = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    for (int k = 0; k < 200000; ++k) {
+        const int64_t la = k % 4 == 0 ? std::max<int64_t>(1, around(int64_t{1} << 14)) : uniform(1, 3000);
+        const int64_t lb = k % 8 == 1 ? la : uniform(1, la);
+        const int64_t ta = k % 5 == 0 ? around(int64_t{1} << 12) : uniform(0, 200);
+        const int64_t tb = k % 7 == 0 ? around(int64_t{1} << 12) : uniform(0, 200);
+        const int64_t d = k % 3 == 0 ? around(int64_t{1} << 16) : uniform(0, 5000);
+        // An excess across the longer line near 2^30, or a spread of distances across.
+        const int64_t w = k % 6 == 0 ? (around(int64_t{1} << 30) + d) / la + uniform(-1, 1) : uniform(0, 400);
+        check(std::max<int64_t>(0, w), d, la, lb, ta, tb);
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GT(rejected, 0);
+    EXPECT_GT(kept, 0);
 }
 
 TEST(GroupingIndex, BuildLinksJudgesADriftedLineAfterItsRefit)
@@ -823,6 +884,83 @@ struct IdLayout {
     const char* name;
     uint32_t (*id)(uint32_t index, uint32_t made);
 };
+
+// Rescoring after a merge takes the merged group's area per blob once for the list. Every
+// link must score as LinkScore scores it, in list order (a refit of a drifted line changes
+// the scores after it): links that touch the merged group at either end, links between its
+// partners, partners of one blob and of several, and a list whose first link shares no group
+// with the second.
+TEST(GroupingIndex, RescoreLinksMatchesTheScoreOfEachLink)
+{
+    struct Field {
+        std::vector<std::unique_ptr<BlobGroup>> groups;
+        std::vector<BlobGroupLink> links;
+    };
+    // The same field each time it is made: groups[0] is the merged group, the others its
+    // partners, every third of them a merge of two groups itself; every other line drifted.
+    auto make = [](uint32_t seed, const Direction& d, bool leadApart) {
+        std::mt19937 rng(seed);
+        auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        auto blobAt = [&](int x, int y) { return GroupOf(x, y, x + uniform(2, 9), y + uniform(4, 30)); };
+        Field f;
+        for (int k = 0; k < 40; ++k) {
+            auto g = blobAt(uniform(100, 300), uniform(100, 180));
+            g->SetDirection(d);
+            if (k == 0 || k % 3 == 1) {
+                auto other = blobAt(g->right + uniform(1, 12), g->top + uniform(-6, 6));
+                other->SetDirection(d);
+                g->Merge(*other, d);
+            }
+            if (k % 2 == 1)
+                g->drift = uniform(1, 400);
+            f.groups.push_back(std::move(g));
+        }
+        BlobGroup* merged = f.groups[0].get();
+        if (leadApart)
+            f.links.push_back(BlobGroupLink{f.groups[1].get(), f.groups[2].get(), 1, 0});
+        for (size_t k = 1; k < f.groups.size(); ++k) {
+            BlobGroup* partner = f.groups[k].get();
+            f.links.push_back(k % 2 == 0 ? BlobGroupLink{merged, partner, 1, 0} : BlobGroupLink{partner, merged, 1, 0});
+            if (k % 5 == 0)
+                f.links.push_back(BlobGroupLink{partner, f.groups[k - 1].get(), 1, 0});
+        }
+        return f;
+    };
+    // A link by the places of its groups in the field, with its score.
+    auto describe = [](const Field& f, const std::vector<BlobGroupLink>& links) {
+        std::vector<std::tuple<size_t, size_t, int32_t>> out;
+        auto place = [&](const BlobGroup* g) {
+            for (size_t k = 0; k < f.groups.size(); ++k)
+                if (f.groups[k].get() == g)
+                    return k;
+            return f.groups.size();
+        };
+        for (const BlobGroupLink& l : links)
+            out.emplace_back(place(l.first), place(l.second), l.score);
+        return out;
+    };
+    size_t scoring = 0;
+    for (const Direction& d : {Direction(1, 0), Direction(0, 1), Direction(5, -2)})
+        for (bool leadApart : {false, true})
+            for (uint32_t seed = 1; seed <= 8; ++seed) {
+                BlobGroupCluster cluster(Far());
+                cluster.direction = d;
+                Field rescored = make(seed, d, leadApart);
+                ASSERT_EQ(cluster.RescoreLinks(rescored.links), StatusOk);
+
+                Field plain = make(seed, d, leadApart);
+                std::vector<BlobGroupLink> expected;
+                for (BlobGroupLink l : plain.links) {
+                    l.score = cluster.LinkScore(*l.first, *l.second);
+                    if (l.score >= 1)
+                        expected.push_back(l);
+                }
+                scoring += expected.size();
+                EXPECT_EQ(describe(rescored, rescored.links), describe(plain, expected))
+                    << "direction " << d.dx << "," << d.dy << " seed " << seed << " lead apart " << leadApart;
+            }
+    EXPECT_GT(scoring, 0u);
+}
 
 TEST(GroupingIndex, LinkQueueMergesInTheOrderOfTheSortedList)
 {
