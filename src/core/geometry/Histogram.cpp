@@ -859,8 +859,20 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                 }
             }
             if (counted) {
-                for (const int end = k + len; k < end; ++k)
-                    StepLine(x, y, phase, sx, sy, major, minor, steep);
+                // The line stepped past the stretch at once: len steps along its major axis,
+                // and one in the other where the stretch runs to its next step in both (only
+                // the last step can pass major, since (len - 1) * minor <= major - 1 - phase).
+                k += len;
+                phase += len * minor;
+                const int64_t across = phase >= major ? 1 : 0;
+                phase -= across * major;
+                if (steep) {
+                    y += sy * len;
+                    x += sx * across;
+                } else {
+                    x += sx * len;
+                    y += sy * across;
+                }
                 continue;
             }
         }
