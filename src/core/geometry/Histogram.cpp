@@ -813,14 +813,14 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
 // next step in both coordinates (at most 8) are counted together when their walks lie inside
 // the bitmap (their starts lie on a segment, so the first and the last walk's boxes hold all
 // the others), or are cut by its edges, in a, in b or in both, where some level of them lies
-// inside it in a; the others are walked one by one.
-[[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int sy,
-                                          int64_t major, int64_t minor, bool steep, int64_t width, int64_t limitX,
-                                          int64_t limitY, const InkInside& ink)
+// inside it in a; the others are walked one by one. The first bin starts at (x, y) with the
+// line's phase `phase`.
+[[gnu::noinline]] void ProfileFarFromAxis(int32_t* bins, int binCount, int64_t x, int64_t y, int64_t phase, int sx,
+                                          int sy, int64_t major, int64_t minor, bool steep, int64_t width,
+                                          int64_t limitX, int64_t limitY, const InkInside& ink)
 {
     const int cx = sy;
     const int cy = -sx;
-    int64_t phase = major / 2;
     for (int k = 0; k < binCount;) {
         const int len = static_cast<int>(std::min<int64_t>(binCount - k, (major - 1 - phase) / minor + 1));
         if (len >= 2) {
@@ -859,14 +859,98 @@ inline bool CountStretch(const InkInside& ink, int32_t* out, int len, int64_t x,
                 }
             }
             if (counted) {
-                for (const int end = k + len; k < end; ++k)
-                    StepLine(x, y, phase, sx, sy, major, minor, steep);
+                // The line stepped past the stretch at once: len steps along its major axis,
+                // and one in the other where the stretch runs to its next step in both (only
+                // the last step can pass major, since (len - 1) * minor <= major - 1 - phase).
+                k += len;
+                phase += len * minor;
+                const int64_t across = phase >= major ? 1 : 0;
+                phase -= across * major;
+                if (steep) {
+                    y += sy * len;
+                    x += sx * across;
+                } else {
+                    x += sx * len;
+                    y += sy * across;
+                }
                 continue;
             }
         }
         WalkBinsOneByOne(bins, k, k + len, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, ink);
         k += len;
     }
+}
+
+// A run of bins [from, to).
+struct LevelSpan {
+    int64_t from, to;
+};
+
+// Floor and ceiling of n / d, for d > 0.
+int64_t FloorDiv(int64_t n, int64_t d)
+{
+    return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+int64_t CeilDiv(int64_t n, int64_t d)
+{
+    return -FloorDiv(-n, d);
+}
+
+// The bins of a line off the axes (minor > 0) whose cross walks can meet the bitmap, as
+// whole levels: a level is the run of bins between two steps of the line in its minor axis,
+// the unit the walks below count together. Bin k starts at m + sm * k on the major axis and
+// at n + sn * q(k) on the minor one, q(k) = (major / 2 + k * minor) / major being the minor
+// steps taken before it; its walk's box reaches the same offsets from there for every bin.
+// Both coordinates move monotonically with k, so the bins whose box overlaps the bitmap on
+// one axis are one run, and those that overlap it on both (the ones whose box does not miss
+// it) are the overlap of the two runs. Every other bin's walk meets no pixel and keeps its 0.
+// False when no bin meets the bitmap; else [from, to) covers the levels of the first and the
+// last bin that can, and x, y and phase are moved to bin `from`.
+bool LevelsMeetingBitmap(int binCount, int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int64_t major,
+                         int64_t minor, bool steep, int64_t width, int64_t limitX, int64_t limitY, LevelSpan* span)
+{
+    const int64_t phase0 = phase;
+    const int64_t crossX = int64_t{sy} * (width - 1), crossY = int64_t{-sx} * (width - 1);
+    // The run of values t of c + s * t for which [c + s * t + low, c + s * t + high] overlaps
+    // [0, limit).
+    const auto overlapping = [](int64_t c, int s, int64_t cross, int64_t limit, int64_t* tLow, int64_t* tHigh) {
+        const int64_t low = std::min<int64_t>(0, cross), high = std::max<int64_t>(0, cross);
+        const int64_t first = -high - c, last = limit - 1 - low - c; // of s * t
+        *tLow = s > 0 ? first : -last;
+        *tHigh = s > 0 ? last : -first;
+    };
+    int64_t kLow = 0, kHigh = int64_t{binCount} - 1;
+    int64_t tLow, tHigh;
+    // The major axis: t = k.
+    overlapping(steep ? y : x, steep ? sy : sx, steep ? crossY : crossX, steep ? limitY : limitX, &tLow, &tHigh);
+    kLow = std::max(kLow, tLow);
+    kHigh = std::min(kHigh, tHigh);
+    // The minor axis: t = q(k), which runs over 0 .. q(binCount - 1) for the bins, so values
+    // past that range stand for it; q(k) >= t from k = ceil((t * major - phase0) / minor) on,
+    // and q(k) <= t up to k = floor(((t + 1) * major - 1 - phase0) / minor).
+    overlapping(steep ? x : y, steep ? sx : sy, steep ? crossX : crossY, steep ? limitX : limitY, &tLow, &tHigh);
+    const int64_t lastLevel = (phase0 + (int64_t{binCount} - 1) * minor) / major;
+    tLow = std::clamp<int64_t>(tLow, -1, lastLevel + 1);
+    tHigh = std::clamp<int64_t>(tHigh, -1, lastLevel + 1);
+    kLow = std::max(kLow, CeilDiv(tLow * major - phase0, minor));
+    kHigh = std::min(kHigh, FloorDiv((tHigh + 1) * major - 1 - phase0, minor));
+    if (kLow > kHigh)
+        return false;
+    // Widened to the first bin of kLow's level and past the last of kHigh's.
+    const int64_t qLow = (phase0 + kLow * minor) / major, qHigh = (phase0 + kHigh * minor) / major;
+    span->from = std::max<int64_t>(0, CeilDiv(qLow * major - phase0, minor));
+    span->to = std::min<int64_t>(binCount, FloorDiv((qHigh + 1) * major - 1 - phase0, minor) + 1);
+    const int64_t gained = phase0 + span->from * minor;
+    phase = gained % major;
+    if (steep) {
+        y += sy * span->from;
+        x += sx * (gained / major);
+    } else {
+        x += sx * span->from;
+        y += sy * (gained / major);
+    }
+    return true;
 }
 
 // The bins come zeroed, as Create makes them: the walks add column counts into them, and bins
@@ -894,16 +978,25 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
         // only single-segment walks have stretches worth it.
         constexpr int64_t kMostCrossSteps = 64;
         const int64_t crossSteps = (major / 2 + (width - 1) * minor) / major;
-        if (!steep && (crossSteps == 0 || (minor * 8 <= major && crossSteps <= kMostCrossSteps))) {
+        const bool columnSegments =
+            !steep && (crossSteps == 0 || (minor * 8 <= major && crossSteps <= kMostCrossSteps));
+        // Both walks below go level by level; the levels whose walks all miss the bitmap are
+        // skipped.
+        LevelSpan span{};
+        if ((columnSegments || minor * 8 > major) &&
+            !LevelsMeetingBitmap(binCount, x, y, phase, sx, sy, major, minor, steep, width, limitX, limitY, &span))
+            return;
+        if (columnSegments) {
             const auto segmentStart = [major, minor, width, crossSteps](int64_t s) {
                 return s == 0 ? 0 : s > crossSteps ? width : (s * major - major / 2 + minor - 1) / minor;
             };
-            for (int k = 0; k < binCount;) {
+            const int end = static_cast<int>(span.to);
+            for (int k = static_cast<int>(span.from); k < end;) {
                 const int first = k;
                 const int64_t stretchX = x, stretchY = y;
                 int clean = -1; // the stretch's first bin whose walk takes no step back
                 bool stepped = false;
-                while (k < binCount && !stepped) {
+                while (k < end && !stepped) {
                     if (clean < 0 && phase >= crossSteps * minor)
                         clean = k;
                     if (clean < 0)
@@ -930,12 +1023,12 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
             }
             return;
         }
-    }
-    if constexpr (std::is_same_v<CountInside, InkInside>)
         if (minor * 8 > major) {
-            ProfileFarFromAxis(bins, binCount, x, y, sx, sy, major, minor, steep, width, limitX, limitY, countInside);
+            ProfileFarFromAxis(bins + span.from, static_cast<int>(span.to - span.from), x, y, phase, sx, sy, major,
+                               minor, steep, width, limitX, limitY, countInside);
             return;
         }
+    }
     // Along the major axis bin k starts at m + sm * k exactly (the line moves in it at every
     // bin), and its walk's box spans the same offsets lowOffset .. highOffset from there for
     // every bin. A bin whose span lies wholly below 0 or at or past the limit has a box that

@@ -731,6 +731,56 @@ TEST(HistogramProfileTest, DiagonalWalksAtTheBitmapsEndsReadOnlyItsBytes)
     }
 }
 
+// Long lines that meet the bitmap only near one of its corners or across the middle of a
+// side, their walks reaching it at every offset from a single pixel on: on a bitmap all ink
+// every bin whose walk meets a pixel counts it, so a bin skipped as missing the bitmap while
+// it does not, or walked from a wrong place after the bins before it were skipped, shows
+// against the plain walk. The slopes are
+// far from an axis and near one (walks counted as column segments), in all eight senses;
+// ProfileAlong goes on for many times the direction's length.
+TEST(HistogramProfileTest, LongLinesGrazingTheBitmapMatchThePlainWalk)
+{
+    struct Slope {
+        int along, aside;
+    };
+    const Slope slopes[] = {{5, 2}, {7, 3}, {3, 2}, {40, 3}, {97, 1}};
+    TestBitmap t(48, 36, 0);
+    for (int y = 0; y < 36; ++y)
+        for (int x = 0; x < 48; ++x)
+            t.SetInk(x, y, true);
+    const int w = t.bitmap.width, h = t.bitmap.height;
+    // The corners and the middles of the sides.
+    const std::pair<int, int> passes[] = {{0, 0},     {w - 1, 0},     {0, h - 1}, {w - 1, h - 1},
+                                          {w / 2, 0}, {w / 2, h - 1}, {0, h / 2}, {w - 1, h / 2}};
+    for (const Slope& slope : slopes)
+        for (int sense = 0; sense < 8; ++sense) {
+            const int a = (sense & 1 ? -1 : 1) * slope.along, b = (sense & 2 ? -1 : 1) * slope.aside;
+            const bool steep = sense & 4;
+            const int dx = steep ? b : a, dy = steep ? a : b;
+            for (int width : {1, 4, 13})
+                for (const auto& [passX, passY] : passes)
+                    for (int offset = -width - 3; offset <= 3; ++offset) {
+                        // The line passes the point `offset` pixels off it across the line,
+                        // from 300 bins before it to 300 past it.
+                        const int reach = 300;
+                        const int x0 = passX - dx * reach / slope.along + (steep ? offset : 0);
+                        const int y0 = passY - dy * reach / slope.along + (steep ? 0 : offset);
+                        const int x1 = passX + dx * reach / slope.along + (steep ? offset : 0);
+                        const int y1 = passY + dy * reach / slope.along + (steep ? 0 : offset);
+                        SCOPED_TRACE(::testing::Message() << "line " << x0 << "," << y0 << " -> " << x1 << ","
+                                                          << y1 << " width " << width);
+                        Histogram line;
+                        ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x1, y1, width), StatusOk);
+                        const int major = std::max(std::abs(x1 - x0), std::abs(y1 - y0));
+                        EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, x1 - x0, y1 - y0, major, width));
+                        Histogram along;
+                        ASSERT_EQ(along.ProfileAlong(&t.bitmap, x0, y0, Direction(dx, dy), 2 * reach, width),
+                                  StatusOk);
+                        EXPECT_EQ(Bins(along), PlainProfileWalk(t, x0, y0, dx, dy, 2 * reach, width));
+                    }
+        }
+}
+
 // A histogram that held other bins before: the profile's bins whose walks miss the bitmap,
 // before it and after it along the line, are 0 all the same, and the others count the ink
 // inside, as a fresh histogram's profile and the plain walk have them.
