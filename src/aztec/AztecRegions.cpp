@@ -392,17 +392,18 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 // The next run starts at least two pixels right of this one: of the runs this
                 // one touched only the last can reach it.
                 previous = p - 1;
+                // Both regions of a merge reached the previous row, so the bottom is this row.
+                LabelBounds& b = bounds[label];
+                b.pixels += n;
+                b.left = std::min(b.left, x);
+                b.afterRight = std::max(b.afterRight, x + n);
+                b.bottom = y;
             } else {
+                // A new label's region is the run alone.
                 label = labels++;
-                bounds[label] = LabelBounds{x, y, x, y, 0};
+                bounds[label] = LabelBounds{x, y, x + n, y, n};
                 joined[label] = label;
             }
-            // Both regions of a merge reached the previous row, so the bottom is this row.
-            LabelBounds& b = bounds[label];
-            b.pixels += n;
-            b.left = std::min(b.left, x);
-            b.afterRight = std::max(b.afterRight, x + n);
-            b.bottom = y;
             *end++ = LabelledRun{x, x + n, label};
         },
         [&](int y) {
