@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <new>
 
 #include "core/geometry/BresenhamLine.h"
 #include "core/util/BitWords.h"
@@ -126,9 +127,9 @@ inline int32_t Root(int32_t* alias, int32_t label)
     return label;
 }
 
-// A run of the unordered labelling with the label it was given.
+// A run of the unordered labelling with the label it was given. Its row is not kept per run:
+// the stop run in front of a row's runs holds it (see ExtractUnordered).
 struct LabelledRun {
-    int32_t y;
     int32_t startX;
     int32_t afterX;  // the pixel after its last one
     int32_t label;
@@ -336,22 +337,30 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
     // into room made for them once, with no size check per run, where a list grown a step at a
     // time would copy them over and over on a noisy frame.
     const size_t runCount = CountRuns(bitmap, left, top, width, height, colour);
-    std::unique_ptr<LabelledRun[]> runs(new LabelledRun[2 * runCount + 1]);
-    std::unique_ptr<LabelBounds[]> bounds(new LabelBounds[runCount + 1]);
+    // The runs, the labels' bounds and the joins share one block, taken and given back in one
+    // allocation rather than three.
+    const size_t runRoom = 2 * runCount + 1, labelRoom = runCount + 1;
+    std::unique_ptr<unsigned char[]> work(new unsigned char[runRoom * sizeof(LabelledRun) +
+                                                            labelRoom * (sizeof(LabelBounds) + sizeof(int32_t))]);
+    static_assert(alignof(LabelledRun) == alignof(int32_t) && alignof(LabelBounds) == alignof(int32_t),
+                  "the three arrays share one block laid out back to back");
+    LabelledRun* const runs = new (work.get()) LabelledRun[runRoom];
+    LabelBounds* const bounds = new (runs + runRoom) LabelBounds[labelRoom];
     // Per label the label it was joined into, or itself.
-    std::unique_ptr<int32_t[]> joined(new int32_t[runCount + 1]);
+    int32_t* const joined = new (bounds + labelRoom) int32_t[labelRoom];
     // Each row's runs end with a stop run that lies right of every pixel, so the walks over
     // the previous row below end on it without a count check; a row without runs is the last
     // stop run alone, so there is at most one per run and one before the first row. A stop run
-    // carries label 0, a label no run gets and no region stands for.
+    // carries a label no run gets and no region stands for: 0 while it ends the last row,
+    // then -1 - y once row y's runs follow it, so the runs need not each hold their row.
     constexpr int32_t kStopX = INT32_MAX / 2;
     joined[0] = 0;
     int32_t labels = 1;
-    LabelledRun* end = runs.get();
-    *end++ = LabelledRun{top - 1, kStopX, kStopX, 0};
+    LabelledRun* end = runs;
+    *end++ = LabelledRun{kStopX, kStopX, 0};
     // The previous row's runs, ended by its stop run, and the current row's first run.
-    const LabelledRun* previous = runs.get();
-    const LabelledRun* current = end;
+    const LabelledRun* previous = runs;
+    LabelledRun* current = end;
     ScanRuns(
         bitmap, left, top, width, height, colour,
         [&](int x, int y, int n) {
@@ -364,9 +373,9 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
             const LabelledRun* p = previous;
             int32_t label;
             if (p->startX <= x + n) {
-                label = Root(joined.get(), p->label);
+                label = Root(joined, p->label);
                 for (++p; p->startX <= x + n; ++p) {
-                    const int32_t other = Root(joined.get(), p->label);
+                    const int32_t other = Root(joined, p->label);
                     if (other == label)
                         continue;
                     // The earlier label stays, so labels keep the order of their regions' first
@@ -383,25 +392,27 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 // The next run starts at least two pixels right of this one: of the runs this
                 // one touched only the last can reach it.
                 previous = p - 1;
+                // Both regions of a merge reached the previous row, so the bottom is this row.
+                LabelBounds& b = bounds[label];
+                b.pixels += n;
+                b.left = std::min(b.left, x);
+                b.afterRight = std::max(b.afterRight, x + n);
+                b.bottom = y;
             } else {
+                // A new label's region is the run alone.
                 label = labels++;
-                bounds[label] = LabelBounds{x, y, x, y, 0};
+                bounds[label] = LabelBounds{x, y, x + n, y, n};
                 joined[label] = label;
             }
-            // Both regions of a merge reached the previous row, so the bottom is this row.
-            LabelBounds& b = bounds[label];
-            b.pixels += n;
-            b.left = std::min(b.left, x);
-            b.afterRight = std::max(b.afterRight, x + n);
-            b.bottom = y;
-            *end++ = LabelledRun{y, x, x + n, label};
+            *end++ = LabelledRun{x, x + n, label};
         },
         [&](int y) {
             if (end == current) {
                 previous = end - 1;
                 return;
             }
-            *end++ = LabelledRun{y, kStopX, kStopX, 0};
+            current[-1].label = -1 - y;
+            *end++ = LabelledRun{kStopX, kStopX, 0};
             previous = current;
             current = end;
         });
@@ -426,19 +437,21 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
         kept[static_cast<size_t>(label)] = region.get();
         finished.push_back(std::move(region));
     }
-    // Runs come in scan order, each image row's runs ended by a stop run: the first of a
-    // region's row starts it, the last ends it. Of the runs of one kept region on one image
-    // row, with no other kept region's run between them, only the first finds the region's
-    // row; the later ones, further right, add to a pixel count and an end held aside, which go
-    // into the row when another kept region's run or the stop run comes. The stop runs hold
-    // label 0, which stands for no region.
+    // Runs come in scan order, each image row's runs between two stop runs, the first of
+    // which holds the row: the first of a region's row starts it, the last ends it. Of the
+    // runs of one kept region on one image row, with no other kept region's run between them,
+    // only the first finds the region's row; the later ones, further right, add to a pixel
+    // count and an end held aside, which go into the row when another kept region's run or
+    // the stop run comes. The stop runs' labels, 0 or below, stand for no region.
     if (!finished.empty()) {
-        const LabelledRun* r = runs.get() + 1;  // past the stop run before the first row
-        while (r != end) {
+        const LabelledRun* r = runs;  // the stop run before the first row
+        while (r + 1 != end) {
+            const int32_t y = -1 - r->label;
+            ++r;
             const RunRegion* last = nullptr;
             RunRegionRow* row = nullptr;
             int32_t pixels = 0, afterLast = 0;
-            for (; r->label != 0; ++r) {
+            for (; r->label > 0; ++r) {
                 RunRegion* region = kept[static_cast<size_t>(r->label)];
                 if (!region)
                     continue;
@@ -448,7 +461,7 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                         row->lastX = afterLast - 1;
                     }
                     last = region;
-                    row = &region->rows[static_cast<size_t>(r->y - region->top)];
+                    row = &region->rows[static_cast<size_t>(y - region->top)];
                     row->firstX = std::min(row->firstX, r->startX);
                     pixels = 0;
                 }
@@ -459,15 +472,21 @@ int RunRegionList::ExtractUnordered(const Bitmap* bitmap, int left, int top, int
                 row->pixels += pixels;
                 row->lastX = afterLast - 1;
             }
-            ++r;  // the row's stop run
+            // r is the row's stop run, in front of the next row's runs.
         }
         // The spans, where they are wanted, in a pass of their own, so that the pass above
         // keeps its counts in registers: each row's spans still come in scan order.
-        if (withSpans)
-            for (r = runs.get(); r != end; ++r)
-                if (RunRegion* region = kept[static_cast<size_t>(r->label)])
-                    region->rows[static_cast<size_t>(r->y - region->top)].spans.push_back(
-                        RunRegionSpan{r->y, r->afterX - r->startX, colour, r->startX});
+        if (withSpans) {
+            int32_t y = 0;
+            for (r = runs; r != end; ++r) {
+                if (r->label <= 0) {
+                    y = -1 - r->label;
+                } else if (RunRegion* region = kept[static_cast<size_t>(r->label)]) {
+                    region->rows[static_cast<size_t>(y - region->top)].spans.push_back(
+                        RunRegionSpan{y, r->afterX - r->startX, colour, r->startX});
+                }
+            }
+        }
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <type_traits>
 
 #include "qr/QRLineRuns.h"
 
@@ -110,7 +111,10 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
     const int e = 0;
     const int f = static_cast<int>(nodes.size()) - 1;
 
-    for (int direction : {1, -1}) {
+    // Down, then up. Each direction has its own copy of the row loop, made for it, so that the
+    // sides its links are written on are fixed rather than chosen per row.
+    const auto grow = [&](auto directionTag) {
+        constexpr int direction = decltype(directionTag)::value;
         int previousBegin = e, previousEnd = f + 1;
         const int stop = direction > 0 ? std::min(bitmap->height, start.y + reach)
                                        : std::max(-1, start.y - reach);
@@ -214,7 +218,9 @@ void ContourTrace::TraceRegion(const Bitmap* bitmap, tagPOINT start, int total, 
             previousBegin = from;
             previousEnd = to + 1;
         }
-    }
+    };
+    grow(std::integral_constant<int, 1>{});
+    grow(std::integral_constant<int, -1>{});
 }
 
 void ContourTrace::WalkOutline()
