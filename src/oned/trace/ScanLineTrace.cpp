@@ -349,21 +349,14 @@ int32_t Reader1D::FindSymbolExtent(const Bitmap* image, TraceRecord* record,
     int32_t histogram[12] = {};
     const int32_t length = record->length;
     // Pixels outside the bitmap count as background, so lines near the border are safe.
+    // Each line from s takes length pixels along the forward pattern.
+    const trace1d::ChainWalk across(image, record->chainForward.data(), length);
     auto inside = [&](TracePoint s) {
-        int32_t ink = 0, background = 0, index = 0;
-        TracePoint p = s;
-        for (int32_t k = 0; k < length; ++k) {
-            if (InkAt(image, record, p.x, p.y))
-                ++ink;
-            else
-                ++background;
-            if (ink > tolerance && background > tolerance) {
-                ++histogram[RatioClass(ink, background)];
-                return true;
-            }
-            ChainStep(record->chainForward.data(), &index, &p);
-        }
-        return false;
+        int32_t ink = 0, background = 0;
+        if (!across.CountsExceed(image, record, s, tolerance, &ink, &background))
+            return false;
+        ++histogram[RatioClass(ink, background)];
+        return true;
     };
     IntRect grown = params->roi;
     grown.left -= 1;
