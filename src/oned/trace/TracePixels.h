@@ -100,6 +100,38 @@ inline bool InBitmap(const Bitmap* image, int32_t x, int32_t y)
     return x >= 0 && y >= 0 && x < image->width && y < image->height;
 }
 
+// The pixels of walks that stay within the search area: the area's bounds and the bitmap's
+// rows are held here rather than read through the parameters at every pixel, and when the area
+// lies on the bitmap (as a clamped search area does) a pixel that passed the area test is read
+// without the bitmap's bounds test, which it then passes too.
+class AreaPixels {
+public:
+    AreaPixels(const Bitmap* image, const TraceRecord* record, const IntRect& roi)
+        : image_(image), record_(record), roi_(roi), rows_(image->rows), stride_(image->stride),
+          inkBit_(record->inkBit),
+          onBitmap_(roi.left >= 0 && roi.top >= 0 && roi.right < image->width && roi.bottom < image->height)
+    {
+    }
+    bool InArea(const TracePoint& p) const { return trace1d::InArea(roi_, p.x, p.y); }
+    // InkAt of a pixel inside the area.
+    bool InkInArea(const TracePoint& p) const
+    {
+        if (!onBitmap_)
+            return InkAt(image_, record_, p.x, p.y);
+        const uint8_t byte = rows_[static_cast<intptr_t>(p.y) * stride_ + (p.x >> 3)];
+        return ((byte >> (7 - (p.x & 7))) & 1u) == inkBit_;
+    }
+
+private:
+    const Bitmap* image_;
+    const TraceRecord* record_;
+    const IntRect roi_;
+    const uint8_t* const rows_;
+    const intptr_t stride_;
+    const uint32_t inkBit_;
+    const bool onBitmap_;
+};
+
 // max(|dx|, |dy|) between two points.
 inline int32_t ChessDistance(const TracePoint& a, const TracePoint& b)
 {

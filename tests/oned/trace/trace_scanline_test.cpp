@@ -168,6 +168,35 @@ TEST(ScanLineTest, ChainWalkCountsAsThePixelWalk) {
     }
 }
 
+TEST(ScanLineTest, AreaPixelsReadAsInkAt) {
+    // Areas on the bitmap, reaching one past each of its edges, and wholly off it; the points
+    // cover each area and a margin around it.
+    std::mt19937 random(11);
+    constexpr int kWidth = 45, kHeight = 23, kStride = (kWidth + 7) / 8 + 2;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kStride) * kHeight);
+    for (uint8_t& byte : pixels)
+        byte = static_cast<uint8_t>(random());
+    const Bitmap image{0, kWidth, kHeight, kStride, 1, 1, pixels.data()};
+    const IntRect areas[] = {{1, 1, kWidth - 2, kHeight - 2}, {0, 0, kWidth - 1, kHeight - 1},
+                             {-1, 0, kWidth - 1, kHeight - 1}, {0, -1, kWidth - 1, kHeight - 1},
+                             {0, 0, kWidth, kHeight - 1},      {0, 0, kWidth - 1, kHeight},
+                             {-30, -30, -5, -5},               {5, 5, 4, 4}};
+    for (const IntRect& area : areas)
+        for (uint16_t inkBit : {0, 1}) {
+            TraceRecord record;
+            record.inkBit = inkBit;
+            const trace1d::AreaPixels reader(&image, &record, area);
+            for (int y = area.top - 2; y <= area.bottom + 2; ++y)
+                for (int x = area.left - 2; x <= area.right + 2; ++x) {
+                    const TracePoint p{x, y};
+                    ASSERT_EQ(reader.InArea(p), trace1d::InArea(area, x, y)) << x << "," << y;
+                    if (reader.InArea(p)) {
+                        ASSERT_EQ(reader.InkInArea(p), trace1d::InkAt(&image, &record, x, y)) << x << "," << y;
+                    }
+                }
+        }
+}
+
 TEST(ScanLineTest, LineThroughQuietZoneHasNoExtent) {
     Canvas canvas(500, 200);
     canvas.DrawPattern(kPattern, 3, 70, 40, 100);
