@@ -3,6 +3,8 @@
 // from the module rows of encoded symbols and checked by the tests against fresh ones.
 #include "pdf417/PDF417Codewords.h"
 
+#include <array>
+
 // Keyed by the six edge-to-edge distances E1..E6 (E1 in bits 20-23), ascending.
 constexpr PDF417EdgeSumEntry CodewordsByEdgeSums[PDF417PatternCount] = {
     {0x222236, 0x802}, {0x222247, 0x805}, {0x222258, 0x808}, {0x222266, 0x009},
@@ -1191,6 +1193,40 @@ int IndexOfKey(int n, Key wanted, KeyAt key)
     return key(base) == wanted ? base : -1;
 }
 
+// The edge-sum entries hashed into a table a third full, each at the first free slot from its
+// key's own slot on: a key read off noise is found, or found missing at a free slot, within
+// one or two slots instead of the twelve steps of a search of the sorted table. Free slots
+// hold a key no entry has (the keys have 24 bits) and PDF417WordNone.
+struct EdgeSumSlot {
+    uint32_t key;
+    uint32_t word;
+};
+
+constexpr int kEdgeSumSlotBits = 13;
+constexpr uint32_t kEdgeSumSlotMask = (1u << kEdgeSumSlotBits) - 1;
+constexpr uint32_t kFreeEdgeSumKey = 0xffffffffu;
+
+constexpr uint32_t EdgeSumSlotOf(uint32_t key)
+{
+    return (key * 0x9e3779b1u) >> (32 - kEdgeSumSlotBits);
+}
+
+constexpr std::array<EdgeSumSlot, kEdgeSumSlotMask + 1> MakeEdgeSumSlots()
+{
+    std::array<EdgeSumSlot, kEdgeSumSlotMask + 1> slots{};
+    for (EdgeSumSlot& slot : slots)
+        slot = EdgeSumSlot{kFreeEdgeSumKey, static_cast<uint32_t>(PDF417WordNone)};
+    for (const PDF417EdgeSumEntry& entry : CodewordsByEdgeSums) {
+        uint32_t at = EdgeSumSlotOf(entry.key);
+        while (slots[at].key != kFreeEdgeSumKey)
+            at = (at + 1) & kEdgeSumSlotMask;
+        slots[at] = EdgeSumSlot{entry.key, entry.word};
+    }
+    return slots;
+}
+
+constexpr std::array<EdgeSumSlot, kEdgeSumSlotMask + 1> kEdgeSumSlots = MakeEdgeSumSlots();
+
 } // namespace
 
 int LookupCodewordByModules(int key17)
@@ -1202,6 +1238,11 @@ int LookupCodewordByModules(int key17)
 
 int LookupCodewordByEdgeSums(uint32_t key)
 {
-    const int at = IndexOfKey(PDF417PatternCount, key, [](int i) { return CodewordsByEdgeSums[i].key; });
-    return at >= 0 ? static_cast<int>(CodewordsByEdgeSums[at].word) : PDF417WordNone;
+    // The keys are unique, so the first slot holding key is its entry's; a free slot before it
+    // means no entry has key (and a free slot's own key, asked for, gives its PDF417WordNone).
+    for (uint32_t at = EdgeSumSlotOf(key);; at = (at + 1) & kEdgeSumSlotMask) {
+        const EdgeSumSlot& slot = kEdgeSumSlots[at];
+        if (slot.key == key || slot.key == kFreeEdgeSumKey)
+            return static_cast<int>(slot.word);
+    }
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 
@@ -116,6 +117,34 @@ TEST(PdfdecTables, LookupsMatchAScanOfTheTable)
     for (int key : moduleKeys)
         ASSERT_EQ(LookupCodewordByModules(key), scanModules(key)) << std::hex << key;
     EXPECT_GE(hits, PDF417PatternCount);
+}
+
+// The edge-sum lookup against a map of the table for every key a classification can form
+// (six sums of 2 to 9 modules), nearly all of them keys of no entry, and for random keys.
+TEST(PdfdecTables, EdgeSumLookupMatchesTheTableForEveryFormableKey)
+{
+    std::map<uint32_t, int> table;
+    for (const PDF417EdgeSumEntry& e : CodewordsByEdgeSums)
+        table.emplace(e.key, static_cast<int>(e.word));
+    const auto expected = [&](uint32_t key) {
+        const auto it = table.find(key);
+        return it == table.end() ? PDF417WordNone : it->second;
+    };
+    int hits = 0;
+    for (uint32_t n = 0; n < (1u << 18); ++n) {
+        uint32_t key = 0;
+        for (int e = 5; e >= 0; --e)
+            key = key << 4 | (2 + ((n >> (3 * e)) & 7));
+        const int word = expected(key);
+        hits += word != PDF417WordNone ? 1 : 0;
+        ASSERT_EQ(LookupCodewordByEdgeSums(key), word) << std::hex << key;
+    }
+    EXPECT_EQ(hits, PDF417PatternCount);
+    std::mt19937 rng(5);
+    for (int i = 0; i < 100000; ++i) {
+        const uint32_t key = static_cast<uint32_t>(rng());
+        ASSERT_EQ(LookupCodewordByEdgeSums(key), expected(key)) << std::hex << key;
+    }
 }
 
 // Every row of zint symbols: the module table names the row's cluster, the row indicators

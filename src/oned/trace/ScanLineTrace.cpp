@@ -349,21 +349,14 @@ int32_t Reader1D::FindSymbolExtent(const Bitmap* image, TraceRecord* record,
     int32_t histogram[12] = {};
     const int32_t length = record->length;
     // Pixels outside the bitmap count as background, so lines near the border are safe.
+    // Each line from s takes length pixels along the forward pattern.
+    const trace1d::ChainWalk across(image, record->chainForward.data(), length);
     auto inside = [&](TracePoint s) {
-        int32_t ink = 0, background = 0, index = 0;
-        TracePoint p = s;
-        for (int32_t k = 0; k < length; ++k) {
-            if (InkAt(image, record, p.x, p.y))
-                ++ink;
-            else
-                ++background;
-            if (ink > tolerance && background > tolerance) {
-                ++histogram[RatioClass(ink, background)];
-                return true;
-            }
-            ChainStep(record->chainForward.data(), &index, &p);
-        }
-        return false;
+        int32_t ink = 0, background = 0;
+        if (!across.CountsExceed(image, record, s, tolerance, &ink, &background))
+            return false;
+        ++histogram[RatioClass(ink, background)];
+        return true;
     };
     IntRect grown = params->roi;
     grown.left -= 1;
@@ -458,7 +451,9 @@ void Reader1D::CollectLineRuns(const Bitmap* image, TraceRecord* record, const T
                                int32_t y) {
     // Entries 0..18: position 0 is the space in front of the first bar.
     constexpr int32_t kMaxEntries = 19;
-    const IntRect& roi = params->roi;
+    const trace1d::AreaPixels pixels(image, record, params->roi);
+    const char* const backward = record->chainBackward.data();
+    const char* const forward = record->chainForward.data();
     const int32_t longSpace = std::max(record->maxSpaceWidth, record->maxBarWidth) + 4;
     int32_t index = 0;
     TracePoint p{x, y};
@@ -467,22 +462,22 @@ void Reader1D::CollectLineRuns(const Bitmap* image, TraceRecord* record, const T
     // Backwards over the bar under p, then over the space in front of it.
     int32_t barPixels = 0;
     TracePoint q = p;
-    while (InArea(roi, q.x, q.y) && InkAt(image, record, q.x, q.y)) {
+    while (pixels.InArea(q) && pixels.InkInArea(q)) {
         ++barPixels;
         firstPoint = q;
-        ChainStep(record->chainBackward.data(), &index, &q);
+        ChainStep(backward, &index, &q);
     }
     int32_t space = 0;
-    while (InArea(roi, q.x, q.y) && !InkAt(image, record, q.x, q.y) && space <= longSpace) {
+    while (pixels.InArea(q) && !pixels.InkInArea(q) && space <= longSpace) {
         ++space;
-        ChainStep(record->chainBackward.data(), &index, &q);
+        ChainStep(backward, &index, &q);
     }
     TracePoint walk = p;
     if (barPixels == 0) {
         // p lies on background: the space runs on forward up to the first bar.
-        while (InArea(roi, walk.x, walk.y) && !InkAt(image, record, walk.x, walk.y)) {
+        while (pixels.InArea(walk) && !pixels.InkInArea(walk)) {
             ++space;
-            ChainStep(record->chainForward.data(), &index, &walk);
+            ChainStep(forward, &index, &walk);
         }
         firstPoint = walk;
         barPixels = 1;
@@ -492,13 +487,13 @@ void Reader1D::CollectLineRuns(const Bitmap* image, TraceRecord* record, const T
     int32_t entryCount = 1;
     entries[0] = space;
     // Forward from p (or from the first bar pixel): the bar, then spaces and bars.
-    ChainStep(record->chainForward.data(), &index, &walk);
+    ChainStep(forward, &index, &walk);
     int32_t run = barPixels;
     bool inBar = true;
     for (;;) {
-        if (!InArea(roi, walk.x, walk.y))
+        if (!pixels.InArea(walk))
             break;
-        const bool ink = InkAt(image, record, walk.x, walk.y);
+        const bool ink = pixels.InkInArea(walk);
         if (ink == inBar) {
             ++run;
             if (!inBar && run > longSpace)
@@ -510,7 +505,7 @@ void Reader1D::CollectLineRuns(const Bitmap* image, TraceRecord* record, const T
             inBar = ink;
             run = 1;
         }
-        ChainStep(record->chainForward.data(), &index, &walk);
+        ChainStep(forward, &index, &walk);
     }
     if (entryCount < kMaxEntries && run > 0)
         entries[entryCount++] = run;  // the open run (a long space, or cut by the area edge)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 #include "core/image/Bitmap.h"
 #include "oned/trace/TraceRecords.h"
@@ -99,6 +100,38 @@ inline bool InBitmap(const Bitmap* image, int32_t x, int32_t y)
     return x >= 0 && y >= 0 && x < image->width && y < image->height;
 }
 
+// The pixels of walks that stay within the search area: the area's bounds and the bitmap's
+// rows are held here rather than read through the parameters at every pixel, and when the area
+// lies on the bitmap (as a clamped search area does) a pixel that passed the area test is read
+// without the bitmap's bounds test, which it then passes too.
+class AreaPixels {
+public:
+    AreaPixels(const Bitmap* image, const TraceRecord* record, const IntRect& roi)
+        : image_(image), record_(record), roi_(roi), rows_(image->rows), stride_(image->stride),
+          inkBit_(record->inkBit),
+          onBitmap_(roi.left >= 0 && roi.top >= 0 && roi.right < image->width && roi.bottom < image->height)
+    {
+    }
+    bool InArea(const TracePoint& p) const { return trace1d::InArea(roi_, p.x, p.y); }
+    // InkAt of a pixel inside the area.
+    bool InkInArea(const TracePoint& p) const
+    {
+        if (!onBitmap_)
+            return InkAt(image_, record_, p.x, p.y);
+        const uint8_t byte = rows_[static_cast<intptr_t>(p.y) * stride_ + (p.x >> 3)];
+        return ((byte >> (7 - (p.x & 7))) & 1u) == inkBit_;
+    }
+
+private:
+    const Bitmap* image_;
+    const TraceRecord* record_;
+    const IntRect roi_;
+    const uint8_t* const rows_;
+    const intptr_t stride_;
+    const uint32_t inkBit_;
+    const bool onBitmap_;
+};
+
 // max(|dx|, |dy|) between two points.
 inline int32_t ChessDistance(const TracePoint& a, const TracePoint& b)
 {
@@ -116,5 +149,79 @@ inline void ChainStep(const char* pattern, int32_t* index, TracePoint* p)
     }
     *index = *index + 1 == kChainPatternLength ? 0 : *index + 1;
 }
+
+// A walk of a fixed number of pixels along a chain pattern from the pattern's first entry,
+// taken once as offsets from the walk's start: the lines across a symbol all take the same
+// steps from their own starts, and a line that lies wholly on the bitmap is then read
+// without a bounds test per pixel.
+class ChainWalk {
+public:
+    ChainWalk(const Bitmap* image, const char* pattern, int32_t length)
+    {
+        TracePoint p;
+        int32_t index = 0;
+        dx_.reserve(static_cast<size_t>(std::max(length, 0)));
+        dy_.reserve(static_cast<size_t>(std::max(length, 0)));
+        rowOffsets_.reserve(static_cast<size_t>(std::max(length, 0)));
+        for (int32_t k = 0; k < length; ++k) {
+            dx_.push_back(p.x);
+            dy_.push_back(p.y);
+            rowOffsets_.push_back(static_cast<intptr_t>(p.y) * image->stride);
+            minX_ = std::min(minX_, p.x);
+            maxX_ = std::max(maxX_, p.x);
+            minY_ = std::min(minY_, p.y);
+            maxY_ = std::max(maxY_, p.y);
+            ChainStep(pattern, &index, &p);
+        }
+    }
+
+    // Counts the ink (InkAt) and background pixels of the walk from start, in order, up to
+    // the first pixel at which both counts exceed tolerance (true) or to the walk's end
+    // (false); the counts reached are left in ink and background.
+    bool CountsExceed(const Bitmap* image, const TraceRecord* record, TracePoint start,
+                      int32_t tolerance, int32_t* ink, int32_t* background) const
+    {
+        const size_t length = dx_.size();
+        int32_t inkCount = 0, backgroundCount = 0;
+        bool exceeded = false;
+        if (length > 0 && int64_t{start.x} + minX_ >= 0 && int64_t{start.x} + maxX_ < image->width &&
+            int64_t{start.y} + minY_ >= 0 && int64_t{start.y} + maxY_ < image->height) {
+            const uint8_t* const origin = image->rows + static_cast<intptr_t>(start.y) * image->stride;
+            const uint32_t inkBit = record->inkBit;
+            for (size_t k = 0; k < length; ++k) {
+                const int32_t x = start.x + dx_[k];
+                const uint8_t byte = origin[rowOffsets_[k] + (x >> 3)];
+                if (((byte >> (7 - (x & 7))) & 1u) == inkBit)
+                    ++inkCount;
+                else
+                    ++backgroundCount;
+                if (inkCount > tolerance && backgroundCount > tolerance) {
+                    exceeded = true;
+                    break;
+                }
+            }
+        } else {
+            for (size_t k = 0; k < length; ++k) {
+                if (InkAt(image, record, start.x + dx_[k], start.y + dy_[k]))
+                    ++inkCount;
+                else
+                    ++backgroundCount;
+                if (inkCount > tolerance && backgroundCount > tolerance) {
+                    exceeded = true;
+                    break;
+                }
+            }
+        }
+        *ink = inkCount;
+        *background = backgroundCount;
+        return exceeded;
+    }
+
+private:
+    std::vector<int32_t> dx_;
+    std::vector<int32_t> dy_;
+    std::vector<intptr_t> rowOffsets_; // dy times the bitmap's stride
+    int32_t minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+};
 
 } // namespace trace1d

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "TraceFixtures.h"
 #include "oned/trace/Reader1D.h"
+#include "oned/trace/TracePixels.h"
 
 namespace {
 
@@ -111,6 +113,88 @@ TEST(ScanLineTest, SymbolAtTheBorderIsTracedSafely) {
             t.reader.VerifyCandidate(&t.view, &t.record, &t.params);
     }
     SUCCEED();
+}
+
+// The pixel walk ChainWalk replaces: InkAt at each step of the pattern from its first entry.
+bool PlainCountsExceed(const Bitmap* image, const TraceRecord* record, const char* pattern,
+                       int32_t length, TracePoint start, int32_t tolerance, int32_t* ink,
+                       int32_t* background) {
+    *ink = *background = 0;
+    int32_t index = 0;
+    TracePoint p = start;
+    for (int32_t k = 0; k < length; ++k) {
+        if (trace1d::InkAt(image, record, p.x, p.y))
+            ++*ink;
+        else
+            ++*background;
+        if (*ink > tolerance && *background > tolerance)
+            return true;
+        trace1d::ChainStep(pattern, &index, &p);
+    }
+    return false;
+}
+
+TEST(ScanLineTest, ChainWalkCountsAsThePixelWalk) {
+    // Random ink, lines on the bitmap, across its edges and off it, patterns of every angle
+    // and some with codes that take no step, lengths past one pattern's length.
+    std::mt19937 random(7);
+    constexpr int kWidth = 61, kHeight = 37;
+    std::vector<uint8_t> pixels(static_cast<size_t>((kWidth + 7) / 8 + 3) * kHeight);
+    for (uint8_t& byte : pixels)
+        byte = static_cast<uint8_t>(random());
+    const Bitmap image{0, kWidth, kHeight, (kWidth + 7) / 8 + 3, 1, 1, pixels.data()};
+    for (int trial = 0; trial < 4000; ++trial) {
+        std::array<char, kChainPatternLength> pattern{};
+        char octant = 0;
+        int32_t diagonals = 0;
+        MakeChainCodePattern(std::uniform_real_distribution<double>(0, 6.3)(random), pattern.data(),
+                             &octant, &diagonals);
+        if (trial % 5 == 0)
+            pattern[random() % kChainPatternLength] = static_cast<char>(trial % 2 ? -1 : 9);
+        TraceRecord record;
+        record.inkBit = static_cast<uint16_t>(trial & 1);
+        const int32_t length = trial % 97 == 0 ? 0 : static_cast<int32_t>(random() % 260);
+        const int32_t tolerance = static_cast<int32_t>(random() % 40);
+        const TracePoint start{static_cast<int32_t>(random() % (kWidth + 40)) - 20,
+                               static_cast<int32_t>(random() % (kHeight + 40)) - 20};
+        const trace1d::ChainWalk walk(&image, pattern.data(), length);
+        int32_t ink = -1, background = -1, plainInk = -1, plainBackground = -1;
+        const bool exceeded = walk.CountsExceed(&image, &record, start, tolerance, &ink, &background);
+        const bool plain = PlainCountsExceed(&image, &record, pattern.data(), length, start,
+                                             tolerance, &plainInk, &plainBackground);
+        ASSERT_EQ(exceeded, plain) << trial;
+        ASSERT_EQ(ink, plainInk) << trial;
+        ASSERT_EQ(background, plainBackground) << trial;
+    }
+}
+
+TEST(ScanLineTest, AreaPixelsReadAsInkAt) {
+    // Areas on the bitmap, reaching one past each of its edges, and wholly off it; the points
+    // cover each area and a margin around it.
+    std::mt19937 random(11);
+    constexpr int kWidth = 45, kHeight = 23, kStride = (kWidth + 7) / 8 + 2;
+    std::vector<uint8_t> pixels(static_cast<size_t>(kStride) * kHeight);
+    for (uint8_t& byte : pixels)
+        byte = static_cast<uint8_t>(random());
+    const Bitmap image{0, kWidth, kHeight, kStride, 1, 1, pixels.data()};
+    const IntRect areas[] = {{1, 1, kWidth - 2, kHeight - 2}, {0, 0, kWidth - 1, kHeight - 1},
+                             {-1, 0, kWidth - 1, kHeight - 1}, {0, -1, kWidth - 1, kHeight - 1},
+                             {0, 0, kWidth, kHeight - 1},      {0, 0, kWidth - 1, kHeight},
+                             {-30, -30, -5, -5},               {5, 5, 4, 4}};
+    for (const IntRect& area : areas)
+        for (uint16_t inkBit : {0, 1}) {
+            TraceRecord record;
+            record.inkBit = inkBit;
+            const trace1d::AreaPixels reader(&image, &record, area);
+            for (int y = area.top - 2; y <= area.bottom + 2; ++y)
+                for (int x = area.left - 2; x <= area.right + 2; ++x) {
+                    const TracePoint p{x, y};
+                    ASSERT_EQ(reader.InArea(p), trace1d::InArea(area, x, y)) << x << "," << y;
+                    if (reader.InArea(p)) {
+                        ASSERT_EQ(reader.InkInArea(p), trace1d::InkAt(&image, &record, x, y)) << x << "," << y;
+                    }
+                }
+        }
 }
 
 TEST(ScanLineTest, LineThroughQuietZoneHasNoExtent) {
