@@ -778,6 +778,23 @@ inline void StepLine(int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int
     }
 }
 
+// The line stepped past n bins at once: its phase gains n * minor, and each time it passes
+// major (at most once a bin, as minor <= major) the line steps in the minor axis too.
+inline void StepLineBy(int64_t n, int64_t& x, int64_t& y, int64_t& phase, int sx, int sy, int64_t major,
+                       int64_t minor, bool steep)
+{
+    const int64_t gained = phase + n * minor;
+    const int64_t minorSteps = gained / major;
+    phase = gained % major;
+    if (steep) {
+        y += sy * n;
+        x += sx * minorSteps;
+    } else {
+        x += sx * n;
+        y += sy * minorSteps;
+    }
+}
+
 // Bins [k, end) of a profile, each by its own cross walk, the line stepped past each.
 template <typename CountInside>
 inline void WalkBinsOneByOne(int32_t* bins, int k, int end, int64_t& x, int64_t& y, int64_t& phase, int sx,
@@ -941,15 +958,7 @@ bool LevelsMeetingBitmap(int binCount, int64_t& x, int64_t& y, int64_t& phase, i
     const int64_t qLow = (phase0 + kLow * minor) / major, qHigh = (phase0 + kHigh * minor) / major;
     span->from = std::max<int64_t>(0, CeilDiv(qLow * major - phase0, minor));
     span->to = std::min<int64_t>(binCount, FloorDiv((qHigh + 1) * major - 1 - phase0, minor) + 1);
-    const int64_t gained = phase0 + span->from * minor;
-    phase = gained % major;
-    if (steep) {
-        y += sy * span->from;
-        x += sx * (gained / major);
-    } else {
-        x += sx * span->from;
-        y += sy * (gained / major);
-    }
+    StepLineBy(span->from, x, y, phase, sx, sy, major, minor, steep);
     return true;
 }
 
@@ -1034,9 +1043,7 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     // every bin. A bin whose span lies wholly below 0 or at or past the limit has a box that
     // misses the bitmap, which CrossWalkAt counts as 0 without a walk; such bins are the ones
     // before a first bin and after a last one, so they keep the 0 they came with, the line is
-    // not stepped past them, and it goes to the first bin at once: after k bins its phase has
-    // gained k * minor, and each time it passed major (at most once a bin, as minor <= major)
-    // the line stepped in the minor axis too.
+    // not stepped past them, and it goes to the first bin at once.
     const int64_t m = steep ? y : x, sm = steep ? sy : sx, limitM = steep ? limitY : limitX;
     const int64_t crossM = (steep ? cy : cx) * (width - 1);
     const int64_t lowOffset = std::min<int64_t>(0, crossM), highOffset = std::max<int64_t>(0, crossM);
@@ -1047,16 +1054,7 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
     const int64_t to = std::clamp<int64_t>(sm * (lastStart - m) + 1, from, binCount);
     if (from == to)
         return;
-    const int64_t gained = phase + from * minor;
-    const int64_t minorSteps = gained / major;
-    phase = gained % major;
-    if (steep) {
-        y += sy * from;
-        x += sx * minorSteps;
-    } else {
-        x += sx * from;
-        y += sy * minorSteps;
-    }
+    StepLineBy(from, x, y, phase, sx, sy, major, minor, steep);
     WalkBinsOneByOne(bins, static_cast<int>(from), static_cast<int>(to), x, y, phase, sx, sy, major, minor, steep,
                      width, limitX, limitY, countInside);
 }
