@@ -468,6 +468,43 @@ struct PlainLimitedScan {
     }
 };
 
+namespace {
+
+// Runs of a random line for the Limited scans, appended until there are length of them:
+// noise runs of 1 to 6 and now and then, at a light run, one of four check shapes scaled by
+// 1 to 4.
+template <typename Uniform>
+void AppendLimitedTestRuns(Uniform& uniform, int length, std::vector<int>* runs)
+{
+    static const std::vector<int> shapes[] = {
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
+        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1}};
+    while (static_cast<int>(runs->size()) < length) {
+        if (uniform(0, 9) == 0 && runs->size() % 2 == 0) {
+            const std::vector<int>& shape = shapes[uniform(0, 3)];
+            const int scale = uniform(1, 4);
+            for (int m : shape)
+                runs->push_back(m * scale);
+        } else {
+            runs->push_back(uniform(1, 6));
+        }
+    }
+}
+
+// EdgeRectangles of a decoder with each edge's partner count after its rectangles, as
+// PlainLimitedScan::Edges lists them.
+std::vector<std::vector<int>> EdgesWithPartners(CodeAbstract& decoder)
+{
+    std::vector<std::vector<int>> edges = EdgeRectangles(decoder);
+    size_t at = 0;
+    for (auto* map : {&decoder.OpenEdgesA(), &decoder.OpenEdgesB(), &decoder.ClosedEdgesA(), &decoder.ClosedEdgesB()})
+        for (Edge* e : (*map)[0])
+            edges[at++].push_back(static_cast<int>(e->GetPartners().size()));
+    return edges;
+}
+
+}  // namespace
+
 // The line scan tests its windows 64 at a time from running sums, and the decoder keeps its
 // open edges chained per kind beside the lists: over long random lines (hundreds of
 // windows) holding scaled check shapes anywhere, some starting dark, scanned line after line
@@ -475,9 +512,6 @@ struct PlainLimitedScan {
 // the narrowest hit of every line, are those of the plain scan.
 TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
 {
-    const std::vector<int> shapes[] = {
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1}};
     std::mt19937 rng(31);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int grown = 0;
@@ -489,16 +523,7 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
         if (trial % 3 == 0)
             base = {0};
         const int length = uniform(100, 500);
-        while (static_cast<int>(base.size()) < length) {
-            if (uniform(0, 9) == 0 && base.size() % 2 == 0) {
-                const std::vector<int>& shape = shapes[uniform(0, 3)];
-                const int scale = uniform(1, 4);
-                for (int m : shape)
-                    base.push_back(m * scale);
-            } else {
-                base.push_back(uniform(1, 6));
-            }
-        }
+        AppendLimitedTestRuns(uniform, length, &base);
         for (int y = 0; y < 30; ++y) {
             std::vector<int> runs = base;
             for (size_t k = 1; k < runs.size(); ++k)
@@ -510,14 +535,10 @@ TEST(DataBarPipeline, LimitedLineScanMatchesThePlainScan)
             decoder.CloseEdges(y, false, 0);
             plain.Close(y);
         }
-        std::vector<std::vector<int>> edges = EdgeRectangles(decoder);
-        size_t at = 0;
         for (auto* map : {&decoder.OpenEdgesA(), &decoder.OpenEdgesB(), &decoder.ClosedEdgesA(), &decoder.ClosedEdgesB()})
-            for (Edge* e : (*map)[0]) {
-                edges[at++].push_back(static_cast<int>(e->GetPartners().size()));
+            for (Edge* e : (*map)[0])
                 grown += e->RectangleCount() > 1;
-            }
-        ASSERT_EQ(edges, plain.Edges()) << "trial " << trial;
+        ASSERT_EQ(EdgesWithPartners(decoder), plain.Edges()) << "trial " << trial;
     }
     EXPECT_GT(grown, 100);  // many edges grew over several lines
 }
@@ -846,9 +867,6 @@ TEST(DataBarPipeline, LimitedScanOfTheBackwardViewReachesTheLastRun)
 // reversed line itself, which sums its own runs.
 TEST(DataBarPipeline, LimitedScanOfLongBackwardViewsIsTheScanOfTheReversedLine)
 {
-    const std::vector<int> shapes[] = {
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 1, 1}, {2, 1, 1, 1, 1, 1, 1, 1, 2, 2, 1, 2, 1, 1},
-        {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 2, 1, 1}, {1, 2, 1, 1, 1, 1, 1, 1, 2, 1, 1, 3, 1, 1}};
     std::mt19937 rng(43);
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     int hits = 0;
@@ -860,16 +878,7 @@ TEST(DataBarPipeline, LimitedScanOfLongBackwardViewsIsTheScanOfTheReversedLine)
         if (trial % 3 == 0)
             base = {0};
         const int length = uniform(100, 1200) + trial % 2;
-        while (static_cast<int>(base.size()) < length) {
-            if (uniform(0, 9) == 0 && base.size() % 2 == 0) {
-                const std::vector<int>& shape = shapes[uniform(0, 3)];
-                const int scale = uniform(1, 4);
-                for (int m : shape)
-                    base.push_back(m * scale);
-            } else {
-                base.push_back(uniform(1, 6));
-            }
-        }
+        AppendLimitedTestRuns(uniform, length, &base);
         const int far = 8000;
         for (int y = 0; y < 10; ++y) {
             std::vector<int> reversed = base;
@@ -888,16 +897,7 @@ TEST(DataBarPipeline, LimitedScanOfLongBackwardViewsIsTheScanOfTheReversedLine)
                 d->CloseEdges(y, false, 0);
             }
         }
-        std::vector<std::vector<int>> edges[2];
-        for (int side = 0; side < 2; ++side) {
-            CodeRSSLimited& d = side == 0 ? viewed : plain;
-            edges[side] = EdgeRectangles(d);
-            size_t at = 0;
-            for (auto* map : {&d.OpenEdgesA(), &d.OpenEdgesB(), &d.ClosedEdgesA(), &d.ClosedEdgesB()})
-                for (Edge* e : (*map)[0])
-                    edges[side][at++].push_back(static_cast<int>(e->GetPartners().size()));
-        }
-        ASSERT_EQ(edges[0], edges[1]) << "trial " << trial;
+        ASSERT_EQ(EdgesWithPartners(viewed), EdgesWithPartners(plain)) << "trial " << trial;
     }
     EXPECT_GT(hits, 150);  // most lines hold a shape that matches
 }
