@@ -2,6 +2,8 @@
 // (vertex, arm ends, arm lengths and thickness), fitting a border line through its outermost
 // ink pixels, and re-fitting one corner as the crossing of the two borders that meet there.
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -197,18 +199,28 @@ int32_t ReaderDataMatrix::TraceFinderL(const Bitmap* bitmap, tagPOINT P, tagPOIN
         const double decisive = lastPass ? armCD * 0.125 + 1.0 : 5.0;
         // The two follows of a measurement start at the same point and walk opposite ways
         // along one line (e4 is e2 reversed, so they step on the same major axis): ends na
-        // and nb major-axis steps out lie at least na + nb apart, and the one-pixel steps
-        // back move each end by at most sqrt(2). A follow of stepLimit steps or more thus
-        // leaves the ends more than stepLimit - 3 apart: the thickness (distance + 1) exceeds
-        // `decisive`, and the width exceeds tolerance + 1, which ends the walk of variant 1.
-        const int stepLimit = std::max(int(decisive) + 3, tol + 4);
+        // and nb major-axis steps out lie na + nb apart on that axis, and the one-pixel steps
+        // back move each end exactly one pixel back on it (a move by one always moves the
+        // larger component), which leaves them na + nb - 2 apart. Follows of stepLimit steps
+        // or more between them thus leave the ends at least stepLimit - 2 apart: the
+        // thickness (distance + 1) exceeds `decisive`, and the width reaches tolerance + 1,
+        // which ends the walk of variant 1. So the second follow is bounded by what the
+        // first left of stepLimit.
+        const int stepLimit = std::max(int(decisive) + 2, tol + 3);
+        const bool alongX = std::abs(int64_t{e2.dy}) < std::abs(int64_t{e2.dx});
         bool thick = false;
         auto measure = [&]() {
             b = a;
             if (rejectUnlocatable) {
                 tagPOINT end;
-                if (!FollowInkLineWithin(&end, a, e4, bitmap, 1, stepLimit) ||
-                    !FollowInkLineWithin(&b, b, e2, bitmap, 1, stepLimit)) {
+                if (!FollowInkLineWithin(&end, a, e4, bitmap, 1, stepLimit)) {
+                    thick = true;
+                    return;
+                }
+                // Fewer than stepLimit, so at least one step is left for the second follow.
+                const int64_t na = alongX ? std::abs(int64_t{end.x} - a.x)
+                                          : std::abs(int64_t{end.y} - a.y);
+                if (!FollowInkLineWithin(&b, b, e2, bitmap, 1, int(stepLimit - na))) {
                     thick = true;
                     return;
                 }

@@ -240,7 +240,8 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
             *out = Point(x, y);
             return false;
         }
-        if (clear == 0 && lineInk(x, y)) {
+        // No line pixel ahead is known here: a gap is left with none (or the walk ends).
+        if (lineInk(x, y)) {
             stepper.Step(&x, &y);
             continue;
         }
@@ -254,53 +255,69 @@ bool Follow(tagPOINT* out, tagPOINT start, Direction d, const Bitmap* bitmap, in
         // in the same order, and a gap that meets line ink within `tolerance` steps is
         // crossed in any case (a side crossing before it only starts a shorter gap that
         // still reaches that ink). So the line pixels, one read each, are looked at first,
-        // and the side probes only when the line shows no ink on the whole stretch.
-        if (clear == 0) {
-            front = stepper;
-            fx = x;
-            fy = y;
-        }
-        bool lineCrossed = false;
-        while (clear < tolerance) {
-            front.Step(&fx, &fy);
-            ++clear;
-            if (lineInk(fx, fy)) {
-                lineCrossed = true;
-                break;
-            }
-        }
-        if (lineCrossed) {
-            // The walk goes on one step past that ink pixel, with the stepper as it stands
-            // there.
-            x = fx;
-            y = fy;
-            stepper = front;
-            stepper.Step(&x, &y);
-            clear = 0;
-            continue;
-        }
-        // Every line pixel of the stretch is background: the first side probe that shows
-        // ink decides where the walk goes on.
-        int64_t gx = x, gy = y;
-        bool crossed = false;
-        int steps = 0;
+        // and the side probes only when the line shows no ink on the whole stretch. A side
+        // crossing that leaves the walk on a line pixel already read as background goes
+        // straight on to the next gap, that pixel not read again.
+        bool ended = false;
         for (;;) {
-            if (anySide(Point(gx, gy))) {
-                crossed = true;
+            if (clear == 0) {
+                front = stepper;
+                fx = x;
+                fy = y;
+            }
+            bool lineCrossed = false;
+            while (clear < tolerance) {
+                front.Step(&fx, &fy);
+                ++clear;
+                if (lineInk(fx, fy)) {
+                    lineCrossed = true;
+                    break;
+                }
+            }
+            if (lineCrossed) {
+                // The walk goes on one step past that ink pixel, with the stepper as it
+                // stands there.
+                x = fx;
+                y = fy;
+                stepper = front;
+                stepper.Step(&x, &y);
+                clear = 0;
                 break;
             }
-            stepper.Step(&gx, &gy);
-            if (++steps > tolerance)
+            // Every line pixel of the stretch is background: the first side probe that
+            // shows ink decides where the walk goes on.
+            int64_t gx = x, gy = y;
+            bool crossed = false;
+            int steps = 0;
+            for (;;) {
+                if (anySide(Point(gx, gy))) {
+                    crossed = true;
+                    break;
+                }
+                stepper.Step(&gx, &gy);
+                if (++steps > tolerance)
+                    break;
+            }
+            if (!crossed) {
+                ended = true;
+                break;
+            }
+            x = gx;
+            y = gy;
+            stepper.Step(&x, &y);
+            // The walk moved steps + 1 pixels on. While that leaves it on a line pixel read
+            // in the stretch, it stands in a gap again, the pixels read beyond it still
+            // known; past the stretch its own pixel is read first.
+            if (clear < steps + 1) {
+                clear = 0;
+                break;
+            }
+            clear -= steps + 1;
+            if (reached())
                 break;
         }
-        if (!crossed)
+        if (ended)
             break;
-        x = gx;
-        y = gy;
-        stepper.Step(&x, &y);
-        // The walk moved steps + 1 pixels on; the pixels read beyond its new position stay
-        // known (the new position itself is one of them while any remain).
-        clear = clear > steps + 1 ? clear - (steps + 1) : 0;
     }
     *out = Point(x, y);
     return !reached();

@@ -387,8 +387,8 @@ TEST(FollowInkLineTest, SideProbesMatchThePlainWalk)
 TEST(FollowInkLineTest, BoundedWalkTellsWhetherTheEndLiesWithinTheLimit)
 {
     // Against the plain walk's end: 1 and that end exactly when it lies fewer than the limit's
-    // major-axis steps from the start, 0 otherwise, on sparse to solid ink, for limits from 0
-    // to beyond the bitmap and walks that start outside it.
+    // major-axis steps from the start, 0 otherwise (the walk stopped at the limit), on sparse
+    // to solid ink, for limits from 0 to beyond the bitmap and walks that start outside it.
     std::mt19937 rng(11);
     const Direction directions[] = {{1, 0}, {0, -1}, {3, 1}, {-2, 5}, {7, -3}, {-4, -4}, {11, 1}};
     int within = 0, beyond = 0;
@@ -417,6 +417,11 @@ TEST(FollowInkLineTest, BoundedWalkTellsWhetherTheEndLiesWithinTheLimit)
                     ++within;
                 } else {
                     ASSERT_EQ(result, 0);
+                    // It stops once it has come that far, within the reach of one crossing.
+                    const int stopped =
+                        shallow ? std::abs(out.x - start.x) : std::abs(out.y - start.y);
+                    ASSERT_GE(stopped, limit);
+                    ASSERT_LE(stopped, limit + tolerance);
                     ++beyond;
                 }
             }
