@@ -2,10 +2,12 @@
 // alpha^1 .. alpha^n), the de-interleaving of the blocks of a symbol, and the run of
 // correction and data decoding for one sampled symbol.
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "datamatrix/ReaderDataMatrix.h"
 
@@ -504,6 +506,55 @@ int32_t ReaderDataMatrix::CorrectBlocks(uint8_t* codewords, int32_t total,
         correctedErrors += fixed;
     }
     return 0;
+}
+
+std::vector<int> DataMatrixFirstBlockCodewords(const DataMatrixSizeInfo& info, uint8_t order)
+{
+    const int total = info.TotalCodewords();
+    const int b = info.blocks;
+    std::vector<int> indices;
+    if (b < 10) {
+        // As CorrectBlocks: block i takes every b-th codeword from i, check words included.
+        for (int j = 0; j < total / b; ++j)
+            indices.push_back(j * b);
+        return indices;
+    }
+    const int dataTotal = info.DataCodewords();
+    const int checkPerBlock = info.checkWords / b;
+    const int dataCount = (dataTotal + b - 1) / b;
+    const int s = order == 1 ? 2 : 0;
+    for (int j = 0; j < dataCount; ++j)
+        indices.push_back(j * b);
+    for (int j = 0; j < checkPerBlock; ++j)
+        indices.push_back(dataTotal + s + j * b);
+    return indices;
+}
+
+bool ReaderDataMatrix::FirstBlockFails(const uint8_t* codewords,
+                                       const DataMatrixSizeInfo& info) const
+{
+    // The lists of the two orders, built once per thread and size.
+    thread_local std::array<std::array<std::vector<int>, 2>, kDataMatrixSizes.size()> lists;
+    std::array<std::vector<int>, 2>& orders = lists[size_t(&info - kDataMatrixSizes.data())];
+    if (orders[0].empty()) {
+        orders[0] = DataMatrixFirstBlockCodewords(info, 0);
+        orders[1] = DataMatrixFirstBlockCodewords(info, 1);
+    }
+    const int checkPerBlock = info.checkWords / info.blocks;
+    // CorrectBlocks stops at the first block that fails; for the largest size DecodeCodewords
+    // then corrects the codewords as sampled in the other order.
+    const int orderCount = info.blocks == 10 ? 2 : 1;
+    uint8_t block[256];
+    for (int order = 0; order < orderCount; ++order) {
+        const std::vector<int>& indices = orders[size_t(order)];
+        const int length = int(indices.size());
+        for (int j = 0; j < length; ++j)
+            block[j] = codewords[indices[size_t(j)]];
+        int32_t fixed = 0;
+        if (CorrectBlock(block, length, checkPerBlock, &fixed) == 0)
+            return false;
+    }
+    return true;
 }
 
 int32_t ReaderDataMatrix::DecodeCodewords(const DataMatrixSymbol& symbol,

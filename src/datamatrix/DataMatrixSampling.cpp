@@ -2,11 +2,14 @@
 // corners by the two measured timing borders, codewords assembled through the module map,
 // a check that the solid L lies under the grid, then correction and decoding.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "core/geometry/LineWalkers.h"
 #include "core/util/StatusCodes.h"
@@ -62,6 +65,49 @@ bool StartsNewBand(int r, int rows)
     if (rows >= 120 && (r - 1) % (rows / 6) == 0)
         return true;
     return false;
+}
+
+// The sizes of at least this many blocks first sample and correct block 0 alone: most
+// samplings fail there, and block 0 holds at most half of the modules.
+constexpr int kFirstSampledBlocks = 2;
+
+// A bit of a codeword that no module carries: row 0, which SampleFirstBlock reads as light.
+constexpr uint32_t kNoModule = 1;
+
+// The codewords that FirstBlockFails reads, ascending, and for each the (row, column) of
+// its eight modules, most significant bit first, as row << 16 | column (rows and columns
+// from 1, as SampleDataModules counts them).
+struct FirstBlockModules {
+    std::vector<int> codewords;
+    std::vector<uint32_t> modules;
+};
+
+const FirstBlockModules& FirstBlockModulesOf(const DataMatrixSizeInfo& info)
+{
+    thread_local std::array<FirstBlockModules, kDataMatrixSizes.size()> built;
+    FirstBlockModules& cached = built[size_t(&info - kDataMatrixSizes.data())];
+    if (cached.codewords.empty()) {
+        const int total = info.TotalCodewords();
+        std::vector<bool> read(size_t(total), false);
+        for (uint8_t order = 0; order < (info.blocks == 10 ? 2 : 1); ++order)
+            for (int k : DataMatrixFirstBlockCodewords(info, order))
+                read[size_t(k)] = true;
+        const std::vector<uint32_t>& all = DataMatrixCodewordModules(info);
+        const uint32_t innerColumns = uint32_t(info.columns - 2);
+        const uint32_t moduleCount = uint32_t(info.rows - 2) * innerColumns;
+        for (int k = 0; k < total; ++k) {
+            if (!read[size_t(k)])
+                continue;
+            cached.codewords.push_back(k);
+            for (int bit = 0; bit < 8; ++bit) {
+                const uint32_t m = all[size_t(k) * 8 + size_t(bit)];
+                cached.modules.push_back(m >= moduleCount ? kNoModule
+                                                          : (m / innerColumns + 1) << 16 |
+                                                                (m % innerColumns + 1));
+            }
+        }
+    }
+    return cached;
 }
 
 } // namespace
@@ -296,6 +342,103 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     }
 }
 
+// Samples only the codewords that the correction of block 0 reads, the same points and the
+// same pixels as SampleDataModules, one module at a time through the size's list of them.
+bool ReaderDataMatrix::SampleFirstBlock(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                                        uint8_t* codewords)
+{
+    return SampleFirstBlock(bitmap, symbol, DataMatrixGrid(symbol.corners), codewords);
+}
+
+bool ReaderDataMatrix::SampleFirstBlock(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                                        const DataMatrixGrid& grid, uint8_t* codewords)
+{
+    if (symbol.size == nullptr || symbol.size->rows != symbol.rows ||
+        symbol.size->columns != symbol.columns)
+        return false;
+    const int rows = symbol.rows;
+    const int columns = symbol.columns;
+    // The sets of column parts: the first band's, then one per re-measured band, each with
+    // its extremes, worked out as SampleDataModules does.
+    const size_t sets = 1 + bandCount;
+    columnX.resize(sets * size_t(columns));
+    columnY.resize(sets * size_t(columns));
+    columnLimits.resize(4 * sets);
+    for (size_t set = 0; set < sets; ++set) {
+        const std::vector<double>& positions =
+            set == 0 ? (bandCount > 0 ? locatedColumns : columnPositions)
+                     : bandPositions[set - 1].second;
+        double* const x = columnX.data() + set * size_t(columns);
+        double* const y = columnY.data() + set * size_t(columns);
+        for (int c = 1; c <= columns - 2; ++c)
+            grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &x[c], &y[c]);
+        double minX = x[1], maxX = x[1], minY = y[1], maxY = y[1];
+        for (int c = 2; c <= columns - 2; ++c) {
+            minX = std::min(minX, x[c]);
+            maxX = std::max(maxX, x[c]);
+            minY = std::min(minY, y[c]);
+            maxY = std::max(maxY, y[c]);
+        }
+        double* const limits = columnLimits.data() + 4 * set;
+        limits[0] = minX;
+        limits[1] = maxX;
+        limits[2] = minY;
+        limits[3] = maxY;
+    }
+    const double xLimit = double(bitmap->width - 1);
+    const double yLimit = double(bitmap->height - 1);
+    // Each row's part, its column parts and whether the row's extremes lie inside the margin
+    // (then SampleDataModules reads the row without a test per point). Row 0 stands for the
+    // bits that no module carries: its part is not a number, so its points fail the test of
+    // the margin and read as light.
+    rowParts.resize(size_t(rows));
+    rowParts[0] = SampleRow{std::numeric_limits<double>::quiet_NaN(),
+                            std::numeric_limits<double>::quiet_NaN(), columnX.data(),
+                            columnY.data(), false};
+    size_t nextBand = 0;
+    size_t set = 0;
+    for (int r = 1; r <= rows - 2; ++r) {
+        if (nextBand < bandCount && bandPositions[nextBand].first == r)
+            set = ++nextBand;
+        const double u = (rowPositions[rows - 1 - r] + rowPositions[rows - r]) / 2.0;
+        double rowX, rowY;
+        grid.RowTerm(u, &rowX, &rowY);
+        const double* const limits = columnLimits.data() + 4 * set;
+        const bool inside = limits[0] + rowX >= 1.0 && limits[1] + rowX < xLimit &&
+                            limits[2] + rowY >= 1.0 && limits[3] + rowY < yLimit;
+        rowParts[size_t(r)] = SampleRow{rowX, rowY, columnX.data() + set * size_t(columns),
+                                        columnY.data() + set * size_t(columns), inside};
+    }
+    const uint8_t* rows8 = bitmap->rows;
+    const intptr_t stride = bitmap->stride;
+    const uint8_t inkFlip = static_cast<uint8_t>(((bitmap->flags >> 1) & 1) << 7);
+    const unsigned flipMask = inkFlip ? 0xFFu : 0u;
+    const SampleRow* const parts = rowParts.data();
+    // The stored bit of the module's pixel as the top bit, as SampleDataModules has it.
+    auto inkOf = [&](uint32_t e) -> unsigned {
+        const SampleRow& row = parts[e >> 16];
+        const size_t c = e & 0xFFFF;
+        const double px = row.columnX[c] + row.x;
+        const double py = row.columnY[c] + row.y;
+        if (!row.inside && !(px >= 1.0 && px < xLimit && py >= 1.0 && py < yLimit))
+            return inkFlip;
+        const intptr_t x = static_cast<intptr_t>(px);
+        const intptr_t y = static_cast<intptr_t>(py);
+        return (rows8[y * stride + (x >> 3)] << (x & 7)) & 0x80;
+    };
+    const FirstBlockModules& list = FirstBlockModulesOf(*symbol.size);
+    const uint32_t* modules = list.modules.data();
+    for (int k : list.codewords) {
+        const unsigned value = inkOf(modules[0]) | (inkOf(modules[1]) >> 1) |
+                               (inkOf(modules[2]) >> 2) | (inkOf(modules[3]) >> 3) |
+                               (inkOf(modules[4]) >> 4) | (inkOf(modules[5]) >> 5) |
+                               (inkOf(modules[6]) >> 6) | (inkOf(modules[7]) >> 7);
+        modules += 8;
+        codewords[k] = static_cast<uint8_t>(value ^ flipMask);
+    }
+    return true;
+}
+
 // Samples the symbol for the current positions into codewords; -1 when the solid L is not
 // under the grid, else 0.
 int32_t ReaderDataMatrix::SampleCodewords(const Bitmap* bitmap, DataMatrixSymbol* symbol,
@@ -337,7 +480,15 @@ int32_t ReaderDataMatrix::SampleAndDecode(const Bitmap* bitmap, DataMatrixSymbol
         checkWords = size->checkWords;
         const int total = size->TotalCodewords();
         status = -1;
-        if (SolidLUnderGrid(bitmap, *symbol, grid)) {
+        // Decoding fails whenever block 0 fails its correction, so a size of more than one
+        // block first samples and corrects that block alone, and the rest only when it passes.
+        auto firstBlockFails = [&] {
+            if (size->blocks < kFirstSampledBlocks)
+                return false;
+            return SampleFirstBlock(bitmap, *symbol, grid, codewordBuffer.get()) &&
+                   FirstBlockFails(codewordBuffer.get(), *size);
+        };
+        if (SolidLUnderGrid(bitmap, *symbol, grid) && !firstBlockFails()) {
             uint8_t* codewords = codewordBuffer.get();
             std::memset(codewords, 0, size_t(total));
             SampleDataModules(bitmap, *symbol, grid, codewords);

@@ -93,12 +93,18 @@ public:
     bool SolidLUnderGrid(const Bitmap* bitmap, const DataMatrixSymbol& symbol);
     void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
                            uint8_t* codewords);
+    bool SampleFirstBlock(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                          uint8_t* codewords);
     int32_t CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,
                          int32_t* corrected) const;
     int32_t CorrectBlocks(uint8_t* codewords, int32_t total, const DataMatrixSymbol& symbol,
                           uint8_t order);
     int32_t DecodeCodewords(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* decodeResult,
                             uint8_t* codewords, int32_t total);
+    // True when DecodeCodewords would fail on these codewords already at the correction of
+    // block 0 (in both orders of the largest size); reads only the codewords of
+    // DataMatrixFirstBlockCodewords and changes none.
+    bool FirstBlockFails(const uint8_t* codewords, const DataMatrixSizeInfo& info) const;
     int32_t DecodeData(const uint8_t* codewords, int32_t count,
                        DataMatrixDecodeResult* decodeResult) const;
     int32_t HandleFnc1(int32_t position, DataMatrixDecodeResult* decodeResult) const;
@@ -117,6 +123,11 @@ private:
                          const DataMatrixGrid& grid);
     void SampleDataModules(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
                            const DataMatrixGrid& grid, uint8_t* codewords);
+    // Samples, as SampleDataModules would, only the codewords that FirstBlockFails reads;
+    // the other bytes of codewords are left as they are. False (and nothing sampled) when
+    // the symbol's size does not match its rows and columns.
+    bool SampleFirstBlock(const Bitmap* bitmap, const DataMatrixSymbol& symbol,
+                          const DataMatrixGrid& grid, uint8_t* codewords);
 
     std::vector<double> columnPositions;
     std::vector<double> rowPositions;
@@ -131,6 +142,18 @@ private:
     std::vector<double> columnX;
     std::vector<double> columnY;
     std::vector<uint8_t> moduleInk; // the ink of each module of one sampling
+    // Scratch of SampleFirstBlock: for each row the row part of its sample points, its
+    // column parts and whether the whole row lies inside the bitmap's margin; and the
+    // extremes of each set of column parts.
+    struct SampleRow {
+        double x;
+        double y;
+        const double* columnX;
+        const double* columnY;
+        bool inside;
+    };
+    std::vector<SampleRow> rowParts;
+    std::vector<double> columnLimits;
     // The codeword buffer of one sampling, allocated on first use; each sampling clears the
     // bytes of its size.
     std::unique_ptr<uint8_t[]> codewordBuffer;
@@ -210,4 +233,7 @@ void ExpandCorners(const DataMatrixSymbol& symbol, DataMatrixDecodeResult* out);
 // The GF(256) tables of the correction (built on first use): alpha^i for 0 <= i < 511 and
 // the logarithm of 0 <= v < 256; -1 outside those ranges.
 int DataMatrixGFExp(int i);
+// The indices of the codewords that the correction reads for block 0 of a size in the given
+// order (0 plain, 1 the largest size's other placement of the check words), data first.
+std::vector<int> DataMatrixFirstBlockCodewords(const DataMatrixSizeInfo& info, uint8_t order);
 int DataMatrixGFLog(int v);

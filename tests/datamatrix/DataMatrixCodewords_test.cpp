@@ -455,6 +455,84 @@ TEST(DataMatrixCorrection, LargestSymbolDecodesWithEitherCheckWordOrder)
     }
 }
 
+// The codeword indices of block i of a size, data first, as the block layout has them: every
+// b-th codeword from i; for 144 x 144 its data so, and its check words in the column of
+// block i, or of block (i + 2) mod 10 in the other order.
+std::vector<int> PlainBlockIndices(const DataMatrixSizeInfo& info, int i, int order)
+{
+    const int b = info.blocks, total = info.TotalCodewords();
+    std::vector<int> indices;
+    if (b < 10) {
+        for (int k = i; k < total; k += b)
+            indices.push_back(k);
+        return indices;
+    }
+    const int dataTotal = info.DataCodewords();
+    for (int k = i; k < dataTotal; k += b)
+        indices.push_back(k);
+    const int column = order == 1 ? (i + 2) % 10 : i;
+    for (int k = dataTotal + column; k < total; k += b)
+        indices.push_back(k);
+    return indices;
+}
+
+TEST(DataMatrixCorrection, FirstBlockFailsExactlyWhenBlockZeroCannotBeCorrected)
+{
+    // Symbols of every size whose blocks are random codewords, laid out in the plain order
+    // (and, for 144 x 144, in the other one), with block 0 or block 1 damaged within and
+    // beyond reach: the test agrees with the correction of block 0 gathered on its own (in
+    // either order for the largest size), and a symbol it fails never decodes.
+    std::mt19937 rng(404);
+    int fails = 0, passes = 0;
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
+        SCOPED_TRACE(std::to_string(info.rows) + "x" + std::to_string(info.columns));
+        const int total = info.TotalCodewords(), n = info.checkWords / info.blocks;
+        DataMatrixSymbol geometry;
+        ASSERT_EQ(geometry.BuildModuleMap(info.rows, info.columns), 1);
+        ReaderDataMatrix reader;
+        for (int order = 0; order < (info.blocks == 10 ? 2 : 1); ++order) {
+            for (int round = 0; round < 24; ++round) {
+                std::vector<uint8_t> words(size_t(total), 0);
+                for (int i = 0; i < info.blocks; ++i) {
+                    const std::vector<int> at = PlainBlockIndices(info, i, order);
+                    const std::vector<uint8_t> block = RandomCodeword(int(at.size()), n, rng);
+                    for (size_t j = 0; j < at.size(); ++j)
+                        words[size_t(at[j])] = block[j];
+                }
+                // Rounds 0 .. 11 damage block 0, the others block 1 (block 0 for one block).
+                const int damaged = round < 12 || info.blocks == 1 ? 0 : 1;
+                const std::vector<int> at = PlainBlockIndices(info, damaged, order);
+                const int errors = int(rng() % unsigned(n + 2));
+                for (int e = 0; e < errors; ++e)
+                    words[size_t(at[rng() % at.size()])] ^= uint8_t(1 + rng() % 255);
+
+                bool expected = true;
+                for (int o = 0; o < (info.blocks == 10 ? 2 : 1) && expected; ++o) {
+                    std::vector<uint8_t> block;
+                    for (int k : PlainBlockIndices(info, 0, o))
+                        block.push_back(words[size_t(k)]);
+                    int32_t corrected = 0;
+                    expected = reader.CorrectBlock(block.data(), int32_t(block.size()), n,
+                                                   &corrected) != 0;
+                }
+                const std::vector<uint8_t> before = words;
+                ASSERT_EQ(reader.FirstBlockFails(words.data(), info), expected)
+                    << "order " << order << " round " << round << ", " << errors << " errors";
+                EXPECT_EQ(words, before);
+                (expected ? fails : passes) += 1;
+                if (expected) {
+                    std::vector<uint8_t> copy = words;
+                    copy.resize(kMaxCodewordBuffer, 0);
+                    DataMatrixDecodeResult result;
+                    EXPECT_NE(reader.DecodeCodewords(geometry, &result, copy.data(), total), 0);
+                }
+            }
+        }
+    }
+    EXPECT_GT(fails, 100);
+    EXPECT_GT(passes, 100);
+}
+
 struct DataCase {
     const char* name;
     std::vector<uint8_t> codewords;

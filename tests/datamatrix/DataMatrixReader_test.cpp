@@ -1088,6 +1088,75 @@ TEST(DataMatrixSampling, DataModulesMatchAPlainPointByPointSampling)
 }
 
 
+TEST(DataMatrixSampling, FirstBlockSamplesMatchTheWholeSampling)
+{
+    // The codewords of block 0 (both orders of 144 x 144) sampled one module at a time equal
+    // those of the whole sampling, on random bits under random grids partly off the bitmap
+    // and on rendered symbols whose columns are measured again on their alignment rows; no
+    // other byte is written.
+    auto check = [](ReaderDataMatrix& reader, const Bitmap& bitmap, const DataMatrixSymbol& symbol) {
+        const DataMatrixSizeInfo& info = *symbol.size;
+        const size_t total = size_t(info.TotalCodewords());
+        std::vector<uint8_t> whole(total, 0), first(total, 0xA5);
+        reader.SampleDataModules(&bitmap, symbol, whole.data());
+        ASSERT_TRUE(reader.SampleFirstBlock(&bitmap, symbol, first.data()));
+        std::vector<bool> read(total, false);
+        for (uint8_t order = 0; order < (info.blocks == 10 ? 2 : 1); ++order)
+            for (int k : DataMatrixFirstBlockCodewords(info, order))
+                read[size_t(k)] = true;
+        for (size_t k = 0; k < total; ++k)
+            ASSERT_EQ(first[k], read[k] ? whole[k] : 0xA5) << "codeword " << k;
+    };
+    std::mt19937 rng(77);
+    const int width = 330, height = 290;
+    const int stride = (width + 7) / 8 + 1;
+    std::vector<uint8_t> bits(size_t(stride) * height);
+    for (uint8_t& b : bits)
+        b = uint8_t(rng());
+    for (const auto& [rows, columns] :
+         {std::pair{16, 16}, std::pair{12, 36}, std::pair{52, 52}, std::pair{64, 64},
+          std::pair{72, 72}, std::pair{104, 104}, std::pair{132, 132}, std::pair{144, 144}}) {
+        SCOPED_TRACE(std::to_string(rows) + "x" + std::to_string(columns));
+        for (int round = 0; round < 20; ++round) {
+            Bitmap bitmap{(round & 1) ? kBitmapInkIsZero : 0, width, height, stride, 1, 1, bits.data()};
+            ReaderDataMatrix reader;
+            DataMatrixSymbol symbol;
+            TimingInfo info;
+            RandomGrid(rng, rows, columns, bitmap, 40, 20, &reader, &symbol, &info);
+            ASSERT_NE(symbol.size, nullptr);
+            check(reader, bitmap, symbol);
+        }
+    }
+    // Rendered at 3 pixels a module with the first column boundaries moved off the symbol:
+    // the L test passes and the columns of every band after the first are measured again.
+    for (const int zintSize : {16, 21}) {
+        auto encoded = dmtest::EncodeDataMatrix("Bands of data regions", zintSize);
+        ASSERT_TRUE(encoded.has_value());
+        dmtest::RenderOptions render;
+        render.moduleSize = 3.0;
+        render.quietModules = 2;
+        const dmtest::Frame picture = dmtest::RenderSymbol(*encoded, render);
+        BitmapFrame frame(picture);
+        const int n = encoded->rows, left = 7, right = 7 + 3 * n;
+        SCOPED_TRACE(n);
+        const tagPOINT corners[4] = {{left, left}, {right, left}, {right, right}, {left, right}};
+        std::vector<double> boundaries;
+        for (int i = 0; i < n; ++i)
+            boundaries.push_back(3.0 * i);
+        std::vector<double> moved = boundaries;
+        moved[0] = -9.0;
+        moved[1] = -6.0;
+        ReaderDataMatrix reader;
+        SetSizeCandidate(&reader, moved, boundaries, 3.0);
+        DataMatrixSymbol symbol;
+        std::copy(std::begin(corners), std::end(corners), symbol.corners);
+        EXPECT_EQ(reader.SampleAndDecode(&frame.bitmap, &symbol), 0);
+        ASSERT_NE(symbol.size, nullptr);
+        ASSERT_TRUE(reader.SolidLUnderGrid(&frame.bitmap, symbol));
+        check(reader, frame.bitmap, symbol);
+    }
+}
+
 TEST(DataMatrixSampling, SolidLTestMatchesAPlainCountOfTheL)
 {
     // Random bits of varying density under grids that lie mostly on the bitmap, sizes below
