@@ -183,34 +183,31 @@ public:
     {
         const size_t length = dx_.size();
         int32_t inkCount = 0, backgroundCount = 0;
-        bool exceeded = false;
+        // Counts the pixels in order, pixel k as ink when inkAt(k), until both counts exceed
+        // tolerance (true) or to the walk's end (false).
+        auto count = [&](auto inkAt) {
+            for (size_t k = 0; k < length; ++k) {
+                if (inkAt(k))
+                    ++inkCount;
+                else
+                    ++backgroundCount;
+                if (inkCount > tolerance && backgroundCount > tolerance)
+                    return true;
+            }
+            return false;
+        };
+        bool exceeded;
         if (length > 0 && int64_t{start.x} + minX_ >= 0 && int64_t{start.x} + maxX_ < image->width &&
             int64_t{start.y} + minY_ >= 0 && int64_t{start.y} + maxY_ < image->height) {
             const uint8_t* const origin = image->rows + static_cast<intptr_t>(start.y) * image->stride;
             const uint32_t inkBit = record->inkBit;
-            for (size_t k = 0; k < length; ++k) {
+            exceeded = count([&](size_t k) {
                 const int32_t x = start.x + dx_[k];
                 const uint8_t byte = origin[rowOffsets_[k] + (x >> 3)];
-                if (((byte >> (7 - (x & 7))) & 1u) == inkBit)
-                    ++inkCount;
-                else
-                    ++backgroundCount;
-                if (inkCount > tolerance && backgroundCount > tolerance) {
-                    exceeded = true;
-                    break;
-                }
-            }
+                return ((byte >> (7 - (x & 7))) & 1u) == inkBit;
+            });
         } else {
-            for (size_t k = 0; k < length; ++k) {
-                if (InkAt(image, record, start.x + dx_[k], start.y + dy_[k]))
-                    ++inkCount;
-                else
-                    ++backgroundCount;
-                if (inkCount > tolerance && backgroundCount > tolerance) {
-                    exceeded = true;
-                    break;
-                }
-            }
+            exceeded = count([&](size_t k) { return InkAt(image, record, start.x + dx_[k], start.y + dy_[k]); });
         }
         *ink = inkCount;
         *background = backgroundCount;
