@@ -1000,17 +1000,18 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
                 return s == 0 ? 0 : s > crossSteps ? width : (s * major - major / 2 + minor - 1) / minor;
             };
             const int end = static_cast<int>(span.to);
+            // The ink of a position, nothing outside the bitmap.
+            const auto inkAt = [&countInside, limitX, limitY](int64_t px, int64_t py) {
+                return px >= 0 && px < limitX && py >= 0 && py < limitY ? countInside(px, py) : 0;
+            };
             for (int k = static_cast<int>(span.from); k < end;) {
                 const int first = k;
-                const int64_t stretchX = x, stretchY = y;
+                const int64_t stretchX = x, stretchY = y, stretchPhase = phase;
                 int clean = -1; // the stretch's first bin whose walk takes no step back
                 bool stepped = false;
                 while (k < end && !stepped) {
                     if (clean < 0 && phase >= crossSteps * minor)
                         clean = k;
-                    if (clean < 0)
-                        bins[k] = CrossWalkAt<false>(x, y, cx, cy, major, minor, width, phase, limitX, limitY,
-                                                     countInside);
                     ++k;
                     x += sx;
                     phase += minor;
@@ -1020,14 +1021,37 @@ void ProfileWalk(int32_t* bins, int binCount, int64_t x, int64_t y, int sx, int 
                         stepped = true;
                     }
                 }
-                if (clean < 0)
-                    continue;
-                const int64_t cleanX = stretchX + int64_t{clean - first} * sx;
+                // Every bin of the stretch first gets the clean walk's segments.
                 for (int64_t s = 0; s <= crossSteps; ++s) {
                     const int64_t from = segmentStart(s), to = segmentStart(s + 1) - 1;
                     const int64_t rowFrom = cy > 0 ? stretchY + from : stretchY - to;
                     const int64_t rowTo = cy > 0 ? stretchY + to : stretchY - from;
-                    countInside.AddColumns(bins + clean, k - clean, cleanX + cx * s, sx, rowFrom, rowTo);
+                    countInside.AddColumns(bins + first, k - first, stretchX + cx * s, sx, rowFrom, rowTo);
+                }
+                // A walk that steps back is the clean one with one more position at each step
+                // back it takes before its end, at the s-th step across the row J(s) - 1 in
+                // column s, and so without the clean walk's last levels, one per position
+                // added: its bin gains the ink of those and loses the ink of these.
+                const int stepping = clean < 0 ? k : clean;
+                for (int i = first; i < stepping; ++i) {
+                    const int64_t bx = stretchX + int64_t{i - first} * sx;
+                    int64_t w = stretchPhase + int64_t{i - first} * minor;
+                    int64_t added = 0;
+                    int delta = 0;
+                    for (int64_t s = 1; s <= crossSteps; ++s) {
+                        w -= minor;
+                        if (w >= 0)
+                            continue;
+                        w += major;
+                        const int64_t level = segmentStart(s) - 1;
+                        if (level + 1 + added >= width)
+                            break;
+                        delta += inkAt(bx + cx * s, stretchY + cy * level);
+                        ++added;
+                    }
+                    for (int64_t level = width - added; level < width; ++level)
+                        delta -= inkAt(bx + cx * ((major / 2 + level * minor) / major), stretchY + cy * level);
+                    bins[i] += delta;
                 }
             }
             return;

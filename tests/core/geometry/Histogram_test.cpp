@@ -432,6 +432,38 @@ TEST(HistogramProfileTest, NearAxisProfilesMatchThePlainWalk)
         }
 }
 
+// Nearly horizontal lines whose cross walks step back (take back a step down at a step
+// across) several times: slopes at the steepest the column walks take (1 in 8) and below,
+// widths up to the most steps across they take, lines whose walks run off the top or bottom
+// of the bitmap before or after their steps back, or start outside it.
+TEST(HistogramProfileTest, CrossWalksThatStepBackMatchThePlainWalk)
+{
+    struct Slope {
+        int along, aside;
+    };
+    const Slope slopes[] = {{8, 1}, {16, 2}, {24, 3}, {17, 2}, {40, 3}, {9, 1}, {100, 7}};
+    std::mt19937 rng(59);
+    for (int flags : {0, kBitmapInkIsZero}) {
+        TestBitmap t(130, 260, flags, 1 + int(rng() % 3));
+        t.Randomise(rng, 45);
+        for (const Slope& slope : slopes)
+            for (int round = 0; round < 60; ++round) {
+                const int x0 = int(rng() % 190) - 30, y0 = int(rng() % 360) - 50;
+                const int sense = rng() % 2 ? 1 : -1;
+                const int dx = sense * slope.along * (1 + int(rng() % 4));
+                const int dy = (rng() % 2 ? 1 : -1) * slope.aside * std::abs(dx / slope.along);
+                // Up to 64 steps across: width * aside / along of them.
+                const int most = 64 * std::abs(dx) / std::abs(dy);
+                const int width = round % 5 == 0 ? most - int(rng() % 3) : 1 + int(rng() % most);
+                SCOPED_TRACE(::testing::Message() << "flags " << flags << " from " << x0 << "," << y0
+                                                  << " by " << dx << "," << dy << " width " << width);
+                Histogram line;
+                ASSERT_EQ(line.ProfileLine(&t.bitmap, x0, y0, x0 + dx, y0 + dy, width), StatusOk);
+                EXPECT_EQ(Bins(line), PlainProfileWalk(t, x0, y0, dx, dy, std::abs(dx), width));
+            }
+    }
+}
+
 // Sloped byte profiles against the plain walk over 8 x 8 units, on lines that start and end
 // far outside the bitmap in every sense and slope, with walks wider than it: the bins whose
 // walks lie wholly before or past it along the line are zero, the ones whose walks reach into
