@@ -818,7 +818,7 @@ void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) 
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 {
-    if (!group->LineIsPoint())
+    if (!group->LineIsPoint() || nextGroupOrder > kGroupOrderEnd)
         exhaustive = true;
     if (exhaustive)
         return AddGroupToClusters(clusters, std::move(group), deadline);
@@ -861,18 +861,17 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
                                         PointDistanceOfOrderedBoxes(own, held, nearGaps[k]), ownThickness,
                                         ownAreaPerBlob, held.thickness, entry.areaPerBlob))
                                   : entry.cluster->LinkScore(*group, *held.group);
-        scored[kept] = Scored{entry.clusterOrder, entry.order, score, held.group, entry.cluster};
+        scored[kept] = Scored{entry.clusterOrder, (uint64_t{static_cast<uint32_t>(score)} << 32) | entry.order,
+                              held.group, entry.cluster};
         kept += static_cast<size_t>(score >= 1);
     }
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
     const auto partners = scored.begin() + static_cast<ptrdiff_t>(kept);
+    // Every group order is below kGroupOrderEnd here, and the scores kept are positive, so
+    // the ranks order as the scores and then the group orders do.
     std::sort(scored.begin(), partners, [](const Scored& a, const Scored& b) {
-        if (a.clusterOrder != b.clusterOrder)
-            return a.clusterOrder < b.clusterOrder;
-        if (a.score != b.score)
-            return a.score < b.score;
-        return a.groupOrder < b.groupOrder;
+        return a.clusterOrder != b.clusterOrder ? a.clusterOrder < b.clusterOrder : a.rank < b.rank;
     });
     BlobGroupCluster* accepting = nullptr;
     for (size_t first = 0; first < kept;) {
@@ -884,7 +883,7 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
             const size_t count = std::min(last - first, kMaxCandidates);
             for (size_t k = first; k < first + count; ++k)
                 cluster.links.push_back(
-                    BlobGroupLink{group.get(), scored[k].partner, scored[k].score, TakeLinkId()});
+                    BlobGroupLink{group.get(), scored[k].partner, scored[k].Score(), TakeLinkId()});
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list, in the
                 // order of their own list.
