@@ -587,8 +587,12 @@ int32_t BlobGroupCluster::BuildLinks()
                     // Both lines run along the axis, so each cross product is its line's length
                     // times the distance w across between the two lines' coordinate sums, and d
                     // is the distance along it; the partner's line is no longer than the own.
-                    const int64_t u = ownLine.x1 + ownLine.x2 - held.x1 - held.x2;
-                    const int64_t v = ownLine.y1 + ownLine.y2 - held.y1 - held.y2;
+                    // The two ends of each line share their coordinate across the axis, whose
+                    // sum is then twice the first end's.
+                    const int64_t u = kAxisLines == 2 ? 2 * (ownLine.x1 - held.x1)
+                                                      : ownLine.x1 + ownLine.x2 - held.x1 - held.x2;
+                    const int64_t v = kAxisLines == 1 ? 2 * (ownLine.y1 - held.y1)
+                                                      : ownLine.y1 + ownLine.y2 - held.y1 - held.y2;
                     const int64_t d = kAxisLines == 1 ? Abs64(u) : Abs64(v);
                     const int64_t w = kAxisLines == 1 ? Abs64(v) : Abs64(u);
                     const bool rejected = ownBounded && ThicknessBounded(held.thickness) &&
