@@ -18,6 +18,18 @@ namespace {
 // Process-wide and unguarded (one request at a time); unsigned so that it wraps.
 uint32_t gNextLinkId = 0;
 
+// The next link id, taken inline by the loops that make links one by one.
+inline uint32_t TakeLinkId() { return gNextLinkId++; }
+
+// The first of count consecutive link ids (wrapping as the counter does): the ids that count
+// calls of TakeLinkId would give one by one, taken at once by a loop that numbers a whole list.
+inline uint32_t TakeLinkIds(size_t count)
+{
+    const uint32_t first = gNextLinkId;
+    gNextLinkId += static_cast<uint32_t>(count);
+    return first;
+}
+
 // Direction of each bin of the angle histogram: bin 16 is along +x, bins 0 and 32 along -y
 // and +y.
 constexpr int kBinCount = 33;
@@ -286,7 +298,7 @@ inline int32_t DirectedLinkScore(BlobGroup& a, BlobGroup& b, int64_t dx, int64_t
 
 } // namespace
 
-uint32_t NextLinkId() { return gNextLinkId++; }
+uint32_t NextLinkId() { return TakeLinkId(); }
 
 int DirectionAngleBin(int64_t ex, int64_t ey, bool betweenGroups)
 {
@@ -575,8 +587,12 @@ int32_t BlobGroupCluster::BuildLinks()
                     // Both lines run along the axis, so each cross product is its line's length
                     // times the distance w across between the two lines' coordinate sums, and d
                     // is the distance along it; the partner's line is no longer than the own.
-                    const int64_t u = ownLine.x1 + ownLine.x2 - held.x1 - held.x2;
-                    const int64_t v = ownLine.y1 + ownLine.y2 - held.y1 - held.y2;
+                    // The two ends of each line share their coordinate across the axis, whose
+                    // sum is then twice the first end's.
+                    const int64_t u = kAxisLines == 2 ? 2 * (ownLine.x1 - held.x1)
+                                                      : ownLine.x1 + ownLine.x2 - held.x1 - held.x2;
+                    const int64_t v = kAxisLines == 1 ? 2 * (ownLine.y1 - held.y1)
+                                                      : ownLine.y1 + ownLine.y2 - held.y1 - held.y2;
                     const int64_t d = kAxisLines == 1 ? Abs64(u) : Abs64(v);
                     const int64_t w = kAxisLines == 1 ? Abs64(v) : Abs64(u);
                     const bool rejected = ownBounded && ThicknessBounded(held.thickness) &&
@@ -661,8 +677,10 @@ int32_t BlobGroupCluster::BuildLinks()
     const size_t before = links.size();
     links.resize(before + scoredCount);
     BlobGroupLink* out = links.data() + before;
+    const uint32_t firstLinkId = TakeLinkIds(scoredCount);
     for (size_t k = 0; k < scoredCount; ++k)
-        *out++ = BlobGroupLink{order[ordered[k].earlier], order[ordered[k].later], ordered[k].score, NextLinkId()};
+        *out++ = BlobGroupLink{order[ordered[k].earlier], order[ordered[k].later], ordered[k].score,
+                               firstLinkId + static_cast<uint32_t>(k)};
     return StatusOk;
 }
 
@@ -804,7 +822,7 @@ void GroupGrid::Near(const BlobGroup& g, int64_t reach, std::vector<Item>& out) 
 
 int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
 {
-    if (!group->LineIsPoint())
+    if (!group->LineIsPoint() || nextGroupOrder > kGroupOrderEnd)
         exhaustive = true;
     if (exhaustive)
         return AddGroupToClusters(clusters, std::move(group), deadline);
@@ -847,18 +865,17 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
                                         PointDistanceOfOrderedBoxes(own, held, nearGaps[k]), ownThickness,
                                         ownAreaPerBlob, held.thickness, entry.areaPerBlob))
                                   : entry.cluster->LinkScore(*group, *held.group);
-        scored[kept] = Scored{entry.clusterOrder, entry.order, score, held.group, entry.cluster};
+        scored[kept] = Scored{entry.clusterOrder, (uint64_t{static_cast<uint32_t>(score)} << 32) | entry.order,
+                              held.group, entry.cluster};
         kept += static_cast<size_t>(score >= 1);
     }
     // Clusters in list order, and within each its partners by score, ties in group order:
     // the order of the walk over every cluster and group.
     const auto partners = scored.begin() + static_cast<ptrdiff_t>(kept);
+    // Every group order is below kGroupOrderEnd here, and the scores kept are positive, so
+    // the ranks order as the scores and then the group orders do.
     std::sort(scored.begin(), partners, [](const Scored& a, const Scored& b) {
-        if (a.clusterOrder != b.clusterOrder)
-            return a.clusterOrder < b.clusterOrder;
-        if (a.score != b.score)
-            return a.score < b.score;
-        return a.groupOrder < b.groupOrder;
+        return a.clusterOrder != b.clusterOrder ? a.clusterOrder < b.clusterOrder : a.rank < b.rank;
     });
     BlobGroupCluster* accepting = nullptr;
     for (size_t first = 0; first < kept;) {
@@ -870,7 +887,7 @@ int32_t GroupPlacer::Place(std::unique_ptr<BlobGroup> group)
             const size_t count = std::min(last - first, kMaxCandidates);
             for (size_t k = first; k < first + count; ++k)
                 cluster.links.push_back(
-                    BlobGroupLink{group.get(), scored[k].partner, scored[k].score, NextLinkId()});
+                    BlobGroupLink{group.get(), scored[k].partner, scored[k].Score(), TakeLinkId()});
             if (accepting != nullptr) {
                 // The absorbed groups join the end of the accepting cluster's list, in the
                 // order of their own list.
@@ -945,7 +962,7 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
             continue;
         }
         for (const Candidate& c : candidates)
-            cluster.links.push_back(BlobGroupLink{group.get(), c.partner, c.score, NextLinkId()});
+            cluster.links.push_back(BlobGroupLink{group.get(), c.partner, c.score, TakeLinkId()});
         if (accepting != nullptr) {
             accepting->Absorb(cluster);
             it = clusters.erase(it);
@@ -996,12 +1013,23 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
         partnerPick.reserve(groupBound);
         // Each group's list holds its links from the start, side by side in the shared array.
         // The links' groups are numbered here, once, and each list's room counted in its span.
+        // Each bucket gets room for its links of the start at once, rather than growing by
+        // doubling as they come (with rising ids, as link building numbers them, they all join
+        // its run): the same pass counts the links of each score, and the buckets are as many
+        // as the highest of their scores asks, as many as the links would make one by one.
+        std::vector<uint32_t> perScore;
         for (const BlobGroupLink& link : links) {
             Slot& slot = SlotOf(link.id);
             slot.firstGroup = GroupNumber(link.first);
             slot.secondGroup = GroupNumber(link.second);
             ++byGroup[slot.firstGroup].capacity;
             ++byGroup[slot.secondGroup].capacity;
+            if (link.score >= 0 && static_cast<size_t>(link.score) < kBucketCount) {
+                const size_t score = static_cast<size_t>(link.score);
+                if (perScore.size() <= score)
+                    perScore.resize(score + 1, 0);
+                ++perScore[score];
+            }
         }
         uint32_t room = 0;
         for (ListSpan& list : byGroup) {
@@ -1009,18 +1037,6 @@ LinkQueue::LinkQueue(std::vector<BlobGroupLink>& links)
             room += list.capacity;
         }
         listPool.resize(room);
-        // Each bucket gets room for its links of the start at once, rather than growing by
-        // doubling as they come (with rising ids, as link building numbers them, they all join
-        // its run); the buckets are as many as the highest of their scores asks, as many as
-        // the links would make one by one.
-        std::vector<uint32_t> perScore;
-        for (const BlobGroupLink& link : links)
-            if (link.score >= 0 && static_cast<size_t>(link.score) < kBucketCount) {
-                const size_t score = static_cast<size_t>(link.score);
-                if (perScore.size() <= score)
-                    perScore.resize(score + 1, 0);
-                ++perScore[score];
-            }
         buckets.resize(perScore.size());
         for (size_t score = 0; score < perScore.size(); ++score)
             buckets[score].run.reserve(perScore[score]);

@@ -280,7 +280,8 @@ int32_t AddGroupToClusters(ClusterList& clusters, std::unique_ptr<BlobGroup> gro
 // Places groups as AddGroupToClusters does, with the same clusters, links and order. While
 // every group's centre line is a point (no start direction), a pair links only when its box
 // gap is below 8 thicknesses of the new group, so the partners are found through a grid of
-// the groups placed so far; after a group with a line it falls back to AddGroupToClusters.
+// the groups placed so far; after a group with a line (or once the placer's group orders
+// reach kGroupOrderEnd) it falls back to AddGroupToClusters.
 class GroupPlacer {
 public:
     // The grid of placed groups covers area (left, top, right, bottom), where the groups
@@ -314,13 +315,18 @@ private:
     GroupGrid grid;
     std::unordered_map<const BlobGroupCluster*, ClusterEntry> clusterEntries;
     std::vector<GroupEntry> groupEntries;  // by grid tag
+    // Group orders below this fit in the low half of a partner's rank; once they reach it,
+    // the placer falls back to AddGroupToClusters.
+    static constexpr uint64_t kGroupOrderEnd = uint64_t{1} << 32;
     // Scratch of Place, kept between calls.
     struct Scored {
         uint64_t clusterOrder;
-        uint64_t groupOrder;
-        int32_t score;
+        // The score (at least 1 for a partner that scores) above the group order, so that one
+        // comparison orders by score and then by group order.
+        uint64_t rank;
         BlobGroup* partner;
         BlobGroupCluster* cluster;
+        int32_t Score() const { return static_cast<int32_t>(rank >> 32); }
     };
     std::vector<Scored> scored;
     std::vector<const GroupGrid::Held*> near;  // the groups within reach of the new one

@@ -735,7 +735,14 @@ TEST(GroupingIndex, BuildLinksMatchesEveryPairInOrder)
                 cluster.AddGroup(std::move(g));
             }
             cluster.direction = d;
+            const uint32_t idBefore = NextLinkId();
             ASSERT_EQ(cluster.BuildLinks(), StatusOk);
+            // The links take the next ids of the process-wide counter, one by one in list order,
+            // and the counter goes on after the last of them.
+            ASSERT_FALSE(cluster.links.empty());
+            for (size_t k = 0; k < cluster.links.size(); ++k)
+                ASSERT_EQ(cluster.links[k].id, idBefore + 1 + static_cast<uint32_t>(k)) << "link " << k;
+            EXPECT_EQ(NextLinkId(), cluster.links.back().id + 1);
             std::vector<std::tuple<const BlobGroup*, const BlobGroup*, int32_t>> got, expected;
             for (const BlobGroupLink& l : cluster.links)
                 got.emplace_back(l.first, l.second, l.score);
