@@ -108,18 +108,23 @@ public:
         {
             return reversed ? windows->inOrder[windows->count - 5 - i] : windows->mirrored[i];
         }
-        // Visits the coded windows in line order a batch at a time, for scans that record few
-        // of them, at random: keep(i, noted) notes in noted[0..1] what window i holds and
-        // answers whether it is recorded, computed without a branch; record(i, noted) then
-        // follows for the kept windows of the batch, in their order.
+        // Visits the coded windows from window `from` on in line order a batch at a time, for
+        // scans that record few of them, at random: keep(i, noted) notes in noted[0..1] what
+        // window i holds and answers whether it is recorded, computed without a branch;
+        // record(i, noted) then follows for the kept windows of the batch, in their order.
+        // The coded windows ascend, so those before `from` are a leading few, passed over
+        // once rather than tested one by one.
         template <class Keep, class Record>
-        void SortCoded(const Keep& keep, const Record& record) const
+        void SortCoded(int from, const Keep& keep, const Record& record) const
         {
             constexpr int kBatch = 64;
             int windowOf[kBatch];
             int noted[kBatch][2];
             const int coded = CodedCount();
-            for (int first = 0; first < coded; first += kBatch) {
+            int skipped = 0;
+            while (skipped < coded && Coded(skipped) < from)
+                ++skipped;
+            for (int first = skipped; first < coded; first += kBatch) {
                 const int end = std::min(coded, first + kBatch);
                 int found = 0;
                 for (int k = first; k < end; ++k) {

@@ -41,11 +41,12 @@ int CodeRSS14::ScanLineWithFinders(int lineX, int lineY, int runCount, const int
     // window coded only the other way), and the finders recorded in line order.
     const FinderCodeIndex& finderOf = FinderIndex();
     finders.SortCoded(
+        from,
         [&](int i, int* noted) {
             // The code in pattern order from a light run, the mirrored one from a dark run.
             const int inOrder = finders.InOrder(i), mirrored = finders.Mirrored(i);
             noted[0] = finderOf(inOrder + (mirrored - inOrder) * (i & 1));
-            return (i >= from) & (noted[0] >= 0);
+            return noted[0] >= 0;
         },
         [&](int i, const int* noted) {
             const int* q = runs + i;

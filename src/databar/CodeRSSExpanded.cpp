@@ -44,10 +44,11 @@ int CodeRSSExpanded::ScanLineWithFinders(int lineX, int lineY, int runCount, con
     // recorded in line order.
     const FinderCodeIndex& finderOf = FinderIndex();
     finders.SortCoded(
+        from,
         [&](int i, int* noted) {
             noted[0] = finderOf(finders.InOrder(i));
             noted[1] = finderOf(finders.Mirrored(i));
-            return (i >= from) & ((noted[0] >= 0) | (noted[1] >= 0));
+            return (noted[0] >= 0) | (noted[1] >= 0);
         },
         [&](int i, const int* noted) {
             const int offset = finders.Offset(i);

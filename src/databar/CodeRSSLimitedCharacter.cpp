@@ -134,6 +134,24 @@ const CheckQuadTree& CheckPatternQuadTree()
     return tree;
 }
 
+// The module widths of every check pattern, first element first, for the closing tests of
+// the batched walk.
+struct CheckModules {
+    int8_t widths[89][14];
+};
+
+constexpr CheckModules kCheckModules = [] {
+    CheckModules modules{};
+    for (int i = 0; i < 89; ++i) {
+        uint64_t p = kCheckPatterns[i];
+        for (int k = 13; k >= 0; --k) {
+            modules.widths[i][k] = static_cast<int8_t>(p % 10);
+            p /= 10;
+        }
+    }
+    return modules;
+}();
+
 bool Parities(const int* m)
 {
     int odd = 0, even = 0;
@@ -369,13 +387,17 @@ int CodeRSSLimited::MatchChecks(const int* runs, int count, const int* starts, c
         if (!inside)
             continue;
         // The window's scaled widths in the same chain as the walk's, the reasons to reject
-        // gathered rather than branched on.
+        // gathered rather than branched on. The walk rounded the first twelve elements to the
+        // widths of the pattern it reached, so the carry takes them from the pattern; the last
+        // two elements round to one module, as the pattern's do, unless their range test
+        // fails, and then the window is dropped whatever the carry.
+        const int8_t* modules = kCheckModules.widths[row[a] - 1];
         bool outside = false;
         int c = -two;
         for (int e = 0; e < 14; ++e) {
             const int scaled = 18 * q[e] + c;
             outside |= static_cast<unsigned>(scaled - low) >= (e < 12 ? span : static_cast<unsigned>(-low));
-            c = scaled - (1 + (scaled >= 0) + (scaled >= t)) * t;
+            c = scaled - modules[e] * t;
         }
         if (outside)
             continue;

@@ -639,6 +639,66 @@ TEST(DataBarPipeline, FinderWindowsMatchThePlainCodes)
     EXPECT_GT(coded, 1000);
 }
 
+// SortCoded over random profiles, both ways of reading them and several first windows: keep
+// sees every coded window from the first one given on, in line order, the windows before it
+// never, and record follows for exactly the kept ones, in their order and with what keep
+// noted, across batches. Profiles often start with a finder, so that window 0 is coded and
+// left out when the scan starts at window 1.
+TEST(DataBarPipeline, SortCodedVisitsTheCodedWindowsFromTheFirstGiven)
+{
+    const std::vector<int> finders[] = {{1, 8, 4, 1, 1}, {3, 8, 2, 1, 1}, {1, 1, 4, 8, 1}, {1, 1, 2, 6, 5}};
+    std::mt19937 rng(29);
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    FinderWindows windows;
+    int firstLeftOut = 0, longLists = 0;
+    for (int trial = 0; trial < 200; ++trial) {
+        std::vector<int> runs;
+        const int length = uniform(0, trial % 5 == 0 ? 1200 : 100);
+        while (static_cast<int>(runs.size()) < length) {
+            if (runs.empty() || uniform(0, 2) == 0) {
+                const int scale = uniform(1, 4);
+                for (int m : finders[uniform(0, 3)])
+                    runs.push_back(m * scale);
+            } else {
+                runs.push_back(uniform(1, 9));
+            }
+        }
+        windows.Build(runs.data(), static_cast<int>(runs.size()));
+        for (const FinderWindows::View& view : {windows.Forward(), windows.Backward()}) {
+            longLists += view.CodedCount() > 64;
+            for (const int from : {0, 1, 2, 7}) {
+                std::vector<int> expectedSeen, expectedKept, seen, kept;
+                for (int k = 0; k < view.CodedCount(); ++k) {
+                    const int i = view.Coded(k);
+                    if (i < from)
+                        continue;
+                    expectedSeen.push_back(i);
+                    if (i % 3 != 1)
+                        expectedKept.push_back(i);
+                }
+                firstLeftOut += from == 1 && view.CodedCount() > 0 && view.Coded(0) == 0;
+                view.SortCoded(
+                    from,
+                    [&](int i, int* noted) {
+                        seen.push_back(i);
+                        noted[0] = 3 * i;
+                        noted[1] = -i;
+                        return i % 3 != 1;
+                    },
+                    [&](int i, const int* noted) {
+                        EXPECT_EQ(noted[0], 3 * i);
+                        EXPECT_EQ(noted[1], -i);
+                        kept.push_back(i);
+                    });
+                ASSERT_EQ(seen, expectedSeen) << "trial " << trial << " from " << from;
+                ASSERT_EQ(kept, expectedKept) << "trial " << trial << " from " << from;
+            }
+        }
+    }
+    EXPECT_GT(firstLeftOut, 20);
+    EXPECT_GT(longLists, 10);
+}
+
 namespace {
 
 // One symbol of each DataBar family, and the decoder of its family.
