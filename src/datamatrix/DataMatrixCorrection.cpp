@@ -163,11 +163,16 @@ void BuildGroupRows()
                 p[k] = p[k - 1] ^ Mul(p[k], root);
             p[0] = Mul(p[0], root);
         }
-        for (int t = 0; t < 256; ++t) {
-            uint64_t row = 0;
+        // As the reduction rows: the rows of single bits, then each other row the XOR of
+        // the rows of its lowest bit and of the rest; row 0 stays zero.
+        uint64_t* rows = gfGroupRows[group];
+        for (int bit = 1; bit < 256; bit <<= 1)
             for (int k = 0; k < 8; ++k)
-                row |= uint64_t(Mul(t, p[k])) << (8 * k);
-            gfGroupRows[group][t] = row;
+                rows[bit] |= uint64_t(Mul(bit, p[k])) << (8 * k);
+        for (int t = 3; t < 256; ++t) {
+            const int lowest = t & -t;
+            if (lowest != t)
+                rows[t] = rows[lowest] ^ rows[t - lowest];
         }
     }
 }
