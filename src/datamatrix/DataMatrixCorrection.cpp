@@ -57,7 +57,16 @@ uint64_t gfReductionStore[256 * ReductionTableWords()];
 // not reduced. Coefficient k of a row is byte k % 8 of its word k / 8.
 const uint64_t* gfReductionRows[256];
 
+// The syndromes of a remainder are taken eight roots at a time: for the roots
+// alpha^(8g + 1) .. alpha^(8g + 8) of group g, the remainder by their product p_g(x) (eight
+// coefficients, one word) takes the same values at them, and costs one table row per byte
+// rather than eight look-ups. gfGroupRows[g][t] = t (p_g(x) - x^8), coefficient k in byte k.
+// Nine groups reach alpha^72, past the 68 check words of the longest block.
+constexpr int kRootGroups = kMaxReductionWords;
+uint64_t gfGroupRows[kRootGroups][256];
+
 void BuildReductionRows();
+void BuildGroupRows();
 
 int InitGF256Tables()
 {
@@ -81,6 +90,7 @@ int InitGF256Tables()
     for (int x = 1; x < 256; ++x)
         gfRowOf[x] = gfTimesRoot[(gfLog[x] + 254) % 255];
     BuildReductionRows();
+    BuildGroupRows();
     gfNotBuilt = 0;
     return 256;
 }
@@ -139,6 +149,31 @@ void BuildReductionRows()
         }
         gfReductionRows[n] = next;
         next += size_t(256) * size_t(words);
+    }
+}
+
+void BuildGroupRows()
+{
+    for (int group = 0; group < kRootGroups; ++group) {
+        // p_g(x), constant term first; p[8] = 1.
+        int p[9] = {1};
+        for (int i = 1; i <= 8; ++i) {
+            const int root = gfExp[8 * group + i];
+            for (int k = i; k >= 1; --k)
+                p[k] = p[k - 1] ^ Mul(p[k], root);
+            p[0] = Mul(p[0], root);
+        }
+        // As the reduction rows: the rows of single bits, then each other row the XOR of
+        // the rows of its lowest bit and of the rest; row 0 stays zero.
+        uint64_t* rows = gfGroupRows[group];
+        for (int bit = 1; bit < 256; bit <<= 1)
+            for (int k = 0; k < 8; ++k)
+                rows[bit] |= uint64_t(Mul(bit, p[k])) << (8 * k);
+        for (int t = 3; t < 256; ++t) {
+            const int lowest = t & -t;
+            if (lowest != t)
+                rows[t] = rows[lowest] ^ rows[t - lowest];
+        }
     }
 }
 
@@ -262,6 +297,41 @@ bool ChainSyndromes(const uint8_t* block, int length, int n, int* syndromes)
     return zero;
 }
 
+// As ChainSyndromes for a word of n bytes (highest power first), G = ReductionWords(n):
+// the word is reduced by p_0 .. p_(G - 1) side by side, a byte at a time, and each of the
+// G remainders of eight coefficients is evaluated at the eight roots of its group.
+template <int G>
+bool GroupSyndromes(const uint8_t* word, int n, int* syndromes)
+{
+    uint64_t r[G] = {};
+    for (int j = 0; j < n; ++j) {
+        const uint64_t c = word[j];
+        for (int g = 0; g < G; ++g)
+            r[g] = ((r[g] << 8) | c) ^ gfGroupRows[g][r[g] >> 56];
+    }
+    bool zero = true;
+    for (int g = 0; g < G; ++g) {
+        uint8_t coefficients[8];
+        for (int k = 0; k < 8; ++k)
+            coefficients[k] = static_cast<uint8_t>(r[g] >> (8 * (7 - k)));
+        zero = SyndromeChains<8>(coefficients, 8, n, 8 * g, syndromes) && zero;
+    }
+    return zero;
+}
+
+// The syndromes of a remainder by g(x), whose n is one that has a reduction table.
+bool RemainderSyndromes(const uint8_t* remainder, int n, int* syndromes)
+{
+    switch (ReductionWords(n)) {
+    case 4: return GroupSyndromes<4>(remainder, n, syndromes);
+    case 5: return GroupSyndromes<5>(remainder, n, syndromes);
+    case 6: return GroupSyndromes<6>(remainder, n, syndromes);
+    case 7: return GroupSyndromes<7>(remainder, n, syndromes);
+    case 8: return GroupSyndromes<8>(remainder, n, syndromes);
+    default: return GroupSyndromes<kRootGroups>(remainder, n, syndromes);
+    }
+}
+
 // As ChainSyndromes, of the remainder by g(x) for the check-word counts that have a
 // reduction table.
 bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
@@ -274,7 +344,7 @@ bool Syndromes(const uint8_t* block, int length, int n, int* syndromes)
         std::fill(syndromes, syndromes + n, 0);
         return true;
     }
-    return ChainSyndromes(remainder, n, n, syndromes);
+    return RemainderSyndromes(remainder, n, syndromes);
 }
 
 } // namespace
@@ -292,6 +362,13 @@ int DataMatrixGFLog(int v)
     if (gfNotBuilt)
         InitGF256Tables();
     return (v >= 0 && v < 256) ? gfLog[v] : -1;
+}
+
+bool DataMatrixSyndromes(const uint8_t* block, int length, int checkWords, int* syndromes)
+{
+    if (gfNotBuilt)
+        InitGF256Tables();
+    return Syndromes(block, length, checkWords, syndromes);
 }
 
 int32_t ReaderDataMatrix::CorrectBlock(uint8_t* block, int32_t length, int32_t checkCount,

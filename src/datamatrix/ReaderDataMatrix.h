@@ -237,3 +237,6 @@ int DataMatrixGFExp(int i);
 // order (0 plain, 1 the largest size's other placement of the check words), data first.
 std::vector<int> DataMatrixFirstBlockCodewords(const DataMatrixSizeInfo& info, uint8_t order);
 int DataMatrixGFLog(int v);
+// The syndromes S_1 .. S_n of a block (first byte the highest power) into syndromes[0 ..
+// n - 1], as the correction works them out for n check words; true when all are zero.
+bool DataMatrixSyndromes(const uint8_t* block, int length, int checkWords, int* syndromes);

@@ -374,6 +374,51 @@ std::vector<uint8_t> RandomCodeword(int length, int n, std::mt19937& rng)
     return word;
 }
 
+TEST(DataMatrixCorrection, SyndromesAreTheBlockValuesAtTheRoots)
+{
+    // For every check-word count of the sizes, blocks of the symbol lengths and of the
+    // shortest and longest lengths: random bytes, a codeword, a codeword with one byte
+    // changed at either end, all zero and all 0xFF. Each S_i is the block's value at
+    // alpha^i, and the flag says whether all n are zero.
+    std::set<std::pair<int, int>> shapes;
+    for (const DataMatrixSizeInfo& info : kDataMatrixSizes) {
+        const int n = info.checkWords / info.blocks;
+        shapes.insert({info.TotalCodewords() / info.blocks, n});
+        shapes.insert({n + 1, n});
+        shapes.insert({255, n});
+    }
+    std::mt19937 rng(7);
+    for (const auto& [length, n] : shapes) {
+        std::vector<std::vector<uint8_t>> blocks;
+        for (int round = 0; round < 8; ++round) {
+            std::vector<uint8_t> random(static_cast<size_t>(length));
+            for (uint8_t& b : random)
+                b = uint8_t(rng() & 0xFF);
+            blocks.push_back(random);
+        }
+        const std::vector<uint8_t> codeword = RandomCodeword(length, n, rng);
+        blocks.push_back(codeword);
+        for (size_t at : {size_t(0), size_t(length - 1)}) {
+            std::vector<uint8_t> changed = codeword;
+            changed[at] ^= 0x01;
+            blocks.push_back(changed);
+        }
+        blocks.push_back(std::vector<uint8_t>(size_t(length), 0));
+        blocks.push_back(std::vector<uint8_t>(size_t(length), 0xFF));
+        for (const std::vector<uint8_t>& block : blocks) {
+            int syndromes[256];
+            const bool zero = DataMatrixSyndromes(block.data(), length, n, syndromes);
+            bool allZero = true;
+            for (int i = 1; i <= n; ++i) {
+                ASSERT_EQ(syndromes[i - 1], SyndromeOf(block, i))
+                    << length << "/" << n << ", S_" << i;
+                allZero = allZero && syndromes[i - 1] == 0;
+            }
+            EXPECT_EQ(zero, allZero) << length << "/" << n;
+        }
+    }
+}
+
 TEST(DataMatrixCorrection, AgreesWithTheGeneralDecoderUpToAndBeyondCapacity)
 {
     // Every block shape of the symbol sizes, with 0 .. t + 3 errors: the block decoder and the
