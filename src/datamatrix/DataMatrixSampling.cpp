@@ -82,6 +82,28 @@ struct FirstBlockModules {
     std::vector<uint32_t> modules;
 };
 
+// The column part of every sample point of a band, x0 + (v / T) x top, into x[1 .. columns - 2]
+// and y[1 .. columns - 2] from the band's column positions, and their extremes as minimum x,
+// maximum x, minimum y, maximum y: a row whose part moves those extremes inside the bitmap's
+// margin has every point inside it.
+inline void ColumnParts(const DataMatrixGrid& grid, const std::vector<double>& positions, int columns,
+                        double* x, double* y, double* limits)
+{
+    for (int c = 1; c <= columns - 2; ++c)
+        grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &x[c], &y[c]);
+    double minX = x[1], maxX = x[1], minY = y[1], maxY = y[1];
+    for (int c = 2; c <= columns - 2; ++c) {
+        minX = std::min(minX, x[c]);
+        maxX = std::max(maxX, x[c]);
+        minY = std::min(minY, y[c]);
+        maxY = std::max(maxY, y[c]);
+    }
+    limits[0] = minX;
+    limits[1] = maxX;
+    limits[2] = minY;
+    limits[3] = maxY;
+}
+
 const FirstBlockModules& FirstBlockModulesOf(const DataMatrixSizeInfo& info)
 {
     thread_local std::array<FirstBlockModules, kDataMatrixSizes.size()> built;
@@ -247,18 +269,9 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
     columnX.resize(size_t(columns));
     columnY.resize(size_t(columns));
     // The extremes of the column parts, for the test of a whole row against the bitmap.
-    double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0;
+    double limits[4] = {0.0, 0.0, 0.0, 0.0};
     auto columnTerms = [&](const std::vector<double>& positions) {
-        for (int c = 1; c <= columns - 2; ++c)
-            grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &columnX[c], &columnY[c]);
-        minX = maxX = columnX[1];
-        minY = maxY = columnY[1];
-        for (int c = 2; c <= columns - 2; ++c) {
-            minX = std::min(minX, columnX[c]);
-            maxX = std::max(maxX, columnX[c]);
-            minY = std::min(minY, columnY[c]);
-            maxY = std::max(maxY, columnY[c]);
-        }
+        ColumnParts(grid, positions, columns, columnX.data(), columnY.data(), limits);
     };
     columnTerms(bandCount > 0 ? locatedColumns : columnPositions);
     // Held in locals: the codeword stores are byte stores, which the compiler must assume
@@ -300,8 +313,8 @@ void ReaderDataMatrix::SampleDataModules(const Bitmap* bitmap, const DataMatrixS
         // Adding the row part keeps the order of the column parts (rounding is monotonic),
         // so when the extremes lie inside the margin every point of the row does, and the
         // row is sampled without a test per point. Not-a-number extremes fail the test.
-        if (minX + rowX >= 1.0 && maxX + rowX < xLimit && minY + rowY >= 1.0 &&
-            maxY + rowY < yLimit) {
+        if (limits[0] + rowX >= 1.0 && limits[1] + rowX < xLimit && limits[2] + rowY >= 1.0 &&
+            limits[3] + rowY < yLimit) {
             // Four modules a step, which spares the loop's own count and test for three of
             // them.
             auto sample = [&](int c) {
@@ -368,22 +381,8 @@ bool ReaderDataMatrix::SampleFirstBlock(const Bitmap* bitmap, const DataMatrixSy
         const std::vector<double>& positions =
             set == 0 ? (bandCount > 0 ? locatedColumns : columnPositions)
                      : bandPositions[set - 1].second;
-        double* const x = columnX.data() + set * size_t(columns);
-        double* const y = columnY.data() + set * size_t(columns);
-        for (int c = 1; c <= columns - 2; ++c)
-            grid.ColumnTerm((positions[c] + positions[c + 1]) / 2.0, &x[c], &y[c]);
-        double minX = x[1], maxX = x[1], minY = y[1], maxY = y[1];
-        for (int c = 2; c <= columns - 2; ++c) {
-            minX = std::min(minX, x[c]);
-            maxX = std::max(maxX, x[c]);
-            minY = std::min(minY, y[c]);
-            maxY = std::max(maxY, y[c]);
-        }
-        double* const limits = columnLimits.data() + 4 * set;
-        limits[0] = minX;
-        limits[1] = maxX;
-        limits[2] = minY;
-        limits[3] = maxY;
+        ColumnParts(grid, positions, columns, columnX.data() + set * size_t(columns),
+                    columnY.data() + set * size_t(columns), columnLimits.data() + 4 * set);
     }
     const double xLimit = double(bitmap->width - 1);
     const double yLimit = double(bitmap->height - 1);
